@@ -1,0 +1,55 @@
+#pragma once
+// The small closed sets that run through the program, with their stored text forms (the
+// database columns and imported sheets). Declaration order is the order every table, list
+// and comparison uses; Role order is seniority. Wire names live with the wire readers.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/domain_error.hpp"
+
+namespace rv::domain {
+
+enum class Role : std::uint8_t { Admin, Pharmacist, Store, Cashier };
+enum class Supply : std::uint8_t { Intra, Inter, NoTax };
+enum class Schedule : std::uint8_t { None, H, H1, X };
+enum class PaymentMode : std::uint8_t { Cash, Upi, Card, Credit };
+enum class SupplierPayMode : std::uint8_t { Cash, Upi, Bank, Cheque };
+
+inline constexpr std::array kAllRoles{Role::Admin, Role::Pharmacist, Role::Store, Role::Cashier};
+inline constexpr std::array kAllSupplies{Supply::Intra, Supply::Inter, Supply::NoTax};
+inline constexpr std::array kAllSchedules{Schedule::None, Schedule::H, Schedule::H1, Schedule::X};
+inline constexpr std::array kAllPaymentModes{PaymentMode::Cash, PaymentMode::Upi, PaymentMode::Card,
+                                             PaymentMode::Credit};
+inline constexpr std::array kAllSupplierPayModes{SupplierPayMode::Cash, SupplierPayMode::Upi,
+                                                 SupplierPayMode::Bank, SupplierPayMode::Cheque};
+
+// Stored texts: "admin"…, "intra" "inter" "no_tax", "" "H" "H1" "X", "cash" "upi" "card"
+// "credit", "cash" "upi" "bank" "cheque".
+std::string_view role_text(Role role);
+std::string_view supply_text(Supply supply);
+std::string_view schedule_text(Schedule schedule);
+std::string_view payment_mode_text(PaymentMode mode);
+std::string_view supplier_pay_mode_text(SupplierPayMode mode);
+
+// Exact stored text only (no trimming, no case folding). Refusals are Invalid
+// "role {}", "supply {}", "payment mode {}" (both payment parsers) with the text as given.
+DomainResult<Role> parse_role(std::string_view text);
+DomainResult<Supply> parse_supply(std::string_view text);
+DomainResult<PaymentMode> parse_payment_mode(std::string_view text);
+DomainResult<SupplierPayMode> parse_supplier_pay_mode(std::string_view text);
+
+// Lenient, for hand-typed lists and imported sheets: trims Unicode white space, upper-cases
+// ASCII letters; "", "OTC" and "NONE" are None. Refusal: Invalid "Unknown schedule “{}”"
+// with the trimmed, upper-cased text.
+DomainResult<Schedule> parse_schedule(std::string_view text);
+
+// Comma-joined stored texts without spaces (the `extra_roles` column); {} gives "".
+std::string join_roles(const std::vector<Role>& roles);
+// Inverse of join_roles: empty pieces are skipped, each other piece must be an exact role
+// text (no trimming); the first bad piece's parse_role error is the answer.
+DomainResult<std::vector<Role>> parse_role_list(std::string_view text);
+
+}  // namespace rv::domain

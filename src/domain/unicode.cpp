@@ -1,0 +1,99 @@
+#include "domain/unicode.hpp"
+
+namespace rv::domain {
+
+namespace {
+
+constexpr CodePoint kMalformed{U'\uFFFD', 1};
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+CodePoint decode_utf8_at(std::string_view text, std::size_t pos) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const std::size_t left = text.size() - pos;
+  const unsigned char b0 = at(0);
+  if (b0 < 0x80) return {b0, 1};
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (left < 2 || !is_continuation(at(1))) return kMalformed;
+    return {static_cast<char32_t>(((b0 & 0x1F) << 6) | (at(1) & 0x3F)), 2};
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (left < 3) return kMalformed;
+    const unsigned char b1 = at(1);
+    // Overlong forms and UTF-16 surrogates are not well-formed.
+    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+    if (b1 < lo || b1 > hi || !is_continuation(at(2))) return kMalformed;
+    return {static_cast<char32_t>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (at(2) & 0x3F)), 3};
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (left < 4) return kMalformed;
+    const unsigned char b1 = at(1);
+    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    if (b1 < lo || b1 > hi || !is_continuation(at(2)) || !is_continuation(at(3)))
+      return kMalformed;
+    return {static_cast<char32_t>(((b0 & 0x07) << 18) | ((b1 & 0x3F) << 12) |
+                                  ((at(2) & 0x3F) << 6) | (at(3) & 0x3F)),
+            4};
+  }
+  return kMalformed;
+}
+
+std::size_t count_code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).size) ++count;
+  return count;
+}
+
+bool is_unicode_white_space(char32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x85) return false;
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trim_unicode(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const CodePoint cp = decode_utf8_at(text, begin);
+    if (!is_unicode_white_space(cp.value)) break;
+    begin += cp.size;
+  }
+  // Scan forward so that malformed bytes are judged exactly as they are from the front.
+  std::size_t end = begin;
+  for (std::size_t pos = begin; pos < text.size();) {
+    const CodePoint cp = decode_utf8_at(text, pos);
+    pos += cp.size;
+    if (!is_unicode_white_space(cp.value)) end = pos;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string lower_for_ascii_rules(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePoint cp = decode_utf8_at(text, pos);
+    if (cp.value == U'\u212A') {
+      out += 'k';
+    } else if (cp.value == U'\u0130') {
+      out += "i\xCC\x87";
+    } else if (cp.size == 1 && cp.value >= 'A' && cp.value <= 'Z') {
+      out += static_cast<char>(cp.value - 'A' + 'a');
+    } else {
+      out.append(text.substr(pos, cp.size));
+    }
+    pos += cp.size;
+  }
+  return out;
+}
+
+}  // namespace rv::domain

@@ -1,0 +1,36 @@
+#pragma once
+// UTF-8 helpers shared by the text rules. Input may be malformed (imported files): a byte
+// that does not start a well-formed sequence counts as one code point of its own and is
+// kept as it is, so nothing typed is silently lost.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace rv::domain {
+
+struct CodePoint {
+  char32_t value = 0;   // U+FFFD for a malformed byte
+  std::size_t size = 0; // bytes it takes in the text, at least 1
+};
+
+// Decodes the code point starting at `pos` (pos < text.size()).
+CodePoint decode_utf8_at(std::string_view text, std::size_t pos);
+
+// Code points in the text (a malformed byte counts as one).
+std::size_t count_code_points(std::string_view text);
+
+// The Unicode White_Space property: TAB..CR, space, NEL, NBSP, U+1680, U+2000..U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_unicode_white_space(char32_t c);
+
+// The text without Unicode white space at either end.
+std::string_view trim_unicode(std::string_view text);
+
+// Lower-cases the text as far as its ASCII result goes: A-Z become a-z, KELVIN SIGN becomes
+// "k" and CAPITAL I WITH DOT ABOVE becomes "i" + COMBINING DOT ABOVE; every other code point
+// is kept. These are the only code points whose full Unicode lower case holds an ASCII
+// character, so any rule that keeps or accepts only ASCII reads the same result as with a
+// full lower-casing.
+std::string lower_for_ascii_rules(std::string_view text);
+
+}  // namespace rv::domain

@@ -1,0 +1,38 @@
+#pragma once
+// The encrypted database file: opening and keying it with the connection's fixed settings,
+// the integrity check, and encrypted copies of an open database.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "storage/sqlite.hpp"
+#include "storage/storage_error.hpp"
+
+namespace rv::storage {
+
+// The 32 random bytes of the database key. It goes to the engine only as the raw-key text
+// "x'<64 lower-case hex digits>'" through the key call, never inside SQL text or a log line.
+inline constexpr std::size_t kDatabaseKeySize = 32;
+using DatabaseKey = std::array<std::uint8_t, kDatabaseKeySize>;
+using DatabaseKeyView = std::span<const std::uint8_t, kDatabaseKeySize>;
+
+// Opens the file (created with mode 0600 when missing), keys it and applies the settings
+// (busy timeout 5000 ms, WAL, synchronous FULL, foreign keys, secure delete, a 64 MiB page
+// cache, temp store in memory). Errors: NoCipher when the engine has no encryption, WrongKey
+// when the key does not open the file (the file is left unchanged), Sqlite for the rest.
+// A half-opened connection is always closed before an error is returned.
+StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyView key);
+
+// "PRAGMA quick_check" (only its first row), then "PRAGMA cipher_integrity_check" (all rows
+// joined with "; "). A problem is Integrity with the reported text; a failing statement Sqlite.
+StorageResult<void> check_integrity(Db& db);
+
+// Writes a complete copy of the connection's main database to `target`, encrypted with
+// `key`. The target must not hold a database yet: it is created with mode 0600, and an
+// existing non-empty file is refused. A path that is not valid UTF-8 is refused rather than
+// altered. Path and key are bound as parameters of the ATTACH statement. Errors: Sqlite.
+StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target,
+                                     DatabaseKeyView key);
+
+}  // namespace rv::storage

@@ -15,6 +15,10 @@ namespace rv::domain {
 using Paise = std::int64_t;
 using BasisPoints = std::uint32_t;
 
+// 128-bit working width for products and quotients; __extension__ keeps -Wpedantic quiet,
+// so use this name rather than the bare keyword.
+__extension__ typedef __int128 Int128;
+
 // The money of one line. Always: total = taxable + cgst + sgst + igst, cgst = sgst, and at
 // most one of cgst and igst is non-zero. For a sale line also total = gross - discount.
 struct LineCalc {
@@ -30,8 +34,8 @@ struct LineCalc {
 
 // round(numerator / denominator), halves away from zero; denominator > 0. The caller checks
 // that the quotient fits where it goes (fits_paise).
-__int128 round_div(__int128 numerator, __int128 denominator);
-bool fits_paise(__int128 value);
+Int128 round_div(Int128 numerator, Int128 denominator);
+bool fits_paise(Int128 value);
 
 // Invalid "Amount is too large" / "Quantity is too large".
 DomainError amount_too_large_error();

@@ -1,0 +1,69 @@
+#pragma once
+// The one error a command answers: a sentence for the user and a kind that tells the front end
+// what to do. Lower layers keep their own errors; each is turned into an AppError here, in one
+// place, and that choice decides what the user can correct (Validation, NotFound, Conflict)
+// and what is a fault (Internal, the only kind written to the log).
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "domain/domain_error.hpp"
+#include "storage/storage_error.hpp"
+
+namespace rv::app {
+
+enum class ErrorKind : std::uint8_t {
+  Unauthenticated, Locked, Forbidden, NotFound, Conflict, Validation, Internal
+};
+
+struct AppError {
+  std::string message;  // shown to the user unchanged
+  ErrorKind kind = ErrorKind::Internal;
+
+  static AppError unauthenticated(std::string m) { return {std::move(m), ErrorKind::Unauthenticated}; }
+  static AppError locked(std::string m) { return {std::move(m), ErrorKind::Locked}; }
+  static AppError forbidden(std::string m) { return {std::move(m), ErrorKind::Forbidden}; }
+  static AppError not_found(std::string m) { return {std::move(m), ErrorKind::NotFound}; }
+  static AppError conflict(std::string m) { return {std::move(m), ErrorKind::Conflict}; }
+  static AppError validation(std::string m) { return {std::move(m), ErrorKind::Validation}; }
+  static AppError internal(std::string m) { return {std::move(m), ErrorKind::Internal}; }
+
+  bool operator==(const AppError&) const = default;
+};
+
+template <class T>
+using AppResult = std::expected<T, AppError>;
+
+// The wire code: "unauthenticated", "locked", "forbidden", "not_found", "conflict",
+// "validation", "internal".
+std::string_view error_kind_code(ErrorKind kind);
+// The name the log shows: "Unauthenticated", …, "Internal".
+std::string_view error_kind_name(ErrorKind kind);
+
+// Compact JSON {"code":…,"message":…}, keys in that order.
+std::string serialize_app_error(const AppError& error);
+
+// Validation with a copy of the text: the common way to refuse input with a plain sentence.
+AppError validation_error(std::string text);
+
+// Sqlite whose engine text holds "UNIQUE" (case-sensitive): Validation "This code or number is
+// already in use"; NotFound: NotFound "{} not found"; Conflict: Conflict with the display text;
+// Domain: as convert_domain_error; everything else Internal with the display text.
+AppError map_storage_error(const storage::StorageError& error);
+
+// Validation with the bare sentence ("invalid id", the text alone, "transition not allowed: …").
+AppError convert_domain_error(const domain::DomainError& error);
+// Validation with the display text ("invalid amount: {}", "invalid input: {}", …).
+AppError map_domain_error(const domain::DomainError& error);
+
+// Internal with the operating system's text of the failure.
+AppError io_error_to_internal(const std::error_code& error);
+
+// The whole file, or Validation "Could not read file: {}" (missing, a folder, unreadable).
+AppResult<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
+
+}  // namespace rv::app

@@ -32,7 +32,7 @@ struct LineCalc {
   bool operator==(const LineCalc&) const = default;
 };
 
-// round(numerator / denominator), halves away from zero; denominator > 0. The caller checks
+// round(numerator / denominator), halves away from zero; denominator != 0. The caller checks
 // that the quotient fits where it goes (fits_paise).
 Int128 round_div(Int128 numerator, Int128 denominator);
 bool fits_paise(Int128 value);

@@ -1,0 +1,54 @@
+#pragma once
+// The append-only, hash-chained audit log. Each business operation appends one entry in
+// its own transaction just before the commit, under the database lock, so reading the last
+// hash and inserting the next entry never interleave and the chain cannot fork.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "storage/identity.hpp"
+#include "storage/sqlite.hpp"
+
+namespace rv::storage {
+
+// prev_hash of the first entry.
+inline constexpr std::string_view kAuditGenesisHash =
+    "0000000000000000000000000000000000000000000000000000000000000000";
+
+// The row an entry is about.
+struct AuditEntity {
+  std::string table;
+  RowId id;
+};
+
+// Appends one entry: a new UUIDv7 id, now as `at`, the detail as compact JSON with its
+// object keys in ascending byte order, the previous entry's hash and its own hash.
+StorageResult<void> append_audit(Db& db, const std::optional<RowId>& user_id,
+                                 std::string_view action, const std::optional<AuditEntity>& entity,
+                                 const nlohmann::json& detail);
+
+// SHA-256 (lower-case hex) over the eight texts, each followed by one zero byte:
+// prev_hash, id, at (decimal), user_id, action, entity, entity_id, detail. Absent = "".
+std::string audit_entry_hash(std::string_view prev_hash, std::string_view id, std::int64_t at,
+                             std::string_view user_id, std::string_view action,
+                             std::string_view entity, std::string_view entity_id,
+                             std::string_view detail);
+
+// Walks the log in seq order: the seq of the first entry whose prev_hash or hash does not
+// match, or nullopt when the chain is sound (an empty log is sound).
+StorageResult<std::optional<std::int64_t>> verify_audit_chain(Db& db);
+
+// A user's last sign-in: the newest "auth.login" entry's `at`, or nullopt. Sign-in entries
+// are about the user's own row, so the look-up seeks the (entity, entity_id) index instead
+// of scanning the log.
+StorageResult<std::optional<std::int64_t>> last_login_at(Db& db, const RowId& user_id);
+// The same look-up as a correlated sub-query for a users SELECT list (alias-free: it refers
+// to users.id).
+inline constexpr std::string_view kLastLoginAtSql =
+    "(SELECT max(a.at) FROM audit_log a WHERE a.entity = 'users' AND a.entity_id = users.id"
+    " AND a.user_id = users.id AND a.action = 'auth.login')";
+
+}  // namespace rv::storage

@@ -1,14 +1,182 @@
 #include "app/auth/user_store.hpp"
 
-namespace rv::app {
+#include <string>
 
-storage::StorageResult<std::int64_t> count_users(storage::Db& db) {
+#include <fmt/format.h>
+
+#include "domain/try.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::app {
+namespace {
+
+using storage::StorageError;
+using storage::StorageResult;
+
+// Positions 0..15; map_user_row reads them by these numbers.
+constexpr std::string_view kUserColumns =
+    "id, username, display_name, role, active, must_change_pw, qualification, "
+    "registration_no, signature_png IS NOT NULL, version, password_hash, failed_attempts, "
+    "locked_until, is_owner, "
+    "(SELECT max(a.at) FROM audit_log a WHERE a.user_id = users.id AND a.action = 'auth.login'), "
+    "extra_roles";
+
+const std::string& select_by_username_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM {} WHERE username = ?1 AND deleted_at IS NULL", kUserColumns, kUsersTable);
+  return sql;
+}
+
+const std::string& select_by_id_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM {} WHERE id = ?1 AND deleted_at IS NULL", kUserColumns, kUsersTable);
+  return sql;
+}
+
+const std::string& select_list_sql() {
+  static const std::string sql =
+      fmt::format("SELECT {} FROM {} WHERE deleted_at IS NULL ORDER BY display_name",
+                  kUserColumns, kUsersTable);
+  return sql;
+}
+
+}  // namespace
+
+StorageResult<std::int64_t> count_users(storage::Db& db) {
   return db.query_int("SELECT count(*) FROM users WHERE deleted_at IS NULL");
 }
 
-storage::StorageResult<std::int64_t> count_active_admins(storage::Db& db) {
+StorageResult<std::int64_t> count_active_admins(storage::Db& db) {
   return db.query_int(
       "SELECT count(*) FROM users WHERE deleted_at IS NULL AND active = 1 AND role = 'admin'");
+}
+
+StorageResult<User> map_user_row(const storage::Stmt& stmt) {
+  User user;
+  auto id = storage::parse_row_id(stmt.text(0));
+  if (!id) return std::unexpected(storage::column_conversion_error(0, domain::DomainError::invalid_id()));
+  user.id = *id;
+  user.username = stmt.text(1);
+  user.display_name = stmt.text(2);
+  auto role = domain::parse_role(stmt.text(3));
+  if (!role) return std::unexpected(storage::column_conversion_error(3, role.error()));
+  user.role = *role;
+  user.active = stmt.int64(4) != 0;
+  user.must_change_pw = stmt.int64(5) != 0;
+  user.qualification = stmt.text(6);
+  user.registration_no = stmt.text(7);
+  user.has_signature = stmt.int64(8) != 0;
+  user.version = stmt.int64(9);
+  user.password_hash = stmt.text(10);
+  user.failed_attempts = stmt.int64(11);
+  user.locked_until = stmt.opt_int64(12);
+  user.is_owner = stmt.int64(13) != 0;
+  user.last_login_at = stmt.opt_int64(14);
+  auto extra = domain::parse_role_list(stmt.text(15));
+  if (!extra) return std::unexpected(storage::column_conversion_error(15, extra.error()));
+  user.extra_roles = std::move(*extra);
+  return user;
+}
+
+StorageResult<std::optional<User>> find_user_by_username(storage::Db& db,
+                                                         std::string_view username) {
+  RV_ASSIGN(auto row, db.query_row(select_by_username_sql(), username));
+  if (!row) return std::optional<User>{};
+  RV_ASSIGN(User user, map_user_row(*row));
+  return std::optional<User>{std::move(user)};
+}
+
+StorageResult<User> get_user(storage::Db& db, const storage::RowId& id) {
+  RV_ASSIGN(auto row, db.query_row(select_by_id_sql(), id.text()));
+  if (!row) return std::unexpected(StorageError::not_found("user"));
+  return map_user_row(*row);
+}
+
+StorageResult<storage::Stmt> prepare_user_list(storage::Db& db) {
+  return db.prepare(select_list_sql());
+}
+
+StorageResult<std::optional<User>> next_user_row(storage::Stmt& stmt) {
+  RV_ASSIGN(bool has_row, stmt.step());
+  if (!has_row) return std::optional<User>{};
+  RV_ASSIGN(User user, map_user_row(stmt));
+  return std::optional<User>{std::move(user)};
+}
+
+StorageResult<std::vector<User>> list_user_accounts(storage::Db& db) {
+  RV_ASSIGN(storage::Stmt stmt, prepare_user_list(db));
+  std::vector<User> users;
+  for (;;) {
+    RV_ASSIGN(std::optional<User> user, next_user_row(stmt));
+    if (!user) break;
+    users.push_back(std::move(*user));
+  }
+  return users;
+}
+
+StorageResult<storage::RowId> insert_user(storage::Db& db,
+                                          const storage::InstallIdentity& identity,
+                                          const NewUser& user) {
+  const storage::RowId id = storage::new_row_id();
+  RV_TRY(storage::insert_row(db, kUsersTable, identity, id,
+                             {
+                                 {"username", user.username},
+                                 {"display_name", user.display_name},
+                                 {"role", domain::role_text(user.role)},
+                                 {"extra_roles", domain::join_roles(user.extra_roles)},
+                                 {"password_hash", user.password_hash},
+                                 {"must_change_pw", user.must_change_pw},
+                                 {"qualification", user.qualification},
+                                 {"registration_no", user.registration_no},
+                                 {"is_owner", user.is_owner},
+                             }));
+  return id;
+}
+
+StorageResult<void> set_user_password(storage::Db& db, const storage::InstallIdentity& identity,
+                                      const storage::RowId& id, std::string_view password_hash,
+                                      bool must_change_pw) {
+  return storage::update_row(db, kUsersTable, identity, id, std::nullopt,
+                             {
+                                 {"password_hash", password_hash},
+                                 {"must_change_pw", must_change_pw},
+                                 {"failed_attempts", 0},
+                                 {"locked_until", nullptr},
+                             });
+}
+
+StorageResult<void> set_login_failures(storage::Db& db, const storage::RowId& id,
+                                       std::int64_t failed_attempts,
+                                       std::optional<std::int64_t> locked_until) {
+  RV_TRY(db.execute("UPDATE users SET failed_attempts = ?1, locked_until = ?2 WHERE id = ?3",
+                    failed_attempts, locked_until, id.text()));
+  return {};
+}
+
+StorageResult<std::optional<LoginFailureCount>> count_login_failure(
+    storage::Db& db, const storage::RowId& id, std::int64_t now_ms, std::int64_t lock_after,
+    std::int64_t lock_ms) {
+  // Both CASEs read the row's old failed_attempts.
+  RV_ASSIGN(auto row,
+            db.query_row("UPDATE users SET "
+                         "failed_attempts = CASE WHEN failed_attempts + 1 > ?2 THEN 0 "
+                         "ELSE failed_attempts + 1 END, "
+                         "locked_until = CASE WHEN failed_attempts + 1 > ?2 THEN ?4 ELSE NULL END "
+                         "WHERE id = ?1 AND (locked_until IS NULL OR locked_until <= ?3) "
+                         "RETURNING failed_attempts, locked_until",
+                         id.text(), lock_after, now_ms, now_ms + lock_ms));
+  if (!row) return std::optional<LoginFailureCount>{};
+  LoginFailureCount count{row->int64(0), row->opt_int64(1)};
+  // RETURNING rows are produced before the statement finishes; run it to the end.
+  RV_TRY(row->run());
+  return std::optional<LoginFailureCount>{count};
+}
+
+StorageResult<std::optional<std::vector<std::uint8_t>>> read_user_signature(
+    storage::Db& db, const storage::RowId& id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT signature_png FROM users WHERE id = ?1", id.text()));
+  if (!row) return std::optional<std::vector<std::uint8_t>>{};
+  return row->opt_blob(0);
 }
 
 }  // namespace rv::app

@@ -1,0 +1,37 @@
+#pragma once
+// The application log: one plain-text file, appended to and never read back. A line is the
+// local time "%Y-%m-%d %H:%M:%S", a space and the message. Logging never disturbs the work
+// that logs: every failure to log is ignored.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/frame/app_error.hpp"
+#include "desktop/frame/boot_state.hpp"
+
+namespace rv::desktop {
+
+// The folder is created (mode 0700) and the file opened for appending (created 0600) for
+// each line; the whole line goes out in one write, so concurrent lines never interleave.
+void append_log_line(const std::filesystem::path& log_path, std::string_view message);
+
+// Writes "{}: {} {}" (command, kind name, message) when the error is of kind Internal.
+void log_internal_error(const BootState& boot, std::string_view command,
+                        const app::AppError& error);
+
+// Passes a command's outcome through unchanged; an Internal error is logged on the way.
+template <class T>
+app::AppResult<T> log_command_error(const BootState& boot, std::string_view command,
+                                    app::AppResult<T> outcome) {
+  if (!outcome) log_internal_error(boot, command, outcome.error());
+  return outcome;
+}
+
+// The front end's line: "ui: {}" with each line break (LF, CR LF or a lone CR) replaced by
+// " | " so one call is one line of the file, and the text capped at kClientLogMaxBytes
+// (cut on a character boundary).
+inline constexpr std::size_t kClientLogMaxBytes = 4000;
+std::string client_log_message(std::string_view text);
+void client_log(const BootState& boot, std::string_view text);
+
+}  // namespace rv::desktop

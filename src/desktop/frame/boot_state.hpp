@@ -1,0 +1,25 @@
+#pragma once
+// The outcome of start-up, kept for the whole run: the log path (known even when start-up
+// failed) and either the shared application state or the boot error. Every command task
+// looks it up first.
+#include <expected>
+#include <filesystem>
+#include <memory>
+
+#include "app/frame/app_error.hpp"
+#include "app/frame/app_state.hpp"
+
+namespace rv::desktop {
+
+struct BootState {
+  std::filesystem::path log_path;
+  std::expected<std::shared_ptr<app::AppState>, app::AppError> boot_result;
+};
+
+// The state registry. Start-up installs the one BootState before any command is delivered;
+// tests install their own.
+void install_boot_state(std::shared_ptr<const BootState> state);
+// The installed BootState; null only before start-up.
+std::shared_ptr<const BootState> current_boot_state();
+
+}  // namespace rv::desktop

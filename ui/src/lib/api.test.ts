@@ -1,0 +1,106 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("./bridge", () => ({ postCommand: vi.fn(), postDialog: vi.fn() }));
+import { postCommand, postDialog } from "./bridge";
+import { callCommand, isAppError, normalizeError, openFileDialog, sessionApi } from "./api";
+
+const post = vi.mocked(postCommand);
+
+beforeEach(() => post.mockReset());
+
+describe("callCommand unwraps the shell's envelope", () => {
+  const cases: { name: string; reply: unknown; value?: unknown; error?: unknown }[] = [
+    { name: "value as JSON text", reply: '{"ok":true,"value":{"needs_setup":true}}', value: { needs_setup: true } },
+    { name: "null value", reply: '{"ok":true,"value":null}', value: null },
+    { name: "missing value is null", reply: '{"ok":true}', value: null },
+    { name: "envelope already parsed", reply: { ok: true, value: [1, 2] }, value: [1, 2] },
+    {
+      name: "core error object",
+      reply: '{"ok":false,"error":{"code":"validation","message":"Passwords differ"}}',
+      error: { code: "validation", message: "Passwords differ" },
+    },
+    {
+      name: "shell's plain text error",
+      reply: '{"ok":false,"error":"Command nope not found"}',
+      error: { code: "internal", message: "Command nope not found" },
+    },
+    {
+      name: "error that is neither",
+      reply: '{"ok":false,"error":42}',
+      error: { code: "internal", message: "Something went wrong" },
+    },
+    {
+      name: "unreadable text",
+      reply: "<html>",
+      error: { code: "internal", message: "Unreadable answer from the program: <html>" },
+    },
+    {
+      name: "not an envelope",
+      reply: "[1]",
+      error: { code: "internal", message: "Unreadable answer from the program" },
+    },
+  ];
+  for (const c of cases) {
+    it(c.name, async () => {
+      post.mockResolvedValueOnce(c.reply);
+      const p = callCommand("x");
+      if ("error" in c) await expect(p).rejects.toEqual(c.error);
+      else await expect(p).resolves.toEqual(c.value);
+    });
+  }
+
+  it("sends an empty argument object when none is given", async () => {
+    post.mockResolvedValueOnce('{"ok":true,"value":null}');
+    await callCommand("boot_error");
+    expect(post).toHaveBeenCalledWith("boot_error", {});
+  });
+
+  it("turns a failing bridge into an internal error", async () => {
+    post.mockRejectedValueOnce(new Error("gone"));
+    await expect(callCommand("x")).rejects.toEqual({ code: "internal", message: "gone" });
+    post.mockRejectedValueOnce({ weird: true });
+    await expect(callCommand("x")).rejects.toEqual({ code: "internal", message: "Something went wrong" });
+  });
+});
+
+describe("sessionApi", () => {
+  it("adds the token first, and a token in the arguments wins", async () => {
+    post.mockResolvedValue('{"ok":true,"value":null}');
+    const api = sessionApi("t1");
+    await api("me");
+    await api("save", { a: 1 });
+    await api("other", { token: "t2" });
+    expect(post.mock.calls.map((c) => c[1])).toEqual([{ token: "t1" }, { token: "t1", a: 1 }, { token: "t2" }]);
+    expect(Object.keys(post.mock.calls[1]![1])).toEqual(["token", "a"]);
+  });
+});
+
+describe("normalizeError and isAppError", () => {
+  it.each([
+    [{ code: "locked", message: "m" }, { code: "locked", message: "m" }],
+    ["plain", { code: "internal", message: "plain" }],
+    [null, { code: "internal", message: "Something went wrong" }],
+    [{ code: "x" }, { code: "internal", message: "Something went wrong" }],
+    [new Error("boom"), { code: "internal", message: "Something went wrong" }],
+  ])("%j", (input, out) => {
+    expect(normalizeError(input)).toEqual(out);
+  });
+  it("accepts only non-null objects with code and message", () => {
+    expect(isAppError({ code: 1, message: 2 })).toBe(true);
+    expect(isAppError({ message: "m" })).toBe(false);
+    expect(isAppError("x")).toBe(false);
+  });
+});
+
+describe("file dialogs", () => {
+  it("answer the path, or null on cancel", async () => {
+    const dlg = vi.mocked(postDialog);
+    dlg.mockResolvedValueOnce('{"ok":true,"value":"/media/pd/a.rvbak"}');
+    await expect(openFileDialog({ filters: [{ name: "Orvanta Crest backup", extensions: ["rvbak"] }] })).resolves.toBe(
+      "/media/pd/a.rvbak",
+    );
+    expect(dlg).toHaveBeenCalledWith("open", { filters: [{ name: "Orvanta Crest backup", extensions: ["rvbak"] }] });
+    dlg.mockResolvedValueOnce('{"ok":true,"value":null}');
+    await expect(openFileDialog({})).resolves.toBeNull();
+  });
+});

@@ -1,0 +1,28 @@
+#include "storage/random_bytes.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace rv::storage {
+
+std::expected<void, std::string> fill_random(std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    std::size_t chunk = std::min<std::size_t>(256, out.size() - done);
+    if (getentropy(out.data() + done, chunk) != 0) return std::unexpected(std::strerror(errno));
+    done += chunk;
+  }
+  return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> random_bytes(std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  auto filled = fill_random(bytes);
+  if (!filled) return std::unexpected(std::move(filled.error()));
+  return bytes;
+}
+
+}  // namespace rv::storage

@@ -1,0 +1,16 @@
+#pragma once
+// Bytes from the operating system's entropy source, for keys, salts, nonces and tokens.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rv::storage {
+
+// Fills `out`, asking for at most 256 bytes per call; the error text is the system's.
+std::expected<void, std::string> fill_random(std::span<std::uint8_t> out);
+std::expected<std::vector<std::uint8_t>, std::string> random_bytes(std::size_t count);
+
+}  // namespace rv::storage

@@ -1,7 +1,6 @@
 #pragma once
 // The encrypted database file: opening and keying it with the connection's fixed settings,
 // the integrity check, and encrypted copies of an open database.
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -11,11 +10,12 @@
 
 namespace rv::storage {
 
-// The 32 random bytes of the database key. It goes to the engine only as the raw-key text
-// "x'<64 lower-case hex digits>'" through the key call, never inside SQL text or a log line.
+// The 32 random bytes of the database key (as the secret store hands them out). It goes to
+// the engine only as the raw-key text "x'<64 lower-case hex digits>'" through the key call or
+// a bound parameter, never inside SQL text or a log line. A key of any other length is
+// refused with WrongKey before the file is touched.
 inline constexpr std::size_t kDatabaseKeySize = 32;
-using DatabaseKey = std::array<std::uint8_t, kDatabaseKeySize>;
-using DatabaseKeyView = std::span<const std::uint8_t, kDatabaseKeySize>;
+using DatabaseKeyView = std::span<const std::uint8_t>;
 
 // Opens the file (created with mode 0600 when missing), keys it and applies the settings
 // (busy timeout 5000 ms, WAL, synchronous FULL, foreign keys, secure delete, a 64 MiB page

@@ -1,0 +1,197 @@
+#include "storage/connection.hpp"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/core.h>
+
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+
+namespace rv::storage {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// Applied in this order after the key; each one alone, the first failure stops the rest.
+constexpr std::string_view kConnectionPragmas[] = {
+    "PRAGMA journal_mode = 'WAL'",  "PRAGMA synchronous = 'FULL'",
+    "PRAGMA foreign_keys = 'ON'",   "PRAGMA secure_delete = 'ON'",
+    "PRAGMA cache_size = -65536",   "PRAGMA temp_store = 'MEMORY'",
+};
+
+// The raw-key text "x'<64 lower-case hex digits>'", wiped when it goes out of scope. The
+// buffer is reserved once, so no copy of the key is left behind by a reallocation.
+class RawKeyText {
+ public:
+  explicit RawKeyText(DatabaseKeyView key) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    text_.reserve(2 * key.size() + 3);
+    text_ += "x'";
+    for (std::uint8_t byte : key) {
+      text_ += kHex[byte >> 4];
+      text_ += kHex[byte & 0x0F];
+    }
+    text_ += '\'';
+  }
+  RawKeyText(const RawKeyText&) = delete;
+  RawKeyText& operator=(const RawKeyText&) = delete;
+  ~RawKeyText() { OPENSSL_cleanse(text_.data(), text_.size()); }
+
+  const char* data() const { return text_.data(); }
+  int size() const { return static_cast<int>(text_.size()); }
+
+ private:
+  std::string text_;
+};
+
+std::string_view trim_ascii(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n\f\v";
+  auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(kSpace);
+  return text.substr(first, last - first + 1);
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    auto cp = domain::decode_utf8_at(text, pos);
+    // A malformed byte decodes as U+FFFD of size 1; a real U+FFFD takes three bytes.
+    if (cp.value == U'\uFFFD' && cp.size == 1) return false;
+    pos += cp.size;
+  }
+  return true;
+}
+
+SqliteError os_error(std::string_view what, int error_number) {
+  return SqliteError{SQLITE_CANTOPEN, fmt::format("{}: {}", what, std::strerror(error_number)),
+                     std::nullopt};
+}
+
+// A new database file gets mode 0600 before the engine opens it; the engine gives its
+// -wal and -shm files the mode of the database file.
+void create_private_file_if_missing(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  // Any failure (it exists, the folder is missing) is left to the engine to report.
+}
+
+// The copy's target: created with mode 0600, or an existing empty file made private. A
+// file with content is refused so that no database is ever overwritten by a copy.
+StorageResult<void> prepare_copy_target(const std::filesystem::path& target) {
+  int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(os_error("cannot create the copy", errno));
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0;
+  int error_number = errno;
+  if (ok && info.st_size > 0) {
+    ::close(fd);
+    return std::unexpected(SqliteError{SQLITE_CANTOPEN, "the copy's target file already exists",
+                                       std::nullopt});
+  }
+  if (ok) ok = ::fchmod(fd, 0600) == 0, error_number = errno;
+  ::close(fd);
+  if (!ok) return std::unexpected(os_error("cannot create the copy", error_number));
+  return {};
+}
+
+}  // namespace
+
+StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyView key) {
+  if (key.size() != kDatabaseKeySize) return std::unexpected(StorageError::wrong_key());
+
+  create_private_file_if_missing(path);
+  RV_ASSIGN(Db db, Db::open(path.string()));
+
+  // Plain SQLite has no such pragma: it answers no row, and the file would stay unencrypted.
+  {
+    RV_ASSIGN(Stmt version, db.prepare_uncached("PRAGMA cipher_version"));
+    auto row = version.step();
+    if (!row || !*row || version.is_null(0) || trim_ascii(version.text(0)).empty()) {
+      return std::unexpected(StorageError::no_cipher());
+    }
+  }
+
+  {
+    RawKeyText key_text(key);
+    if (sqlite3_key_v2(db.raw(), "main", key_text.data(), key_text.size()) != SQLITE_OK) {
+      return std::unexpected(db.last_error());
+    }
+  }
+  if (sqlite3_busy_timeout(db.raw(), kBusyTimeoutMs) != SQLITE_OK) {
+    return std::unexpected(db.last_error());
+  }
+
+  // The first read of a page: a key that does not decrypt the file (or a file that is no
+  // database) fails here, before anything has been written.
+  {
+    auto probe = db.prepare_uncached("SELECT count(*) FROM sqlite_master");
+    if (!probe || !probe->step()) return std::unexpected(StorageError::wrong_key());
+  }
+
+  for (std::string_view pragma : kConnectionPragmas) RV_TRY(db.exec(pragma));
+  return db;
+}
+
+StorageResult<void> check_integrity(Db& db) {
+  {
+    RV_ASSIGN(Stmt quick, db.prepare_uncached("PRAGMA quick_check"));
+    RV_ASSIGN(bool has_row, quick.step());
+    if (!has_row) return std::unexpected(Db::no_row_error());
+    std::string first = quick.text(0);
+    if (first != "ok") return std::unexpected(StorageError::integrity(std::move(first)));
+  }
+
+  RV_ASSIGN(Stmt cipher, db.prepare_uncached("PRAGMA cipher_integrity_check"));
+  std::string problems;
+  int rows = 0;
+  for (;;) {
+    RV_ASSIGN(bool has_row, cipher.step());
+    if (!has_row) break;
+    if (rows++ > 0) problems += "; ";
+    problems += cipher.text(0);
+  }
+  if (rows > 0) return std::unexpected(StorageError::integrity(std::move(problems)));
+  return {};
+}
+
+StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target,
+                                     DatabaseKeyView key) {
+  if (key.size() != kDatabaseKeySize) return std::unexpected(StorageError::wrong_key());
+  const std::string& path_text = target.native();
+  // Replacing bad bytes would write the copy somewhere other than where it was asked for.
+  if (!is_valid_utf8(path_text)) {
+    return std::unexpected(
+        SqliteError{SQLITE_CANTOPEN, "the copy's path is not valid UTF-8", std::nullopt});
+  }
+  RV_TRY(prepare_copy_target(target));
+
+  {
+    RawKeyText key_text(key);
+    RV_ASSIGN(Stmt attach, db.prepare_uncached("ATTACH DATABASE ?1 AS export KEY ?2"));
+    attach.bind(1, std::string_view(path_text));
+    // Bound without a copy: the statement is finalized before the key text is wiped.
+    if (int rc = sqlite3_bind_text(attach.raw(), 2, key_text.data(), key_text.size(),
+                                   SQLITE_STATIC);
+        rc != SQLITE_OK) {
+      return std::unexpected(SqliteError{rc, sqlite3_errstr(rc), std::nullopt});
+    }
+    RV_TRY(attach.run());
+  }
+
+  auto exported = db.exec("SELECT sqlcipher_export('export')");
+  // Detach even after a failed copy, so that a later copy finds the name free.
+  auto detached = db.exec("DETACH DATABASE export");
+  if (!exported) return exported;
+  return detached;
+}
+
+}  // namespace rv::storage

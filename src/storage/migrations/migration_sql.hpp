@@ -1,0 +1,19 @@
+#pragma once
+// The SQL text of each migration, one file per migration beside this header.
+#include <string_view>
+
+namespace rv::storage::migration_sql {
+
+std::string_view init();                     // 1
+std::string_view medicines();                // 2
+std::string_view imports();                  // 3
+std::string_view sales();                    // 4
+std::string_view returns();                  // 5
+std::string_view purchases();                // 6
+std::string_view purchase_returns_orders();  // 7
+std::string_view stock_counts();             // 8
+std::string_view rx_orders_promises();       // 9
+std::string_view day_closes();               // 10
+std::string_view volume_indexes();           // 11
+
+}  // namespace rv::storage::migration_sql

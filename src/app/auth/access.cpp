@@ -1,0 +1,71 @@
+#include "app/auth/access.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "app/auth/user_store.hpp"
+#include "domain/try.hpp"
+
+namespace rv::app {
+
+AppError permission_error() { return AppError::forbidden("You don't have permission to do this"); }
+
+AppError change_password_first_error() {
+  return AppError::forbidden("Change your password first");
+}
+
+bool actor_has_permission(const Actor& actor, Permission permission) {
+  return role_has_permission(actor.role, actor.extra_roles, permission);
+}
+
+bool actor_is_admin(const Actor& actor) {
+  return actor.role == domain::Role::Admin ||
+         std::ranges::find(actor.extra_roles, domain::Role::Admin) != actor.extra_roles.end();
+}
+
+AppResult<void> require_password_settled(AppState& app, const Actor& actor) {
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto row = db->query_row("SELECT must_change_pw FROM users WHERE id = ?1 AND deleted_at IS NULL",
+                           actor.user_id.text());
+  if (!row) return std::unexpected(map_storage_error(row.error()));
+  // A removed account keeps no session for long (removal ends them); its command fails on
+  // its own terms.
+  const bool must_change = *row && (*row)->int64(0) != 0;
+  *row = std::nullopt;  // the statement goes back before the lock does
+  unlock_db(std::move(db));
+  if (must_change) return std::unexpected(change_password_first_error());
+  return {};
+}
+
+AppResult<Actor> require_settled_session(AppState& app, std::string_view token) {
+  RV_ASSIGN(Actor actor, require_session(app, token));
+  RV_TRY(require_password_settled(app, actor));
+  return actor;
+}
+
+AppResult<Actor> require_permission(AppState& app, std::string_view token,
+                                    Permission permission) {
+  RV_ASSIGN(Actor actor, require_settled_session(app, token));
+  if (!actor_has_permission(actor, permission)) return std::unexpected(permission_error());
+  return actor;
+}
+
+AppResult<void> require_owner_locked(storage::Db& db, const Actor& actor,
+                                     std::string_view action) {
+  auto user = get_user(db, actor.user_id);
+  if (!user) return std::unexpected(map_storage_error(user.error()));
+  if (!user->is_owner) {
+    return std::unexpected(AppError::forbidden(fmt::format("Only the owner can {}", action)));
+  }
+  return {};
+}
+
+AppResult<void> require_owner(AppState& app, const Actor& actor, std::string_view action) {
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto owner = require_owner_locked(*db, actor, action);
+  unlock_db(std::move(db));
+  return owner;
+}
+
+}  // namespace rv::app

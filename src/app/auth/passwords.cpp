@@ -1,0 +1,103 @@
+#include "app/auth/passwords.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/auth/access.hpp"
+#include "app/auth/password_hash.hpp"
+#include "app/auth/sessions.hpp"
+#include "app/auth/user_store.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/checks.hpp"
+#include "domain/try.hpp"
+#include "storage/audit.hpp"
+
+namespace rv::app {
+namespace {
+
+AppResult<User> load_user(AppState& app, const storage::RowId& id) {
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto user = get_user(*db, id);
+  unlock_db(std::move(db));
+  if (!user) return std::unexpected(map_storage_error(user.error()));
+  return std::move(*user);
+}
+
+AppResult<void> check_length(std::string_view password) {
+  auto ok = domain::check_password_length(password);
+  if (!ok) return std::unexpected(convert_domain_error(ok.error()));
+  return {};
+}
+
+storage::StorageResult<void> write_password(storage::Db& db, const storage::RowId& actor_id,
+                                            const storage::InstallIdentity& identity,
+                                            const storage::RowId& user_id,
+                                            std::string_view password_hash, bool must_change,
+                                            std::string_view action) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_TRY(set_user_password(db, identity, user_id, password_hash, must_change));
+  RV_TRY(storage::append_audit(db, actor_id, action,
+                               storage::AuditEntity{std::string(kUsersTable), user_id},
+                               nlohmann::json::object()));
+  return tx.commit();
+}
+
+}  // namespace
+
+storage::StorageResult<void> write_password_change(storage::Db& db,
+                                                   const storage::InstallIdentity& identity,
+                                                   const storage::RowId& user_id,
+                                                   std::string_view password_hash) {
+  return write_password(db, user_id, identity, user_id, password_hash, false,
+                        "auth.password_changed");
+}
+
+storage::StorageResult<void> write_password_reset(storage::Db& db, const storage::RowId& admin_id,
+                                                  const storage::InstallIdentity& identity,
+                                                  const storage::RowId& user_id,
+                                                  std::string_view password_hash) {
+  return write_password(db, admin_id, identity, user_id, password_hash, true,
+                        "users.password_reset");
+}
+
+AppResult<void> change_own_password(AppState& app, std::string_view token,
+                                    std::string_view current_password,
+                                    std::string_view new_password) {
+  RV_ASSIGN(Actor actor, require_session(app, token));
+  RV_TRY(check_length(new_password));
+  RV_ASSIGN(User user, load_user(app, actor.user_id));
+  if (!check_password_hash(current_password, user.password_hash)) {
+    return std::unexpected(validation_error("Current password is wrong"));
+  }
+  auto hash = make_password_hash(new_password);
+  if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto written = write_password_change(*db, actor.identity, actor.user_id, *hash);
+  unlock_db(std::move(db));
+  if (!written) return std::unexpected(map_storage_error(written.error()));
+  return {};
+}
+
+AppResult<void> reset_user_password(AppState& app, std::string_view token,
+                                    const storage::RowId& user_id, std::string_view temporary) {
+  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
+  RV_ASSIGN(User target, load_user(app, user_id));
+  if (target.is_owner) {
+    return std::unexpected(AppError::forbidden(
+        "The owner's password can only be changed by the owner (or by phone reset with support)"));
+  }
+  if (target.role == domain::Role::Admin) {
+    RV_TRY(require_owner(app, actor, "reset an admin's password"));
+  }
+  RV_TRY(check_length(temporary));
+  auto hash = make_password_hash(temporary);
+  if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto written = write_password_reset(*db, actor.user_id, actor.identity, user_id, *hash);
+    unlock_db(std::move(db));
+    if (!written) return std::unexpected(map_storage_error(written.error()));
+  }
+  return end_user_sessions(app, user_id);
+}
+
+}  // namespace rv::app

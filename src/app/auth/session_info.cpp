@@ -1,0 +1,25 @@
+#include "app/auth/session_info.hpp"
+
+#include "app/auth/user_store.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/try.hpp"
+
+namespace rv::app {
+
+AppResult<SessionInfo> build_session_info(AppState& app, std::string_view token, User user) {
+  std::vector<Permission> permissions = granted_permissions(user.role, user.extra_roles);
+  RV_ASSIGN(ShopSettings settings, load_settings(app));
+  return SessionInfo{std::string(token), std::move(user), std::move(permissions),
+                     std::move(settings.shop_name)};
+}
+
+AppResult<SessionInfo> current_user(AppState& app, std::string_view token) {
+  RV_ASSIGN(Actor actor, require_session(app, token));
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto user = get_user(*db, actor.user_id);
+  unlock_db(std::move(db));
+  if (!user) return std::unexpected(map_storage_error(user.error()));
+  return build_session_info(app, token, std::move(*user));
+}
+
+}  // namespace rv::app

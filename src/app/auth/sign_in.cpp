@@ -1,0 +1,201 @@
+#include "app/auth/sign_in.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/auth/password_hash.hpp"
+#include "app/auth/sessions.hpp"
+#include "app/auth/unlock_failures.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/dates.hpp"
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+#include "storage/audit.hpp"
+
+namespace rv::app {
+namespace {
+
+using storage::AuditEntity;
+using storage::StorageResult;
+
+AppError locked_out_error() {
+  return AppError::locked("Too many wrong attempts. Try again in 5 minutes.");
+}
+AppError disabled_error() { return AppError::forbidden("This account is disabled"); }
+AppError please_sign_in_error() { return AppError::unauthenticated("Please sign in"); }
+AppError wrong_password_error() { return AppError::unauthenticated("Wrong password"); }
+
+AuditEntity user_entity(const storage::RowId& id) { return {std::string(kUsersTable), id}; }
+
+}  // namespace
+
+AppError wrong_credentials_error() {
+  return AppError::unauthenticated("Wrong username or password");
+}
+
+StorageResult<LoginGate> write_login_success(storage::Db& db, const storage::RowId& user_id,
+                                             std::int64_t now_ms) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  {
+    RV_ASSIGN(auto row, db.query_row("SELECT locked_until, active, deleted_at IS NOT NULL "
+                                     "FROM users WHERE id = ?1",
+                                     user_id.text()));
+    if (!row || row->int64(2) != 0) return LoginGate::Removed;
+    const auto locked_until = row->opt_int64(0);
+    if (locked_until && *locked_until > now_ms) return LoginGate::LockedOut;
+    if (row->int64(1) == 0) return LoginGate::Disabled;
+  }
+  RV_TRY(set_login_failures(db, user_id, 0, std::nullopt));
+  RV_TRY(storage::append_audit(db, user_id, "auth.login", user_entity(user_id),
+                               nlohmann::json::object()));
+  RV_TRY(tx.commit());
+  return LoginGate::Recorded;
+}
+
+StorageResult<std::optional<LoginFailureCount>> write_login_failure(
+    storage::Db& db, const storage::RowId& user_id, std::int64_t now_ms) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_ASSIGN(auto count, count_login_failure(db, user_id, now_ms, kLockAfterAttempts, kLockoutMs));
+  if (!count) return count;  // rolled back: nothing was written
+  RV_TRY(storage::append_audit(db, user_id, "auth.login_failed", user_entity(user_id),
+                               nlohmann::json::object()));
+  RV_TRY(tx.commit());
+  return count;
+}
+
+StorageResult<void> write_unlock_failure(storage::Db& db, const storage::RowId& user_id) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_TRY(storage::append_audit(db, user_id, "auth.unlock_failed", std::nullopt,
+                               nlohmann::json::object()));
+  return tx.commit();
+}
+
+AppResult<SessionInfo> login(AppState& app, std::string_view username, std::string_view password) {
+  return login_at(app, username, password, domain::now_ms());
+}
+
+AppResult<SessionInfo> login_at(AppState& app, std::string_view username,
+                                std::string_view password, std::int64_t now_ms) {
+  const std::string name = domain::lower_for_ascii_rules(domain::trim_unicode(username));
+  std::optional<User> found;
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto user = find_user_by_username(*db, name);
+    unlock_db(std::move(db));
+    if (!user) return std::unexpected(map_storage_error(user.error()));
+    found = std::move(*user);
+  }
+  if (!found) {
+    // The same work as a known name, so the answer's timing tells nothing.
+    (void)check_password_hash(password, dummy_password_hash());
+    return std::unexpected(wrong_credentials_error());
+  }
+  User& user = *found;
+  if (user.locked_until && *user.locked_until > now_ms) {
+    return std::unexpected(locked_out_error());
+  }
+
+  const bool right = check_password_hash(password, user.password_hash);
+
+  if (!right) {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto count = write_login_failure(*db, user.id, now_ms);
+    unlock_db(std::move(db));
+    if (!count) return std::unexpected(map_storage_error(count.error()));
+    // None: a sign-in checked at the same time started the lock-out meanwhile.
+    if (!*count) return std::unexpected(locked_out_error());
+    return std::unexpected(wrong_credentials_error());
+  }
+  if (!user.active) return std::unexpected(disabled_error());
+
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto gate = write_login_success(*db, user.id, now_ms);
+    unlock_db(std::move(db));
+    if (!gate) return std::unexpected(map_storage_error(gate.error()));
+    switch (*gate) {
+      case LoginGate::Recorded: break;
+      case LoginGate::LockedOut: return std::unexpected(locked_out_error());
+      case LoginGate::Disabled: return std::unexpected(disabled_error());
+      case LoginGate::Removed: return std::unexpected(wrong_credentials_error());
+    }
+  }
+
+  std::string token = new_session_token();
+  {
+    RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
+    (*sessions)[token] = Session{user.id, user.role, copy_role_list(user.extra_roles), now_ms, false};
+  }
+  return build_session_info(app, token, std::move(user));
+}
+
+AppResult<void> logout(AppState& app, std::string_view token) {
+  RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
+  auto it = sessions->find(token);
+  if (it == sessions->end()) return {};
+  const storage::RowId user_id = it->second.user_id;
+  forget_unlock_failures(token);
+  sessions->erase(it);
+  // Still under the sessions lock: the one place that nests the two.
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto written = [&]() -> StorageResult<void> {
+    RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
+    RV_TRY(storage::append_audit(*db, user_id, "auth.logout", std::nullopt,
+                                 nlohmann::json::object()));
+    return tx.commit();
+  }();
+  unlock_db(std::move(db));
+  if (!written) return std::unexpected(map_storage_error(written.error()));
+  return {};
+}
+
+AppResult<void> lock_session(AppState& app, std::string_view token) {
+  RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
+  if (Session* session = find_session(*sessions, token)) session->locked = true;
+  return {};
+}
+
+AppResult<SessionInfo> unlock(AppState& app, std::string_view token, std::string_view password) {
+  storage::RowId user_id;
+  {
+    RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
+    Session* session = find_session(*sessions, token);
+    if (!session) return std::unexpected(please_sign_in_error());
+    user_id = session->user_id;
+  }
+  User user;
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto loaded = get_user(*db, user_id);
+    unlock_db(std::move(db));
+    if (!loaded) return std::unexpected(map_storage_error(loaded.error()));
+    user = std::move(*loaded);
+  }
+
+  if (user.active && check_password_hash(password, user.password_hash)) {
+    {
+      RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
+      if (Session* session = find_session(*sessions, token)) {
+        session->locked = false;
+        session->last_seen = domain::now_ms();
+      }
+      forget_unlock_failures(token);
+    }
+    return build_session_info(app, token, std::move(user));
+  }
+
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto written = write_unlock_failure(*db, user_id);
+    unlock_db(std::move(db));
+    if (!written) return std::unexpected(map_storage_error(written.error()));
+  }
+  if (note_unlock_failure(token) >= kMaxUnlockFailures) {
+    RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
+    sessions->erase(std::string(token));
+    forget_unlock_failures(token);
+    return std::unexpected(please_sign_in_error());
+  }
+  return std::unexpected(wrong_password_error());
+}
+
+}  // namespace rv::app

@@ -1,0 +1,212 @@
+#include "app/auth/user_accounts.hpp"
+
+#include <algorithm>
+
+#include "app/auth/access.hpp"
+#include "app/auth/password_hash.hpp"
+#include "app/auth/sessions.hpp"
+#include "app/auth/user_store.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/checks.hpp"
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+#include "storage/audit.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::app {
+namespace {
+
+using domain::Role;
+
+std::string trimmed(std::string_view text) { return std::string(domain::trim_unicode(text)); }
+
+bool chosen(const std::vector<Role>& roles, Role role) {
+  return std::ranges::find(roles, role) != roles.end();
+}
+
+storage::AuditEntity user_entity(const storage::RowId& id) {
+  return {std::string(kUsersTable), id};
+}
+
+}  // namespace
+
+AppError password_required_error() { return validation_error("Password is required"); }
+AppError owner_account_error() {
+  return AppError::forbidden("Only the owner can change the owner's account");
+}
+AppError no_such_user_error() { return validation_error("No such user"); }
+
+nlohmann::json role_json(Role role) { return std::string(domain::role_text(role)); }
+
+nlohmann::json roles_json(const std::vector<Role>& roles) {
+  nlohmann::json list = nlohmann::json::array();
+  for (Role role : roles) list.push_back(role_json(role));
+  return list;
+}
+
+AppResult<ChosenRoles> choose_roles(const std::vector<Role>& roles) {
+  if (chosen(roles, Role::Admin)) return ChosenRoles{Role::Admin, {}};
+  if (chosen(roles, Role::Pharmacist)) {
+    ChosenRoles out{Role::Pharmacist, {}};
+    if (chosen(roles, Role::Store)) out.extra_roles.push_back(Role::Store);
+    if (chosen(roles, Role::Cashier)) out.extra_roles.push_back(Role::Cashier);
+    return out;
+  }
+  if (chosen(roles, Role::Store)) {
+    ChosenRoles out{Role::Store, {}};
+    if (chosen(roles, Role::Cashier)) out.extra_roles.push_back(Role::Cashier);
+    return out;
+  }
+  if (chosen(roles, Role::Cashier)) return ChosenRoles{Role::Cashier, {}};
+  return std::unexpected(validation_error("choose at least one role"));
+}
+
+storage::StorageResult<storage::RowId> write_user_create(storage::Db& db, const UserCreate& c) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  NewUser user{c.username,      trimmed(c.display_name),  c.role,
+               c.extra_roles,   c.password_hash,          true,
+               trimmed(c.qualification), trimmed(c.registration_no), false};
+  RV_ASSIGN(storage::RowId id, insert_user(db, c.identity, user));
+  nlohmann::json detail{{"extra_roles", roles_json(c.extra_roles)}, {"role", role_json(c.role)}};
+  RV_TRY(storage::append_audit(db, c.actor_id, "users.create", user_entity(id), detail));
+  RV_TRY(tx.commit());
+  return id;
+}
+
+storage::StorageResult<void> write_user_update(storage::Db& db, const UserUpdate& u) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_TRY(storage::update_row(db, kUsersTable, u.identity, u.id, u.expected_version,
+                             {
+                                 {"display_name", trimmed(u.display_name)},
+                                 {"role", domain::role_text(u.role)},
+                                 {"extra_roles", domain::join_roles(u.extra_roles)},
+                                 {"active", u.active},
+                                 {"qualification", trimmed(u.qualification)},
+                                 {"registration_no", trimmed(u.registration_no)},
+                             }));
+  nlohmann::json detail{{"active", u.active},
+                        {"extra_roles", roles_json(u.extra_roles)},
+                        {"role", role_json(u.role)}};
+  RV_TRY(storage::append_audit(db, u.actor_id, "users.update", user_entity(u.id), detail));
+  return tx.commit();
+}
+
+storage::StorageResult<void> write_user_removal(storage::Db& db, const UserRemoval& r) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_TRY(storage::update_row(db, kUsersTable, r.identity, r.id, std::nullopt, {{"active", false}}));
+  RV_TRY(storage::soft_delete(db, kUsersTable, r.identity, r.id));
+  nlohmann::json detail{{"role", role_json(r.role)}};
+  RV_TRY(storage::append_audit(db, r.actor_id, "users.remove", user_entity(r.id), detail));
+  return tx.commit();
+}
+
+namespace {
+
+AppResult<storage::RowId> create_account(AppState& app, const Actor& actor, const ChosenRoles& roles,
+                                         const UserInput& input) {
+  if (roles.role == Role::Admin) RV_TRY(require_owner(app, actor, "add another admin"));
+  auto username = domain::check_username(input.username);
+  if (!username) return std::unexpected(convert_domain_error(username.error()));
+  if (!input.password) return std::unexpected(password_required_error());
+  if (auto ok = domain::check_password_length(*input.password); !ok) {
+    return std::unexpected(convert_domain_error(ok.error()));
+  }
+  auto hash = make_password_hash(*input.password);
+  if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));
+  UserCreate create{actor.user_id,      actor.identity,   std::move(*username),
+                    input.display_name, roles.role,       roles.extra_roles,
+                    std::move(*hash),   input.qualification, input.registration_no};
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto id = write_user_create(*db, create);
+  unlock_db(std::move(db));
+  if (!id) return std::unexpected(map_storage_error(id.error()));
+  return *id;
+}
+
+// The checks and the write of an update, all under one hold of the database lock. Answers
+// whether the account's sessions must end.
+AppResult<bool> update_account_locked(storage::Db& db, const Actor& actor, const UserKey& key,
+                                      const ChosenRoles& roles, const UserInput& input) {
+  auto loaded = get_user(db, key.id);
+  if (!loaded) return std::unexpected(map_storage_error(loaded.error()));
+  const User& stored = *loaded;
+
+  if (stored.is_owner) {
+    if (actor.user_id != stored.id) return std::unexpected(owner_account_error());
+    if (roles.role != Role::Admin || !input.active) {
+      return std::unexpected(
+          validation_error("The owner stays an active admin — hand over ownership first"));
+    }
+  } else if (roles.role == Role::Admin || stored.role == Role::Admin) {
+    if (roles.role != stored.role || input.active != stored.active) {
+      RV_TRY(require_owner_locked(db, actor, "change an admin account"));
+    }
+  }
+
+  const bool stays_active_admin = roles.role == Role::Admin && input.active;
+  if (stored.role == Role::Admin && stored.active && !stays_active_admin) {
+    auto admins = count_active_admins(db);
+    if (!admins) return std::unexpected(map_storage_error(admins.error()));
+    if (*admins < 2) return std::unexpected(validation_error("At least one active admin must remain"));
+  }
+
+  UserUpdate update{actor.user_id,       actor.identity, key.id,      key.version,
+                    input.display_name,  input.active,   input.qualification,
+                    input.registration_no, roles.role,   roles.extra_roles};
+  if (auto written = write_user_update(db, update); !written) {
+    return std::unexpected(map_storage_error(written.error()));
+  }
+  return roles.role != stored.role || roles.extra_roles != stored.extra_roles || !input.active;
+}
+
+}  // namespace
+
+AppResult<storage::RowId> save_user_account(AppState& app, std::string_view token,
+                                            const std::optional<UserKey>& key,
+                                            const UserInput& input) {
+  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
+  if (domain::trim_unicode(input.display_name).empty()) {
+    return std::unexpected(validation_error("Name is required"));
+  }
+  RV_ASSIGN(ChosenRoles roles, choose_roles(input.roles));
+  if (!key) return create_account(app, actor, roles, input);
+
+  bool end_sessions = false;
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto updated = update_account_locked(*db, actor, *key, roles, input);
+    unlock_db(std::move(db));
+    if (!updated) return std::unexpected(std::move(updated).error());
+    end_sessions = *updated;
+  }
+  if (end_sessions) RV_TRY(end_user_sessions(app, key->id));
+  return key->id;
+}
+
+AppResult<void> remove_user_account(AppState& app, std::string_view token,
+                                    const storage::RowId& user_id) {
+  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
+  if (user_id == actor.user_id) {
+    return std::unexpected(validation_error("You can't remove your own account"));
+  }
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto removed = [&]() -> AppResult<void> {
+      auto target = get_user(*db, user_id);
+      if (!target) return std::unexpected(map_storage_error(target.error()));
+      if (target->is_owner) {
+        return std::unexpected(
+            validation_error("The owner can't be removed — hand over ownership first"));
+      }
+      if (target->role == Role::Admin) RV_TRY(require_owner_locked(*db, actor, "remove an admin"));
+      auto written = write_user_removal(*db, {actor.user_id, actor.identity, user_id, target->role});
+      if (!written) return std::unexpected(map_storage_error(written.error()));
+      return {};
+    }();
+    unlock_db(std::move(db));
+    RV_TRY(removed);
+  }
+  return end_user_sessions(app, user_id);
+}
+
+}  // namespace rv::app

@@ -1,0 +1,126 @@
+#include "storage/backup/backup_crypto.hpp"
+
+#include <argon2.h>
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "storage/encoding.hpp"
+#include "storage/random_bytes.hpp"
+
+namespace rv::storage {
+namespace {
+
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+constexpr std::uint64_t kGcmLimit = std::uint64_t{1} << 36;
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+}  // namespace
+
+CryptoResult<Key32> derive_argon2id_key(std::span<const std::uint8_t> secret,
+                                        std::span<const std::uint8_t> salt, const Kdf& kdf) {
+  // The library checks only its own bounds; these are the cost rules a wrapping must meet.
+  if (kdf.t < 1) return std::unexpected(CryptoError::hash(argon2_error_message(ARGON2_TIME_TOO_SMALL)));
+  if (kdf.p < 1) return std::unexpected(CryptoError::hash(argon2_error_message(ARGON2_LANES_TOO_FEW)));
+  if (kdf.p > 0xFFFFFF) {
+    return std::unexpected(CryptoError::hash(argon2_error_message(ARGON2_LANES_TOO_MANY)));
+  }
+  if (kdf.m_kib < 8 || kdf.m_kib / 8 < kdf.p) {
+    return std::unexpected(CryptoError::hash(argon2_error_message(ARGON2_MEMORY_TOO_LITTLE)));
+  }
+  Key32 key{};
+  int rc = argon2id_hash_raw(kdf.t, kdf.m_kib, kdf.p, secret.data(), secret.size(), salt.data(),
+                             salt.size(), key.data(), key.size());
+  if (rc != ARGON2_OK) {
+    wipe(key);
+    return std::unexpected(CryptoError::hash(argon2_error_message(rc)));
+  }
+  return key;
+}
+
+CryptoResult<std::vector<std::uint8_t>> seal_aes_gcm(std::span<const std::uint8_t> key,
+                                                     std::span<const std::uint8_t> plaintext,
+                                                     std::span<const std::uint8_t> aad) {
+  if (key.size() != 32 || plaintext.size() > kGcmLimit || aad.size() > kGcmLimit) {
+    return std::unexpected(CryptoError::bad_key());
+  }
+  std::vector<std::uint8_t> out(kNonceSize + plaintext.size() + kTagSize);
+  auto random = fill_random(std::span(out.data(), kNonceSize));
+  if (!random) return std::unexpected(CryptoError::io(random.error()));
+
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) != 1) {
+    return std::unexpected(CryptoError::bad_key());
+  }
+  int len = 0;
+  // OpenSSL takes int lengths: feed large inputs in slices.
+  constexpr std::size_t kSlice = 1 << 30;
+  for (std::size_t done = 0; done < aad.size(); done += kSlice) {
+    int n = static_cast<int>(std::min(kSlice, aad.size() - done));
+    if (EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data() + done, n) != 1) {
+      return std::unexpected(CryptoError::bad_key());
+    }
+  }
+  std::size_t written = kNonceSize;
+  for (std::size_t done = 0; done < plaintext.size(); done += kSlice) {
+    int n = static_cast<int>(std::min(kSlice, plaintext.size() - done));
+    if (EVP_EncryptUpdate(ctx.get(), out.data() + written, &len, plaintext.data() + done, n) != 1) {
+      return std::unexpected(CryptoError::bad_key());
+    }
+    written += static_cast<std::size_t>(len);
+  }
+  if (EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &len) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
+                          out.data() + out.size() - kTagSize) != 1) {
+    return std::unexpected(CryptoError::bad_key());
+  }
+  return out;
+}
+
+CryptoResult<std::vector<std::uint8_t>> open_aes_gcm(std::span<const std::uint8_t> key,
+                                                     std::span<const std::uint8_t> sealed,
+                                                     std::span<const std::uint8_t> aad) {
+  if (key.size() != 32) return std::unexpected(CryptoError::bad_key());
+  if (sealed.size() < kNonceSize + kTagSize || sealed.size() - kNonceSize - kTagSize > kGcmLimit ||
+      aad.size() > kGcmLimit) {
+    return std::unexpected(CryptoError::decrypt());
+  }
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  if (!ctx ||
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) != 1) {
+    return std::unexpected(CryptoError::bad_key());
+  }
+  auto body = sealed.subspan(kNonceSize, sealed.size() - kNonceSize - kTagSize);
+  std::vector<std::uint8_t> tag(sealed.end() - kTagSize, sealed.end());
+  std::vector<std::uint8_t> out(body.size());
+  int len = 0;
+  constexpr std::size_t kSlice = 1 << 30;
+  for (std::size_t done = 0; done < aad.size(); done += kSlice) {
+    int n = static_cast<int>(std::min(kSlice, aad.size() - done));
+    if (EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data() + done, n) != 1) {
+      return std::unexpected(CryptoError::decrypt());
+    }
+  }
+  std::size_t written = 0;
+  for (std::size_t done = 0; done < body.size(); done += kSlice) {
+    int n = static_cast<int>(std::min(kSlice, body.size() - done));
+    if (EVP_DecryptUpdate(ctx.get(), out.data() + written, &len, body.data() + done, n) != 1) {
+      return std::unexpected(CryptoError::decrypt());
+    }
+    written += static_cast<std::size_t>(len);
+  }
+  // OpenSSL compares the tag in constant time in EVP_DecryptFinal_ex.
+  if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
+      EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &len) != 1) {
+    wipe(out);
+    return std::unexpected(CryptoError::decrypt());
+  }
+  return out;
+}
+
+}  // namespace rv::storage

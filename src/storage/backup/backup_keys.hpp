@@ -1,0 +1,62 @@
+#pragma once
+// The backup master key and its two wrappings: under the backup password and under the
+// recovery key shown once at setup. Pure functions over their arguments and the random source.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "storage/backup/backup_crypto.hpp"
+#include "storage/backup/backup_error.hpp"
+
+namespace rv::storage {
+
+// Fixed labels of the backup format: every writer and reader uses these bytes.
+inline constexpr std::string_view kKeyWrapAad = "RVBK-KW1";                  // 8 bytes
+inline constexpr std::string_view kPayloadKeyLabel = "RVBAK payload key v1";  // 20 bytes
+inline constexpr std::string_view kPayloadAad = "RVBAK2-payload-1";          // 16 bytes
+
+struct BackupKeys {
+  std::string bmk;  // the master key, 64 lower-case hex digits
+  Kdf kdf;
+  std::string salt_pw;
+  std::string wrapped_pw;
+  std::string salt_rk;
+  std::string wrapped_rk;
+  bool operator==(const BackupKeys&) const = default;
+};
+
+struct NewBackupKeys {
+  BackupKeys keys;
+  std::string recovery_key;  // "XXXX-XXXX-XXXX-XXXX-XXXX-XXXX"
+};
+
+struct WrappedKey {
+  std::string salt;     // 32 lower-case hex digits
+  std::string wrapped;  // 80 characters of base64
+};
+
+// {"m_kib","t","p"} in that order; the reader needs all three and ignores other keys.
+nlohmann::ordered_json write_kdf(const Kdf& kdf);
+std::expected<Kdf, std::string> read_kdf(const nlohmann::json& value);
+
+// Compact JSON in field order, as kept under the meta key "backup_keys".
+std::string write_backup_keys(const BackupKeys& keys);
+std::expected<BackupKeys, std::string> read_backup_keys(std::string_view text);
+
+BackupResult<NewBackupKeys> create_backup_keys(std::string_view password, const Kdf& kdf);
+std::string format_recovery_key(std::span<const std::uint8_t> bytes15);
+std::string normalize_backup_secret(std::string_view secret);
+BackupResult<WrappedKey> wrap_master_key(std::string_view secret, const Kdf& kdf,
+                                         const Key32& master_key);
+// nullopt: the secret does not open this wrapping (not an error).
+BackupResult<std::optional<Key32>> unwrap_backup_master_key(std::string_view salt,
+                                                            std::string_view wrapped,
+                                                            std::string_view secret,
+                                                            const Kdf& kdf);
+BackupResult<Key32> decode_master_key_hex(std::string_view bmk);
+Key32 derive_payload_key(const Key32& master_key);
+BackupKeys clone_backup_keys(const BackupKeys& keys);
+
+}  // namespace rv::storage

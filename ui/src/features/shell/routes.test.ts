@@ -1,0 +1,126 @@
+import { describe, expect, it } from "vitest";
+import { PERMISSIONS, type Permission } from "../session/types";
+import { litEntry, resolvePage, visibleEntries, type Can } from "./routes";
+
+const ROLE_PERMS: Record<string, readonly Permission[]> = {
+  admin: PERMISSIONS,
+  pharmacist: ["customers_read", "customers_write", "sales_write", "sales_return", "schedule_override", "registers_read", "catalog_write", "day_close"],
+  store: ["customers_read", "catalog_write", "stock_adjust", "purchases_write", "cost_view"],
+  cashier: ["customers_read", "customers_write", "sales_write", "day_close"],
+  costOnly: ["cost_view"],
+  nothing: [],
+};
+const canOf = (role: string): Can => (p) => ROLE_PERMS[role]!.includes(p);
+
+describe("sidebar entries per role", () => {
+  it.each([
+    ["admin", ["home", "counter", "bills", "customers", "boards", "purchases", "suppliers", "day-close", "reports", "inventory", "shop-settings", "users", "settings"]],
+    ["pharmacist", ["home", "counter", "bills", "customers", "boards", "day-close", "reports", "inventory", "settings"]],
+    ["store", ["home", "customers", "boards", "purchases", "suppliers", "reports", "inventory", "settings"]],
+    ["cashier", ["home", "counter", "bills", "customers", "boards", "day-close", "inventory", "settings"]],
+    ["nothing", ["home", "boards", "inventory", "settings"]],
+  ])("%s", (role, routes) => {
+    expect(visibleEntries(canOf(role)).map((e) => e.route)).toEqual(routes);
+  });
+});
+
+describe("route × permission", () => {
+  const rows: [string, string, string, object?][] = [
+    // route, role, page, extra
+    ["", "cashier", "today"],
+    ["home", "cashier", "today"],
+    ["nowhere/at/all", "admin", "today"],
+    ["counter", "cashier", "counter"],
+    ["counter", "store", "today"],
+    ["bills", "store", "bills"],
+    ["bill", "cashier", "bills"],
+    ["bill/b1", "cashier", "bill", { id: "b1" }],
+    ["bill/b1/return", "pharmacist", "bill-return", { id: "b1" }],
+    ["customers", "cashier", "customers"],
+    ["customers", "nothing", "today"],
+    ["customer/c1", "cashier", "customer", { id: "c1" }],
+    ["customer", "cashier", "customers"],
+    ["customer/c1", "nothing", "customers"],
+    ["purchases", "cashier", "today"],
+    ["purchases", "costOnly", "purchases"],
+    ["purchase/new", "costOnly", "purchases"],
+    ["purchase/new", "cashier", "today"],
+    ["purchase/new", "store", "purchase-new"],
+    ["purchase/new/s9", "store", "purchase-new", { params: ["s9"] }],
+    ["purchase/receive/o3", "store", "purchase-receive", { params: ["o3"] }],
+    ["purchase/receive/o3", "costOnly", "purchases"],
+    ["purchase/receive/o3", "cashier", "today"],
+    ["purchase/p1", "costOnly", "purchase", { id: "p1" }],
+    ["purchase/p1", "cashier", "today"],
+    ["purchase", "store", "purchases"],
+    ["pos", "store", "pos"],
+    ["pos", "cashier", "today"],
+    ["po/new/s2", "store", "po-new", { params: ["s2"] }],
+    ["po/new", "costOnly", "pos"],
+    ["po/new", "cashier", "today"],
+    ["po/o1/edit", "store", "po-edit", { id: "o1" }],
+    ["po/o1/edit", "costOnly", "po", { id: "o1" }],
+    ["po/o1/edit", "cashier", "today"],
+    ["po/o1", "costOnly", "po", { id: "o1" }],
+    ["po", "store", "pos"],
+    ["po/o1", "cashier", "today"],
+    ["preturns", "store", "preturns"],
+    ["preturns", "pharmacist", "today"],
+    ["preturn/new/s1/p1", "store", "preturn-new", { params: ["s1", "p1"] }],
+    ["preturn/new", "costOnly", "preturns"],
+    ["preturn/new", "cashier", "today"],
+    ["preturn/r1", "costOnly", "preturn", { id: "r1" }],
+    ["preturn", "store", "preturns"],
+    ["preturn/r1", "cashier", "today"],
+    ["suppliers", "store", "suppliers"],
+    ["suppliers", "cashier", "today"],
+    ["supplier/s1", "store", "supplier", { id: "s1" }],
+    ["supplier/s1", "cashier", "suppliers"],
+    ["supplier", "store", "suppliers"],
+    ["inventory", "cashier", "inventory"],
+    ["inventory/low", "cashier", "inventory", { id: "low" }],
+    ["inventory/import", "store", "inventory-import"],
+    ["inventory/import", "cashier", "inventory"],
+    ["counts", "store", "counts"],
+    ["counts", "costOnly", "counts"],
+    ["counts", "cashier", "today"],
+    ["count/k1", "store", "count", { id: "k1" }],
+    ["count", "store", "today"],
+    ["count/k1", "pharmacist", "today"],
+    ["day-close", "cashier", "day-close"],
+    ["day-close", "store", "today"],
+    ["reports", "pharmacist", "reports"],
+    ["reports", "store", "reports"],
+    ["reports", "cashier", "today"],
+    ["boards", "cashier", "boards"],
+    ["boards/khata", "cashier", "boards", { id: "khata" }],
+    ["users", "cashier", "users"],
+    ["shop-settings", "cashier", "shop-settings"],
+    ["shop-settings/bill", "admin", "bill-design"],
+    ["settings", "cashier", "settings"],
+    ["settings/backup", "admin", "settings", { id: "backup" }],
+  ];
+  it.each(rows)("#/%s as %s shows %s", (route, role, page, extra) => {
+    const pieces = route.split("/").filter(Boolean);
+    expect(resolvePage(pieces, canOf(role))).toEqual({ page, ...extra });
+  });
+});
+
+describe("lit sidebar entry", () => {
+  it.each([
+    ["bill/b1", "admin", "bills"],
+    ["customer/c1", "cashier", "customers"],
+    ["po/o1", "store", "purchases"],
+    ["preturns", "store", "purchases"],
+    ["supplier/s1", "store", "suppliers"],
+    ["count/k1", "store", "inventory"],
+    ["counts", "store", "inventory"],
+    ["purchases", "cashier", "home"],
+    ["nowhere", "admin", "home"],
+    ["", "admin", "home"],
+    ["settings/backup", "cashier", "settings"],
+  ])("#/%s as %s lights %s", (route, role, lit) => {
+    const can = canOf(role);
+    expect(litEntry(route.split("/").filter(Boolean), visibleEntries(can))).toBe(lit);
+  });
+});

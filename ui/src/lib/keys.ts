@@ -1,0 +1,241 @@
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+
+type AnyKeyEvent = KeyboardEvent | ReactKeyboardEvent;
+
+function isEditable(el: EventTarget | null): boolean {
+  if (!(el instanceof HTMLElement)) return false;
+  const tag = el.tagName;
+  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || el.isContentEditable;
+}
+
+export function isTypingTarget(e: AnyKeyEvent): boolean {
+  return isEditable(e.target);
+}
+
+/** Focuses the page's search box, if it has one. */
+export function focusPageSearch(): boolean {
+  const el = document.querySelector<HTMLElement>("main [data-search]");
+  if (!el) return false;
+  el.focus();
+  if (el instanceof HTMLInputElement) el.select();
+  return true;
+}
+
+export function isMac(): boolean {
+  const platform = (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform ?? navigator.platform ?? "";
+  return /mac/i.test(platform);
+}
+
+export function modKeyLabel(): string {
+  return isMac() ? "⌘" : "Ctrl";
+}
+
+export type GlobalKeyAction =
+  | { kind: "lock" }
+  | { kind: "nav"; index: number }
+  | { kind: "search" }
+  | { kind: "help" }
+  | { kind: "leave-search" };
+
+export interface KeyInfo {
+  key: string;
+  ctrlKey: boolean;
+  metaKey: boolean;
+  altKey?: boolean;
+  /** the event comes from an input, textarea, select or editable element */
+  typing: boolean;
+  /** that element carries data-search */
+  inSearch: boolean;
+}
+
+/** The shell's own keys, tried in order; the first that applies wins. */
+export function globalKeyAction(k: KeyInfo, visibleEntries: number): GlobalKeyAction | null {
+  const mod = k.ctrlKey || k.metaKey;
+  const key = k.key.length === 1 ? k.key.toLowerCase() : k.key;
+  if (mod && key === "l") return { kind: "lock" };
+  if (mod && /^[1-9]$/.test(key)) {
+    const n = Number(key);
+    return n <= visibleEntries ? { kind: "nav", index: n - 1 } : null;
+  }
+  if ((mod && key === "k") || (!mod && key === "/" && !k.typing)) return { kind: "search" };
+  if (!mod && key === "?" && !k.typing) return { kind: "help" };
+  if (key === "Escape" && k.typing && k.inSearch) return { kind: "leave-search" };
+  return null;
+}
+
+export function keyInfo(e: KeyboardEvent): KeyInfo {
+  const target = e.target instanceof HTMLElement ? e.target : null;
+  return {
+    key: e.key,
+    ctrlKey: e.ctrlKey,
+    metaKey: e.metaKey,
+    altKey: e.altKey,
+    typing: isTypingTarget(e),
+    inSearch: !!target?.hasAttribute("data-search"),
+  };
+}
+
+// ---- table rows -------------------------------------------------------------------------
+
+export function rowProps(onOpen: () => void) {
+  return {
+    "data-row": "",
+    tabIndex: 0,
+    onClick: onOpen,
+    className: "cursor-pointer outline-none focus-visible:ring-2 focus-visible:ring-brand-500 focus:ring-2 focus:ring-brand-500",
+  } as const;
+}
+
+/** Key handler for a container of data-row rows. */
+export function rowKeys(e: ReactKeyboardEvent<HTMLElement>): void {
+  if (isTypingTarget(e)) return;
+  const rows = Array.from(e.currentTarget.querySelectorAll<HTMLElement>("[data-row]"));
+  if (rows.length === 0) return;
+  const current = rows.findIndex((r) => r === document.activeElement);
+  let next: number | null = null;
+  switch (e.key) {
+    case "ArrowDown":
+    case "j":
+      next = current < 0 ? 0 : Math.min(current + 1, rows.length - 1);
+      break;
+    case "ArrowUp":
+    case "k":
+      next = current < 0 ? 0 : Math.max(current - 1, 0);
+      break;
+    case "Home":
+      next = 0;
+      break;
+    case "End":
+      next = rows.length - 1;
+      break;
+    case "Enter":
+    case " ":
+      if (current < 0) return;
+      e.preventDefault();
+      rows[current]!.click();
+      return;
+    default:
+      return;
+  }
+  e.preventDefault();
+  const row = rows[next]!;
+  row.focus();
+  row.scrollIntoView?.({ block: "nearest" });
+}
+
+// ---- form fields ------------------------------------------------------------------------
+
+function isVisible(el: HTMLElement): boolean {
+  if (el.hidden) return false;
+  const check = (el as HTMLElement & { checkVisibility?: () => boolean }).checkVisibility;
+  return typeof check === "function" ? check.call(el) : true;
+}
+
+function navCandidates(root: ParentNode): HTMLElement[] {
+  return Array.from(root.querySelectorAll<HTMLElement>("[data-nav]")).filter(
+    (el) => !(el as HTMLInputElement).disabled && isVisible(el),
+  );
+}
+
+/** Enter and the arrows move between the data-nav fields of a form. */
+export function enterMovesNext(e: ReactKeyboardEvent<HTMLElement>): void {
+  if (e.defaultPrevented || e.metaKey || e.ctrlKey || e.altKey) return;
+  const target = e.target as HTMLElement;
+  if (!target.hasAttribute?.("data-nav")) return;
+  const isInput = target instanceof HTMLInputElement;
+  const isDate = isInput && (target as HTMLInputElement).type === "date";
+  let dir = 0;
+  if (e.key === "ArrowDown" && !isDate) dir = 1;
+  else if (e.key === "ArrowUp" && !isDate) dir = -1;
+  else if (e.key === "Enter" && !e.shiftKey && (isInput || target.getAttribute("role") === "radio")) dir = 1;
+  if (dir === 0) return;
+  const fields = navCandidates(e.currentTarget);
+  const i = fields.indexOf(target);
+  const next = fields[i + dir];
+  if (i < 0 || !next) return;
+  e.preventDefault();
+  next.focus();
+  if (next instanceof HTMLInputElement && next.type !== "date") next.select?.();
+}
+
+// ---- result lists -----------------------------------------------------------------------
+
+export interface ListNav {
+  active: number;
+  setActive: (i: number) => void;
+  onKeyDown: (e: ReactKeyboardEvent) => void;
+  listRef: React.RefObject<HTMLElement | null>;
+  optionProps: (i: number) => {
+    role: "option";
+    "aria-selected": boolean;
+    "data-active": boolean;
+    onMouseMove: () => void;
+  };
+}
+
+export function useListNav<T>(items: readonly T[], onPick: (item: T, index: number) => void, onClose?: () => void): ListNav {
+  const [active, setActive] = useState(0);
+  const listRef = useRef<HTMLElement | null>(null);
+  const count = items.length;
+  useEffect(() => setActive(0), [count]);
+
+  useEffect(() => {
+    const list = listRef.current;
+    const el = list?.querySelectorAll<HTMLElement>('[role="option"]')[active];
+    if (!list || !el) return;
+    const top = el.offsetTop;
+    const bottom = top + el.offsetHeight;
+    if (top < list.scrollTop) list.scrollTop = top;
+    else if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
+  }, [active, items]);
+
+  const onKeyDown = useCallback(
+    (e: ReactKeyboardEvent) => {
+      const move = (to: number) => {
+        e.preventDefault();
+        if (count > 0) setActive(to);
+      };
+      switch (e.key) {
+        case "ArrowDown":
+          return move((active + 1) % Math.max(count, 1));
+        case "ArrowUp":
+          return move((active - 1 + count) % Math.max(count, 1));
+        case "PageDown":
+          return move(Math.min(active + 5, count - 1));
+        case "PageUp":
+          return move(Math.max(active - 5, 0));
+        case "Home":
+          if (e.altKey) move(0);
+          return;
+        case "End":
+          if (e.altKey) move(count - 1);
+          return;
+        case "Enter":
+          if (!e.shiftKey && active < count) {
+            e.preventDefault();
+            onPick(items[active]!, active);
+          }
+          return;
+        case "Escape":
+          if (onClose) {
+            e.preventDefault();
+            onClose();
+          }
+          return;
+      }
+    },
+    [active, count, items, onPick, onClose],
+  );
+
+  const optionProps = useCallback(
+    (i: number) => ({
+      role: "option" as const,
+      "aria-selected": i === active,
+      "data-active": i === active,
+      onMouseMove: () => setActive(i),
+    }),
+    [active],
+  );
+
+  return { active, setActive, onKeyDown, listRef, optionProps };
+}

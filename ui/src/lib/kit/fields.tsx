@@ -1,0 +1,235 @@
+import {
+  Children,
+  cloneElement,
+  isValidElement,
+  useId,
+  useRef,
+  type InputHTMLAttributes,
+  type KeyboardEvent,
+  type ReactElement,
+  type ReactNode,
+  type SelectHTMLAttributes,
+  type TextareaHTMLAttributes,
+} from "react";
+import type { LucideIcon } from "lucide-react";
+import { cx, widthClass } from "./cx";
+
+const FIELD =
+  "rounded-lg border border-slate-300 bg-white text-sm text-slate-900 placeholder:text-slate-400 " +
+  "focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/15 disabled:bg-slate-100 disabled:text-slate-500";
+
+export function TextInput({ className, ...rest }: InputHTMLAttributes<HTMLInputElement>) {
+  return <input className={cx(FIELD, "h-10 px-3", widthClass(className), className)} {...rest} />;
+}
+
+export function TextArea({ className, ...rest }: TextareaHTMLAttributes<HTMLTextAreaElement>) {
+  return <textarea className={cx(FIELD, "px-3 py-2", widthClass(className), className)} {...rest} />;
+}
+
+export function SelectInput({ className, ...rest }: SelectHTMLAttributes<HTMLSelectElement>) {
+  return <select className={cx(FIELD, "h-10 px-3", widthClass(className), className)} {...rest} />;
+}
+
+export interface FieldProps {
+  label: ReactNode;
+  hint?: ReactNode;
+  error?: ReactNode;
+  className?: string;
+  children: ReactElement<{ id?: string; "aria-describedby"?: string; "aria-invalid"?: boolean }>;
+}
+
+/** A labelled control; the label is bound to the control by an id the field hands to it. */
+export function Field({ label, hint, error, className, children }: FieldProps) {
+  const generated = useId();
+  const child = Children.only(children);
+  const id = (isValidElement(child) && child.props.id) || generated;
+  const noteId = `${id}-note`;
+  const note = error || hint;
+  return (
+    <div className={cx("flex flex-col gap-1.5", className)}>
+      <label htmlFor={id} className="text-xs font-semibold tracking-wide text-slate-600 uppercase">
+        {label}
+      </label>
+      {cloneElement(child, {
+        id,
+        "aria-describedby": note ? noteId : undefined,
+        "aria-invalid": error ? true : undefined,
+      })}
+      {error ? (
+        <p id={noteId} className="text-xs text-red-600" data-field-error>
+          {error}
+        </p>
+      ) : hint ? (
+        <p id={noteId} className="text-xs text-slate-500">
+          {hint}
+        </p>
+      ) : null}
+    </div>
+  );
+}
+
+export interface SwitchProps {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  label: ReactNode;
+  hint?: ReactNode;
+  id?: string;
+  disabled?: boolean;
+}
+
+export function Switch({ checked, onChange, label, hint, id, disabled }: SwitchProps) {
+  const labelId = useId();
+  return (
+    <div className="flex items-center justify-between gap-4">
+      <div>
+        <div id={labelId} className="text-sm font-medium text-slate-800">
+          {label}
+        </div>
+        {hint && <div className="text-xs text-slate-500">{hint}</div>}
+      </div>
+      <button
+        id={id}
+        type="button"
+        role="switch"
+        aria-checked={checked}
+        aria-labelledby={labelId}
+        disabled={disabled}
+        onClick={() => onChange(!checked)}
+        className={cx(
+          "relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors",
+          "focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-brand-500 disabled:opacity-50",
+          checked ? "bg-brand-600" : "bg-slate-300",
+        )}
+      >
+        <span className={cx("inline-block size-5 rounded-full bg-white shadow transition-transform", checked ? "translate-x-5.5" : "translate-x-0.5")} />
+      </button>
+    </div>
+  );
+}
+
+export interface SegmentedOption<V extends string> {
+  value: V;
+  label: string;
+  icon?: LucideIcon;
+  hint?: string;
+}
+
+export interface SegmentedProps<V extends string> {
+  value: V | null | undefined;
+  onChange: (value: V) => void;
+  options: readonly SegmentedOption<V>[];
+  label?: string;
+  id?: string;
+  size?: "md" | "sm";
+}
+
+export function Segmented<V extends string>({ value, onChange, options, label, id, size = "md" }: SegmentedProps<V>) {
+  const group = useRef<HTMLDivElement>(null);
+  const selected = options.findIndex((o) => o.value === value);
+  const stop = selected >= 0 ? selected : 0;
+
+  const choose = (i: number) => {
+    const opt = options[i];
+    if (!opt) return;
+    onChange(opt.value);
+    group.current?.querySelectorAll<HTMLButtonElement>('[role="radio"]')[i]?.focus();
+  };
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.altKey || e.ctrlKey || e.metaKey) return;
+    const n = options.length;
+    if (e.key === "ArrowRight") {
+      e.preventDefault();
+      choose(selected < 0 ? 0 : (selected + 1) % n);
+    } else if (e.key === "ArrowLeft") {
+      e.preventDefault();
+      choose(selected < 0 ? n - 1 : (selected - 1 + n) % n);
+    } else if (e.key.length === 1 && /\S/.test(e.key)) {
+      const i = options.findIndex((o) => o.label.toLowerCase().startsWith(e.key.toLowerCase()));
+      if (i >= 0) {
+        e.preventDefault();
+        choose(i);
+      }
+    }
+  };
+  return (
+    <div ref={group} role="radiogroup" aria-label={label} onKeyDown={onKeyDown} className="inline-flex flex-wrap gap-1 rounded-lg bg-slate-100 p-1">
+      {options.map((o, i) => {
+        const on = i === selected;
+        const Icon = o.icon;
+        return (
+          <button
+            key={o.value}
+            type="button"
+            role="radio"
+            aria-checked={on}
+            title={o.hint}
+            tabIndex={i === stop ? 0 : -1}
+            id={i === stop ? id : undefined}
+            data-nav={i === stop ? "" : undefined}
+            data-value={o.value}
+            onClick={() => choose(i)}
+            className={cx(
+              "inline-flex items-center gap-1.5 rounded-md font-medium transition-colors",
+              "focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-brand-500",
+              size === "md" ? "h-8 px-3 text-sm" : "h-7 px-2 text-xs",
+              on ? "bg-white text-brand-700 shadow-sm ring-1 ring-brand-500/40" : "text-slate-600 hover:text-slate-900",
+            )}
+          >
+            {Icon && <Icon className="size-4" aria-hidden />}
+            {o.label}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+export interface TabDef {
+  id: string;
+  label: ReactNode;
+  show?: boolean;
+}
+
+export function Tabs({ tabs, value, onChange }: { tabs: readonly TabDef[]; value: string; onChange: (id: string) => void }) {
+  const bar = useRef<HTMLDivElement>(null);
+  const shown = tabs.filter((t) => t.show !== false);
+  const current = shown.findIndex((t) => t.id === value);
+  const go = (i: number) => {
+    const t = shown[i];
+    if (!t) return;
+    onChange(t.id);
+    bar.current?.querySelectorAll<HTMLButtonElement>('[role="tab"]')[i]?.focus();
+  };
+  const onKeyDown = (e: KeyboardEvent) => {
+    const n = shown.length;
+    const at = current < 0 ? 0 : current;
+    const to = { ArrowRight: (at + 1) % n, ArrowLeft: (at - 1 + n) % n, Home: 0, End: n - 1 }[e.key];
+    if (to === undefined || n === 0) return;
+    e.preventDefault();
+    go(to);
+  };
+  return (
+    <div ref={bar} role="tablist" onKeyDown={onKeyDown} className="flex gap-1 border-b border-slate-200">
+      {shown.map((t, i) => {
+        const on = t.id === value;
+        return (
+          <button
+            key={t.id}
+            type="button"
+            role="tab"
+            aria-selected={on}
+            tabIndex={on || (current < 0 && i === 0) ? 0 : -1}
+            data-tab={t.id}
+            onClick={() => go(i)}
+            className={cx(
+              "-mb-px border-b-2 px-3 py-2 text-sm font-medium transition-colors focus-visible:outline-2 focus-visible:outline-brand-500",
+              on ? "border-brand-600 text-brand-700" : "border-transparent text-slate-600 hover:text-slate-900",
+            )}
+          >
+            {t.label}
+          </button>
+        );
+      })}
+    </div>
+  );
+}

@@ -1,0 +1,121 @@
+import type { ReactNode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { flushSync } from "react-dom";
+import { callCommand, normalizeError } from "./api";
+import { showToast } from "./kit/toast";
+import { readStored, writeStored } from "./storage";
+
+export type PrintKind = "bill" | "document" | "label";
+
+export interface PageSetup {
+  size: string;
+  margin: string;
+}
+export interface PrinterAdjustment {
+  shift: number;
+  scale: number;
+}
+
+const PRINTERS_KEY = "tq.printers.v1";
+
+function printerChoices(): Record<string, unknown> {
+  try {
+    const v: unknown = JSON.parse(readStored(PRINTERS_KEY) ?? "{}");
+    return typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : {};
+  } catch {
+    return {};
+  }
+}
+
+export function chosenPrinter(kind: PrintKind): string | null {
+  const v = printerChoices()[kind];
+  return typeof v === "string" && v !== "" ? v : null;
+}
+
+export function setChosenPrinter(kind: PrintKind, name: string): void {
+  const all = printerChoices();
+  if (name) all[kind] = name;
+  else delete all[kind];
+  writeStored(PRINTERS_KEY, JSON.stringify(all));
+}
+
+/** A page size in millimetres, or null for sizes the printer must work out itself ("80mm auto"). */
+export function parsePageSize(size: string): { w: number; h: number } | null {
+  const t = size.trim();
+  const a = /^(A4|A5|A6)(\s+landscape)?$/i.exec(t);
+  if (a) {
+    const dims = { A4: [210, 297], A5: [148, 210], A6: [105, 148] }[a[1]!.toUpperCase() as "A4" | "A5" | "A6"];
+    const [w, h] = dims as [number, number];
+    return a[2] ? { w: h, h: w } : { w, h };
+  }
+  const m = /^([\d.]+)(mm|in)\s+([\d.]+)(mm|in)$/i.exec(t);
+  if (!m) return null;
+  const conv = (n: string, unit: string) => (unit.toLowerCase() === "in" ? Number(n) * 25.4 : Number(n));
+  const w = conv(m[1]!, m[2]!);
+  const h = conv(m[3]!, m[4]!);
+  return Number.isFinite(w) && Number.isFinite(h) ? { w, h } : null;
+}
+
+function adjustmentRule(adj: PrinterAdjustment | null | undefined): string {
+  if (!adj || (adj.shift === 0 && adj.scale === 1)) return "";
+  const offset = String(Number((adj.shift / adj.scale).toFixed(3)));
+  return `@media print { #print-root .tq-page { zoom: ${adj.scale}; position: relative; left: ${offset}mm; } }`;
+}
+
+let printRoot: Root | null = null;
+
+const nextFrame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
+
+export async function renderPrintRoot(content: ReactNode, setup: PageSetup, adjustment?: PrinterAdjustment | null): Promise<boolean> {
+  const host = document.getElementById("print-root");
+  if (!host) return false;
+  printRoot?.unmount();
+  printRoot = createRoot(host);
+  const css = `@page { size: ${setup.size}; margin: 0; } #print-root .tq-page { padding: ${setup.margin}; } ${adjustmentRule(adjustment)}`;
+  flushSync(() =>
+    printRoot!.render(
+      <>
+        <style>{css}</style>
+        <div className="tq-page">{content}</div>
+      </>,
+    ),
+  );
+  await nextFrame();
+  await nextFrame();
+  await Promise.all(
+    Array.from(host.querySelectorAll("img")).map((img) =>
+      img.complete ? null : new Promise<void>((r) => {
+        img.addEventListener("load", () => r(), { once: true });
+        img.addEventListener("error", () => r(), { once: true });
+      }),
+    ),
+  );
+  return true;
+}
+
+/** Prints one document to the printer chosen for its kind, else through the print window. */
+export async function printDocument(
+  content: ReactNode,
+  setup: PageSetup,
+  adjustment?: PrinterAdjustment | null,
+  kind?: PrintKind | null,
+): Promise<void> {
+  if (!(await renderPrintRoot(content, setup, adjustment))) return;
+  const printer = kind ? chosenPrinter(kind) : null;
+  if (printer) {
+    const size = parsePageSize(setup.size);
+    try {
+      await callCommand("print_to", { printer, width_mm: size?.w ?? null, height_mm: size?.h ?? null });
+      showToast(`Sent to ${printer}`, "success");
+      return;
+    } catch (e) {
+      const message = normalizeError(e).message || "Couldn't reach the printer";
+      showToast(`${message} — choose a printer`, "warning");
+    }
+  }
+  try {
+    await callCommand("print_page");
+  } catch {
+    window.print();
+  }
+}

@@ -187,7 +187,10 @@ StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target
     RV_TRY(attach.run());
   }
 
-  auto exported = db.exec("SELECT sqlcipher_export('export')");
+  // One transaction for the whole copy: the engine's copy otherwise commits (and syncs)
+  // once per table.
+  auto exported = db.exec("BEGIN DEFERRED; SELECT sqlcipher_export('export'); COMMIT;");
+  if (!exported && !sqlite3_get_autocommit(db.raw())) (void)db.exec("ROLLBACK");
   // Detach even after a failed copy, so that a later copy finds the name free.
   auto detached = db.exec("DETACH DATABASE export");
   if (!exported) return exported;

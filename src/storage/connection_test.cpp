@@ -1,0 +1,236 @@
+#include "storage/connection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "storage/migrations.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace rv::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Key = std::array<std::uint8_t, 32>;
+
+Key make_key(std::uint8_t first) {
+  Key key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(first + i * 7);
+  return key;
+}
+
+const Key kKey = make_key(0xA0);
+const Key kOtherKey = make_key(0x11);
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+
+std::string pragma_text(Db& db, std::string_view sql) {
+  auto row = db.query_row(sql);
+  return row && *row ? (**row).text(0) : std::string("<none>");
+}
+
+TEST(OpenDatabase, NewFileIsEncryptedPrivateAndConfigured) {
+  rv::testing::TempDir dir;
+  const auto path = dir.path() / "rivano.db";
+  {
+    auto db = open_database(path, kKey);
+    ASSERT_TRUE(db) << describe_storage_error(db.error());
+    ASSERT_TRUE(db->exec("CREATE TABLE t (v TEXT) STRICT; INSERT INTO t VALUES ('secret');"));
+
+    EXPECT_EQ(pragma_text(*db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(pragma_text(*db, "PRAGMA synchronous"), "2");  // FULL
+    EXPECT_EQ(pragma_text(*db, "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(pragma_text(*db, "PRAGMA secure_delete"), "1");
+    EXPECT_EQ(pragma_text(*db, "PRAGMA cache_size"), "-65536");
+    EXPECT_EQ(pragma_text(*db, "PRAGMA temp_store"), "2");  // MEMORY
+    EXPECT_EQ(sqlite3_busy_timeout(db->raw(), 5000), SQLITE_OK);
+
+    EXPECT_EQ(mode_of(path), kPrivate);
+    EXPECT_EQ(mode_of(fs::path(path.string() + "-wal")), kPrivate);
+  }
+  const std::string bytes = read_file(path);
+  ASSERT_GT(bytes.size(), 0u);
+  EXPECT_NE(bytes.rfind("SQLite format 3", 0), 0u) << "the header must be encrypted";
+  EXPECT_EQ(bytes.find("secret"), std::string::npos);
+
+  auto again = open_database(path, kKey);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(pragma_text(*again, "SELECT v FROM t"), "secret");
+}
+
+TEST(OpenDatabase, WrongKeyOrForeignFileIsRefusedAndLeftUnchanged) {
+  rv::testing::TempDir dir;
+  const auto db_path = dir.path() / "rivano.db";
+  {
+    auto db = open_database(db_path, kKey);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("CREATE TABLE t (v TEXT) STRICT; INSERT INTO t VALUES ('x');"));
+  }
+  const auto text_path = dir.path() / "notes.txt";
+  std::ofstream(text_path, std::ios::binary) << std::string(8192, 'n');
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    Key key;
+  };
+  for (const Case& c : {Case{"another key", db_path, kOtherKey},
+                        Case{"not a database", text_path, kKey}}) {
+    SCOPED_TRACE(c.name);
+    const std::string before = read_file(c.path);
+    auto db = open_database(c.path, c.key);
+    ASSERT_FALSE(db);
+    EXPECT_EQ(db.error().kind, StorageErrorKind::WrongKey);
+    EXPECT_EQ(describe_storage_error(db.error()),
+              "wrong database key or not a Orvanta Crest database");
+    EXPECT_EQ(read_file(c.path), before);
+    EXPECT_FALSE(fs::exists(c.path.string() + "-wal"));
+  }
+
+  // The right key still opens it afterwards.
+  EXPECT_TRUE(open_database(db_path, kKey));
+}
+
+TEST(OpenDatabase, KeyOfTheWrongLengthNeverReachesTheFile) {
+  rv::testing::TempDir dir;
+  const std::array<std::uint8_t, 16> short_key{};
+  auto db = open_database(dir.path() / "rivano.db", short_key);
+  ASSERT_FALSE(db);
+  EXPECT_EQ(db.error().kind, StorageErrorKind::WrongKey);
+  EXPECT_FALSE(fs::exists(dir.path() / "rivano.db"));
+}
+
+TEST(OpenDatabase, MissingFolderIsADatabaseError) {
+  rv::testing::TempDir dir;
+  auto db = open_database(dir.path() / "absent" / "rivano.db", kKey);
+  ASSERT_FALSE(db);
+  EXPECT_EQ(db.error().kind, StorageErrorKind::Sqlite);
+}
+
+TEST(CheckIntegrity, HealthyFilePassesAndDamagedPageIsReported) {
+  rv::testing::TempDir dir;
+  const auto path = dir.path() / "rivano.db";
+  {
+    auto db = open_database(path, kKey);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(migrate_new_database(*db));
+    EXPECT_TRUE(check_integrity(*db));
+    ASSERT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  }
+  {
+    // Flip one byte in the middle of the third page: its authentication code no longer fits.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(2 * 4096 + 1000);
+    char byte = 0;
+    file.read(&byte, 1);
+    file.seekp(2 * 4096 + 1000);
+    byte = static_cast<char>(byte ^ 0x5A);
+    file.write(&byte, 1);
+  }
+  auto db = open_database(path, kKey);
+  ASSERT_TRUE(db) << describe_storage_error(db.error());
+  auto checked = check_integrity(*db);
+  ASSERT_FALSE(checked) << "a damaged page must not pass";
+  EXPECT_TRUE(checked.error().kind == StorageErrorKind::Integrity ||
+              checked.error().kind == StorageErrorKind::Sqlite)
+      << describe_storage_error(checked.error());
+}
+
+class ExportEncrypted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto db = open_database(dir_.path() / "rivano.db", kKey);
+    ASSERT_TRUE(db);
+    db_ = std::move(*db);
+    ASSERT_TRUE(migrate_new_database(db_));
+    ASSERT_TRUE(db_.exec(
+        "INSERT INTO medicines (id, org_id, branch_id, device_id, created_at, updated_at, name, "
+        "name_key, salt, manufacturer, gst_rate_bp) VALUES ('m1', 'o', 'b', 'd', 1, 1, "
+        "'Crocin Advance', 'crocinadvance', 'Paracetamol', 'GSK', 1200)"));
+  }
+
+  rv::testing::TempDir dir_;
+  Db db_;
+};
+
+TEST_F(ExportEncrypted, CopyOpensOnlyWithItsKeyAndSearchStillAnswers) {
+  // A quote in the folder name must not break out of the statement.
+  const auto folder = dir_.path() / "Shop's Data";
+  fs::create_directories(folder);
+  const auto copy_path = folder / "copy.db";
+  auto exported = export_encrypted(db_, copy_path, kOtherKey);
+  ASSERT_TRUE(exported) << describe_storage_error(exported.error());
+  EXPECT_EQ(mode_of(copy_path), kPrivate);
+
+  auto wrong = open_database(copy_path, kKey);
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().kind, StorageErrorKind::WrongKey);
+
+  auto copy = open_database(copy_path, kOtherKey);
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(check_integrity(*copy));
+  EXPECT_EQ(*ensure_migrations_table(*copy), kLatestSchemaVersion);
+  const char* search =
+      "SELECT m.id FROM medicines_fts f JOIN medicines m ON m.rowid = f.rowid "
+      "WHERE medicines_fts MATCH ?1";
+  EXPECT_EQ(pragma_text(*copy, "SELECT count(*) FROM medicines_fts WHERE medicines_fts MATCH "
+                               "'\"par\"*'"),
+            "1");
+  auto hit = copy->query_row(search, "\"cro\"*");
+  ASSERT_TRUE(hit && *hit);
+  EXPECT_EQ((**hit).text(0), "m1");
+  hit->reset();
+  // The search triggers still work in the copy.
+  ASSERT_TRUE(copy->exec("UPDATE medicines SET name = 'Dolo 650' WHERE id = 'm1'"));
+  EXPECT_FALSE(*copy->query_row(search, "\"cro\"*"));
+  EXPECT_TRUE(*copy->query_row(search, "\"dol\"*"));
+
+  // The connection can copy again: the attachment was removed.
+  EXPECT_TRUE(export_encrypted(db_, folder / "second.db", kKey));
+}
+
+TEST_F(ExportEncrypted, ExistingDatabaseIsNeverOverwritten) {
+  const auto target = dir_.path() / "occupied.db";
+  {
+    auto other = open_database(target, kOtherKey);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->exec("CREATE TABLE keep (v TEXT) STRICT; INSERT INTO keep VALUES ('x');"));
+  }
+  const std::string before = read_file(target);
+  auto exported = export_encrypted(db_, target, kKey);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error().kind, StorageErrorKind::Sqlite);
+  EXPECT_EQ(read_file(target), before);
+}
+
+TEST_F(ExportEncrypted, PathThatIsNotUtf8IsRefusedNotAltered) {
+  const auto target = dir_.path() / std::string("copy-\xff\xfe.db");
+  auto exported = export_encrypted(db_, target, kKey);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error().kind, StorageErrorKind::Sqlite);
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("copy", 0), std::string::npos)
+        << entry.path();
+  }
+}
+
+TEST_F(ExportEncrypted, UnwritableFolderIsADatabaseError) {
+  auto exported = export_encrypted(db_, dir_.path() / "absent" / "copy.db", kKey);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(exported.error().kind, StorageErrorKind::Sqlite);
+}
+
+}  // namespace
+}  // namespace rv::storage

@@ -1,0 +1,60 @@
+#include "app/auth/ownership.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/auth/access.hpp"
+#include "app/auth/password_hash.hpp"
+#include "app/auth/user_store.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/try.hpp"
+#include "storage/audit.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::app {
+namespace {
+
+AppResult<User> load_user(AppState& app, const storage::RowId& id) {
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto user = get_user(*db, id);
+  unlock_db(std::move(db));
+  if (!user) return std::unexpected(map_storage_error(user.error()));
+  return std::move(*user);
+}
+
+}  // namespace
+
+storage::StorageResult<void> write_owner_transfer(storage::Db& db, const OwnerTransfer& t) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_TRY(storage::update_row(db, kUsersTable, t.identity, t.owner_id, std::nullopt,
+                             {{"is_owner", false}}));
+  RV_TRY(storage::update_row(db, kUsersTable, t.identity, t.new_owner_id, std::nullopt,
+                             {{"is_owner", true}}));
+  RV_TRY(storage::append_audit(db, t.owner_id, "users.owner_transfer",
+                               storage::AuditEntity{std::string(kUsersTable), t.new_owner_id},
+                               nlohmann::json::object()));
+  return tx.commit();
+}
+
+AppResult<void> hand_over_ownership(AppState& app, std::string_view token,
+                                    const storage::RowId& new_owner_id,
+                                    std::string_view password) {
+  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
+  RV_TRY(require_owner(app, actor, "hand over ownership"));
+  RV_ASSIGN(User own, load_user(app, actor.user_id));
+  if (!check_password_hash(password, own.password_hash)) {
+    return std::unexpected(validation_error("Your password is wrong"));
+  }
+  RV_ASSIGN(User target, load_user(app, new_owner_id));
+  if (target.id == actor.user_id) return std::unexpected(validation_error("You are already the owner"));
+  if (target.role != domain::Role::Admin || !target.active) {
+    return std::unexpected(validation_error(
+        "Ownership can only go to an active admin — make them an admin first"));
+  }
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto written = write_owner_transfer(*db, {actor.user_id, actor.identity, new_owner_id});
+  unlock_db(std::move(db));
+  if (!written) return std::unexpected(map_storage_error(written.error()));
+  return {};
+}
+
+}  // namespace rv::app

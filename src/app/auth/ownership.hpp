@@ -1,0 +1,28 @@
+#pragma once
+// Handing the shop's ownership to another active admin.
+#include <string_view>
+
+#include "app/frame/app_error.hpp"
+#include "app/frame/app_state.hpp"
+#include "storage/identity.hpp"
+#include "storage/sqlite.hpp"
+
+namespace rv::app {
+
+// users_manage, then the owner ("hand over ownership"); the owner's own password checked with
+// no lock held (Validation "Your password is wrong", not counted towards the lock-out); the
+// target must exist, not be the owner ("You are already the owner") and be an active admin
+// ("Ownership can only go to an active admin — make them an admin first"). No session ends.
+AppResult<void> hand_over_ownership(AppState& app, std::string_view token,
+                                    const storage::RowId& new_owner_id, std::string_view password);
+
+struct OwnerTransfer {
+  storage::RowId owner_id;            // the actor, the former owner
+  storage::InstallIdentity identity;  // the actor's
+  storage::RowId new_owner_id;
+};
+// One transaction: the old flag cleared first (the one-owner index holds at every statement),
+// then the new one set, then "users.owner_transfer" about the new owner.
+storage::StorageResult<void> write_owner_transfer(storage::Db& db, const OwnerTransfer& t);
+
+}  // namespace rv::app

@@ -1,0 +1,146 @@
+#include "app/wire/line_inputs.hpp"
+
+namespace rv::app::wire {
+
+using enum Presence;
+
+template <>
+const RecordSpec<SalePayment>& WireRecord<SalePayment>::spec() {
+  static const RecordSpec<SalePayment> s{
+      "SalePayment",
+      {field<Enum<domain::PaymentMode>>("mode", Required, &SalePayment::mode),
+       field<I64>("amount", Required, &SalePayment::amount),
+       field<Text>("reference", Defaulted, &SalePayment::reference)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PaidNow>& WireRecord<PaidNow>::spec() {
+  static const RecordSpec<PaidNow> s{
+      "PaidNow",
+      {field<I64>("amount", Required, &PaidNow::amount),
+       field<Enum<domain::SupplierPayMode>>("mode", Required, &PaidNow::mode),
+       field<Text>("pay_ref", Defaulted, &PaidNow::pay_ref)}};
+  return s;
+}
+
+template <>
+const RecordSpec<ColumnMap>& WireRecord<ColumnMap>::spec() {
+  static const RecordSpec<ColumnMap> s{
+      "ColumnMap",
+      {field<Enum<ColumnField>>("field", Required, &ColumnMap::field),
+       field<U32>("column", Required, &ColumnMap::column)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PoLineInput>& WireRecord<PoLineInput>::spec() {
+  static const RecordSpec<PoLineInput> s{
+      "PoLineInput",
+      {field<Id>("medicine_id", Required, &PoLineInput::medicine_id),
+       field<I64>("qty", Required, &PoLineInput::qty),
+       field<Opt<I64>>("rate", Defaulted, &PoLineInput::rate)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PReturnLineInput>& WireRecord<PReturnLineInput>::spec() {
+  static const RecordSpec<PReturnLineInput> s{
+      "PReturnLineInput",
+      {field<Opt<Id>>("purchase_line_id", Defaulted, &PReturnLineInput::purchase_line_id),
+       field<Opt<Id>>("batch_id", Defaulted, &PReturnLineInput::batch_id),
+       field<I64>("units", Required, &PReturnLineInput::units),
+       field<Opt<I64>>("rate", Defaulted, &PReturnLineInput::rate),
+       field<Opt<U32>>("gst_bp", Defaulted, &PReturnLineInput::gst_bp)}};
+  return s;
+}
+
+template <>
+const RecordSpec<BillLineInput>& WireRecord<BillLineInput>::spec() {
+  static const RecordSpec<BillLineInput> s{
+      "BillLineInput",
+      {field<Id>("medicine_id", Required, &BillLineInput::medicine_id),
+       field<Opt<Id>>("batch_id", Optional, &BillLineInput::batch_id),
+       field<I64>("units", Required, &BillLineInput::units),
+       field<U32>("discount_bp", Defaulted, &BillLineInput::discount_bp)}};
+  return s;
+}
+
+template <>
+const RecordSpec<ReturnLineInput>& WireRecord<ReturnLineInput>::spec() {
+  static const RecordSpec<ReturnLineInput> s{
+      "ReturnLineInput",
+      {field<U32>("line", Required, &ReturnLineInput::line),
+       field<I64>("units", Required, &ReturnLineInput::units),
+       field<Flag>("restock", Required, &ReturnLineInput::restock)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseLineInput>& WireRecord<PurchaseLineInput>::spec() {
+  using L = PurchaseLineInput;
+  static const RecordSpec<L> s{"PurchaseLineInput",
+                               {field<Id>("medicine_id", Required, &L::medicine_id),
+                                field<Text>("batch_no", Required, &L::batch_no),
+                                field<Text>("expiry", Required, &L::expiry),
+                                field<Opt<Text>>("mfg_date", Defaulted, &L::mfg_date),
+                                field<I64>("mrp", Required, &L::mrp),
+                                field<Opt<I64>>("sale", Defaulted, &L::sale),
+                                field<I64>("qty", Required, &L::qty),
+                                field<I64>("free", Defaulted, &L::free),
+                                field<I64>("rate", Required, &L::rate),
+                                field<U32>("discount_bp", Defaulted, &L::discount_bp),
+                                field<Opt<U32>>("gst_bp", Defaulted, &L::gst_bp)}};
+  return s;
+}
+
+template <>
+const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::spec() {
+  static const RecordSpec<RxLineInput> s{
+      "RxLineInput",
+      {field<Id>("medicine_id", Required, &RxLineInput::medicine_id),
+       field<I64>("units", Required, &RxLineInput::units),
+       field<Text>("note", Defaulted, &RxLineInput::note)}};
+  return s;
+}
+
+}  // namespace rv::app::wire
+
+namespace rv::app {
+
+using wire::ListOf;
+using wire::Rec;
+
+wire::ReadResult<std::vector<SalePayment>> deserialize_sale_payments(const nlohmann::json& value) {
+  return ListOf<Rec<SalePayment>>::read(value);
+}
+wire::ReadResult<std::vector<ColumnMap>> deserialize_column_map(const nlohmann::json& value) {
+  return ListOf<Rec<ColumnMap>>::read(value);
+}
+wire::ReadResult<std::vector<PoLineInput>> deserialize_po_line_input(const nlohmann::json& value) {
+  return ListOf<Rec<PoLineInput>>::read(value);
+}
+wire::ReadResult<std::vector<PReturnLineInput>> deserialize_preturn_line_inputs(
+    const nlohmann::json& value) {
+  return ListOf<Rec<PReturnLineInput>>::read(value);
+}
+wire::ReadResult<std::vector<BillLineInput>> deserialize_bill_line_inputs(
+    const nlohmann::json& value) {
+  return ListOf<Rec<BillLineInput>>::read(value);
+}
+wire::ReadResult<std::vector<ReturnLineInput>> deserialize_return_line_inputs(
+    const nlohmann::json& value) {
+  return ListOf<Rec<ReturnLineInput>>::read(value);
+}
+wire::ReadResult<std::vector<PurchaseLineInput>> deserialize_purchase_line_inputs(
+    const nlohmann::json& value) {
+  return ListOf<Rec<PurchaseLineInput>>::read(value);
+}
+wire::ReadResult<std::vector<RxLineInput>> deserialize_rx_line_inputs(const nlohmann::json& value) {
+  return ListOf<Rec<RxLineInput>>::read(value);
+}
+wire::ReadResult<std::optional<PaidNow>> deserialize_paid_now(const nlohmann::json& value) {
+  return wire::Opt<Rec<PaidNow>>::read(value);
+}
+
+}  // namespace rv::app

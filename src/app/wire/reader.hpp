@@ -1,0 +1,216 @@
+#pragma once
+// The one reader of the program's own input records. A record is described once as a table
+// of fields (key, kind, presence) in declaration order; the reader below applies the wire
+// rules to it: object or array form, unknown keys skipped, first failure wins, and the fixed
+// reason texts of reasons.hpp.
+//
+//   template <> const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::spec() {
+//     static const RecordSpec<RxLineInput> s{"RxLineInput", {
+//         field<Id>("medicine_id", Presence::Required, &RxLineInput::medicine_id),
+//         field<I64>("units", Presence::Required, &RxLineInput::units),
+//         field<Text>("note", Presence::Defaulted, &RxLineInput::note)}};
+//     return s;
+//   }
+//
+// Values come from nlohmann::json, whose objects iterate in ascending byte order of their
+// keys and keep the last of a repeated key; that order decides which of several bad values
+// is reported.
+#include <bitset>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/wire/reasons.hpp"
+#include "app/wire/wire_enum.hpp"
+#include "storage/identity.hpp"
+
+namespace rv::app::wire {
+
+using Json = nlohmann::json;
+using Reason = std::string;
+template <class T>
+using ReadResult = std::expected<T, Reason>;
+
+// ---- kinds of value ----------------------------------------------------------------------
+
+// Signed 64-bit integer: money, quantities, counts, instants. No fraction or exponent, even
+// on a whole value ("12.0" is refused).
+struct I64 {
+  using value_type = std::int64_t;
+  static ReadResult<value_type> read(const Json& value);
+};
+// Unsigned 32-bit integer: rates in basis points, line positions, column indexes.
+struct U32 {
+  using value_type = std::uint32_t;
+  static ReadResult<value_type> read(const Json& value);
+};
+// Any JSON number as a double (settings sizes).
+struct F64 {
+  using value_type = double;
+  static ReadResult<value_type> read(const Json& value);
+};
+// A JSON string; null is refused.
+struct Text {
+  using value_type = std::string;
+  static ReadResult<value_type> read(const Json& value);
+};
+struct Flag {
+  using value_type = bool;
+  static ReadResult<value_type> read(const Json& value);
+};
+// A UUID in any usual text form; written back lower-case with hyphens.
+struct Id {
+  using value_type = storage::RowId;
+  static ReadResult<value_type> read(const Json& value);
+};
+// An enumeration by wire name: a string, or an object whose one key is the name over null.
+template <class E>
+struct Enum {
+  using value_type = E;
+  static ReadResult<E> read(const Json& value) { return read_enum<E>(value); }
+};
+// Null (or, for a field, absence) is none.
+template <class K>
+struct Opt {
+  using value_type = std::optional<typename K::value_type>;
+  static ReadResult<value_type> read(const Json& value) {
+    if (value.is_null()) return value_type{};
+    auto inner = K::read(value);
+    if (!inner) return std::unexpected(std::move(inner).error());
+    return value_type{std::move(*inner)};
+  }
+};
+// A JSON array of K, in order; the first bad element fails the list.
+template <class K>
+struct ListOf {
+  using value_type = std::vector<typename K::value_type>;
+  static ReadResult<value_type> read(const Json& value) {
+    if (!value.is_array()) return std::unexpected(invalid_type(describe_found(value), kExpectSequence));
+    value_type out;
+    out.reserve(value.size());
+    for (const Json& element : value) {
+      auto item = K::read(element);
+      if (!item) return std::unexpected(std::move(item).error());
+      out.push_back(std::move(*item));
+    }
+    return out;
+  }
+};
+
+template <class K>
+inline constexpr bool kIsOpt = false;
+template <class K>
+inline constexpr bool kIsOpt<Opt<K>> = true;
+
+// ---- records -----------------------------------------------------------------------------
+
+enum class Presence {
+  Required,   // must be given; the array form must reach it
+  Optional,   // absence is none (the kind is Opt); the array form must still hold it
+  Defaulted,  // absence keeps the record's default; may be left off the end of an array
+};
+
+template <class R>
+struct FieldSpec {
+  std::string_view key;
+  Presence presence = Presence::Required;
+  std::function<ReadResult<void>(const Json&, R&)> read;
+};
+
+template <class R>
+struct RecordSpec {
+  std::string_view type_name;  // "BillLineInput": messages say "struct BillLineInput"
+  std::vector<FieldSpec<R>> fields;
+};
+
+// Specialise spec() for each record read from the wire. The record's member initialisers are
+// its defaults.
+template <class R>
+struct WireRecord {
+  static const RecordSpec<R>& spec();
+};
+
+template <class K, class R, class M>
+FieldSpec<R> field(std::string_view key, Presence presence, M R::*member) {
+  static_assert(std::is_same_v<M, typename K::value_type>, "field kind does not match member");
+  return {key, presence, [member](const Json& value, R& record) -> ReadResult<void> {
+            auto read = K::read(value);
+            if (!read) return std::unexpected(std::move(read).error());
+            record.*member = std::move(*read);
+            return {};
+          }};
+}
+
+inline constexpr std::size_t kMaxRecordFields = 96;
+
+template <class R>
+ReadResult<R> read_record(const Json& value, const RecordSpec<R>& spec) {
+  const auto& fields = spec.fields;
+  R record{};
+  if (value.is_object()) {
+    std::bitset<kMaxRecordFields> given;
+    for (const auto& [key, member] : value.items()) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].key.size() != key.size() || fields[i].key != key) continue;
+        auto read = fields[i].read(member, record);
+        if (!read) return std::unexpected(std::move(read).error());
+        given.set(i);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (!given.test(i) && fields[i].presence == Presence::Required)
+        return std::unexpected(missing_field(fields[i].key));
+    }
+    return record;
+  }
+  if (value.is_array()) {
+    std::size_t given = value.size() < fields.size() ? value.size() : fields.size();
+    for (std::size_t i = 0; i < given; ++i) {
+      auto read = fields[i].read(value[i], record);
+      if (!read) return std::unexpected(std::move(read).error());
+    }
+    for (std::size_t i = given; i < fields.size(); ++i) {
+      if (fields[i].presence != Presence::Defaulted)
+        return std::unexpected(invalid_length(i, expect_struct_elements(spec.type_name, fields.size())));
+    }
+    if (value.size() > fields.size()) return std::unexpected(invalid_length(value.size(), kExpectFewer));
+    return record;
+  }
+  return std::unexpected(invalid_type(describe_found(value), expect_struct(spec.type_name)));
+}
+
+// A nested record read by its own spec.
+template <class R>
+struct Rec {
+  using value_type = R;
+  static ReadResult<R> read(const Json& value) { return read_record(value, WireRecord<R>::spec()); }
+};
+
+// ---- plain readers -----------------------------------------------------------------------
+// `(const json&) -> ReadResult<T>`, the shape the command frame's Args::get takes:
+//   a.get("token", wire::read_text); a.get("id", wire::read_row_id);
+//   a.get("input", deserialize_bill_input); a.get("lines", wire::read<ListOf<Rec<X>>>);
+
+inline ReadResult<std::int64_t> read_i64(const Json& value) { return I64::read(value); }
+inline ReadResult<std::uint32_t> read_u32(const Json& value) { return U32::read(value); }
+inline ReadResult<double> read_f64(const Json& value) { return F64::read(value); }
+inline ReadResult<std::string> read_text(const Json& value) { return Text::read(value); }
+inline ReadResult<bool> read_bool(const Json& value) { return Flag::read(value); }
+inline ReadResult<storage::RowId> read_row_id(const Json& value) { return Id::read(value); }
+
+// Any kind as a plain reader: wire::read<Opt<Id>>, wire::read<Enum<DateOrder>>.
+template <class K>
+ReadResult<typename K::value_type> read(const Json& value) {
+  return K::read(value);
+}
+
+}  // namespace rv::app::wire

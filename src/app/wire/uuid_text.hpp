@@ -1,0 +1,16 @@
+#pragma once
+// Identifiers on the wire. Read in the four usual UUID text forms (32 hex digits; 8-4-4-4-12
+// with hyphens; the hyphenated form in braces; behind "urn:uuid:" in any case; hex digits in
+// either case) and always held and written as 36 lower-case characters with hyphens.
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace rv::app::wire {
+
+// The canonical lower-case hyphenated text, or the parser's description of the fault
+// (for example "invalid length: expected length 32 for simple format, found 0"); the reader
+// puts that behind "UUID parsing failed: ".
+std::expected<std::string, std::string> parse_uuid_text(std::string_view text);
+
+}  // namespace rv::app::wire

@@ -1,0 +1,71 @@
+#pragma once
+// The wire names of every enumeration that crosses the command bridge, and the enumerations
+// that only the commands' inputs and results carry. The stored forms of Role, Supply,
+// Schedule and the payment modes belong to the domain; these readers never use them
+// (Schedule's stored "H1" is h1 here).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app/settings/shop_settings.hpp"
+#include "app/wire/wire_enum.hpp"
+#include "domain/enums.hpp"
+
+namespace rv::app {
+
+enum class CountScope : std::uint8_t { All, Rack, Manual };
+enum class CountStatus : std::uint8_t { Open, Posted, Cancelled };
+enum class StockFilter : std::uint8_t { All, Low, Out, Expiring, Expired, Inactive };
+enum class RxSource : std::uint8_t { Phone, Whatsapp, Counter, Other };
+enum class Delivery : std::uint8_t { Pickup, Home };
+enum class RxStatus : std::uint8_t { OnHold, Queue, Packing, Ready, Delivered, Cancelled };
+enum class DateOrder : std::uint8_t { Dmy, Mdy, Ymd };
+enum class ColumnField : std::uint8_t {
+  Name, Manufacturer, Salt, Category, Pack, Hsn, Gst, Schedule, Barcode, Rack,
+  Reorder, Batch, Expiry, Mrp, Sale, Cost, Qty, Loose, Free, Discount
+};
+enum class AdjustKind : std::uint8_t { Adjust, WriteOff };
+enum class DocStatus : std::uint8_t { Posted, Cancelled };
+// A list filter on DocStatus: none is every status; read from null or a DocStatus name.
+using DocStatusFilter = std::optional<DocStatus>;
+enum class PoStatus : std::uint8_t { Open, Partial, Received, Closed, Cancelled };
+enum class KhataKind : std::uint8_t { Opening, Sale, Payment, Return, Cancel, Adjust };
+enum class GstReturnKind : std::uint8_t { Gstr1, Gstr3b };
+
+}  // namespace rv::app
+
+namespace rv::app::wire {
+
+#define RV_WIRE_ENUM(Type, ...)                                                         \
+  template <>                                                                          \
+  struct WireEnum<Type> {                                                              \
+    static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__});       \
+  }
+
+RV_WIRE_ENUM(domain::Role, "admin", "pharmacist", "store", "cashier");
+RV_WIRE_ENUM(domain::Supply, "intra", "inter", "no_tax");
+RV_WIRE_ENUM(domain::Schedule, "none", "h", "h1", "x");
+RV_WIRE_ENUM(domain::PaymentMode, "cash", "upi", "card", "credit");
+RV_WIRE_ENUM(domain::SupplierPayMode, "cash", "upi", "bank", "cheque");
+RV_WIRE_ENUM(GstMode, "unregistered", "regular", "composition");
+RV_WIRE_ENUM(SchedulePolicy, "warn", "block");
+RV_WIRE_ENUM(CountScope, "all", "rack", "manual");
+RV_WIRE_ENUM(CountStatus, "open", "posted", "cancelled");
+RV_WIRE_ENUM(StockFilter, "all", "low", "out", "expiring", "expired", "inactive");
+RV_WIRE_ENUM(RxSource, "phone", "whatsapp", "counter", "other");
+RV_WIRE_ENUM(Delivery, "pickup", "home");
+RV_WIRE_ENUM(RxStatus, "on_hold", "queue", "packing", "ready", "delivered", "cancelled");
+RV_WIRE_ENUM(DateOrder, "dmy", "mdy", "ymd");
+RV_WIRE_ENUM(ColumnField, "name", "manufacturer", "salt", "category", "pack", "hsn", "gst",
+             "schedule", "barcode", "rack", "reorder", "batch", "expiry", "mrp", "sale", "cost",
+             "qty", "loose", "free", "discount");
+RV_WIRE_ENUM(AdjustKind, "adjust", "write_off");
+RV_WIRE_ENUM(DocStatus, "posted", "cancelled");
+RV_WIRE_ENUM(PoStatus, "open", "partial", "received", "closed", "cancelled");
+RV_WIRE_ENUM(KhataKind, "opening", "sale", "payment", "return", "cancel", "adjust");
+RV_WIRE_ENUM(GstReturnKind, "gstr1", "gstr3b");
+
+#undef RV_WIRE_ENUM
+
+}  // namespace rv::app::wire

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "domain/domain_error.hpp"
+#include "storage/crypto_error.hpp"
 #include "storage/storage_error.hpp"
 
 namespace rv::app {
@@ -59,6 +60,9 @@ AppError map_storage_error(const storage::StorageError& error);
 AppError convert_domain_error(const domain::DomainError& error);
 // Validation with the display text ("invalid amount: {}", "invalid input: {}", …).
 AppError map_domain_error(const domain::DomainError& error);
+
+// Internal with the error's display text ("key store: {}", "password hashing: {}", …).
+AppError crypto_error_to_app_error(const storage::CryptoError& error);
 
 // Internal with the operating system's text of the failure.
 AppError io_error_to_internal(const std::error_code& error);

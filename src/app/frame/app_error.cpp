@@ -1,0 +1,126 @@
+#include "app/frame/app_error.hpp"
+
+#include <cerrno>
+#include <fstream>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "app/frame/backup_error_map.hpp"
+
+namespace rv::app {
+
+namespace {
+
+struct KindText {
+  std::string_view code;
+  std::string_view name;
+};
+
+constexpr KindText kKindTexts[] = {
+    {"unauthenticated", "Unauthenticated"}, {"locked", "Locked"},
+    {"forbidden", "Forbidden"},             {"not_found", "NotFound"},
+    {"conflict", "Conflict"},               {"validation", "Validation"},
+    {"internal", "Internal"},
+};
+
+const KindText& kind_text(ErrorKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return index < std::size(kKindTexts) ? kKindTexts[index] : kKindTexts[std::size(kKindTexts) - 1];
+}
+
+}  // namespace
+
+std::string_view error_kind_code(ErrorKind kind) { return kind_text(kind).code; }
+std::string_view error_kind_name(ErrorKind kind) { return kind_text(kind).name; }
+
+std::string serialize_app_error(const AppError& error) {
+  nlohmann::ordered_json object;
+  object["code"] = error_kind_code(error.kind);
+  object["message"] = error.message;
+  // Messages can carry text from outside (file names, engine texts): never let a stray byte
+  // that is not UTF-8 stop the answer.
+  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+AppError validation_error(std::string text) { return AppError::validation(std::move(text)); }
+
+AppError map_storage_error(const storage::StorageError& error) {
+  using storage::StorageErrorKind;
+  switch (error.kind) {
+    case StorageErrorKind::Sqlite:
+      if (error.text.find("UNIQUE") != std::string::npos) {
+        return AppError::validation("This code or number is already in use");
+      }
+      break;
+    case StorageErrorKind::NotFound:
+      return AppError::not_found(fmt::format("{} not found", error.text));
+    case StorageErrorKind::Conflict:
+      return AppError::conflict(storage::describe_storage_error(error));
+    case StorageErrorKind::Domain:
+      if (error.domain) return convert_domain_error(*error.domain);
+      break;
+    default: break;
+  }
+  return AppError::internal(storage::describe_storage_error(error));
+}
+
+AppError convert_domain_error(const domain::DomainError& error) {
+  using domain::DomainErrorKind;
+  switch (error.kind) {
+    case DomainErrorKind::InvalidAmount:
+    case DomainErrorKind::Invalid: return AppError::validation(error.text);
+    case DomainErrorKind::InvalidId:
+    case DomainErrorKind::Transition: break;
+  }
+  return AppError::validation(domain::describe_domain_error(error));
+}
+
+AppError map_domain_error(const domain::DomainError& error) {
+  return AppError::validation(domain::describe_domain_error(error));
+}
+
+AppError crypto_error_to_app_error(const storage::CryptoError& error) {
+  return AppError::internal(storage::describe_crypto_error(error));
+}
+
+AppError io_error_to_internal(const std::error_code& error) {
+  return AppError::internal(error.message());
+}
+
+AppResult<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
+  auto refuse = [](const std::error_code& ec) {
+    return std::unexpected(AppError::validation(fmt::format("Could not read file: {}", ec.message())));
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return refuse(std::make_error_code(std::errc::is_a_directory));
+  errno = 0;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return refuse(errno ? std::error_code(errno, std::generic_category())
+                        : std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  std::vector<std::uint8_t> bytes;
+  char chunk[65536];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+  }
+  if (file.bad()) return refuse(std::make_error_code(std::errc::io_error));
+  return bytes;
+}
+
+AppError map_backup_error(const storage::BackupError& error) {
+  using storage::BackupErrorKind;
+  switch (error.kind) {
+    case BackupErrorKind::NotBackupFile:
+    case BackupErrorKind::WrongSecret:
+    case BackupErrorKind::Damaged: return AppError::validation(storage::describe_backup_error(error));
+    default: return AppError::internal(storage::describe_backup_error(error));
+  }
+}
+
+AppError backup_io_error(const std::error_code& error) {
+  return map_backup_error(storage::BackupError::io(error.message()));
+}
+
+}  // namespace rv::app

@@ -1,0 +1,81 @@
+#include "desktop/frame/app_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include <fmt/core.h>
+
+#include "desktop/frame/private_dirs.hpp"
+
+namespace rv::desktop {
+
+namespace {
+
+std::string local_time_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!::localtime_r(&now, &local)) return "0000-00-00 00:00:00";
+  char text[32];
+  const std::size_t size = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return std::string(text, size);
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Cuts at a byte count without splitting a UTF-8 sequence.
+std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+void append_log_line(const std::filesystem::path& log_path, std::string_view message) {
+  if (log_path.has_parent_path()) (void)make_private_dirs(log_path.parent_path());
+  const int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  write_all(fd, fmt::format("{} {}\n", local_time_text(), message));
+  ::close(fd);
+}
+
+void log_internal_error(const BootState& boot, std::string_view command,
+                        const app::AppError& error) {
+  if (error.kind != app::ErrorKind::Internal) return;
+  append_log_line(boot.log_path,
+                  fmt::format("{}: {} {}", command, app::error_kind_name(error.kind), error.message));
+}
+
+std::string client_log_message(std::string_view text) {
+  std::string flat;
+  flat.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      flat += " | ";
+    } else {
+      flat += c;
+    }
+  }
+  return fmt::format("ui: {}", cut_utf8(flat, kClientLogMaxBytes));
+}
+
+void client_log(const BootState& boot, std::string_view text) {
+  append_log_line(boot.log_path, client_log_message(text));
+}
+
+}  // namespace rv::desktop

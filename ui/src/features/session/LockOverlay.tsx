@@ -1,0 +1,76 @@
+import { useEffect, useRef, useState, type FormEvent } from "react";
+import { Lock } from "lucide-react";
+import { normalizeError, type AppError } from "../../lib/api";
+import { Button, ErrorBox, Field, TextInput, trapTab } from "../../lib/kit";
+import { unlock } from "./calls";
+import { useSession } from "./SessionContext";
+
+export function LockOverlay() {
+  const { session, refresh, setLocked, logout } = useSession();
+  const [password, setPassword] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<AppError | null>(null);
+  const panel = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => panel.current && trapTab(e, panel.current);
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    setBusy(true);
+    setError(null);
+    try {
+      const next = await unlock(session.token, password);
+      setPassword("");
+      refresh(next);
+      setLocked(false);
+    } catch (err) {
+      setError(normalizeError(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div
+      ref={panel}
+      role="dialog"
+      aria-modal="true"
+      aria-label="Screen locked"
+      data-screen="locked"
+      className="palette-fixed fixed inset-0 z-[70] grid place-items-center bg-ink-950/95 p-6 backdrop-blur-md"
+    >
+      <form onSubmit={submit} className="w-full max-w-sm space-y-4 rounded-2xl bg-white p-7 shadow-2xl">
+        <div className="flex items-center gap-3">
+          <span className="grid size-10 place-items-center rounded-xl bg-brand-50 text-brand-700">
+            <Lock className="size-5" aria-hidden />
+          </span>
+          <h2 className="text-lg font-semibold text-ink-900">Locked — {session.user.display_name}</h2>
+        </div>
+        <p className="text-sm text-slate-600">Customer data is hidden. Enter your password to continue.</p>
+        <Field label="Password">
+          <TextInput
+            id="lock-password"
+            type="password"
+            autoFocus
+            autoComplete="current-password"
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
+        </Field>
+        <ErrorBox error={error} id="lock-error" />
+        <Button id="lock-unlock" type="submit" busy={busy} className="w-full">
+          Unlock
+        </Button>
+        <div className="text-center">
+          <button id="lock-switch-user" type="button" onClick={() => void logout()} className="text-sm font-medium text-brand-700 hover:underline">
+            Sign in as someone else
+          </button>
+        </div>
+      </form>
+    </div>
+  );
+}

@@ -1,0 +1,36 @@
+import { useRef, useState } from "react";
+import { MutationCache, QueryCache, QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { isAppError } from "../../lib/api";
+import { AppShell } from "../shell/AppShell";
+import { LockOverlay } from "./LockOverlay";
+import { useSession } from "./SessionContext";
+
+export function SignedInApp() {
+  const { locked, setLocked, logout } = useSession();
+  const handlers = useRef({ setLocked, logout });
+  handlers.current = { setLocked, logout };
+
+  const [client] = useState(() => {
+    const onError = (error: unknown) => {
+      if (!isAppError(error)) return;
+      if (error.code === "locked") handlers.current.setLocked(true);
+      else if (error.code === "unauthenticated") void handlers.current.logout();
+    };
+    return new QueryClient({
+      queryCache: new QueryCache({ onError }),
+      mutationCache: new MutationCache({ onError }),
+      defaultOptions: {
+        queries: { retry: false, refetchOnWindowFocus: false, staleTime: 5000 },
+        mutations: { retry: false },
+      },
+    });
+  });
+
+  return (
+    <QueryClientProvider client={client}>
+      {/* The shell stays mounted under the overlay, so typed work survives a lock. */}
+      <AppShell />
+      {locked && <LockOverlay />}
+    </QueryClientProvider>
+  );
+}

@@ -1,0 +1,11 @@
+import { callCommand } from "../../lib/api";
+import type { SessionInfo } from "./types";
+
+// Sign-in needs no token; the others carry the session's own.
+export const login = (username: string, password: string) => callCommand<SessionInfo>("login", { username, password });
+export const logout = (token: string) => callCommand<null>("logout", { token });
+export const lock = (token: string) => callCommand<null>("lock", { token });
+export const unlock = (token: string, password: string) => callCommand<SessionInfo>("unlock", { token, password });
+export const me = (token: string) => callCommand<SessionInfo>("me", { token });
+export const changePassword = (token: string, oldPassword: string, newPassword: string) =>
+  callCommand<null>("change_password", { token, old: oldPassword, new: newPassword });

@@ -1,0 +1,80 @@
+import { useState, type FormEvent } from "react";
+import { normalizeError, type AppError } from "../../lib/api";
+import { enterMovesNext } from "../../lib/keys";
+import { Button, ErrorBox, Field, TextInput, WelcomeLayout } from "../../lib/kit";
+import { changePassword, me } from "../session/calls";
+import type { SessionInfo } from "../session/types";
+import { mismatch } from "./setupForm";
+
+export function FirstPasswordScreen({ session, onDone }: { session: SessionInfo; onDone: (s: SessionInfo) => void }) {
+  const [oldPassword, setOldPassword] = useState("");
+  const [newPassword, setNewPassword] = useState("");
+  const [confirm, setConfirm] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<AppError | null>(null);
+  const wrong = mismatch(newPassword, confirm);
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (newPassword !== confirm) return;
+    setBusy(true);
+    setError(null);
+    try {
+      await changePassword(session.token, oldPassword, newPassword);
+      onDone(await me(session.token));
+    } catch (err) {
+      setError(normalizeError(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <WelcomeLayout
+      title={`Welcome, ${session.user.display_name}`}
+      subtitle="Your admin gave you a temporary password. Choose your own to continue."
+    >
+      <form id="fpw-form" onSubmit={submit} onKeyDown={enterMovesNext} className="space-y-4" data-screen="first-password">
+        <Field label="Temporary password">
+          <TextInput
+            id="fpw-old"
+            type="password"
+            required
+            autoFocus
+            autoComplete="current-password"
+            data-nav=""
+            value={oldPassword}
+            onChange={(e) => setOldPassword(e.target.value)}
+          />
+        </Field>
+        <Field label="New password" hint="At least 8 characters">
+          <TextInput
+            id="fpw-new"
+            type="password"
+            required
+            minLength={8}
+            autoComplete="new-password"
+            data-nav=""
+            value={newPassword}
+            onChange={(e) => setNewPassword(e.target.value)}
+          />
+        </Field>
+        <Field label="Confirm new password" error={wrong ? "Passwords don't match" : undefined}>
+          <TextInput
+            id="fpw-new2"
+            type="password"
+            required
+            autoComplete="new-password"
+            data-nav=""
+            value={confirm}
+            onChange={(e) => setConfirm(e.target.value)}
+          />
+        </Field>
+        <ErrorBox error={error} id="fpw-error" />
+        <Button id="fpw-submit" type="submit" className="w-full" busy={busy}>
+          Save and continue
+        </Button>
+      </form>
+    </WelcomeLayout>
+  );
+}

@@ -1,0 +1,72 @@
+import { useState } from "react";
+import { Printer } from "lucide-react";
+import { printDocument } from "../../lib/print";
+import { Button, WelcomeLayout } from "../../lib/kit";
+
+export function RecoverySheet({ shopName, recoveryKey, printedAt }: { shopName: string; recoveryKey: string; printedAt: Date }) {
+  return (
+    <div style={{ fontFamily: "system-ui, sans-serif", color: "#0f172a" }}>
+      <h1 style={{ fontSize: 20, margin: 0 }}>Orvanta Crest — Backup Recovery Key</h1>
+      <p style={{ marginTop: 6 }}>{shopName}</p>
+      <div
+        style={{
+          border: "2px solid #0f172a",
+          margin: "14mm 0",
+          padding: "8mm",
+          textAlign: "center",
+          fontFamily: "ui-monospace, monospace",
+          fontSize: 24,
+          letterSpacing: 2,
+        }}
+      >
+        {recoveryKey}
+      </div>
+      <ul>
+        <li>This key opens your encrypted backups if the backup password is forgotten.</li>
+        <li>Keep it locked away, not next to the computer or the pendrive.</li>
+        <li>Anyone with this key and a backup file can read your shop's data.</li>
+      </ul>
+      <p style={{ marginTop: "10mm", fontSize: 12 }}>Printed {printedAt.toLocaleString("en-IN")}</p>
+    </div>
+  );
+}
+
+export function RecoveryKeyScreen({ recoveryKey, shopName, onContinue }: { recoveryKey: string; shopName: string; onContinue: () => void }) {
+  const [kept, setKept] = useState(false);
+  const print = () =>
+    void printDocument(<RecoverySheet shopName={shopName} recoveryKey={recoveryKey} printedAt={new Date()} />, {
+      size: "A4",
+      margin: "15mm",
+    });
+  return (
+    <WelcomeLayout
+      title="Save your backup recovery key"
+      subtitle="If the backup password is ever forgotten, this key is the only other way to open your backups. It is shown once and not stored anywhere."
+    >
+      <div className="space-y-5" data-screen="recovery-key">
+        <div
+          id="recovery-key"
+          className="rounded-xl border border-amber-300 bg-amber-50 px-4 py-5 text-center font-mono text-xl font-semibold tracking-wider break-all text-amber-900 select-all"
+        >
+          {recoveryKey}
+        </div>
+        <Button id="recovery-print" variant="secondary" className="w-full" onClick={print}>
+          <Printer className="size-4" aria-hidden /> Print recovery sheet
+        </Button>
+        <label className="flex items-start gap-2.5 text-sm text-slate-700">
+          <input
+            id="recovery-ack"
+            type="checkbox"
+            checked={kept}
+            onChange={(e) => setKept(e.target.checked)}
+            className="mt-0.5 size-4 accent-brand-600"
+          />
+          I have printed or written down this key and will keep it somewhere safe, away from this computer.
+        </label>
+        <Button id="recovery-continue" className="w-full" disabled={!kept} onClick={onContinue}>
+          Continue to sign in
+        </Button>
+      </div>
+    </WelcomeLayout>
+  );
+}

@@ -1,0 +1,59 @@
+import type { GstMode, SetupInput } from "./calls";
+
+export interface SetupForm {
+  shop_name: string;
+  address: string;
+  phone: string;
+  drug_licence_20b: string;
+  drug_licence_21b: string;
+  pharmacist_name: string;
+  pharmacist_reg_no: string;
+  gst_mode: GstMode;
+  gstin: string;
+  display_name: string;
+  username: string;
+  password: string;
+  password2: string;
+  backup_password: string;
+  backup_password2: string;
+}
+
+export const EMPTY_SETUP: SetupForm = {
+  shop_name: "",
+  address: "",
+  phone: "",
+  drug_licence_20b: "",
+  drug_licence_21b: "",
+  pharmacist_name: "",
+  pharmacist_reg_no: "",
+  gst_mode: "unregistered",
+  gstin: "",
+  display_name: "",
+  username: "admin",
+  password: "",
+  password2: "",
+  backup_password: "",
+  backup_password2: "",
+};
+
+/** A confirmation is wrong once something is typed in it and it differs. */
+export const mismatch = (pw: string, confirm: string) => confirm !== "" && confirm !== pw;
+
+export function toSetupInput(f: SetupForm): SetupInput {
+  return {
+    shop_name: f.shop_name,
+    display_name: f.display_name,
+    username: f.username,
+    password: f.password,
+    backup_password: f.backup_password,
+    address: f.address,
+    phone: f.phone,
+    drug_licence_20b: f.drug_licence_20b,
+    drug_licence_21b: f.drug_licence_21b,
+    pharmacist_name: f.pharmacist_name,
+    pharmacist_reg_no: f.pharmacist_reg_no,
+    gst_mode: f.gst_mode,
+    // A GSTIN typed before switching back to "Not registered" is not sent.
+    gstin: f.gst_mode === "unregistered" ? "" : f.gstin,
+  };
+}

@@ -1,0 +1,324 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("../../lib/bridge", () => ({ postCommand: vi.fn(), postDialog: vi.fn() }));
+import { postCommand } from "../../lib/bridge";
+import { ToastProvider } from "../../lib/kit/toast";
+import { BootGate } from "./BootGate";
+import { PERMISSIONS, type SessionInfo } from "../session/types";
+
+type Handler = (args: Record<string, unknown>) => unknown;
+const ok = (value: unknown) => JSON.stringify({ ok: true, value });
+const fail = (code: string, message: string) => JSON.stringify({ ok: false, error: { code, message } });
+class Refusal {
+  constructor(
+    public code: string,
+    public message: string,
+  ) {}
+}
+
+let core: Record<string, Handler>;
+const calls: [string, Record<string, unknown>][] = [];
+const post = vi.mocked(postCommand);
+
+function session(over: Partial<SessionInfo["user"]> = {}, permissions: readonly string[] = PERMISSIONS): SessionInfo {
+  return {
+    token: "a".repeat(64),
+    user: {
+      id: "u1",
+      username: "admin",
+      display_name: "Asha Menon",
+      role: "admin",
+      extra_roles: [],
+      active: true,
+      must_change_pw: false,
+      qualification: "",
+      registration_no: "",
+      has_signature: false,
+      version: 1,
+      is_owner: true,
+      last_login_at: null,
+      ...over,
+    },
+    permissions: permissions as SessionInfo["permissions"],
+    shop_name: "Sree Medicals",
+  };
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  window.location.hash = "";
+  calls.length = 0;
+  core = {
+    boot_error: () => null,
+    boot_status: () => ({ needs_setup: false, shop_name: "Sree Medicals", app_version: "0.1.3" }),
+    get_settings: () => ({ idle_minutes: 5 }),
+    logout: () => null,
+    lock: () => null,
+  };
+  post.mockImplementation(async (cmd, args) => {
+    calls.push([cmd, args]);
+    const h = core[cmd];
+    if (!h) return JSON.stringify({ ok: false, error: `Command ${cmd} not found` });
+    try {
+      return ok(h(args));
+    } catch (e) {
+      if (e instanceof Refusal) return fail(e.code, e.message);
+      throw e;
+    }
+  });
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+const mount = () =>
+  render(
+    <ToastProvider>
+      <BootGate />
+    </ToastProvider>,
+  );
+const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
+const type = (id: string, value: string) => fireEvent.change(byId(id), { target: { value } });
+const called = (cmd: string) => calls.filter(([c]) => c === cmd).map(([, a]) => a);
+
+describe("boot gate", () => {
+  it("shows the start-up error, and Try again restarts the program", async () => {
+    core.boot_error = () => ({ code: "internal", message: "database: file is not a database" });
+    core.restart_app = () => null;
+    mount();
+    expect(await screen.findByText("Orvanta Crest could not open its data")).toBeTruthy();
+    expect(byId("boot-error-message").textContent).toBe("database: file is not a database");
+    expect(called("boot_status")).toHaveLength(0);
+    fireEvent.click(byId("boot-error-retry"));
+    await waitFor(() => expect(called("restart_app")).toHaveLength(1));
+  });
+
+  it("shows a failing boot_status as the start-up error", async () => {
+    core.boot_status = () => {
+      throw new Refusal("internal", "integrity check failed: x");
+    };
+    mount();
+    expect(await screen.findByText("integrity check failed: x")).toBeTruthy();
+  });
+});
+
+describe("first-run setup", () => {
+  async function fillSetup() {
+    await screen.findByText("Set up your shop");
+    type("setup-shop-name", "Sree Medicals");
+    type("setup-address", "Aluva");
+    type("setup-dl21b", "KL-EKM-123/21B");
+    type("setup-pharmacist-name", "Ravi");
+    type("setup-pharmacist-reg", "KSPC 1");
+    type("setup-display-name", "Asha Menon");
+    type("setup-password", "password1");
+    type("setup-password2", "password1");
+    type("setup-backup-password", "backup-secret");
+    type("setup-backup-password2", "backup-secret");
+  }
+
+  it("sends all 13 keys, shows the recovery key once, then leads to sign-in", async () => {
+    let users = 0;
+    core.boot_status = () => ({ needs_setup: users === 0, shop_name: "Sree Medicals", app_version: "0.1.3" });
+    core.setup = () => {
+      users = 1;
+      return { recovery_key: "ABCD-EFGH-IJKL-MNOP-QRST-UVWX" };
+    };
+    mount();
+    await fillSetup();
+    // A GSTIN typed under "Regular GST" is dropped when going back to "Not registered".
+    fireEvent.click(document.querySelector('[data-value="regular"]')!);
+    type("setup-gstin", "32abcde1234f1z5");
+    fireEvent.click(document.querySelector('[data-value="unregistered"]')!);
+    expect(byId("setup-gstin")).toBeNull();
+
+    type("setup-password2", "password2");
+    expect(screen.getAllByText("Passwords don't match")).toHaveLength(1);
+    expect(byId("setup-submit").disabled).toBe(true);
+    type("setup-password2", "password1");
+    expect(byId("setup-submit").disabled).toBe(false);
+
+    fireEvent.submit(byId("setup-submit").form!);
+    await screen.findByText("Save your backup recovery key");
+    expect(called("setup")).toEqual([
+      {
+        input: {
+          shop_name: "Sree Medicals",
+          display_name: "Asha Menon",
+          username: "admin",
+          password: "password1",
+          backup_password: "backup-secret",
+          address: "Aluva",
+          phone: "",
+          drug_licence_20b: "",
+          drug_licence_21b: "KL-EKM-123/21B",
+          pharmacist_name: "Ravi",
+          pharmacist_reg_no: "KSPC 1",
+          gst_mode: "unregistered",
+          gstin: "",
+        },
+      },
+    ]);
+    expect(byId("recovery-key").textContent).toBe("ABCD-EFGH-IJKL-MNOP-QRST-UVWX");
+    expect(byId("recovery-continue").disabled).toBe(true);
+    fireEvent.click(byId("recovery-ack"));
+    fireEvent.click(byId("recovery-continue"));
+    await screen.findByText("Sign in with your own account — your work is recorded under your name.");
+  });
+
+  it("shows the core's refusal and keeps the form", async () => {
+    core.boot_status = () => ({ needs_setup: true, shop_name: "", app_version: "0.1.3" });
+    core.setup = () => {
+      throw new Refusal("validation", "Use a different password for backups than for login");
+    };
+    mount();
+    await fillSetup();
+    fireEvent.submit(byId("setup-submit").form!);
+    expect(await screen.findByText("Use a different password for backups than for login")).toBeTruthy();
+    expect(byId("setup-shop-name").value).toBe("Sree Medicals");
+  });
+});
+
+describe("sign-in, first password and the shell", () => {
+  it("signs in with a tidied name and the password as typed, then forces the first password change", async () => {
+    let pwChanged = false;
+    core.login = ({ username, password }) => {
+      if (password !== " secret ") throw new Refusal("unauthenticated", "Wrong username or password");
+      return session({ username: username as string, must_change_pw: true, role: "cashier", display_name: "Biju K" }, [
+        "customers_read",
+        "customers_write",
+        "sales_write",
+        "day_close",
+      ]);
+    };
+    core.change_password = () => {
+      pwChanged = true;
+      return null;
+    };
+    core.me = () =>
+      session({ must_change_pw: !pwChanged, role: "cashier", display_name: "Biju K" }, ["customers_read", "customers_write", "sales_write", "day_close"]);
+    mount();
+    await screen.findByText("Sree Medicals");
+    expect(document.activeElement).toBe(byId("login-username"));
+
+    type("login-username", "Admin ");
+    expect(byId("login-username").value).toBe("admin ");
+    type("login-password", "wrong");
+    fireEvent.submit(byId("login-submit").form!);
+    expect(await screen.findByText("Wrong username or password")).toBeTruthy();
+    expect(byId("login-password").value).toBe("");
+    expect(byId("login-username").value).toBe("admin ");
+
+    type("login-password", " secret ");
+    fireEvent.submit(byId("login-submit").form!);
+    await screen.findByText("Welcome, Biju K");
+    expect(called("login").at(-1)).toEqual({ username: "admin", password: " secret " });
+    expect(localStorage.getItem("tq.lastUser")).toBe("admin");
+
+    type("fpw-old", " secret ");
+    type("fpw-new", "newpass99");
+    type("fpw-new2", "newpass98");
+    expect(screen.getByText("Passwords don't match")).toBeTruthy();
+    fireEvent.submit(byId("fpw-submit").form!);
+    expect(called("change_password")).toHaveLength(0);
+    type("fpw-new2", "newpass99");
+    fireEvent.submit(byId("fpw-submit").form!);
+
+    await waitFor(() => expect(document.querySelector('[data-screen="shell"]')).not.toBeNull());
+    expect(called("change_password")).toEqual([{ token: "a".repeat(64), old: " secret ", new: "newpass99" }]);
+    const nav = Array.from(document.querySelectorAll("nav[aria-label=Main] a")).map((a) => a.textContent?.replace(/\d+$/, ""));
+    expect(nav).toEqual(["Today", "Counter", "Bills", "Customers", "Boards", "Day close", "Inventory", "Settings"]);
+    expect(byId("shell-user-roles").textContent).toBe("Cashier");
+  });
+
+  it("focuses the password when a name is remembered", async () => {
+    localStorage.setItem("tq.lastUser", "biju");
+    mount();
+    await screen.findByText("Sree Medicals");
+    expect(byId("login-username").value).toBe("biju");
+    expect(document.activeElement).toBe(byId("login-password"));
+  });
+
+  async function signIn(over: Partial<SessionInfo["user"]> = {}) {
+    core.login = () => session(over);
+    mount();
+    await screen.findByText("Sree Medicals");
+    type("login-username", "admin");
+    type("login-password", "password1");
+    fireEvent.submit(byId("login-submit").form!);
+    await waitFor(() => expect(document.querySelector('[data-screen="shell"]')).not.toBeNull());
+  }
+
+  it("raises the lock overlay when a query answers locked, and unlock continues the session", async () => {
+    core.get_settings = () => {
+      throw new Refusal("locked", "Screen locked — enter your password");
+    };
+    core.unlock = ({ password }) => {
+      if (password !== "password1") throw new Refusal("unauthenticated", "Wrong password");
+      return session();
+    };
+    await signIn();
+    await screen.findByText("Locked — Asha Menon");
+    expect(called("lock")).toHaveLength(0);
+    type("lock-password", "nope");
+    fireEvent.submit(byId("lock-unlock").form!);
+    expect(await screen.findByText("Wrong password")).toBeTruthy();
+    expect(document.querySelector('[data-screen="locked"]')).not.toBeNull();
+    type("lock-password", "password1");
+    fireEvent.submit(byId("lock-unlock").form!);
+    await waitFor(() => expect(document.querySelector('[data-screen="locked"]')).toBeNull());
+    expect(document.querySelector('[data-screen="shell"]')).not.toBeNull();
+  });
+
+  it("returns to sign-in when a query answers unauthenticated", async () => {
+    core.get_settings = () => {
+      throw new Refusal("unauthenticated", "Please sign in");
+    };
+    await signIn();
+    await waitFor(() => expect(document.querySelector('[data-screen="sign-in"]')).not.toBeNull());
+    expect(called("logout")).toHaveLength(1);
+    expect(called("boot_status")).toHaveLength(1);
+  });
+
+  it("locks with Ctrl+L, goes to sidebar pages with Ctrl+digit, and signs out", async () => {
+    await signIn();
+    fireEvent.keyDown(window, { key: "3", ctrlKey: true });
+    expect(window.location.hash).toBe("#/bills");
+    await waitFor(() => expect(document.querySelector("main")!.getAttribute("data-page")).toBe("bills"));
+    expect(document.getElementById("nav-bills")!.getAttribute("aria-current")).toBe("page");
+    fireEvent.keyDown(window, { key: "?" });
+    expect(await screen.findByText("Keyboard shortcuts", { selector: "h2" })).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(window, { key: "l", ctrlKey: true });
+    await screen.findByText("Locked — Asha Menon");
+    expect(called("lock")).toEqual([{ token: "a".repeat(64) }]);
+    fireEvent.click(byId("lock-switch-user"));
+    await waitFor(() => expect(document.querySelector('[data-screen="sign-in"]')).not.toBeNull());
+  });
+
+  it("locks after the idle minutes without input, even when lock fails", async () => {
+    core.get_settings = () => ({ idle_minutes: 1 });
+    core.lock = () => {
+      throw new Refusal("internal", "session lock poisoned");
+    };
+    await signIn();
+    await waitFor(() => expect(called("get_settings")).toHaveLength(1));
+    vi.useFakeTimers();
+    act(() => {
+      vi.advanceTimersByTime(50_000);
+    });
+    fireEvent.mouseMove(window);
+    act(() => {
+      vi.advanceTimersByTime(50_000);
+    });
+    expect(called("lock")).toHaveLength(0);
+    await act(async () => {
+      vi.advanceTimersByTime(11_000);
+    });
+    vi.useRealTimers();
+    await screen.findByText("Locked — Asha Menon");
+    expect(called("lock")).toHaveLength(1);
+  });
+});

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/frame/app_error.hpp"
 #include "app/settings/shop_settings.hpp"
 
 namespace rv::app {
@@ -32,8 +33,12 @@ bool has_overlong_footer(std::string_view thermal_footer_text,
 // Labels of the blank statutory details, in a fixed order; empty when all are filled.
 std::vector<std::string> missing_shop_details(const ShopSettings& settings);
 
-// The sentence of the first of the nineteen steps the record fails, or none. The steps and
-// sentences are fixed; the frame's settings validation error is made from this text.
+// The sentence of the first of the nineteen steps the record fails, or none. Only the shop
+// name is trimmed; every other text is compared exactly as it stands (callers trim and
+// upper-case the GSTIN and trim the UPI ID first).
 std::optional<std::string_view> first_settings_problem(const ShopSettings& settings);
+
+// The same as a Validation error whose message is the step's sentence.
+AppResult<void> validate_shop_settings(const ShopSettings& settings);
 
 }  // namespace rv::app

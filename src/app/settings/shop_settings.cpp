@@ -1,0 +1,215 @@
+#include "app/settings/shop_settings.hpp"
+
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "app/settings/shop_settings_fields.hpp"
+#include "app/wire/reader.hpp"
+#include "app/wire/wire_enums.hpp"
+#include "app/wire/writer.hpp"
+#include "storage/meta.hpp"
+
+namespace rv::app {
+namespace wire_kinds {
+
+using namespace wire;
+
+// The settings' enumerations are read only from their name as a string (no single-key map
+// form, unlike command enumerations).
+template <class E>
+struct SettingsName {
+  using value_type = E;
+  static ReadResult<E> read(const Json& value) {
+    if (!value.is_string()) return std::unexpected(invalid_type(describe_found(value), kExpectString));
+    return enum_from_name<E>(value.get_ref<const std::string&>());
+  }
+};
+
+const RecordSpec<ShopSettings>& settings_spec() {
+#define RV_SETTINGS_READ_FIELD(kind, key) \
+  field<kind>(#key, Presence::Defaulted, &ShopSettings::key),
+  static const RecordSpec<ShopSettings> spec{"ShopSettings",
+                                             {RV_SHOP_SETTINGS_FIELDS(RV_SETTINGS_READ_FIELD)}};
+#undef RV_SETTINGS_READ_FIELD
+  return spec;
+}
+
+}  // namespace wire_kinds
+
+namespace {
+
+using wire::Json;
+
+// Where a fault lies in the stored text, as the message shows it.
+std::string at_position(std::string_view text, std::size_t consumed) {
+  if (consumed > text.size()) consumed = text.size();
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < consumed; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return fmt::format(" at line {} column {}", line, consumed - line_start);
+}
+
+// An input iterator that publishes how far the parser has read, so a fault found in a value
+// can be placed in the text.
+struct CountingIterator {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  const char* at = nullptr;
+  const char** reached = nullptr;
+
+  reference operator*() const { return *at; }
+  CountingIterator& operator++() {
+    ++at;
+    *reached = at;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return at == other.at; }
+};
+
+struct TopMember {
+  std::string key;     // empty for array elements
+  Json value;
+  std::size_t key_end = 0;
+  std::size_t value_end = 0;
+};
+
+storage::JsonError json_error(std::string message, std::string_view text, std::size_t consumed) {
+  return storage::JsonError{message + at_position(text, consumed)};
+}
+
+// nlohmann's parse error as the reader's own words: trailing text is "trailing characters",
+// anything else keeps the parser's description without its prefix.
+storage::JsonError syntax_error(const nlohmann::json::exception& error, std::string_view text,
+                                std::size_t byte) {
+  std::string what = error.what();
+  if (what.find("expected end of input") != std::string::npos)
+    return json_error("trailing characters", text, byte);
+  auto colon = what.find(": ", what.find("column"));
+  std::string description = colon == std::string::npos ? what : what.substr(colon + 2);
+  return json_error(description, text, byte);
+}
+
+}  // namespace
+
+std::string_view gst_mode_name(GstMode mode) { return wire::wire_name(mode); }
+std::string_view schedule_policy_name(SchedulePolicy policy) { return wire::wire_name(policy); }
+
+std::expected<GstMode, std::string> parse_gst_mode(std::string_view name) {
+  return wire::enum_from_name<GstMode>(name);
+}
+std::expected<SchedulePolicy, std::string> parse_schedule_policy(std::string_view name) {
+  return wire::enum_from_name<SchedulePolicy>(name);
+}
+
+ShopSettings shop_settings_defaults() { return ShopSettings{}; }
+
+std::expected<ShopSettings, std::string> deserialize_shop_settings(const nlohmann::json& value) {
+  return wire::read_record(value, wire_kinds::settings_spec());
+}
+
+std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_view text) {
+  const char* reached = text.data();
+  auto consumed = [&] { return static_cast<std::size_t>(reached - text.data()); };
+  std::vector<TopMember> members;
+  std::string pending_key;
+  std::size_t pending_key_end = 0;
+  // Members of the top-level object or array are taken out as they complete, in text order,
+  // with where they end; repeated keys therefore stay visible.
+  auto collect = [&](int depth, nlohmann::json::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (depth != 1) return true;
+    if (event == Event::key) {
+      pending_key = parsed.get<std::string>();
+      pending_key_end = consumed();
+      return true;
+    }
+    if (event == Event::value || event == Event::object_end || event == Event::array_end) {
+      members.push_back({std::move(pending_key), std::move(parsed), pending_key_end, consumed()});
+      pending_key.clear();
+      return false;
+    }
+    return true;
+  };
+
+  Json top;
+  try {
+    CountingIterator first{text.data(), &reached};
+    CountingIterator last{text.data() + text.size(), &reached};
+    top = Json::parse(first, last, collect);
+  } catch (const nlohmann::json::parse_error& error) {
+    return std::unexpected(syntax_error(error, text, error.byte));
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(syntax_error(error, text, consumed()));
+  }
+
+  const auto& spec = wire_kinds::settings_spec();
+  const auto& fields = spec.fields;
+  ShopSettings settings;
+  if (top.is_object()) {
+    std::vector<bool> seen(fields.size(), false);
+    for (const TopMember& member : members) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].key.size() != member.key.size() || fields[i].key != member.key) continue;
+        if (seen[i]) return std::unexpected(json_error(wire::duplicate_field(member.key), text, member.key_end));
+        seen[i] = true;
+        auto read = fields[i].read(member.value, settings);
+        if (!read) return std::unexpected(json_error(read.error(), text, member.value_end));
+        break;
+      }
+    }
+    return settings;
+  }
+  if (top.is_array()) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i >= fields.size()) {
+        return std::unexpected(json_error(wire::invalid_length(members.size(), wire::kExpectFewer),
+                                          text, members.back().value_end));
+      }
+      auto read = fields[i].read(members[i].value, settings);
+      if (!read) return std::unexpected(json_error(read.error(), text, members[i].value_end));
+    }
+    return settings;
+  }
+  return std::unexpected(json_error(
+      wire::invalid_type(wire::describe_found(top), wire::expect_struct(spec.type_name)), text,
+      consumed()));
+}
+
+void serialize_shop_settings(std::string& out, const ShopSettings& settings) {
+  wire::ObjectWriter object(out);
+#define RV_SETTINGS_WRITE_FIELD(kind, key) object.field(#key, settings.key);
+  RV_SHOP_SETTINGS_FIELDS(RV_SETTINGS_WRITE_FIELD)
+#undef RV_SETTINGS_WRITE_FIELD
+  object.close();
+}
+
+std::string shop_settings_json(const ShopSettings& settings) {
+  std::string out;
+  out.reserve(2048);
+  serialize_shop_settings(out, settings);
+  return out;
+}
+
+storage::StorageResult<void> save_shop_settings(storage::Db& db, const ShopSettings& settings) {
+  return storage::meta_set(db, kSettingsMetaKey, shop_settings_json(settings));
+}
+
+}  // namespace rv::app

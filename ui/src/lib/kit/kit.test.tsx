@@ -1,0 +1,154 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { Dialog } from "./Dialog";
+import { Segmented, TextInput } from "./fields";
+import { ToastProvider, showToast, useToast } from "./toast";
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("toasts", () => {
+  function Raiser() {
+    const toast = useToast();
+    return (
+      <>
+        <button onClick={() => toast("saved", "ok")}>ok</button>
+        <button onClick={() => toast("plain")}>plain</button>
+      </>
+    );
+  }
+  const cards = () => Array.from(document.querySelectorAll("[data-toast]"));
+
+  it("takes ok and no tone as success, keeps at most five, newest first", () => {
+    render(
+      <ToastProvider>
+        <Raiser />
+      </ToastProvider>,
+    );
+    fireEvent.click(screen.getByText("ok"));
+    fireEvent.click(screen.getByText("plain"));
+    expect(cards().map((c) => c.getAttribute("data-toast"))).toEqual(["success", "success"]);
+    expect(cards()[0]!.textContent).toContain("Done");
+    for (let i = 0; i < 4; i++) act(() => showToast(`n${i}`, "error"));
+    expect(cards()).toHaveLength(5);
+    expect(cards()[0]!.textContent).toContain("n3");
+    expect(cards()[0]!.textContent).toContain("Couldn't do that");
+    expect(cards().some((c) => c.textContent?.includes("saved"))).toBe(false);
+  });
+
+  it("pauses while pointed at and then runs out with the time it had left", () => {
+    vi.useFakeTimers();
+    render(
+      <ToastProvider>
+        <Raiser />
+      </ToastProvider>,
+    );
+    act(() => showToast("hello", "info"));
+    act(() => vi.advanceTimersByTime(3000));
+    const stack = screen.getByLabelText("Notifications");
+    fireEvent.mouseEnter(stack);
+    act(() => vi.advanceTimersByTime(60_000));
+    expect(cards()).toHaveLength(1);
+    fireEvent.mouseLeave(stack);
+    act(() => vi.advanceTimersByTime(400));
+    expect(cards()[0]!.className).not.toContain("tq-toast-leaving");
+    act(() => vi.advanceTimersByTime(200));
+    expect(cards()[0]!.className).toContain("tq-toast-leaving");
+    act(() => vi.advanceTimersByTime(250));
+    expect(cards()).toHaveLength(0);
+  });
+});
+
+describe("dialog", () => {
+  function Host({ onClose }: { onClose?: () => void }) {
+    const [open, setOpen] = useState(false);
+    return (
+      <>
+        <button onClick={() => setOpen(true)}>open</button>
+        <Dialog
+          open={open}
+          title="Edit"
+          onClose={() => {
+            onClose?.();
+            setOpen(false);
+          }}
+        >
+          <input data-testid="a" />
+          <button data-testid="last">last</button>
+        </Dialog>
+      </>
+    );
+  }
+  it("traps Tab, closes on Escape and gives the focus back", () => {
+    render(<Host />);
+    const opener = screen.getByText("open");
+    opener.focus();
+    fireEvent.click(opener);
+    expect(document.activeElement!.getAttribute("aria-label")).toBe("Close");
+    const last = screen.getByTestId("last");
+    last.focus();
+    fireEvent.keyDown(window, { key: "Tab" });
+    expect(document.activeElement!.getAttribute("aria-label")).toBe("Close");
+    fireEvent.keyDown(window, { key: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(last);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+  it("closes only on a press that starts on the backdrop", () => {
+    const onClose = vi.fn();
+    render(<Host onClose={onClose} />);
+    fireEvent.click(screen.getByText("open"));
+    const panel = screen.getByRole("dialog");
+    fireEvent.mouseDown(panel);
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.mouseDown(panel.parentElement!);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("segmented choice", () => {
+  const opts = [
+    { value: "a", label: "Apple" },
+    { value: "b", label: "Banana" },
+    { value: "c", label: "Cherry" },
+  ] as const;
+  function Host({ initial }: { initial: string | null }) {
+    const [v, setV] = useState<string | null>(initial);
+    return <Segmented id="fruit" value={v} onChange={setV} options={opts} label="Fruit" />;
+  }
+  const checked = () => document.querySelector('[aria-checked="true"]')?.getAttribute("data-value") ?? null;
+
+  it("is entered at the first option when none is chosen, and Left there picks the last", () => {
+    render(<Host initial={null} />);
+    const entry = document.getElementById("fruit")!;
+    expect(entry.getAttribute("data-value")).toBe("a");
+    expect(entry.hasAttribute("data-nav")).toBe(true);
+    fireEvent.keyDown(entry, { key: "ArrowLeft" });
+    expect(checked()).toBe("c");
+    expect(document.activeElement!.getAttribute("data-value")).toBe("c");
+    fireEvent.keyDown(document.activeElement!, { key: "ArrowRight" });
+    expect(checked()).toBe("a");
+    fireEvent.keyDown(document.activeElement!, { key: "B" });
+    expect(checked()).toBe("b");
+    expect(document.getElementById("fruit")!.getAttribute("data-value")).toBe("b");
+  });
+});
+
+describe("text input width", () => {
+  it("is full width unless its classes give a width", () => {
+    render(
+      <>
+        <TextInput data-testid="full" />
+        <TextInput data-testid="w40" className="w-40" />
+        <TextInput data-testid="flex" className="flex-1" />
+      </>,
+    );
+    expect(screen.getByTestId("full").className).toContain("w-full");
+    expect(screen.getByTestId("w40").className).not.toContain("w-full");
+    expect(screen.getByTestId("flex").className).not.toContain("w-full");
+  });
+});

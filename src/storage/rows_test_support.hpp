@@ -1,0 +1,68 @@
+#pragma once
+// For tests only: a migrated database in a temporary folder, and rows of any table with
+// every required column filled, so a test names only the columns it is about.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include <fmt/core.h>
+
+#include "storage/connection.hpp"
+#include "storage/identity.hpp"
+#include "storage/migrations.hpp"
+#include "storage/rows.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace rv::storage::testing {
+
+class MigratedDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto db = open_database(dir_.path() / "rivano.db", std::vector<std::uint8_t>(32, 7));
+    ASSERT_TRUE(db) << describe_storage_error(db.error());
+    db_ = std::move(*db);
+    ASSERT_TRUE(migrate_new_database(db_));
+  }
+
+  // Inserts a row with the given columns; other NOT NULL columns without a default get 0,
+  // 'x' or an empty blob. Foreign keys are off for these fixtures.
+  RowId put(std::string_view table, const std::map<std::string, SqlValue>& values) {
+    EXPECT_TRUE(db_.exec("PRAGMA foreign_keys = OFF"));
+    std::map<std::string, SqlValue> row = values;
+    RowId id = new_row_id();
+    if (auto it = row.find("id"); it != row.end()) {
+      id = *parse_row_id(std::get<std::string>(it->second.get()));
+    }
+    row["id"] = id;
+    auto info = db_.prepare(fmt::format("SELECT name, type, \"notnull\", dflt_value IS NULL "
+                                        "FROM pragma_table_info('{}')", table));
+    while (*info->step()) {
+      std::string name = info->text(0);
+      if (row.contains(name) || info->int64(2) == 0 || info->int64(3) == 0) continue;
+      std::string type = info->text(1);
+      if (type == "INTEGER") row[name] = 0;
+      else if (type == "BLOB") row[name] = std::vector<std::uint8_t>{};
+      else row[name] = "x";
+    }
+    std::string names, marks;
+    int n = 0;
+    for (const auto& [name, value] : row) {
+      names += (n ? ", " : "") + name;
+      marks += fmt::format("{}?{}", n ? ", " : "", n + 1);
+      ++n;
+    }
+    auto stmt = db_.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, marks));
+    EXPECT_TRUE(stmt);
+    n = 0;
+    for (const auto& [name, value] : row) bind_value(*stmt, ++n, value);
+    auto ran = stmt->run();
+    EXPECT_TRUE(ran) << table << ": " << (ran ? "" : describe_storage_error(ran.error()));
+    return id;
+  }
+
+  rv::testing::TempDir dir_;
+  Db db_;
+};
+
+}  // namespace rv::storage::testing

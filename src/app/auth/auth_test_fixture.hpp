@@ -1,0 +1,133 @@
+#pragma once
+// Test fixture of the account operations: an AppState over a real, migrated SQLCipher file in
+// a private folder, a cheap password cost, and helpers that make accounts and sessions.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/auth/password_hash.hpp"
+#include "app/auth/sign_in.hpp"
+#include "app/auth/user_store.hpp"
+#include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
+#include "storage/connection.hpp"
+#include "storage/identity.hpp"
+#include "storage/migrations.hpp"
+#include "storage/secret_store_memory.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace rv::app::testing {
+
+// Argon2's floor: the checks stay real but take microseconds.
+inline constexpr PasswordCost kTestPasswordCost{8, 1, 1};
+
+inline std::shared_ptr<AppState> make_test_app(const std::filesystem::path& dir) {
+  std::array<std::uint8_t, storage::kDatabaseKeySize> key{};
+  key.fill(0x5a);
+  auto db = storage::open_database(dir / "rivano.db", key);
+  EXPECT_TRUE(db.has_value());
+  auto migrated = storage::migrate_new_database(*db);
+  EXPECT_TRUE(migrated.has_value());
+  return std::make_shared<AppState>(
+      dir, "test.rivano", "0.0.0", std::shared_ptr<storage::SecretStore>(storage::make_memory_secret_store()),
+      Kdf{}, storage::new_install_identity("org-1", "branch-1", "device-1"), std::move(*db));
+}
+
+struct AccountSpec {
+  explicit AccountSpec(std::string name) : username(std::move(name)) {}
+  AccountSpec& as(domain::Role r, std::vector<domain::Role> extras = {}) {
+    role = r;
+    extra_roles = std::move(extras);
+    return *this;
+  }
+  AccountSpec& with_password(std::string p) { password = std::move(p); return *this; }
+  AccountSpec& owner() { is_owner = true; return *this; }
+  AccountSpec& inactive() { active = false; return *this; }
+  AccountSpec& temporary_password() { must_change_pw = true; return *this; }
+  AccountSpec& named(std::string n) { display_name = std::move(n); return *this; }
+
+  std::string username;
+  domain::Role role = domain::Role::Cashier;
+  std::vector<domain::Role> extra_roles;
+  std::string password = "password1";
+  bool is_owner = false;
+  bool active = true;
+  bool must_change_pw = false;
+  std::string display_name;  // the username when empty
+};
+
+class AuthTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_password_cost(kTestPasswordCost);
+    app_ = make_test_app(dir_.path());
+  }
+  void TearDown() override { set_password_cost(kProductionPasswordCost); }
+
+  AppState& app() { return *app_; }
+
+  storage::RowId add_account(const AccountSpec& spec) {
+    auto hash = make_password_hash(spec.password);
+    EXPECT_TRUE(hash.has_value());
+    NewUser user{spec.username, spec.display_name.empty() ? spec.username : spec.display_name,
+                 spec.role, spec.extra_roles, *hash, spec.must_change_pw, "", "", spec.is_owner};
+    auto db = lock_db(app());
+    auto id = insert_user(**db, app().identity, user);
+    EXPECT_TRUE(id.has_value());
+    if (!spec.active) sql("UPDATE users SET active = 0 WHERE id = ?1", id->text(), **db);
+    return *id;
+  }
+
+  // A signed-in session of the account; fails the test when sign-in fails.
+  std::string sign_in(std::string_view username, std::string_view password = "password1") {
+    auto info = login(app(), username, password);
+    EXPECT_TRUE(info.has_value()) << (info ? "" : info.error().message);
+    return info ? info->token : std::string();
+  }
+
+  User stored(const storage::RowId& id) {
+    auto db = lock_db(app());
+    auto user = get_user(**db, id);
+    EXPECT_TRUE(user.has_value());
+    return user ? *user : User{};
+  }
+
+  std::int64_t count(std::string_view sql_text, std::string_view arg = {}) {
+    auto db = lock_db(app());
+    auto n = arg.empty() ? (*db)->query_int(sql_text) : (*db)->query_int(sql_text, arg);
+    EXPECT_TRUE(n.has_value());
+    return n ? *n : -1;
+  }
+
+  std::int64_t audit_count(std::string_view action) {
+    return count("SELECT count(*) FROM audit_log WHERE action = ?1", action);
+  }
+
+  std::size_t sessions_of(const storage::RowId& id) {
+    auto sessions = lock_sessions(app());
+    std::size_t n = 0;
+    for (const auto& [token, session] : **sessions) n += session.user_id == id ? 1 : 0;
+    return n;
+  }
+
+  void sql(std::string_view text, std::string_view arg, storage::Db& db) {
+    auto done = db.execute(text, arg);
+    EXPECT_TRUE(done.has_value());
+  }
+  void sql(std::string_view text, std::string_view arg = {}) {
+    auto db = lock_db(app());
+    auto done = arg.empty() ? (*db)->execute(text) : (*db)->execute(text, arg);
+    EXPECT_TRUE(done.has_value());
+  }
+
+  rv::testing::TempDir dir_;
+  std::shared_ptr<AppState> app_;
+};
+
+}  // namespace rv::app::testing

@@ -26,7 +26,7 @@ class MigratedDbTest : public ::testing::Test {
   }
 
   // Inserts a row with the given columns; other NOT NULL columns without a default get 0,
-  // 'x' or an empty blob. Foreign keys are off for these fixtures.
+  // a text of their own (unique indexes stay happy) or an empty blob. Foreign keys are off for these fixtures.
   RowId put(std::string_view table, const std::map<std::string, SqlValue>& values) {
     EXPECT_TRUE(db_.exec("PRAGMA foreign_keys = OFF"));
     std::map<std::string, SqlValue> row = values;
@@ -43,7 +43,7 @@ class MigratedDbTest : public ::testing::Test {
       std::string type = info->text(1);
       if (type == "INTEGER") row[name] = 0;
       else if (type == "BLOB") row[name] = std::vector<std::uint8_t>{};
-      else row[name] = "x";
+      else row[name] = "x-" + new_row_id().text();
     }
     std::string names, marks;
     int n = 0;

@@ -66,7 +66,9 @@ class AuthTest : public ::testing::Test {
  protected:
   void SetUp() override {
     set_password_cost(kTestPasswordCost);
-    app_ = make_test_app(dir_.path());
+    app_.reset();
+    dir_ = std::make_unique<rv::testing::TempDir>();
+    app_ = make_test_app(dir_->path());
   }
   void TearDown() override { set_password_cost(kProductionPasswordCost); }
 
@@ -126,7 +128,7 @@ class AuthTest : public ::testing::Test {
     EXPECT_TRUE(done.has_value());
   }
 
-  rv::testing::TempDir dir_;
+  std::unique_ptr<rv::testing::TempDir> dir_;  // outlives the database inside it
   std::shared_ptr<AppState> app_;
 };
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "domain/try.hpp"
+#include "storage/audit.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -13,30 +14,34 @@ namespace {
 using storage::StorageError;
 using storage::StorageResult;
 
-// Positions 0..15; map_user_row reads them by these numbers.
-constexpr std::string_view kUserColumns =
-    "id, username, display_name, role, active, must_change_pw, qualification, "
-    "registration_no, signature_png IS NOT NULL, version, password_hash, failed_attempts, "
-    "locked_until, is_owner, "
-    "(SELECT max(a.at) FROM audit_log a WHERE a.user_id = users.id AND a.action = 'auth.login'), "
-    "extra_roles";
+// Positions 0..15; map_user_row reads them by these numbers. Position 14 is the newest
+// "auth.login" entry, looked up through the audit log's entity index (sign-in entries are
+// always about the user's own row).
+const std::string& user_columns() {
+  static const std::string columns = fmt::format(
+      "id, username, display_name, role, active, must_change_pw, qualification, "
+      "registration_no, signature_png IS NOT NULL, version, password_hash, failed_attempts, "
+      "locked_until, is_owner, {}, extra_roles",
+      storage::kLastLoginAtSql);
+  return columns;
+}
 
 const std::string& select_by_username_sql() {
   static const std::string sql = fmt::format(
-      "SELECT {} FROM {} WHERE username = ?1 AND deleted_at IS NULL", kUserColumns, kUsersTable);
+      "SELECT {} FROM {} WHERE username = ?1 AND deleted_at IS NULL", user_columns(), kUsersTable);
   return sql;
 }
 
 const std::string& select_by_id_sql() {
   static const std::string sql = fmt::format(
-      "SELECT {} FROM {} WHERE id = ?1 AND deleted_at IS NULL", kUserColumns, kUsersTable);
+      "SELECT {} FROM {} WHERE id = ?1 AND deleted_at IS NULL", user_columns(), kUsersTable);
   return sql;
 }
 
 const std::string& select_list_sql() {
   static const std::string sql =
       fmt::format("SELECT {} FROM {} WHERE deleted_at IS NULL ORDER BY display_name",
-                  kUserColumns, kUsersTable);
+                  user_columns(), kUsersTable);
   return sql;
 }
 

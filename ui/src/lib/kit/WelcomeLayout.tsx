@@ -31,7 +31,7 @@ export interface WelcomeLayoutProps {
 
 export function WelcomeLayout({ title, subtitle, eyebrow, wide, children, footer }: WelcomeLayoutProps) {
   return (
-    <div className="relative flex min-h-screen overflow-hidden bg-canvas">
+    <div className="relative flex h-screen overflow-hidden bg-canvas">
       <div aria-hidden className="pointer-events-none absolute inset-0">
         <div className="absolute -top-32 -left-24 size-[28rem] rounded-full bg-brand-300/30 blur-3xl" />
         <div className="absolute top-1/3 -right-32 size-[26rem] rounded-full bg-brand-400/20 blur-3xl" />
@@ -68,8 +68,8 @@ export function WelcomeLayout({ title, subtitle, eyebrow, wide, children, footer
         <div />
       </aside>
 
-      <main className="relative flex flex-1 items-start justify-center overflow-y-auto px-5 py-10 min-[1024px]:items-center">
-        <div className={cx("w-full", wide ? "max-w-[42rem]" : "max-w-[28rem]")}>
+      <main className="relative flex flex-1 overflow-y-auto px-5 py-10">
+        <div className={cx("m-auto w-full", wide ? "max-w-[42rem]" : "max-w-[28rem]")}>
           <div className="mb-6 flex items-center justify-center gap-2 min-[1024px]:hidden">
             <BrandMark className="size-9" />
             <BrandWordmark />

@@ -27,6 +27,12 @@ void transfer_ownership(Call&& call);
 void signature_png(Call&& call);
 void set_signature_file(Call&& call);
 void set_signature_b64(Call&& call);
+// setup_commands.cpp
+void setup(Call&& call);
+// settings_commands.cpp
+void get_settings(Call&& call);
+void save_settings(Call&& call);
+void billing_missing(Call&& call);
 }  // namespace rv::desktop::commands
 
 namespace rv::desktop {
@@ -37,6 +43,11 @@ constexpr CommandEntry kCommands[] = {
     // start-up state
     {"boot_error", commands::boot_error},
     {"boot_status", commands::boot_status},
+    {"setup", commands::setup},
+    // shop settings
+    {"get_settings", commands::get_settings},
+    {"save_settings", commands::save_settings},
+    {"billing_missing", commands::billing_missing},
     // sign-in and sessions
     {"login", commands::login},
     {"logout", commands::logout},

@@ -1,0 +1,119 @@
+#include "app/setup/first_run.hpp"
+
+#include <fmt/core.h>
+#include <fmt/ranges.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/auth/password_hash.hpp"
+#include "app/auth/user_store.hpp"
+#include "app/frame/backup_error_map.hpp"
+#include "app/frame/guards.hpp"
+#include "app/settings/shop_settings_checks.hpp"
+#include "domain/checks.hpp"
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+#include "storage/audit.hpp"
+#include "storage/meta.hpp"
+
+namespace rv::app {
+namespace {
+
+constexpr std::string_view kBackupKeysMetaKey = "backup_keys";
+
+std::string trimmed(std::string_view text) { return std::string(domain::trim_unicode(text)); }
+
+std::string upper_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+AppResult<ShopSettings> build_setup_settings(const SetupInput& input) {
+  ShopSettings settings = shop_settings_defaults();
+  settings.shop_name = trimmed(input.shop_name);
+  settings.address = trimmed(input.address);
+  settings.phone = trimmed(input.phone);
+  settings.drug_licence_20b = trimmed(input.drug_licence_20b);
+  settings.drug_licence_21b = trimmed(input.drug_licence_21b);
+  settings.pharmacist_name = trimmed(input.pharmacist_name);
+  settings.pharmacist_reg_no = trimmed(input.pharmacist_reg_no);
+  settings.gst_mode = input.gst_mode;
+  settings.gstin = upper_ascii(trimmed(input.gstin));
+  if (is_valid_gstin(settings.gstin)) settings.state_code = settings.gstin.substr(0, 2);
+
+  auto missing = missing_shop_details(settings);
+  if (!missing.empty()) {
+    return std::unexpected(
+        validation_error(fmt::format("Fill in to finish setup: {}", fmt::join(missing, ", "))));
+  }
+  if (auto problem = first_settings_problem(settings)) {
+    return std::unexpected(validation_error(std::string(*problem)));
+  }
+  return settings;
+}
+
+storage::StorageResult<void> save_backup_keys(storage::Db& db, const storage::BackupKeys& keys) {
+  return storage::meta_set(db, kBackupKeysMetaKey, storage::write_backup_keys(keys));
+}
+
+storage::StorageResult<void> write_setup(storage::Db& db, const SetupContext& context) {
+  RV_ASSIGN(auto transaction, storage::Transaction::begin(db));
+  RV_ASSIGN(auto users, count_users(db));
+  if (users != 0) return std::unexpected(storage::StorageError::integrity("already set up"));
+
+  NewUser owner;
+  owner.username = context.username;
+  owner.display_name = context.display_name;
+  owner.role = domain::Role::Admin;
+  owner.password_hash = context.password_hash;
+  owner.must_change_pw = false;
+  owner.is_owner = true;
+  RV_ASSIGN(auto owner_id, insert_user(db, context.identity, owner));
+  RV_TRY(save_shop_settings(db, context.settings));
+  RV_TRY(save_backup_keys(db, context.backup_keys));
+  RV_TRY(storage::append_audit(db, owner_id, "setup.complete",
+                               storage::AuditEntity{std::string(kUsersTable), owner_id},
+                               nlohmann::json::object()));
+  return transaction.commit();
+}
+
+AppResult<std::string> run_setup(AppState& app, const SetupInput& input) {
+  auto username = domain::check_username(input.username);
+  if (!username) return std::unexpected(convert_domain_error(username.error()));
+  if (domain::count_code_points(input.password) < 8) {
+    return std::unexpected(validation_error("password must be at least 8 characters"));
+  }
+  if (domain::count_code_points(input.backup_password) < 10) {
+    return std::unexpected(validation_error("Backup password must be at least 10 characters"));
+  }
+  if (input.backup_password == input.password) {
+    return std::unexpected(validation_error("Use a different password for backups than for login"));
+  }
+  std::string display_name = trimmed(input.display_name);
+  if (trimmed(input.shop_name).empty() || display_name.empty()) {
+    return std::unexpected(validation_error("Shop name and your name are required"));
+  }
+  RV_ASSIGN(auto settings, build_setup_settings(input));
+
+  // The slow work runs before the lock, so other commands are not held up.
+  auto hash = make_password_hash(input.password);
+  if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));
+  const storage::Kdf kdf{app.kdf.m_kib, app.kdf.t, app.kdf.p};
+  auto keys = storage::create_backup_keys(input.backup_password, kdf);
+  if (!keys) return std::unexpected(map_backup_error(keys.error()));
+
+  SetupContext context{app.identity, std::move(*username), std::move(display_name),
+                       std::move(*hash), std::move(settings), std::move(keys->keys)};
+  {
+    RV_ASSIGN(auto db, lock_db(app));
+    auto written = write_setup(*db, context);
+    if (!written) return std::unexpected(map_storage_error(written.error()));
+  }
+  return std::move(keys->recovery_key);
+}
+
+}  // namespace rv::app

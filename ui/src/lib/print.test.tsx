@@ -1,0 +1,76 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("./bridge", () => ({ postCommand: vi.fn(), postDialog: vi.fn() }));
+import { postCommand } from "./bridge";
+import { chosenPrinter, parsePageSize, printDocument, setChosenPrinter } from "./print";
+
+const post = vi.mocked(postCommand);
+const toasts: unknown[] = [];
+window.addEventListener("tq:toast", (e) => toasts.push((e as CustomEvent).detail));
+
+beforeEach(() => {
+  post.mockReset();
+  toasts.length = 0;
+  localStorage.clear();
+  document.body.innerHTML = "<div id='root'></div><div id='print-root' class='palette-fixed'></div>";
+});
+
+describe("parsePageSize", () => {
+  it.each([
+    ["A4", { w: 210, h: 297 }],
+    ["a5 Landscape", { w: 210, h: 148 }],
+    [" A6 ", { w: 105, h: 148 }],
+    ["100mm 150mm", { w: 100, h: 150 }],
+    ["8.5in 11in", { w: 215.9, h: 279.4 }],
+    ["80mm auto", null],
+    ["58mm auto", null],
+  ])("%s", (size, out) => {
+    const got = parsePageSize(size);
+    if (out === null) expect(got).toBeNull();
+    else {
+      expect(got!.w).toBeCloseTo(out.w, 6);
+      expect(got!.h).toBeCloseTo(out.h, 6);
+    }
+  });
+});
+
+describe("printer choices", () => {
+  it("treats unreadable storage as empty and replaces it on the next choice", () => {
+    localStorage.setItem("tq.printers.v1", "not json");
+    expect(chosenPrinter("bill")).toBeNull();
+    setChosenPrinter("bill", "TVS-RP3160");
+    expect(chosenPrinter("bill")).toBe("TVS-RP3160");
+    setChosenPrinter("bill", "");
+    expect(JSON.parse(localStorage.getItem("tq.printers.v1")!)).toEqual({});
+  });
+});
+
+describe("printDocument", () => {
+  it("renders into the print root and opens the print window when no printer is chosen", async () => {
+    post.mockResolvedValue('{"ok":true,"value":null}');
+    await printDocument(<p>sheet</p>, { size: "A4", margin: "15mm" });
+    expect(document.querySelector("#print-root .tq-page")!.textContent).toBe("sheet");
+    expect(document.querySelector("#print-root style")!.textContent).toContain("@page { size: A4; margin: 0; }");
+    expect(post.mock.calls.map((c) => c[0])).toEqual(["print_page"]);
+    expect(toasts).toEqual([]);
+  });
+
+  it("sends to the chosen printer, and on failure warns and falls back to the window", async () => {
+    setChosenPrinter("bill", "Thermal");
+    post.mockImplementation(async (cmd) =>
+      cmd === "print_to" ? '{"ok":false,"error":{"code":"internal","message":"printer not found"}}' : '{"ok":true,"value":null}',
+    );
+    await printDocument(<p>bill</p>, { size: "80mm auto", margin: "2mm 3mm" }, { shift: 3, scale: 0.9 }, "bill");
+    expect(post.mock.calls[0]).toEqual(["print_to", { printer: "Thermal", width_mm: null, height_mm: null }]);
+    expect(post.mock.calls[1]![0]).toBe("print_page");
+    expect(toasts).toEqual([{ text: "printer not found — choose a printer", tone: "warning" }]);
+    expect(document.querySelector("#print-root style")!.textContent).toContain("zoom: 0.9; position: relative; left: 3.333mm;");
+  });
+
+  it("uses the web view's own print when the print window fails", async () => {
+    post.mockResolvedValue('{"ok":false,"error":"Command print_page not found"}');
+    const print = vi.spyOn(window, "print").mockImplementation(() => {});
+    await printDocument(<p>x</p>, { size: "A4", margin: "15mm" });
+    expect(print).toHaveBeenCalledTimes(1);
+  });
+});

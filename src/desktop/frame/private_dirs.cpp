@@ -16,8 +16,10 @@ std::error_code make_private_dirs(const std::filesystem::path& dir) {
   }
   if (::mkdir(dir.c_str(), 0700) != 0) {
     const int error = errno;
-    if (error == EEXIST && std::filesystem::is_directory(dir, ec)) return {};
-    return {error, std::generic_category()};
+    if (error != EEXIST) return {error, std::generic_category()};
+    // Made meanwhile by someone else, or a file standing where the folder goes.
+    if (std::filesystem::is_directory(dir, ec)) return {};
+    return std::make_error_code(std::errc::not_a_directory);
   }
   return {};
 }

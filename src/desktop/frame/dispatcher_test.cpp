@@ -1,0 +1,240 @@
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <latch>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/frame/guards.hpp"
+#include "app/frame/test_app_state.hpp"
+#include "app/wire/reader.hpp"
+#include "desktop/frame/call.hpp"
+#include "desktop/frame/command_handler.hpp"
+#include "desktop/frame/command_table.hpp"
+#include "desktop/frame/worker_pool.hpp"
+#include "domain/try.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace rv::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// A responder that is a promise, and counts how often it is called.
+struct Answer {
+  std::promise<Reply> promise;
+  std::future<Reply> future = promise.get_future();
+  std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+
+  Call call(std::string command, std::string args = "{}") {
+    return Call{std::move(command), std::move(args), nullptr,
+                [this, calls = calls](Reply reply) {
+                  if (calls->fetch_add(1) == 0) promise.set_value(std::move(reply));
+                }};
+  }
+  Reply get() {
+    if (future.wait_for(10s) != std::future_status::ready) throw std::runtime_error("no answer");
+    return future.get();
+  }
+};
+
+std::size_t count_lines(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  std::size_t n = 0;
+  for (std::string line; std::getline(file, line);) ++n;
+  return n;
+}
+
+class Dispatcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app = app::testing::make_test_app_state(dir.path());
+    install(app);
+  }
+  void TearDown() override { install_boot_state(nullptr); }
+
+  void install(std::shared_ptr<app::AppState> state) {
+    auto boot = std::make_shared<BootState>();
+    boot->log_path = log_path;
+    boot->boot_result = std::move(state);
+    install_boot_state(boot);
+  }
+  void install_failed(app::AppError error) {
+    install_boot_state(std::make_shared<BootState>(BootState{log_path, std::unexpected(std::move(error))}));
+  }
+
+  rv::testing::TempDir dir;
+  std::filesystem::path log_path = dir.path() / "logs" / "rivano.log";
+  std::shared_ptr<app::AppState> app;
+};
+
+struct TokenArgs {
+  std::string token;
+};
+
+ArgResult<TokenArgs> read_token(const Args& args) {
+  RV_ASSIGN(auto token, args.get("token", app::wire::read_text));
+  return TokenArgs{std::move(token)};
+}
+
+TEST(CommandTable, MatchesWholeNamesOnly) {
+  for (const auto& entry : command_table()) {
+    EXPECT_EQ(find_command(entry.name), &entry) << entry.name;
+  }
+  ASSERT_NE(find_command("boot_status"), nullptr);
+  for (std::string_view refused :
+       {"", "b", "Boot_status", "boot_status ", "boot_statu", "boot_statuses", "token", "line_id",
+        "abcdefghijklmnopqrstuvwxyz"}) {
+    EXPECT_EQ(find_command(refused), nullptr) << refused;
+  }
+}
+
+TEST_F(Dispatcher, UnknownCommandIsNotTakenAndNotAnswered) {
+  Answer answer;
+  Call call = answer.call("Login");
+  EXPECT_FALSE(invoke_handler(std::move(call)));
+  EXPECT_EQ(answer.calls->load(), 0);
+  EXPECT_TRUE(call.respond);  // left with the shell, which answers itself
+}
+
+TEST_F(Dispatcher, UnreadableArgumentsAnswerThePlainText) {
+  auto body = [](app::AppState&, TokenArgs) -> app::AppResult<json> { return json(1); };
+  const struct {
+    const char* name;
+    const char* args;
+    std::string text;
+  } cases[] = {
+      {"missing key", "{}",
+       "invalid args `token` for command `get_settings`: command get_settings missing required key token"},
+      {"no arguments at all", "",
+       "invalid args `token` for command `get_settings`: command get_settings missing required key token"},
+      {"wrong type", R"({"token":5})",
+       "invalid args `token` for command `get_settings`: invalid type: integer `5`, expected a string"},
+      {"null for a text", R"({"token":null})",
+       "invalid args `token` for command `get_settings`: invalid type: unit value, expected a string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer answer;
+    Call call = answer.call("get_settings", c.args);
+    serve(call, read_token, body);
+    Reply reply = answer.get();
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(json::parse(reply.json), json(c.text));
+  }
+  EXPECT_EQ(count_lines(log_path), 0u);
+}
+
+TEST_F(Dispatcher, ArgumentsAreReadBeforeTheBootError) {
+  install_failed(app::AppError::internal("wrong database key or not a Orvanta Crest database"));
+  bool ran = false;
+  auto body = [&](app::AppState&, TokenArgs) -> app::AppResult<json> { ran = true; return json(1); };
+
+  Answer bad_args;
+  Call first = bad_args.call("me");
+  serve(first, read_token, body);
+  EXPECT_TRUE(json::parse(bad_args.get().json).is_string());
+  EXPECT_EQ(count_lines(log_path), 0u);
+
+  Answer booted;
+  Call second = booted.call("me", R"({"token":"t"})");
+  serve(second, read_token, body);
+  Reply reply = booted.get();
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.json,
+            R"({"code":"internal","message":"wrong database key or not a Orvanta Crest database"})");
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(count_lines(log_path), 1u);  // under the command's own name
+
+  Answer silent;
+  Call third = silent.call("save_pdf", R"({"token":"t"})");
+  serve(third, read_token, body, Logging::Silent);
+  EXPECT_FALSE(silent.get().ok);
+  EXPECT_EQ(count_lines(log_path), 1u);
+}
+
+TEST_F(Dispatcher, BodiesAnswerValuesOrErrorsAndOnlyInternalIsLogged) {
+  const struct {
+    const char* name;
+    app::AppResult<json> outcome;
+    bool ok;
+    std::string json_text;
+    std::size_t log_lines;
+  } cases[] = {
+      {"value", json{{"a", 1}}, true, R"({"a":1})", 0},
+      {"validation", std::unexpected(app::AppError::validation("Name is required")), false,
+       R"({"code":"validation","message":"Name is required"})", 0},
+      {"internal", std::unexpected(app::AppError::internal("database: disk I/O error")), false,
+       R"({"code":"internal","message":"database: disk I/O error"})", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer answer;
+    Call call = answer.call("save_customer");
+    serve(call, no_args, [&](app::AppState&, NoArgs) { return c.outcome; });
+    Reply reply = answer.get();
+    EXPECT_EQ(reply.ok, c.ok);
+    EXPECT_EQ(reply.json, c.json_text);
+    EXPECT_EQ(count_lines(log_path), c.log_lines);
+  }
+
+  Answer none;
+  Call call = none.call("lock");
+  serve(call, no_args, [](const CommandContext&, NoArgs) -> app::AppResult<void> { return {}; });
+  EXPECT_EQ(none.get().json, "null");
+}
+
+TEST_F(Dispatcher, AFaultInsideABodyIsContainedAndPoisonsTheLockItHeld) {
+  Answer answer;
+  Call call = answer.call("post_bill");
+  serve(call, no_args, [](app::AppState& state, NoArgs) -> app::AppResult<json> {
+    auto db = app::lock_db(state);
+    throw std::runtime_error("boom");
+  });
+  Reply reply = answer.get();
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.json, R"({"code":"internal","message":"unexpected failure: boom"})");
+  EXPECT_EQ(answer.calls->load(), 1);
+  EXPECT_EQ(app::lock_db(*app).error().message, "database lock poisoned");
+  EXPECT_EQ(count_lines(log_path), 1u);
+}
+
+TEST_F(Dispatcher, CommandsRunInParallelAndAnswerOnce) {
+  // Every task waits until all have started: this only finishes when they run side by side.
+  constexpr int kTasks = 4;
+  ASSERT_GE(command_pool().size(), static_cast<std::size_t>(kTasks));
+  std::latch all_started(kTasks);
+  std::vector<std::unique_ptr<Answer>> answers;
+  for (int i = 0; i < kTasks; ++i) {
+    answers.push_back(std::make_unique<Answer>());
+    command_pool().spawn([&, call = answers.back()->call("list_sales"), i]() mutable {
+      serve(call, no_args, [&](app::AppState&, NoArgs) -> app::AppResult<json> {
+        all_started.arrive_and_wait();
+        return json(i);
+      });
+    });
+  }
+  for (int i = 0; i < kTasks; ++i) EXPECT_EQ(answers[i]->get().json, std::to_string(i));
+
+  // The real table through invoke_handler: every call answered exactly once.
+  constexpr int kCalls = 24;
+  std::vector<std::unique_ptr<Answer>> many;
+  for (int i = 0; i < kCalls; ++i) {
+    many.push_back(std::make_unique<Answer>());
+    ASSERT_TRUE(invoke_handler(many.back()->call("boot_status")));
+  }
+  for (auto& a : many) {
+    Reply reply = a->get();
+    EXPECT_TRUE(reply.ok) << reply.json;
+    EXPECT_EQ(reply.json, R"({"needs_setup":true,"shop_name":"","app_version":"0.1.3"})");
+  }
+  std::this_thread::sleep_for(50ms);
+  for (auto& a : many) EXPECT_EQ(a->calls->load(), 1);
+}
+
+}  // namespace
+}  // namespace rv::desktop

@@ -84,4 +84,20 @@ void serialize_statement_rows_field(wire::ObjectWriter& object, const std::vecto
   });
 }
 
+// "batches": id, medicine_id, batch_no, expiry, mfg_date (or null), mrp, sale, cost (or null
+// where the command withholds costs), qty_units, version, created_at.
+template <class Batch>
+void serialize_batches_field(wire::ObjectWriter& object, const std::vector<Batch>& batches) {
+  wire::write_array(object.key("batches"), batches, [](std::string& out, const Batch& b) {
+    wire::ObjectWriter row(out);
+    row.field("id", b.id).field("medicine_id", b.medicine_id);
+    row.field("batch_no", b.batch_no).field("expiry", b.expiry).field("mfg_date", b.mfg_date);
+    row.field("mrp", static_cast<std::int64_t>(b.mrp)).field("sale", static_cast<std::int64_t>(b.sale));
+    row.field("cost", b.cost).field("qty_units", static_cast<std::int64_t>(b.qty_units));
+    row.field("version", static_cast<std::int64_t>(b.version));
+    row.field("created_at", static_cast<std::int64_t>(b.created_at));
+    row.close();
+  });
+}
+
 }  // namespace rv::app

@@ -157,5 +157,29 @@ TEST(ResultFields, ListFields) {
             R"("balance":2500,"by_name":null}],"rows":[]})");
 }
 
+struct TestBatch {
+  storage::RowId id;
+  storage::RowId medicine_id;
+  std::string batch_no;
+  std::string expiry;
+  std::optional<std::string> mfg_date;
+  std::int64_t mrp = 0;
+  std::int64_t sale = 0;
+  std::optional<std::int64_t> cost;
+  std::int64_t qty_units = 0;
+  std::int64_t version = 1;
+  std::int64_t created_at = 0;
+};
+
+TEST(ResultFields, BatchesWithheldCostIsNull) {
+  std::vector<TestBatch> batches{{{}, {}, "B1", "2027-03-31", std::nullopt, 12000, 11500, std::nullopt, 30, 2, 5}};
+  std::string out = object_text([&](wire::ObjectWriter& o) { serialize_batches_field(o, batches); });
+  EXPECT_EQ(out,
+            R"({"batches":[{"id":"00000000-0000-0000-0000-000000000000",)"
+            R"("medicine_id":"00000000-0000-0000-0000-000000000000","batch_no":"B1",)"
+            R"("expiry":"2027-03-31","mfg_date":null,"mrp":12000,"sale":11500,"cost":null,)"
+            R"("qty_units":30,"version":2,"created_at":5}]})");
+}
+
 }  // namespace
 }  // namespace rv::app

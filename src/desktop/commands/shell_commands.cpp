@@ -1,0 +1,29 @@
+// The two commands that run inline on the main thread. Neither looks at the start-up result
+// nor takes a lock, so both work before sign-in and after a failed start.
+#include "app/frame/app_error.hpp"
+#include "app/wire/reader.hpp"
+#include "desktop/frame/app_log.hpp"
+#include "desktop/frame/command_handler.hpp"
+
+namespace rv::desktop::commands {
+
+// Opens the system print dialog for the calling window. Never logs.
+void print_page(Call&& call) {
+  if (!call.window) return answer_app_error(call, app::AppError::internal("no window"));
+  auto printed = call.window->print_page();
+  if (!printed) return answer_app_error(call, app::AppError::internal(std::move(printed.error())));
+  answer_null(call);
+}
+
+// One front-end line in the application log.
+void client_log(Call&& call) {
+  auto boot = boot_state_for_command();
+  if (!boot) return answer_app_error(call, app::AppError::internal("start-up has not run"));
+  const Args args(call.command, call.args_json);
+  auto message = args.get("message", app::wire::read_text);
+  if (!message) return answer_text_error(call, message.error().text);
+  rv::desktop::client_log(*boot, *message);
+  answer_null(call);
+}
+
+}  // namespace rv::desktop::commands

@@ -1,0 +1,44 @@
+#include "desktop/shell/envelope.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace rv::desktop {
+
+std::expected<CommandMessage, std::string> parse_command_message(std::string_view json) {
+  nlohmann::json message;
+  try {
+    message = nlohmann::json::parse(json);
+  } catch (const nlohmann::json::exception&) {
+    return std::unexpected(std::string{"the command message is not JSON"});
+  }
+  if (!message.is_object()) {
+    return std::unexpected(std::string{"the command message must be an object {cmd, args}"});
+  }
+  const auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) {
+    return std::unexpected(std::string{"the command message has no command name (cmd)"});
+  }
+  CommandMessage out{cmd->get<std::string>(), "{}"};
+  const auto args = message.find("args");
+  if (args != message.end() && !args->is_null()) out.args_json = args->dump();
+  return out;
+}
+
+std::string reply_envelope(const Reply& reply) {
+  std::string text = reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  text += reply.json.empty() ? std::string_view{"null"} : std::string_view{reply.json};
+  text += '}';
+  return text;
+}
+
+Reply text_error(std::string_view text) {
+  return Reply{false, nlohmann::json(text).dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace)};
+}
+
+Reply command_not_found(std::string_view command) {
+  return text_error(fmt::format("Command {} not found", command));
+}
+
+}  // namespace rv::desktop

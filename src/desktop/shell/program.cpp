@@ -1,0 +1,70 @@
+#include "desktop/shell/program.hpp"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "desktop/frame/startup.hpp"
+#include "desktop/shell/single_instance.hpp"
+#include "desktop/shell/window.hpp"
+#include "storage/secret_store.hpp"
+
+namespace rv::desktop {
+namespace {
+
+int failed_to_start(std::string_view why) {
+  fmt::print(stderr, "failed to start: {}\n", why);
+  return 1;
+}
+
+std::string working_dir() {
+  gchar* dir = g_get_current_dir();
+  std::string text = dir != nullptr ? dir : "";
+  g_free(dir);
+  return text;
+}
+
+}  // namespace
+
+int run_program(const AppConfig& config, std::span<char* const> args, ProgramOptions options) {
+  // The single-instance facility first: a later start hands over before it touches the
+  // display, the data folder, the keyring or the database.
+  SecondStart start{{args.begin(), args.end()}, working_dir()};
+  auto claimed = claim_single_instance(user_runtime_folder(), config.identifier, start);
+  if (!claimed) return failed_to_start(claimed.error());
+  if (std::holds_alternative<HandedOver>(*claimed)) return 0;
+  std::unique_ptr<SingleInstance> instance = std::move(std::get<0>(*claimed));
+
+  g_set_prgname("rivano");
+  g_set_application_name(config.product_name.c_str());
+  // GTK is given no arguments: the program reads none of its own.
+  if (!gtk_init_check(nullptr, nullptr)) return failed_to_start("cannot open the display");
+
+  StartupOptions startup;
+  startup.data_dir = default_data_dir(config.identifier);
+  startup.identifier = config.identifier;
+  startup.version = config.version_text;
+  startup.secrets = storage::make_keyring_secret_store(config.identifier);
+  const std::filesystem::path data_dir = startup.data_dir;
+  app_setup(std::move(startup));
+
+  WindowOptions window_options;
+  window_options.web_data_dir = data_dir / "webview";
+  window_options.automation = options.automation;
+  std::unique_ptr<MainWindow> window = MainWindow::open(config, std::move(window_options));
+  instance->listen([&window](SecondStart) {
+    if (window) window->bring_forward();
+  });
+
+  gtk_main();
+  instance.reset();
+  window.reset();
+  return 0;
+}
+
+}  // namespace rv::desktop

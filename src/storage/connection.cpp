@@ -113,9 +113,10 @@ StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyVi
 
   // Plain SQLite has no such pragma: it answers no row, and the file would stay unencrypted.
   {
-    RV_ASSIGN(Stmt version, db.prepare_uncached("PRAGMA cipher_version"));
-    auto row = version.step();
-    if (!row || !*row || version.is_null(0) || trim_ascii(version.text(0)).empty()) {
+    auto version = db.prepare_uncached("PRAGMA cipher_version");
+    if (!version) return std::unexpected(StorageError::no_cipher());
+    auto row = version->step();
+    if (!row || !*row || version->is_null(0) || trim_ascii(version->text(0)).empty()) {
       return std::unexpected(StorageError::no_cipher());
     }
   }

@@ -33,6 +33,9 @@ void setup(Call&& call);
 void get_settings(Call&& call);
 void save_settings(Call&& call);
 void billing_missing(Call&& call);
+// shell_commands.cpp
+void print_page(Call&& call);
+void client_log(Call&& call);
 }  // namespace rv::desktop::commands
 
 namespace rv::desktop {
@@ -65,6 +68,9 @@ constexpr CommandEntry kCommands[] = {
     {"signature_png", commands::signature_png},
     {"set_signature_file", commands::set_signature_file},
     {"set_signature_b64", commands::set_signature_b64},
+    // the window (inline on the main thread)
+    {"print_page", commands::print_page, RunOn::Caller},
+    {"client_log", commands::client_log, RunOn::Caller},
 };
 
 constexpr std::size_t kCount = std::size(kCommands);

@@ -5,7 +5,6 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -119,8 +118,11 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTenAndEleven) {
   auto files = copy_files();
   ASSERT_EQ(files.size(), 1u);
   // Named for the newest version, never the version it was taken from.
-  EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(before-v11-\d+\.db)")))
-      << files[0];
+  const std::string name = files[0].filename().string();
+  const std::string_view prefix = "before-v11-", suffix = ".db";
+  ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(suffix)) << name;
+  const std::string ms = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << name;
   EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 

@@ -90,17 +90,17 @@ StorageResult<void> prepare_copy_target(const std::filesystem::path& target) {
   int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(os_error("cannot create the copy", errno));
   struct stat info {};
-  bool ok = ::fstat(fd, &info) == 0;
-  int error_number = errno;
-  if (ok && info.st_size > 0) {
-    ::close(fd);
-    return std::unexpected(SqliteError{SQLITE_CANTOPEN, "the copy's target file already exists",
-                                       std::nullopt});
+  StorageResult<void> result;
+  if (::fstat(fd, &info) != 0) {
+    result = std::unexpected(os_error("cannot create the copy", errno));
+  } else if (info.st_size > 0) {
+    result = std::unexpected(
+        SqliteError{SQLITE_CANTOPEN, "the copy's target file already exists", std::nullopt});
+  } else if (::fchmod(fd, 0600) != 0) {
+    result = std::unexpected(os_error("cannot create the copy", errno));
   }
-  if (ok) ok = ::fchmod(fd, 0600) == 0, error_number = errno;
   ::close(fd);
-  if (!ok) return std::unexpected(os_error("cannot create the copy", error_number));
-  return {};
+  return result;
 }
 
 }  // namespace

@@ -16,28 +16,14 @@
 #include "app/auth/user_store.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "storage/connection.hpp"
+#include "app/frame/test_app_state.hpp"
 #include "storage/identity.hpp"
-#include "storage/migrations.hpp"
-#include "storage/secret_store_memory.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace rv::app::testing {
 
 // Argon2's floor: the checks stay real but take microseconds.
 inline constexpr PasswordCost kTestPasswordCost{8, 1, 1};
-
-inline std::shared_ptr<AppState> make_test_app(const std::filesystem::path& dir) {
-  std::array<std::uint8_t, storage::kDatabaseKeySize> key{};
-  key.fill(0x5a);
-  auto db = storage::open_database(dir / "rivano.db", key);
-  EXPECT_TRUE(db.has_value());
-  auto migrated = storage::migrate_new_database(*db);
-  EXPECT_TRUE(migrated.has_value());
-  return std::make_shared<AppState>(
-      dir, "test.rivano", "0.0.0", std::shared_ptr<storage::SecretStore>(storage::make_memory_secret_store()),
-      Kdf{}, storage::new_install_identity("org-1", "branch-1", "device-1"), std::move(*db));
-}
 
 struct AccountSpec {
   explicit AccountSpec(std::string name) : username(std::move(name)) {}
@@ -68,7 +54,7 @@ class AuthTest : public ::testing::Test {
     set_password_cost(kTestPasswordCost);
     app_.reset();
     dir_ = std::make_unique<rv::testing::TempDir>();
-    app_ = make_test_app(dir_->path());
+    app_ = make_test_app_state(dir_->path());
   }
   void TearDown() override { set_password_cost(kProductionPasswordCost); }
 

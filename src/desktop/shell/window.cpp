@@ -215,7 +215,10 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   const std::string mime{asset->mime_type};
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  // Once headers are given they are the response's headers: the type must be among them, or
+  // nosniff refuses the style sheet.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", mime.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy",
                               impl->config.content_security_policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");

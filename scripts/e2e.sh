@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real program: the automation build of `rivano` under Xvfb, with a
+# temporary data folder, a private D-Bus session and an unlocked keyring, driven through
+# WebKitWebDriver. Usage: scripts/e2e.sh [path to rivano built with -DRV_AUTOMATION=ON]
+# Screenshots go to test-artifacts/e2e/ (or $RV_E2E_ARTIFACTS).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+program="$(realpath "${1:-$here/build-test/src/desktop/rivano}")"
+artifacts="${RV_E2E_ARTIFACTS:-$here/test-artifacts/e2e}"
+
+for tool in Xvfb WebKitWebDriver dbus-run-session gnome-keyring-daemon dbus-send node npm; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+done
+[[ -x $program ]] || { echo "e2e: no program at $program" >&2; exit 1; }
+if [[ ! -d $here/tests/e2e/node_modules/selenium-webdriver ]]; then
+  (cd "$here/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+mkdir -p "$artifacts"
+
+root="$(mktemp -d "${TMPDIR:-/tmp}/rivano-e2e-XXXXXX")"
+mkdir -p "$root/data" "$root/cache" "$root/config" "$root/runtime"
+chmod 700 "$root" "$root/runtime"
+xvfb_pid=""
+cleanup() {
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+# Xvfb chooses a free display and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  [[ -s $root/display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$root/xvfb.log" >&2; echo "e2e: Xvfb did not start" >&2; exit 1; }
+  sleep 0.05
+done
+[[ -s $root/display ]] || { echo "e2e: Xvfb did not start" >&2; exit 1; }
+
+# Everything the program and its keyring see lives under $root.
+env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY \
+  DISPLAY=":$(head -n1 "$root/display")" GDK_BACKEND=x11 \
+  XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" \
+  XDG_RUNTIME_DIR="$root/runtime" NO_AT_BRIDGE=1 \
+  RV_E2E_PROGRAM="$program" RV_E2E_ARTIFACTS="$artifacts" RV_E2E_ROOT="$root" \
+  timeout --kill-after=15 480 dbus-run-session -- bash "$here/tests/e2e/session.sh"

@@ -1,0 +1,98 @@
+// Starts WebKitWebDriver and a session whose browser is the program itself: the driver runs
+// `rivano --automation`, and the test build hands its one window to the session.
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+import { setTimeout as sleep } from "node:timers/promises";
+import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+
+export const program = process.env.RV_E2E_PROGRAM;
+export const artifacts = process.env.RV_E2E_ARTIFACTS;
+export const dataHome = process.env.XDG_DATA_HOME;
+
+if (!program || !artifacts || !dataHome) {
+  throw new Error("run the end-to-end tests through scripts/e2e.sh");
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(url, child, deadlineMs) {
+  const end = Date.now() + deadlineMs;
+  while (Date.now() < end) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    try {
+      const response = await fetch(`${url}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(100);
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+// { driver, stop() }: stop() ends the session (the program closes its window and exits) and
+// the driver process.
+export async function startSession() {
+  const port = await freePort();
+  const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    stdio: ["ignore", "inherit", "inherit"],
+  });
+  const url = `http://127.0.0.1:${port}`;
+  let driver;
+  try {
+    await waitForDriver(url, child, 20_000);
+    const capabilities = new Capabilities({
+      "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
+    });
+    driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+    await driver.manage().setTimeouts({ script: 30_000, pageLoad: 60_000 });
+  } catch (error) {
+    child.kill("SIGTERM");
+    throw error;
+  }
+  const stop = async () => {
+    try {
+      await Promise.race([driver.quit(), sleep(15_000)]);
+    } finally {
+      if (child.exitCode === null) {
+        child.kill("SIGTERM");
+        await Promise.race([new Promise((r) => child.once("exit", r)), sleep(5_000)]);
+        if (child.exitCode === null) child.kill("SIGKILL");
+      }
+    }
+  };
+  return { driver, stop };
+}
+
+// Calls a command through the page's real bridge and answers the parsed envelope.
+export async function invoke(driver, cmd, args) {
+  const text = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const message = arguments[1] === undefined ? { cmd: arguments[0] } : { cmd: arguments[0], args: arguments[1] };
+     window.webkit.messageHandlers.rivano.postMessage(message).then(done, (e) => done("rejected: " + e));`,
+    cmd,
+    args,
+  );
+  return JSON.parse(text);
+}
+
+// Waits until the front end has rendered into its root.
+export async function waitForPage(driver) {
+  await driver.wait(
+    () => driver.executeScript(
+      "return document.readyState === 'complete' && location.protocol === 'rivano:'"),
+    60_000,
+    "the page did not load",
+  );
+}

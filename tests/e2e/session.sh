@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Inside the private D-Bus session of scripts/e2e.sh: an unlocked keyring, then the tests.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+# A fresh "login" keyring, created and unlocked with a throw-away password, becomes the
+# default collection, so the program's secret store never raises a prompt.
+printf 'rivano-e2e' | gnome-keyring-daemon --foreground --unlock --components=secrets \
+  >"$RV_E2E_ROOT/keyring.log" 2>&1 &
+keyring_pid=$!
+trap 'kill "$keyring_pid" 2>/dev/null || true; wait "$keyring_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 200); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+       grep -q 'boolean true'; then
+    break
+  fi
+  sleep 0.05
+done
+
+cd "$here"
+node --test --test-concurrency=1 --test-reporter=spec --test-timeout=240000 ${RV_E2E_TESTS:-./*.test.mjs}

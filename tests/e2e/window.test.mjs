@@ -1,0 +1,163 @@
+// The window, its page and the command bridge of the real program.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { artifacts, dataHome, invoke, program, startSession, waitForPage } from "./driver.mjs";
+
+const logFile = join(dataHome, "raz.adizide.rarore", "logs", "rivano.log");
+
+describe("the program's window", () => {
+  let session;
+  let driver;
+
+  before(async () => {
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+  });
+
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  test("opens centred at the configured size with the product's title", async () => {
+    const shape = await driver.executeScript(
+      "return [innerWidth, innerHeight, screenX, screenY, screen.width, screen.height, document.title]");
+    const [width, height, x, y, screenWidth, screenHeight, title] = shape;
+    assert.deepEqual([width, height], [1320, 840]);
+    assert.equal(x, Math.floor((screenWidth - width) / 2));
+    assert.equal(y, Math.floor((screenHeight - height) / 2));
+    assert.equal(title, "Orvanta Crest");
+    assert.match(await driver.getCurrentUrl(), /^rivano:\/\/app\//);
+  });
+
+  test("the front end's script and style sheet are served and applied", async () => {
+    const loaded = await driver.executeScript(`
+      return { root: document.getElementById("root").childElementCount,
+               sheets: [...document.styleSheets].map((s) => s.cssRules.length) };`);
+    assert.ok(loaded.root > 0, "the front end rendered nothing");
+    assert.ok(loaded.sheets.length > 0 && loaded.sheets.every((n) => n > 0),
+      `style sheets without rules: ${loaded.sheets}`);
+  });
+
+  test("the page is a secure context with local storage", async () => {
+    const facts = await driver.executeScript(`
+      localStorage.setItem("tq.e2e", "kept");
+      return [isSecureContext, typeof crypto.randomUUID(), localStorage.getItem("tq.e2e")];`);
+    assert.deepEqual(facts, [true, "string", "kept"]);
+  });
+
+  test("the content security policy is in force", async () => {
+    const outcome = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => violations.push(e.effectiveDirective));
+      const inline = document.createElement("script");
+      inline.textContent = "window.__inlineRan = true";
+      document.head.append(inline);
+      const styled = document.createElement("div");
+      styled.setAttribute("style", "width: 123px");
+      document.body.append(styled);
+      const inlineStyle = styled.getBoundingClientRect().width;
+      styled.remove();
+      const img = new Image();
+      const remoteImage = new Promise((r) => { img.onload = () => r("loaded"); img.onerror = () => r("blocked"); });
+      img.src = "http://127.0.0.1:9/x.png";
+      const dataImage = new Promise((r) => {
+        const d = new Image();
+        d.onload = () => r("loaded"); d.onerror = () => r("blocked");
+        d.src = "data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==";
+      });
+      const remoteFetch = fetch("http://127.0.0.1:9/").then(() => "loaded", () => "blocked");
+      const unknownAsset = fetch("/no-such-file.js").then((r) => "status " + r.status, () => "refused");
+      let evaluated = "blocked";
+      try { new Function("return 1")(); evaluated = "ran"; } catch { }
+      Promise.all([remoteImage, dataImage, remoteFetch, unknownAsset]).then(async (r) => {
+        await new Promise((t) => setTimeout(t, 300));
+        done({ inlineRan: window.__inlineRan === true, inlineStyle, remoteImage: r[0],
+               dataImage: r[1], remoteFetch: r[2], unknownAsset: r[3], evaluated,
+               metaPolicy: document.querySelector("meta[http-equiv]") !== null,
+               violations: [...new Set(violations)].sort() });
+      });`);
+    assert.equal(outcome.inlineRan, false, "an inline script ran");
+    assert.equal(outcome.inlineStyle, 123, "inline style attributes apply");
+    assert.equal(outcome.remoteImage, "blocked");
+    assert.equal(outcome.dataImage, "loaded");
+    assert.equal(outcome.remoteFetch, "blocked");
+    assert.equal(outcome.unknownAsset, "refused");
+    assert.equal(outcome.evaluated, "blocked");
+    assert.equal(outcome.metaPolicy, false, "the policy must come from the response header");
+    for (const directive of ["connect-src", "img-src", "script-src-elem"]) {
+      assert.ok(outcome.violations.includes(directive), `no ${directive} violation: ${outcome.violations}`);
+    }
+  });
+
+  test("the page cannot leave the app's origin or open windows", async () => {
+    const opened = await driver.executeScript(
+      "const w = window.open('rivano://app/index.html'); return w === null;");
+    assert.equal(opened, true);
+    await driver.executeScript("location.href = 'http://127.0.0.1:9/elsewhere'");
+    await sleep(500);
+    assert.match(await driver.getCurrentUrl(), /^rivano:\/\/app\//);
+    assert.equal((await driver.getAllWindowHandles()).length, 1);
+  });
+
+  test("commands round-trip through the bridge", async () => {
+    const status = await invoke(driver, "boot_status", {});
+    assert.equal(status.ok, true, JSON.stringify(status));
+    assert.equal(status.value.needs_setup, true);
+    assert.equal(typeof status.value.app_version, "string");
+
+    assert.deepEqual(await invoke(driver, "boot_error", {}), { ok: true, value: null });
+    assert.deepEqual(await invoke(driver, "no_such_command", {}), {
+      ok: false,
+      error: "Command no_such_command not found",
+    });
+    assert.deepEqual(await invoke(driver, "Boot_status"), {
+      ok: false,
+      error: "Command Boot_status not found",
+    });
+  });
+
+  test("client_log writes one line to the application log", async () => {
+    assert.deepEqual(await invoke(driver, "client_log", { message: "first\nsecond" }), {
+      ok: true,
+      value: null,
+    });
+    assert.deepEqual(await invoke(driver, "client_log", {}), {
+      ok: false,
+      error: "invalid args `message` for command `client_log`: command client_log missing required key message",
+    });
+    const lines = readFileSync(logFile, "utf8").trimEnd().split("\n");
+    assert.match(lines.at(-1), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ui: first \| second$/);
+    assert.ok(lines.some((line) => / started v\d+\.\d+\.\d+$/.test(line)), lines.join("\n"));
+  });
+
+  test("a second start hands over and exits 0, leaving one window", async () => {
+    const started = Date.now();
+    const second = spawn(program, ["--some-argument"], { stdio: ["ignore", "pipe", "pipe"] });
+    let stderr = "";
+    second.stderr.on("data", (chunk) => (stderr += chunk));
+    const code = await Promise.race([
+      new Promise((resolve) => second.once("exit", (c) => resolve(c))),
+      sleep(20_000).then(() => "timeout"),
+    ]);
+    if (code === "timeout") second.kill("SIGKILL");
+    assert.equal(code, 0, `second start: ${code} ${stderr}`);
+    assert.ok(Date.now() - started < 20_000);
+    assert.equal((await driver.getAllWindowHandles()).length, 1);
+    // The first window still answers.
+    assert.equal((await invoke(driver, "boot_error", {})).ok, true);
+  });
+
+  test("a screenshot of the window is kept", async () => {
+    await sleep(500);
+    const png = Buffer.from(await driver.takeScreenshot(), "base64");
+    assert.equal(png.subarray(1, 4).toString(), "PNG");
+    mkdirSync(artifacts, { recursive: true });
+    writeFileSync(join(artifacts, "window.png"), png);
+  });
+});

@@ -39,3 +39,7 @@ if [[ -f "$here/ui/package.json" ]]; then
     (cd "$here/ui" && npm ci --no-audit --no-fund --loglevel=error)
   fi
 fi
+# The end-to-end tests' WebDriver client.
+if [[ ! -d "$here/tests/e2e/node_modules" || "$here/tests/e2e/package-lock.json" -nt "$here/tests/e2e/node_modules/.package-lock.json" ]]; then
+  (cd "$here/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
+fi

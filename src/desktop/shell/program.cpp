@@ -1,6 +1,8 @@
 #include "desktop/shell/program.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +29,13 @@ std::string working_dir() {
   std::string text = dir != nullptr ? dir : "";
   g_free(dir);
   return text;
+}
+
+// A polite stop (log-out, kill) ends the loop the normal way, so the socket is removed and the
+// exit status is 0.
+gboolean on_stop_signal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -61,6 +70,7 @@ int run_program(const AppConfig& config, std::span<char* const> args, ProgramOpt
     if (window) window->bring_forward();
   });
 
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, nullptr);
   gtk_main();
   instance.reset();
   window.reset();

@@ -303,7 +303,6 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   impl->window = nullptr;
   if (impl->closed) return;
   impl->closed = true;
-  if (impl->options.on_closed) impl->options.on_closed();
   gtk_main_quit();
 }
 

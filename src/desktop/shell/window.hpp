@@ -6,7 +6,6 @@
 // The web view shows nothing but the app's origin: other navigations, new windows and
 // permission requests are refused, and messages from any other page are rejected.
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "desktop/shell/app_config.hpp"
@@ -18,14 +17,13 @@ struct WindowOptions {
   std::filesystem::path web_data_dir;
   // Test build only: let WebKitWebDriver drive this window (never in the shipped program).
   bool automation = false;
-  // Runs once when the window has been closed, before the main loop ends.
-  std::function<void()> on_closed;
 };
 
 class MainWindow {
  public:
   // Creates the window and starts loading the entry page. Call on the main thread after
-  // gtk_init; the window ends the GTK main loop when it is closed.
+  // gtk_init. Closing the window (the page may refuse through beforeunload) ends the GTK
+  // main loop.
   static std::unique_ptr<MainWindow> open(const AppConfig& config, WindowOptions options);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;

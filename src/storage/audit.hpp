@@ -26,6 +26,8 @@ struct AuditEntity {
 
 // Appends one entry: a new UUIDv7 id, now as `at`, the detail as compact JSON with its
 // object keys in ascending byte order, the previous entry's hash and its own hash.
+// `detail` is the operation's JSON object: pass nlohmann::json::object() when it has none
+// (a default-constructed json is null and would be stored as "null").
 StorageResult<void> append_audit(Db& db, const std::optional<RowId>& user_id,
                                  std::string_view action, const std::optional<AuditEntity>& entity,
                                  const nlohmann::json& detail);

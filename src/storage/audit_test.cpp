@@ -110,7 +110,7 @@ TEST_F(AuditTest, DetailIsCompactWithSortedKeys) {
 }
 
 TEST_F(AuditTest, LogIsAppendOnly) {
-  ASSERT_TRUE(append_audit(db_, user_, "auth.login", AuditEntity{"users", user_}, {}));
+  ASSERT_TRUE(append_audit(db_, user_, "auth.login", AuditEntity{"users", user_}, nlohmann::json::object()));
   ASSERT_TRUE(db_.exec("BEGIN"));
   ASSERT_TRUE(db_.execute("INSERT INTO meta(key, value) VALUES ('k', 'v')"));
   for (const char* sql : {"UPDATE audit_log SET action = 'x'", "DELETE FROM audit_log"}) {
@@ -123,10 +123,10 @@ TEST_F(AuditTest, LogIsAppendOnly) {
 }
 
 TEST_F(AuditTest, ChangingAnyHashedFieldBreaksThatEntry) {
-  ASSERT_TRUE(append_audit(db_, user_, "auth.login", AuditEntity{"users", user_}, {}));
+  ASSERT_TRUE(append_audit(db_, user_, "auth.login", AuditEntity{"users", user_}, nlohmann::json::object()));
   ASSERT_TRUE(append_audit(db_, user_, "sales.create", AuditEntity{"sales", bill_},
                            nlohmann::json{{"bill_no", "A/2526/000001"}}));
-  ASSERT_TRUE(append_audit(db_, std::nullopt, "backup.create", std::nullopt, {}));
+  ASSERT_TRUE(append_audit(db_, std::nullopt, "backup.create", std::nullopt, nlohmann::json::object()));
   ASSERT_EQ(broken(), std::optional<std::int64_t>{});
 
   const char* changes[] = {
@@ -153,7 +153,7 @@ TEST_F(AuditTest, ChangingAnyHashedFieldBreaksThatEntry) {
 
 TEST_F(AuditTest, RemovedEntriesAreFoundExceptTheLast) {
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(append_audit(db_, user_, "auth.login", AuditEntity{"users", user_}, {}));
+    ASSERT_TRUE(append_audit(db_, user_, "auth.login", AuditEntity{"users", user_}, nlohmann::json::object()));
   }
   tamper("DELETE FROM audit_log WHERE seq = 2");
   EXPECT_EQ(broken(), std::optional<std::int64_t>{3});
@@ -171,9 +171,9 @@ TEST_F(AuditTest, EmptyLogIsSound) { EXPECT_EQ(broken(), std::optional<std::int6
 TEST_F(AuditTest, LastLoginFollowsTheNewestSignInThroughAnIndex) {
   RowId other = new_row_id();
   EXPECT_EQ(last_login(user_), std::optional<std::int64_t>{});
-  ASSERT_TRUE(append_audit(db_, user_, "auth.login", AuditEntity{"users", user_}, {}));
-  ASSERT_TRUE(append_audit(db_, other, "auth.login", AuditEntity{"users", other}, {}));
-  ASSERT_TRUE(append_audit(db_, user_, "auth.logout", AuditEntity{"users", user_}, {}));
+  ASSERT_TRUE(append_audit(db_, user_, "auth.login", AuditEntity{"users", user_}, nlohmann::json::object()));
+  ASSERT_TRUE(append_audit(db_, other, "auth.login", AuditEntity{"users", other}, nlohmann::json::object()));
+  ASSERT_TRUE(append_audit(db_, user_, "auth.logout", AuditEntity{"users", user_}, nlohmann::json::object()));
   ASSERT_TRUE(db_.exec("BEGIN; DROP TRIGGER audit_no_update;"
                        "UPDATE audit_log SET at = 1000 WHERE seq = 1;"
                        "UPDATE audit_log SET at = 5000 WHERE seq = 2;"

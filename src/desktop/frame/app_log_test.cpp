@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -22,8 +21,12 @@ std::vector<std::string> read_lines(const std::filesystem::path& path) {
 
 // "%Y-%m-%d %H:%M:%S" and a space, then the message.
 std::string message_of(const std::string& line) {
-  static const std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )");
-  EXPECT_TRUE(std::regex_search(line, stamp)) << line;
+  const std::string_view shape = "dddd-dd-dd dd:dd:dd ";
+  bool matches = line.size() >= shape.size();
+  for (std::size_t i = 0; matches && i < shape.size(); ++i) {
+    matches = shape[i] == 'd' ? (line[i] >= '0' && line[i] <= '9') : line[i] == shape[i];
+  }
+  EXPECT_TRUE(matches) << line;
   return line.size() >= 20 ? line.substr(20) : std::string{};
 }
 

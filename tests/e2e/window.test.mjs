@@ -153,6 +153,19 @@ describe("the program's window", () => {
     assert.equal((await invoke(driver, "boot_error", {})).ok, true);
   });
 
+  test("the window cannot be made smaller than 1024 x 680", async () => {
+    const window = driver.manage().window();
+    try {
+      await window.setRect({ width: 800, height: 500 });
+      await sleep(300);
+      const [width, height] = await driver.executeScript("return [innerWidth, innerHeight]");
+      assert.ok(width >= 1024 && height >= 680, `shrunk to ${width} x ${height}`);
+    } finally {
+      await window.setRect({ width: 1320, height: 840 });
+      await sleep(300);
+    }
+  });
+
   test("a screenshot of the window is kept", async () => {
     await sleep(500);
     const png = Buffer.from(await driver.takeScreenshot(), "base64");

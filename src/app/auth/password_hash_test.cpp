@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 namespace rv::app {
@@ -14,8 +13,15 @@ TEST(PasswordHash, ProductionFormAndFreshSalt) {
   auto a = make_password_hash("correct horse");
   auto b = make_password_hash("correct horse");
   ASSERT_TRUE(a && b);
-  const std::regex form(R"(\$argon2id\$v=19\$m=19456,t=2,p=1\$[A-Za-z0-9+/]{22}\$[A-Za-z0-9+/]{43})");
-  EXPECT_TRUE(std::regex_match(*a, form)) << *a;
+  const std::string head = "$argon2id$v=19$m=19456,t=2,p=1$";
+  ASSERT_TRUE(a->starts_with(head)) << *a;
+  const std::string rest = a->substr(head.size());  // salt (22), "$", hash (43), unpadded
+  ASSERT_EQ(rest.size(), 22u + 1u + 43u) << *a;
+  EXPECT_EQ(rest[22], '$');
+  const std::string b64 = rest.substr(0, 22) + rest.substr(23);
+  EXPECT_EQ(b64.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"),
+            std::string::npos);
   EXPECT_NE(*a, *b);
   EXPECT_TRUE(check_password_hash("correct horse", *a));
   EXPECT_TRUE(check_password_hash("correct horse", *b));

@@ -14,6 +14,7 @@
 
 #include "app/frame/poison_lock.hpp"
 #include "domain/enums.hpp"
+#include "storage/backup/backup_crypto.hpp"
 #include "storage/identity.hpp"
 #include "storage/secret_store.hpp"
 #include "storage/sqlite.hpp"
@@ -21,12 +22,7 @@
 namespace rv::app {
 
 // The Argon2id cost of new backup key sets and of the all-data export.
-struct Kdf {
-  std::uint32_t m_kib = 65536;
-  std::uint32_t t = 3;
-  std::uint32_t p = 1;
-  bool operator==(const Kdf&) const = default;
-};
+using Kdf = storage::Kdf;
 
 // One signed-in window of one user; lives only in memory.
 struct Session {

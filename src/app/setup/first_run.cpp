@@ -102,8 +102,7 @@ AppResult<std::string> run_setup(AppState& app, const SetupInput& input) {
   // The slow work runs before the lock, so other commands are not held up.
   auto hash = make_password_hash(input.password);
   if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));
-  const storage::Kdf kdf{app.kdf.m_kib, app.kdf.t, app.kdf.p};
-  auto keys = storage::create_backup_keys(input.backup_password, kdf);
+  auto keys = storage::create_backup_keys(input.backup_password, app.kdf);
   if (!keys) return std::unexpected(map_backup_error(keys.error()));
 
   SetupContext context{app.identity, std::move(*username), std::move(display_name),

@@ -83,6 +83,11 @@ TEST_F(SetupCommands, ArgumentsThatDoNotRead) {
   auto reply = client.call("setup", {{"input", no_phone}});
   EXPECT_EQ(reply.value, "invalid args `input` for command `setup`: missing field `phone`");
 
+  std::string args = R"({"input":)" + good_input().dump();
+  args.insert(args.size() - 1, R"(,"phone":"1")");
+  auto duplicate = client.call_text("setup", args + "}");
+  EXPECT_EQ(duplicate.value, "invalid args `input` for command `setup`: duplicate field `phone`");
+
   auto short_array = client.call("setup", {{"input", json::array({"a", "b"})}});
   EXPECT_EQ(short_array.value,
             "invalid args `input` for command `setup`: invalid length 2, expected struct SetupInput with 13 elements");

@@ -42,9 +42,14 @@ class CommandClient {
 
   // Starts the command and hands back its future answer (for calls sent side by side).
   std::future<CommandReply> send(std::string command, const nlohmann::json& args) {
+    return send_text(std::move(command), args.dump());
+  }
+
+  // The arguments as raw text (repeated keys, malformed JSON).
+  std::future<CommandReply> send_text(std::string command, std::string args_json) {
     auto promise = std::make_shared<std::promise<CommandReply>>();
     auto future = promise->get_future();
-    desktop::Call call{command, args.dump(), nullptr, [promise](desktop::Reply reply) {
+    desktop::Call call{command, std::move(args_json), nullptr, [promise](desktop::Reply reply) {
                          promise->set_value(CommandReply{reply.ok, nlohmann::json::parse(reply.json)});
                        }};
     if (!desktop::invoke_handler(std::move(call))) {
@@ -54,7 +59,13 @@ class CommandClient {
   }
 
   CommandReply call(std::string command, const nlohmann::json& args = nlohmann::json::object()) {
-    auto future = send(std::move(command), args);
+    return wait(send(std::move(command), args));
+  }
+  CommandReply call_text(std::string command, std::string args_json) {
+    return wait(send_text(std::move(command), std::move(args_json)));
+  }
+
+  static CommandReply wait(std::future<CommandReply> future) {
     if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
       throw std::runtime_error("no answer");
     }

@@ -2,6 +2,10 @@
 
 #include <fmt/core.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace rv::desktop {
 
 namespace {
@@ -24,8 +28,25 @@ Args::Args(std::string_view command, std::string_view args_json) : command_(comm
     object_ = nlohmann::json::object();
     return;
   }
+  // Keys seen in each open object; the argument key that the current value belongs to.
+  std::vector<std::set<std::string>> open_objects;
+  std::string argument;
+  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start) open_objects.emplace_back();
+    if (event == Event::object_end && !open_objects.empty()) open_objects.pop_back();
+    if (event == Event::key && !open_objects.empty()) {
+      const auto& key = parsed.get_ref<const std::string&>();
+      if (open_objects.size() == 1) {
+        argument = key;
+      } else if (!open_objects.back().insert(key).second && !duplicates_.contains(argument)) {
+        duplicates_.emplace(argument, fmt::format("duplicate field `{}`", key));
+      }
+    }
+    return true;
+  };
   try {
-    object_ = nlohmann::json::parse(args_json);
+    object_ = nlohmann::json::parse(args_json, watch);
   } catch (const nlohmann::json::exception& e) {
     unreadable_ = e.what();
     return;

@@ -22,6 +22,7 @@
 //   }
 #include <concepts>
 #include <exception>
+#include <map>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -81,6 +82,8 @@ class Args {
     if (unreadable_) return std::unexpected(invalid(key, *unreadable_));
     const nlohmann::json* value = find(key);
     if (!value) return std::unexpected(missing(key));
+    if (auto dup = duplicates_.find(key); dup != duplicates_.end())
+      return std::unexpected(invalid(key, dup->second));
     auto read = std::forward<Reader>(reader)(*value);
     if (!read) return std::unexpected(invalid(key, arg_reason_text(read.error())));
     return std::move(*read);
@@ -94,6 +97,8 @@ class Args {
     if (unreadable_) return std::unexpected(invalid(key, *unreadable_));
     const nlohmann::json* value = find(key);
     if (!value || value->is_null()) return std::optional<T>{};
+    if (auto dup = duplicates_.find(key); dup != duplicates_.end())
+      return std::unexpected(invalid(key, dup->second));
     auto read = std::forward<Reader>(reader)(*value);
     if (!read) return std::unexpected(invalid(key, arg_reason_text(read.error())));
     return std::optional<T>{std::move(*read)};
@@ -103,6 +108,9 @@ class Args {
   std::string_view command_;
   nlohmann::json object_;
   std::optional<std::string> unreadable_;  // the parser's reason when the text is no object
+  // Argument key -> "duplicate field `{}`" for a record inside it that repeats a key; the
+  // parsed value keeps only the last, so the refusal must be noted while parsing.
+  std::map<std::string, std::string, std::less<>> duplicates_;
 };
 
 // For commands without arguments.

@@ -41,9 +41,17 @@ done
 [[ -s $root/display ]] || { echo "e2e: Xvfb did not start" >&2; exit 1; }
 
 # Everything the program and its keyring see lives under $root.
+status=0
 env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY \
   DISPLAY=":$(head -n1 "$root/display")" GDK_BACKEND=x11 \
   XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" \
   XDG_RUNTIME_DIR="$root/runtime" NO_AT_BRIDGE=1 \
   RV_E2E_PROGRAM="$program" RV_E2E_ARTIFACTS="$artifacts" RV_E2E_ROOT="$root" \
-  timeout --kill-after=15 480 dbus-run-session -- bash "$here/tests/e2e/session.sh"
+  timeout --kill-after=15 480 dbus-run-session -- bash "$here/tests/e2e/session.sh" || status=$?
+if ((status != 0)); then
+  # What the program and the keyring wrote, for the failure's reader.
+  cp "$root/data/raz.adizide.rarore/logs/rivano.log" "$artifacts/rivano.log" 2>/dev/null || true
+  cp "$root/keyring.log" "$artifacts/keyring.log" 2>/dev/null || true
+  echo "e2e: failed (status $status); logs in $artifacts" >&2
+fi
+exit "$status"

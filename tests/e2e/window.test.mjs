@@ -122,6 +122,15 @@ describe("the program's window", () => {
     });
   });
 
+  test("the dialog facility answers through the same envelope", async () => {
+    const answer = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.rivano_dialog
+        .postMessage({ kind: "print", options: {} })
+        .then(done, (e) => done("rejected: " + e));`);
+    assert.deepEqual(JSON.parse(answer), { ok: false, error: 'unknown dialog kind "print"' });
+  });
+
   test("client_log writes one line to the application log", async () => {
     assert.deepEqual(await invoke(driver, "client_log", { message: "first\nsecond" }), {
       ok: true,

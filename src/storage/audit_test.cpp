@@ -137,8 +137,8 @@ TEST_F(AuditTest, ChangingAnyHashedFieldBreaksThatEntry) {
       "UPDATE audit_log SET entity = 'saleS' WHERE seq = 2",
       "UPDATE audit_log SET entity_id = 'x' || substr(entity_id, 2) WHERE seq = 2",
       "UPDATE audit_log SET detail = replace(detail, '000001', '000002') WHERE seq = 2",
-      "UPDATE audit_log SET prev_hash = 'f' || substr(prev_hash, 2) WHERE seq = 2",
-      "UPDATE audit_log SET hash = 'f' || substr(hash, 2) WHERE seq = 2",
+      "UPDATE audit_log SET prev_hash = 'x' || substr(prev_hash, 2) WHERE seq = 2",
+      "UPDATE audit_log SET hash = 'x' || substr(hash, 2) WHERE seq = 2",
   };
   for (const char* change : changes) {
     tamper(change);

@@ -91,7 +91,8 @@ export async function invoke(driver, cmd, args) {
 export async function waitForPage(driver) {
   await driver.wait(
     () => driver.executeScript(
-      "return document.readyState === 'complete' && location.protocol === 'rivano:'"),
+      `return document.readyState === "complete" && location.protocol === "rivano:" &&
+              document.getElementById("root")?.childElementCount > 0`),
     60_000,
     "the page did not load",
   );

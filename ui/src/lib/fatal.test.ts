@@ -33,4 +33,12 @@ describe("unhandled rejections", () => {
     reportRejection("plain text");
     expect(post).toHaveBeenCalledWith("client_log", { message: "unhandled: plain text\n" });
   });
+  it("logs a reason's own message and stack, cut to 2000 characters", () => {
+    reportRejection({ message: "no code here" });
+    expect(post).toHaveBeenLastCalledWith("client_log", { message: "unhandled: no code here\n" });
+    const err = new Error("broke");
+    err.stack = "at x\n".repeat(600);
+    reportRejection(err);
+    expect(post).toHaveBeenLastCalledWith("client_log", { message: `unhandled: broke\n${err.stack}`.slice(0, 2000) });
+  });
 });

@@ -1,4 +1,4 @@
-import { callCommand, isAppError } from "./api";
+import { callCommand } from "./api";
 
 const LOG_LIMIT = 2000;
 
@@ -38,7 +38,12 @@ export function reportFatalError(text: string): void {
 export function reportRejection(reason: unknown): void {
   // A command error that a screen let through has already been shown there.
   if (typeof reason === "object" && reason !== null && "code" in reason) return;
-  const message = reason instanceof Error ? reason.message : isAppError(reason) ? reason.message : String(reason);
+  const message =
+    reason instanceof Error
+      ? reason.message
+      : typeof reason === "object" && reason !== null && "message" in reason
+        ? String(reason.message)
+        : String(reason);
   const stack = reason instanceof Error ? (reason.stack ?? "") : "";
   log(`unhandled: ${message}\n${stack}`);
 }

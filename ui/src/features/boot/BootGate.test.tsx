@@ -228,9 +228,44 @@ describe("sign-in, first password and the shell", () => {
 
     await waitFor(() => expect(document.querySelector('[data-screen="shell"]')).not.toBeNull());
     expect(called("change_password")).toEqual([{ token: "a".repeat(64), old: " secret ", new: "newpass99" }]);
+    // The core refuses everything else until the password is changed.
+    const names = calls.map(([c]) => c);
+    const signedIn = names.lastIndexOf("login");
+    expect(names.slice(signedIn + 1, signedIn + 3)).toEqual(["change_password", "me"]);
     const nav = Array.from(document.querySelectorAll("nav[aria-label=Main] a")).map((a) => a.textContent?.replace(/\d+$/, ""));
     expect(nav).toEqual(["Today", "Counter", "Bills", "Customers", "Boards", "Day close", "Inventory", "Settings"]);
     expect(byId("shell-user-roles").textContent).toBe("Cashier");
+  });
+
+  it("after a failed me, retries only me: the temporary password no longer works", async () => {
+    let pwChanged = false;
+    let meFails = true;
+    core.login = () => session({ must_change_pw: true });
+    core.change_password = ({ old }) => {
+      if (pwChanged || old !== "temp1234") throw new Refusal("validation", "Current password is wrong");
+      pwChanged = true;
+      return null;
+    };
+    core.me = () => {
+      if (meFails) throw new Refusal("internal", "database lock poisoned");
+      return session({ must_change_pw: !pwChanged });
+    };
+    mount();
+    await screen.findByText("Sree Medicals");
+    type("login-username", "admin");
+    type("login-password", "temp1234");
+    fireEvent.submit(byId("login-submit").form!);
+    await screen.findByText("Welcome, Asha Menon");
+    type("fpw-old", "temp1234");
+    type("fpw-new", "newpass99");
+    type("fpw-new2", "newpass99");
+    fireEvent.submit(byId("fpw-submit").form!);
+    expect(await screen.findByText("database lock poisoned")).toBeTruthy();
+    meFails = false;
+    fireEvent.submit(byId("fpw-submit").form!);
+    await waitFor(() => expect(document.querySelector('[data-screen="shell"]')).not.toBeNull());
+    expect(called("change_password")).toHaveLength(1);
+    expect(called("me")).toHaveLength(2);
   });
 
   it("focuses the password when a name is remembered", async () => {

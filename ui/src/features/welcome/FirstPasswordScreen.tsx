@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { enterMovesNext } from "../../lib/keys";
 import { Button, ErrorBox, Field, TextInput, WelcomeLayout } from "../../lib/kit";
@@ -12,6 +12,9 @@ export function FirstPasswordScreen({ session, onDone }: { session: SessionInfo;
   const [confirm, setConfirm] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<AppError | null>(null);
+  // Once the core has taken the new password the temporary one is gone: a retry after a
+  // failed `me` must not send the change again, or it would only answer "Current password is wrong".
+  const changed = useRef(false);
   const wrong = mismatch(newPassword, confirm);
 
   const submit = async (e: FormEvent) => {
@@ -20,7 +23,10 @@ export function FirstPasswordScreen({ session, onDone }: { session: SessionInfo;
     setBusy(true);
     setError(null);
     try {
-      await changePassword(session.token, oldPassword, newPassword);
+      if (!changed.current) {
+        await changePassword(session.token, oldPassword, newPassword);
+        changed.current = true;
+      }
       onDone(await me(session.token));
     } catch (err) {
       setError(normalizeError(err));

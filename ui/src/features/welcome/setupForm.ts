@@ -1,20 +1,8 @@
-import type { GstMode, SetupInput } from "./calls";
+import type { SetupInput } from "./calls";
 
-export interface SetupForm {
-  shop_name: string;
-  address: string;
-  phone: string;
-  drug_licence_20b: string;
-  drug_licence_21b: string;
-  pharmacist_name: string;
-  pharmacist_reg_no: string;
-  gst_mode: GstMode;
-  gstin: string;
-  display_name: string;
-  username: string;
-  password: string;
+/** The form holds what setup sends, plus the two confirmations that never leave the screen. */
+export interface SetupForm extends SetupInput {
   password2: string;
-  backup_password: string;
   backup_password2: string;
 }
 

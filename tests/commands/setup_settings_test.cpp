@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
+#include "app/frame/guards.hpp"
+#include "storage/backup/backup_keys.hpp"
+#include "storage/meta.hpp"
 #include "test_support/command_client.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -36,6 +39,13 @@ class SetupCommands : public ::testing::Test {
   static void SetUpTestSuite() { app::set_password_cost({64, 1, 1}); }
   rv::testing::TempDir dir;
   rv::testing::CommandClient client{dir.path()};
+
+  std::int64_t audited(std::string_view action) {
+    auto db = app::lock_db(client.app());
+    EXPECT_TRUE(db);
+    auto n = (*db)->query_int("SELECT count(*) FROM audit_log WHERE action = ?1", action);
+    return n.value_or(-1);
+  }
 
   std::string sign_in(const std::string& user, const std::string& password) {
     auto reply = client.call("login", {{"username", user}, {"password", password}});
@@ -121,6 +131,42 @@ TEST_F(SetupCommands, SetsUpOnceAndTheOwnerSignsIn) {
   EXPECT_EQ(settings.value.size(), 65u);
 }
 
+TEST_F(SetupCommands, StoresTheBackupKeysAndAuditsTheOwner) {
+  auto first = client.call("setup", {{"input", good_input()}});
+  ASSERT_TRUE(first.ok) << first.value.dump();
+  const std::string recovery = first.value["recovery_key"];
+
+  auto db = app::lock_db(client.app());
+  ASSERT_TRUE(db);
+  auto text = storage::meta_get(**db, "backup_keys");
+  ASSERT_TRUE(text && *text);
+  EXPECT_EQ((*text)->substr(0, 8), R"({"bmk":")");
+  auto keys = storage::read_backup_keys(**text);
+  ASSERT_TRUE(keys) << keys.error();
+  EXPECT_EQ(keys->kdf, client.app().kdf);
+  EXPECT_EQ(storage::write_backup_keys(*keys), **text);
+  auto owner = (*db)->query_row(
+      "SELECT id FROM users WHERE is_owner = 1 AND must_change_pw = 0 AND created_by IS NULL");
+  ASSERT_TRUE(owner && *owner);
+  const std::string owner_id = (*owner)->text(0);
+  *owner = std::nullopt;
+  auto audited = (*db)->query_int(
+      "SELECT count(*) FROM audit_log WHERE action = 'setup.complete' AND user_id = ?1 AND "
+      "entity = 'users' AND entity_id = ?1 AND detail = '{}'",
+      owner_id);
+  EXPECT_EQ(audited.value_or(-1), 1);
+  app::unlock_db(std::move(*db));
+
+  // The key shown once opens the recovery wrapping of the stored master key, typed loosely.
+  std::string typed = recovery;
+  for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto master = storage::unwrap_backup_master_key(keys->salt_rk, keys->wrapped_rk, typed, keys->kdf);
+  ASSERT_TRUE(master && *master);
+  auto bmk = storage::decode_master_key_hex(keys->bmk);
+  ASSERT_TRUE(bmk);
+  EXPECT_EQ(**master, *bmk);
+}
+
 TEST_F(SetupCommands, TwoSetupsAtOnceLeaveOneOwner) {
   auto a = client.send("setup", {{"input", good_input()}});
   json other = good_input();
@@ -149,6 +195,9 @@ TEST_F(SetupCommands, SavingSettings) {
   EXPECT_EQ(saved.value["upi_vpa"], "shop@upi");
   EXPECT_EQ(saved.value["pharmacist_name"], "") << "keys not sent take their defaults";
   EXPECT_EQ(client.call("get_settings", {{"token", token}}).value, saved.value);
+  EXPECT_EQ(audited("settings.update"), 1) << "the refused save wrote nothing";
+  ASSERT_TRUE(client.call("save_settings", {{"token", token}, {"settings", saved.value}}).ok);
+  EXPECT_EQ(audited("settings.update"), 2);
 
   auto missing = client.call("billing_missing", {{"token", token}});
   ASSERT_TRUE(missing.ok);

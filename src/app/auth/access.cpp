@@ -51,6 +51,14 @@ AppResult<Actor> require_permission(AppState& app, std::string_view token,
   return actor;
 }
 
+AppResult<User> load_user(AppState& app, const storage::RowId& id) {
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto user = get_user(*db, id);
+  unlock_db(std::move(db));
+  if (!user) return std::unexpected(map_storage_error(user.error()));
+  return std::move(*user);
+}
+
 AppResult<void> require_owner_locked(storage::Db& db, const Actor& actor,
                                      std::string_view action) {
   auto user = get_user(db, actor.user_id);

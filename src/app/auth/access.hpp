@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/auth/permissions.hpp"
+#include "app/auth/user.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
@@ -34,6 +35,10 @@ AppResult<Actor> require_settled_session(AppState& app, std::string_view token);
 // roles), then require_password_settled, then the permission: permission_error when no role
 // of the session grants it. Writes nothing but the session's last_seen.
 AppResult<Actor> require_permission(AppState& app, std::string_view token, Permission permission);
+
+// The account as stored now, read under the database lock and released before answering; a
+// load failure mapped ("user not found" for a missing or removed account).
+AppResult<User> load_user(AppState& app, const storage::RowId& id);
 
 // Loads the actor's account under the database lock (a load failure mapped, e.g. "user not
 // found" for a removed account); not the owner: Forbidden "Only the owner can {action}".

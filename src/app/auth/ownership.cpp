@@ -11,17 +11,6 @@
 #include "storage/rows.hpp"
 
 namespace rv::app {
-namespace {
-
-AppResult<User> load_user(AppState& app, const storage::RowId& id) {
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto user = get_user(*db, id);
-  unlock_db(std::move(db));
-  if (!user) return std::unexpected(map_storage_error(user.error()));
-  return std::move(*user);
-}
-
-}  // namespace
 
 storage::StorageResult<void> write_owner_transfer(storage::Db& db, const OwnerTransfer& t) {
   RV_ASSIGN(auto tx, storage::Transaction::begin(db));

@@ -1,17 +1,16 @@
 #include "app/auth/password_hash.hpp"
 
 #include <argon2.h>
-#include <sys/random.h>
 
 #include <array>
-#include <cstdlib>
-#include <span>
 #include <atomic>
-#include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include <fmt/format.h>
+
+#include "storage/random_bytes.hpp"
 
 namespace rv::app {
 namespace {
@@ -23,24 +22,11 @@ std::atomic<std::uint32_t> g_m_kib{kProductionPasswordCost.m_kib};
 std::atomic<std::uint32_t> g_t{kProductionPasswordCost.t};
 std::atomic<std::uint32_t> g_p{kProductionPasswordCost.p};
 
-void fill_random(std::span<std::uint8_t> out) {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t got = getrandom(out.data() + done, out.size() - done, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      // The kernel's random source does not fail once the system is up.
-      std::abort();
-    }
-    done += static_cast<std::size_t>(got);
-  }
-}
-
-argon2_type type_of(std::string_view phc) {
+std::optional<argon2_type> type_of(std::string_view phc) {
   if (phc.starts_with("$argon2id$")) return Argon2_id;
   if (phc.starts_with("$argon2i$")) return Argon2_i;
   if (phc.starts_with("$argon2d$")) return Argon2_d;
-  return static_cast<argon2_type>(-1);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -58,7 +44,8 @@ void set_password_cost(PasswordCost cost) {
 storage::CryptoResult<std::string> make_password_hash(std::string_view password) {
   const PasswordCost cost = password_cost();
   std::array<std::uint8_t, kSaltBytes> salt{};
-  fill_random(salt);
+  // The system's random source does not fail once the system is up.
+  if (!storage::fill_random(salt)) std::abort();
   const std::size_t encoded_len =
       argon2_encodedlen(cost.t, cost.m_kib, cost.p, kSaltBytes, kHashBytes, Argon2_id);
   std::string encoded(encoded_len, '\0');
@@ -71,10 +58,10 @@ storage::CryptoResult<std::string> make_password_hash(std::string_view password)
 }
 
 bool check_password_hash(std::string_view password, std::string_view phc) {
-  const argon2_type type = type_of(phc);
-  if (static_cast<int>(type) < 0) return false;
+  const std::optional<argon2_type> type = type_of(phc);
+  if (!type) return false;
   const std::string encoded(phc);  // the library wants a terminated string
-  return argon2_verify(encoded.c_str(), password.data(), password.size(), type) == ARGON2_OK;
+  return argon2_verify(encoded.c_str(), password.data(), password.size(), *type) == ARGON2_OK;
 }
 
 std::string dummy_password_hash() {

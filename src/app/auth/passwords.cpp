@@ -14,14 +14,6 @@
 namespace rv::app {
 namespace {
 
-AppResult<User> load_user(AppState& app, const storage::RowId& id) {
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto user = get_user(*db, id);
-  unlock_db(std::move(db));
-  if (!user) return std::unexpected(map_storage_error(user.error()));
-  return std::move(*user);
-}
-
 AppResult<void> check_length(std::string_view password) {
   auto ok = domain::check_password_length(password);
   if (!ok) return std::unexpected(convert_domain_error(ok.error()));

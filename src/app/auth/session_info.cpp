@@ -1,6 +1,6 @@
 #include "app/auth/session_info.hpp"
 
-#include "app/auth/user_store.hpp"
+#include "app/auth/access.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/try.hpp"
 
@@ -15,11 +15,8 @@ AppResult<SessionInfo> build_session_info(AppState& app, std::string_view token,
 
 AppResult<SessionInfo> current_user(AppState& app, std::string_view token) {
   RV_ASSIGN(Actor actor, require_session(app, token));
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto user = get_user(*db, actor.user_id);
-  unlock_db(std::move(db));
-  if (!user) return std::unexpected(map_storage_error(user.error()));
-  return build_session_info(app, token, std::move(*user));
+  RV_ASSIGN(User user, load_user(app, actor.user_id));
+  return build_session_info(app, token, std::move(user));
 }
 
 }  // namespace rv::app

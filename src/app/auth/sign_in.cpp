@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
 #include "app/auth/unlock_failures.hpp"
@@ -162,14 +163,7 @@ AppResult<SessionInfo> unlock(AppState& app, std::string_view token, std::string
     if (!session) return std::unexpected(please_sign_in_error());
     user_id = session->user_id;
   }
-  User user;
-  {
-    RV_ASSIGN(DbGuard db, lock_db(app));
-    auto loaded = get_user(*db, user_id);
-    unlock_db(std::move(db));
-    if (!loaded) return std::unexpected(map_storage_error(loaded.error()));
-    user = std::move(*loaded);
-  }
+  RV_ASSIGN(User user, load_user(app, user_id));
 
   if (user.active && check_password_hash(password, user.password_hash)) {
     {
@@ -189,11 +183,14 @@ AppResult<SessionInfo> unlock(AppState& app, std::string_view token, std::string
     unlock_db(std::move(db));
     if (!written) return std::unexpected(map_storage_error(written.error()));
   }
-  if (note_unlock_failure(token) >= kMaxUnlockFailures) {
+  {
     RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
-    sessions->erase(std::string(token));
-    forget_unlock_failures(token);
-    return std::unexpected(please_sign_in_error());
+    // Counted only while the session lives, so a session ended meanwhile leaves no count.
+    if (find_session(*sessions, token) && note_unlock_failure(token) >= kMaxUnlockFailures) {
+      sessions->erase(std::string(token));
+      forget_unlock_failures(token);
+      return std::unexpected(please_sign_in_error());
+    }
   }
   return std::unexpected(wrong_password_error());
 }

@@ -58,6 +58,14 @@ bool is_valid_gstin(std::string_view t) {
          is_letter_or_digit(t[14]);
 }
 
+std::string tidy_gstin(std::string_view text) {
+  std::string out(domain::trim_unicode(text));
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 bool is_valid_upi_id(std::string_view text) {
   auto at = text.find('@');
   if (at == std::string_view::npos) return false;

@@ -15,6 +15,10 @@ namespace rv::app {
 // digit. No check digit and no list of states: callers trim and upper-case before testing.
 bool is_valid_gstin(std::string_view text);
 
+// A typed GSTIN as it is checked and stored: trimmed of Unicode white space, the ASCII letters
+// a-z upper-cased, every other character unchanged.
+std::string tidy_gstin(std::string_view text);
+
 // name@handle: the name 2-256 bytes of ASCII letters, digits, "-", "." or "_"; the handle
 // 2-64 bytes of ASCII letters or digits (so no second "@" and no dot).
 bool is_valid_upi_id(std::string_view text);

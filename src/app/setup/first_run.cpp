@@ -23,13 +23,6 @@ constexpr std::string_view kBackupKeysMetaKey = "backup_keys";
 
 std::string trimmed(std::string_view text) { return std::string(domain::trim_unicode(text)); }
 
-std::string upper_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 }  // namespace
 
 AppResult<ShopSettings> build_setup_settings(const SetupInput& input) {
@@ -42,7 +35,7 @@ AppResult<ShopSettings> build_setup_settings(const SetupInput& input) {
   settings.pharmacist_name = trimmed(input.pharmacist_name);
   settings.pharmacist_reg_no = trimmed(input.pharmacist_reg_no);
   settings.gst_mode = input.gst_mode;
-  settings.gstin = upper_ascii(trimmed(input.gstin));
+  settings.gstin = tidy_gstin(input.gstin);
   if (is_valid_gstin(settings.gstin)) settings.state_code = settings.gstin.substr(0, 2);
 
   auto missing = missing_shop_details(settings);
@@ -50,9 +43,7 @@ AppResult<ShopSettings> build_setup_settings(const SetupInput& input) {
     return std::unexpected(
         validation_error(fmt::format("Fill in to finish setup: {}", fmt::join(missing, ", "))));
   }
-  if (auto problem = first_settings_problem(settings)) {
-    return std::unexpected(validation_error(std::string(*problem)));
-  }
+  RV_TRY(validate_shop_settings(settings));
   return settings;
 }
 

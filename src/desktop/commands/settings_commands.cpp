@@ -29,14 +29,6 @@ struct SaveSettingsArgs {
   app::ShopSettings settings;
 };
 
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 }  // namespace
 
 void get_settings(Call&& call) {
@@ -66,11 +58,9 @@ void save_settings(Call&& call) {
       [](app::AppState& app, SaveSettingsArgs in) -> app::AppResult<JsonText> {
         RV_ASSIGN(auto actor, app::require_permission(app, in.token, app::Permission::SettingsManage));
         app::ShopSettings settings = std::move(in.settings);
-        settings.gstin = upper_ascii(rv::domain::trim_unicode(settings.gstin));
+        settings.gstin = app::tidy_gstin(settings.gstin);
         settings.upi_vpa = std::string(rv::domain::trim_unicode(settings.upi_vpa));
-        if (auto problem = app::first_settings_problem(settings)) {
-          return std::unexpected(app::validation_error(std::string(*problem)));
-        }
+        RV_TRY(app::validate_shop_settings(settings));
         {
           RV_ASSIGN(auto db, app::lock_db(app));
           auto written = [&]() -> storage::StorageResult<void> {

@@ -10,16 +10,6 @@ namespace {
 
 constexpr Int128 kFullRate = 10000;
 
-DomainResult<LineCalc> to_line(Int128 gross, Int128 discount, Int128 taxable, Int128 cgst,
-                               Int128 sgst, Int128 igst, Int128 total) {
-  for (const Int128 value : {gross, discount, taxable, cgst, sgst, igst, total})
-    if (!fits_paise(value)) return std::unexpected(amount_too_large_error());
-  return LineCalc{static_cast<Paise>(gross), static_cast<Paise>(discount),
-                  static_cast<Paise>(taxable), static_cast<Paise>(cgst),
-                  static_cast<Paise>(sgst),    static_cast<Paise>(igst),
-                  static_cast<Paise>(total)};
-}
-
 std::unexpected<DomainError> refuse(const char* sentence) {
   return std::unexpected(DomainError::invalid(sentence));
 }
@@ -40,6 +30,16 @@ Int128 round_div(Int128 numerator, Int128 denominator) {
 
 bool fits_paise(Int128 value) {
   return value >= std::numeric_limits<Paise>::min() && value <= std::numeric_limits<Paise>::max();
+}
+
+DomainResult<LineCalc> line_calc_from_wide(Int128 gross, Int128 discount, Int128 taxable,
+                                           Int128 cgst, Int128 sgst, Int128 igst, Int128 total) {
+  for (const Int128 value : {gross, discount, taxable, cgst, sgst, igst, total})
+    if (!fits_paise(value)) return std::unexpected(amount_too_large_error());
+  return LineCalc{static_cast<Paise>(gross), static_cast<Paise>(discount),
+                  static_cast<Paise>(taxable), static_cast<Paise>(cgst),
+                  static_cast<Paise>(sgst),    static_cast<Paise>(igst),
+                  static_cast<Paise>(total)};
 }
 
 DomainError amount_too_large_error() { return DomainError::invalid("Amount is too large"); }
@@ -72,7 +72,8 @@ DomainResult<LineCalc> price_sale_line(Paise mrp, std::int64_t units, std::int64
   if (!fits_paise(gross)) return std::unexpected(amount_too_large_error());
   const Int128 discount = round_div(gross * discount_bp, kFullRate);
   const Int128 total = gross - discount;
-  if (supply == Supply::NoTax || gst_bp == 0) return to_line(gross, discount, total, 0, 0, 0, total);
+  if (supply == Supply::NoTax || gst_bp == 0)
+    return line_calc_from_wide(gross, discount, total, 0, 0, 0, total);
 
   // The base only feeds the taxes; taxable is what is left of the total after them, so the
   // line adds up to the paisa even where it differs from the base by one.
@@ -85,7 +86,7 @@ DomainResult<LineCalc> price_sale_line(Paise mrp, std::int64_t units, std::int64
     cgst = round_div(base * gst_bp, 2 * kFullRate);
   }
   const Int128 taxable = total - cgst - cgst - igst;
-  return to_line(gross, discount, taxable, cgst, cgst, igst, total);
+  return line_calc_from_wide(gross, discount, taxable, cgst, cgst, igst, total);
 }
 
 DomainResult<LineCalc> price_purchase_line(std::int64_t qty, std::int64_t free, Paise rate,
@@ -108,7 +109,8 @@ DomainResult<LineCalc> price_purchase_line(std::int64_t qty, std::int64_t free, 
   } else {
     cgst = round_div(taxable * gst_bp, 2 * kFullRate);
   }
-  return to_line(gross, discount, taxable, cgst, cgst, igst, taxable + cgst + cgst + igst);
+  return line_calc_from_wide(gross, discount, taxable, cgst, cgst, igst,
+                             taxable + cgst + cgst + igst);
 }
 
 DomainResult<std::int64_t> units_from_packs(std::int64_t packs, std::int64_t loose,

@@ -37,6 +37,10 @@ struct LineCalc {
 Int128 round_div(Int128 numerator, Int128 denominator);
 bool fits_paise(Int128 value);
 
+// A LineCalc from amounts worked at 128 bits, or "Amount is too large" when any leaves 64 bits.
+DomainResult<LineCalc> line_calc_from_wide(Int128 gross, Int128 discount, Int128 taxable,
+                                           Int128 cgst, Int128 sgst, Int128 igst, Int128 total);
+
 // Invalid "Amount is too large" / "Quantity is too large".
 DomainError amount_too_large_error();
 DomainError make_quantity_too_large_error();

@@ -72,12 +72,7 @@ DomainResult<LineCalc> prorate_return_line(const LineCalc& line, std::int64_t li
   const Int128 igst = part(line.igst);
   const Int128 discount = gross - total;
   const Int128 taxable = total - cgst - sgst - igst;
-  for (const Int128 value : {gross, discount, taxable, cgst, sgst, igst, total})
-    if (!fits_paise(value)) return std::unexpected(amount_too_large_error());
-  return LineCalc{static_cast<Paise>(gross), static_cast<Paise>(discount),
-                  static_cast<Paise>(taxable), static_cast<Paise>(cgst),
-                  static_cast<Paise>(sgst),    static_cast<Paise>(igst),
-                  static_cast<Paise>(total)};
+  return line_calc_from_wide(gross, discount, taxable, cgst, sgst, igst, total);
 }
 
 }  // namespace rv::domain

@@ -58,8 +58,12 @@ DomainResult<LineCalc> prorate_return_line(const LineCalc& line, std::int64_t li
                                            std::int64_t already_returned,
                                            std::int64_t returning_now) {
   if (line_units == 0) return LineCalc{};
+  // Units past 64 bits are absurd, and would also take the 128-bit products below past their range.
+  std::int64_t units_after = 0;
+  if (__builtin_add_overflow(already_returned, returning_now, &units_after))
+    return std::unexpected(make_quantity_too_large_error());
   const Int128 before = already_returned;
-  const Int128 after = before + returning_now;
+  const Int128 after = units_after;
   // Cumulative shares: every return rounds the running total, so the parts telescope to the line.
   const auto part = [&](Paise amount) {
     return round_div(Int128{amount} * after, line_units) -

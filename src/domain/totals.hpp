@@ -43,7 +43,8 @@ DomainResult<SettledTotal> reconcile_bill_total(Paise exact, std::optional<Paise
 // The money of `returning_now` units of a bill line of `line_units` units of which
 // `already_returned` came back before. Cumulative shares are rounded, never the part itself,
 // so all returns of a line add up exactly to the line. line_units 0 gives zeros. The caller
-// checks that the units stay within the line; amounts beyond 64 bits are refused.
+// checks that the units stay within the line; amounts beyond 64 bits are refused ("Amount is
+// too large"), and so is already_returned + returning_now beyond 64 bits ("Quantity is too large").
 DomainResult<LineCalc> prorate_return_line(const LineCalc& line, std::int64_t line_units,
                                            std::int64_t already_returned,
                                            std::int64_t returning_now);

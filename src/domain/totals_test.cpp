@@ -137,6 +137,13 @@ TEST(ProrateReturnLine, RefusesSharesPast64Bits) {
   // Returning more than the line holds is the caller's check; it must still not wrap.
   const LineCalc line{kMax, 0, kMax, 0, 0, 0, kMax};
   EXPECT_EQ(prorate_return_line(line, 1, 0, 2).error(), amount_too_large_error());
+  // Unit counts whose sum leaves 64 bits are refused before any product is formed.
+  constexpr std::int64_t kMinUnits = std::numeric_limits<std::int64_t>::min();
+  const LineCalc negative{kMinUnits, 0, kMinUnits, 0, 0, 0, kMinUnits};
+  EXPECT_EQ(prorate_return_line(negative, 3, kMinUnits, kMinUnits).error(),
+            make_quantity_too_large_error());
+  EXPECT_EQ(prorate_return_line(line, 3, kMax, 1).error(), make_quantity_too_large_error());
+  EXPECT_EQ(prorate_return_line(line, 0, kMax, 1).value(), LineCalc{});
 }
 
 }  // namespace

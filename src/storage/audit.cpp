@@ -1,14 +1,11 @@
 #include "storage/audit.hpp"
 
-#include <openssl/evp.h>
-
-#include <array>
-#include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
+#include "storage/digest.hpp"
+#include "storage/encoding.hpp"
 
 namespace rv::storage {
 
@@ -17,29 +14,12 @@ std::string audit_entry_hash(std::string_view prev_hash, std::string_view id, st
                              std::string_view entity, std::string_view entity_id,
                              std::string_view detail) {
   const std::string at_text = std::to_string(at);
-  const std::array<std::string_view, 8> fields = {prev_hash, id,     at_text,   user_id,
-                                                  action,    entity, entity_id, detail};
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  const unsigned char zero = 0;
-  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
-  for (auto field : fields) {
-    ok = ok && EVP_DigestUpdate(ctx.get(), field.data(), field.size()) == 1;
-    ok = ok && EVP_DigestUpdate(ctx.get(), &zero, 1) == 1;
-  }
-  ok = ok && EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) == 1;
-  // SHA-256 in the default provider cannot fail short of memory exhaustion; an empty hash
-  // never matches a stored one, so a failure shows up as a broken chain, not as a pass.
-  if (!ok) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0x0f]);
-  }
-  return out;
+  // Each field is closed by its own zero byte, so text cannot move across a boundary.
+  const std::span<const std::uint8_t> zero = as_bytes(std::string_view("\0", 1));
+  return hex_encode(sha256({as_bytes(prev_hash), zero, as_bytes(id), zero, as_bytes(at_text),
+                            zero, as_bytes(user_id), zero, as_bytes(action), zero,
+                            as_bytes(entity), zero, as_bytes(entity_id), zero, as_bytes(detail),
+                            zero}));
 }
 
 StorageResult<void> append_audit(Db& db, const std::optional<RowId>& user_id,

@@ -4,22 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "storage/connection.hpp"
-#include "storage/migrations.hpp"
-#include "test_support/temp_dir.hpp"
+#include "storage/rows_test_support.hpp"
 
 namespace rv::storage {
 namespace {
 
-class AuditTest : public ::testing::Test {
+class AuditTest : public testing::MigratedDbTest {
  protected:
-  void SetUp() override {
-    auto db = open_database(dir_.path() / "rivano.db", std::vector<std::uint8_t>(32, 7));
-    ASSERT_TRUE(db);
-    db_ = std::move(*db);
-    ASSERT_TRUE(migrate_new_database(db_));
-  }
-
   struct Entry {
     std::int64_t seq, at;
     std::string id;
@@ -58,8 +49,6 @@ class AuditTest : public ::testing::Test {
     return result ? *result : std::optional<std::int64_t>{-1};
   }
 
-  testing::TempDir dir_;
-  Db db_;
   RowId user_ = new_row_id();
   RowId bill_ = new_row_id();
 };

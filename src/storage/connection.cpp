@@ -1,7 +1,6 @@
 #include "storage/connection.hpp"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/encoding.hpp"
 
 namespace rv::storage {
 namespace {
@@ -33,18 +33,16 @@ constexpr std::string_view kConnectionPragmas[] = {
 class RawKeyText {
  public:
   explicit RawKeyText(DatabaseKeyView key) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    text_.reserve(2 * key.size() + 3);
+    std::string hex = hex_encode(key);
+    text_.reserve(hex.size() + 3);
     text_ += "x'";
-    for (std::uint8_t byte : key) {
-      text_ += kHex[byte >> 4];
-      text_ += kHex[byte & 0x0F];
-    }
+    text_ += hex;
     text_ += '\'';
+    wipe(hex);
   }
   RawKeyText(const RawKeyText&) = delete;
   RawKeyText& operator=(const RawKeyText&) = delete;
-  ~RawKeyText() { OPENSSL_cleanse(text_.data(), text_.size()); }
+  ~RawKeyText() { wipe(text_); }
 
   const char* data() const { return text_.data(); }
   int size() const { return static_cast<int>(text_.size()); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "storage/migrations.hpp"
+#include "storage/rows_test_support.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace rv::storage {
@@ -148,21 +149,15 @@ TEST(CheckIntegrity, HealthyFilePassesAndDamagedPageIsReported) {
       << describe_storage_error(checked.error());
 }
 
-class ExportEncrypted : public ::testing::Test {
+class ExportEncrypted : public testing::MigratedDbTest {
  protected:
   void SetUp() override {
-    auto db = open_database(dir_.path() / "rivano.db", kKey);
-    ASSERT_TRUE(db);
-    db_ = std::move(*db);
-    ASSERT_TRUE(migrate_new_database(db_));
+    ASSERT_NO_FATAL_FAILURE(MigratedDbTest::SetUp());
     ASSERT_TRUE(db_.exec(
         "INSERT INTO medicines (id, org_id, branch_id, device_id, created_at, updated_at, name, "
         "name_key, salt, manufacturer, gst_rate_bp) VALUES ('m1', 'o', 'b', 'd', 1, 1, "
         "'Crocin Advance', 'crocinadvance', 'Paracetamol', 'GSK', 1200)"));
   }
-
-  rv::testing::TempDir dir_;
-  Db db_;
 };
 
 TEST_F(ExportEncrypted, CopyOpensOnlyWithItsKeyAndSearchStillAnswers) {

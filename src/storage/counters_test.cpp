@@ -2,26 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/connection.hpp"
-#include "storage/migrations.hpp"
-#include "test_support/temp_dir.hpp"
+#include "storage/rows_test_support.hpp"
 
 namespace rv::storage {
 namespace {
 
-class CountersTest : public ::testing::Test {
+class CountersTest : public testing::MigratedDbTest {
  protected:
-  void SetUp() override {
-    auto db = open_database(dir_.path() / "rivano.db", std::vector<std::uint8_t>(32, 7));
-    ASSERT_TRUE(db);
-    db_ = std::move(*db);
-    ASSERT_TRUE(migrate_new_database(db_));
-  }
   std::int64_t stored(std::string_view scope) {
     return *db_.query_int("SELECT value FROM counters WHERE scope = ?1", scope);
   }
-  testing::TempDir dir_;
-  Db db_;
 };
 
 TEST_F(CountersTest, EachScopeCountsFromOne) {

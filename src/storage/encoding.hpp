@@ -22,5 +22,7 @@ std::string base32_encode(std::span<const std::uint8_t> bytes);
 
 // Overwrites key material before the memory is released.
 void wipe(std::span<std::uint8_t> bytes);
+// The same for key material held as text (hex digits, a key text); the size is kept.
+void wipe(std::string& text);
 
 }  // namespace rv::storage

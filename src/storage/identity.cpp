@@ -13,8 +13,6 @@
 namespace rv::storage {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 std::optional<RowId> parse_plain_hex(std::string_view hex) {
   if (hex.size() != 32) return std::nullopt;
   auto bytes = hex_decode(hex);
@@ -39,13 +37,9 @@ std::optional<RowId> parse_hyphenated(std::string_view text) {
 }  // namespace
 
 std::string RowId::text() const {
-  std::string out;
-  out.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(kHexDigits[bytes[i] >> 4]);
-    out.push_back(kHexDigits[bytes[i] & 0x0f]);
-  }
+  std::string out = hex_encode(bytes);
+  // 8-4-4-4-12: hyphens go in from the back so the earlier positions stay put.
+  for (std::size_t at : {20u, 16u, 12u, 8u}) out.insert(at, 1, '-');
   return out;
 }
 

@@ -2,26 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/connection.hpp"
 #include "storage/meta.hpp"
-#include "storage/migrations.hpp"
-#include "test_support/temp_dir.hpp"
+#include "storage/rows_test_support.hpp"
 
 namespace rv::storage {
 namespace {
 
-class IdentityTest : public ::testing::Test {
+class IdentityTest : public testing::MigratedDbTest {
  protected:
-  void SetUp() override {
-    auto db = open_database(dir_.path() / "rivano.db", std::vector<std::uint8_t>(32, 7));
-    ASSERT_TRUE(db);
-    db_ = std::move(*db);
-    ASSERT_TRUE(migrate_new_database(db_));
-  }
   std::int64_t meta_rows() { return *db_.query_int("SELECT count(*) FROM meta"); }
-
-  testing::TempDir dir_;
-  Db db_;
 };
 
 TEST_F(IdentityTest, NewDatabaseGetsThreeIdsOnceAndKeepsThem) {

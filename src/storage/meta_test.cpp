@@ -2,24 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/connection.hpp"
-#include "storage/migrations.hpp"
-#include "test_support/temp_dir.hpp"
+#include "storage/rows_test_support.hpp"
 
 namespace rv::storage {
 namespace {
 
-class MetaTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto db = open_database(dir_.path() / "rivano.db", std::vector<std::uint8_t>(32, 7));
-    ASSERT_TRUE(db);
-    db_ = std::move(*db);
-    ASSERT_TRUE(migrate_new_database(db_));
-  }
-  testing::TempDir dir_;
-  Db db_;
-};
+using MetaTest = testing::MigratedDbTest;
 
 TEST_F(MetaTest, AbsentEmptyAndReplacedValues) {
   auto absent = meta_get(db_, "never");

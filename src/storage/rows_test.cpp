@@ -5,22 +5,15 @@
 #include <cmath>
 #include <limits>
 
-#include "storage/connection.hpp"
-#include "storage/migrations.hpp"
-#include "test_support/temp_dir.hpp"
+#include "storage/rows_test_support.hpp"
 
 namespace rv::storage {
 namespace {
 
-const std::vector<std::uint8_t> kKey(32, 0x42);
-
-class RowsTest : public ::testing::Test {
+class RowsTest : public testing::MigratedDbTest {
  protected:
   void SetUp() override {
-    auto db = open_database(dir_.path() / "rivano.db", kKey);
-    ASSERT_TRUE(db) << describe_storage_error(db.error());
-    db_ = std::move(*db);
-    ASSERT_TRUE(migrate_new_database(db_));
+    ASSERT_NO_FATAL_FAILURE(MigratedDbTest::SetUp());
     // A small business table of our own keeps the cases independent of any store.
     ASSERT_TRUE(db_.exec(
         "CREATE TABLE notes (id TEXT PRIMARY KEY, org_id TEXT NOT NULL, branch_id TEXT NOT NULL,"
@@ -48,8 +41,6 @@ class RowsTest : public ::testing::Test {
     return *db_.query_int("SELECT version FROM notes WHERE id = ?1", id.text());
   }
 
-  testing::TempDir dir_;
-  Db db_;
   InstallIdentity system_ = new_install_identity("org-1", "branch-1", "device-1");
 };
 

@@ -1,10 +1,14 @@
 #pragma once
-// For tests only: a migrated database in a temporary folder, and rows of any table with
-// every required column filled, so a test names only the columns it is about.
+// For tests only: a migrated database in a temporary folder (the one set-up the storage
+// tests share), and rows of any table with every required column filled, so a test names
+// only the columns it is about.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <fmt/core.h>
 
@@ -16,14 +20,20 @@
 
 namespace rv::storage::testing {
 
+// The key of the database that MigratedDbTest opens.
+inline const std::vector<std::uint8_t> kTestDbKey(32, 7);
+
 class MigratedDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto db = open_database(dir_.path() / "rivano.db", std::vector<std::uint8_t>(32, 7));
+    auto db = open_database(db_path(), kTestDbKey);
     ASSERT_TRUE(db) << describe_storage_error(db.error());
     db_ = std::move(*db);
-    ASSERT_TRUE(migrate_new_database(db_));
+    auto migrated = migrate_new_database(db_);
+    ASSERT_TRUE(migrated) << describe_storage_error(migrated.error());
   }
+
+  std::filesystem::path db_path() const { return dir_.path() / "rivano.db"; }
 
   // Inserts a row with the given columns; other NOT NULL columns without a default get 0,
   // a text of their own (unique indexes stay happy) or an empty blob. Foreign keys are off for these fixtures.

@@ -8,15 +8,10 @@
 
 #include <fmt/core.h>
 
-#include "storage/connection.hpp"
-#include "storage/migrations.hpp"
-#include "test_support/temp_dir.hpp"
+#include "storage/rows_test_support.hpp"
 
 namespace rv::storage {
 namespace {
-
-const std::array<std::uint8_t, 32> kKey = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-                                           7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
 
 // An insert with the scale-ready columns filled in.
 std::string row(std::string_view table, std::string_view id, std::string_view columns,
@@ -197,13 +192,10 @@ std::string audit(std::string_view id) {
       id);
 }
 
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public testing::MigratedDbTest {
  protected:
   void SetUp() override {
-    auto db = open_database(dir_.path() / "rivano.db", kKey);
-    ASSERT_TRUE(db);
-    db_ = std::move(*db);
-    ASSERT_TRUE(migrate_new_database(db_));
+    ASSERT_NO_FATAL_FAILURE(MigratedDbTest::SetUp());
     const std::string base =
         "BEGIN;" + user("u1", "asha", "admin", 1) + medicine("m1", "dolo650", "8901") +
         batch("b1", "B12", 3000, 3000) + row("customers", "c1", "name", "'Ravi'") +
@@ -221,9 +213,6 @@ class SchemaTest : public ::testing::Test {
         "COMMIT;";
     ASSERT_TRUE(db_.exec(base)) << describe_storage_error(db_.exec(base).error());
   }
-
-  rv::testing::TempDir dir_;
-  Db db_;
 };
 
 struct RuleCase {

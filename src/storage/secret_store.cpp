@@ -17,10 +17,6 @@ namespace {
 constexpr std::size_t kKeySize = 32;
 constexpr std::string_view kPoisoned = "keychain cache poisoned";
 
-void wipe_text(std::string& text) {
-  wipe(std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-}
-
 // The first malformed UTF-8 sequence, in the words of the item's text decoder: nullopt when
 // the bytes are valid UTF-8.
 std::optional<std::string> utf8_error(std::span<const std::uint8_t> bytes) {
@@ -107,7 +103,7 @@ std::map<std::string, SecretBytes> parse_secret_lines(std::string_view text) {
 std::string format_secret_line(std::string_view name, std::span<const std::uint8_t> value) {
   std::string hex = hex_encode(value);
   std::string line = fmt::format("{}={}\n", name, hex);
-  wipe_text(hex);
+  wipe(hex);
   return line;
 }
 
@@ -144,10 +140,10 @@ CryptoResult<void> KeychainSecretStore::save_locked() {
   for (const auto& [name, value] : *cache_) {
     std::string line = format_secret_line(name, value);
     text += line;
-    wipe_text(line);
+    wipe(line);
   }
   auto written = keychain_->set(service_, text);
-  wipe_text(text);
+  wipe(text);
   if (!written) return std::unexpected(keychain_error(written.error()));
   return {};
 }

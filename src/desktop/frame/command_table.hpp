@@ -32,4 +32,9 @@ std::span<const CommandEntry> command_table();
 // names of that length. Null for no command.
 const CommandEntry* find_command(std::string_view name);
 
+// Runs one handler on the calling thread. A handler that ends abnormally (an exception leaves
+// it) still answers, Internal "unexpected failure: {}", unless it has answered already; the
+// locks it held are poisoned by then. Nothing escapes into the caller's thread.
+void run_command(CommandHandler handler, Call&& call);
+
 }  // namespace rv::desktop

@@ -203,6 +203,42 @@ TEST_F(Dispatcher, AFaultInsideABodyIsContainedAndPoisonsTheLockItHeld) {
   EXPECT_EQ(count_lines(log_path), 1u);
 }
 
+TEST_F(Dispatcher, AHandlerThatThrowsStillAnswersOnce) {
+  // Handlers that do their own answering (not through serve) are contained as well.
+  const struct {
+    const char* name;
+    CommandHandler handler;
+    bool ok;
+    std::string json_text;
+  } cases[] = {
+      {"throws before answering", [](Call&&) { throw std::runtime_error("boom"); }, false,
+       R"({"code":"internal","message":"unexpected failure: boom"})"},
+      {"throws something odd", [](Call&&) { throw 42; }, false,
+       R"({"code":"internal","message":"unexpected failure"})"},
+      {"answers, then throws",
+       [](Call&& call) {
+         answer_null(call);
+         throw std::runtime_error("late");
+       },
+       true, "null"},
+      {"moves the call away, then throws",
+       [](Call&& call) {
+         Call taken = std::move(call);
+         throw std::runtime_error("gone");
+       },
+       false, R"({"code":"internal","message":"unexpected failure: gone"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer answer;
+    EXPECT_NO_THROW(run_command(c.handler, answer.call("sale_detail")));
+    Reply reply = answer.get();
+    EXPECT_EQ(reply.ok, c.ok);
+    EXPECT_EQ(reply.json, c.json_text);
+    EXPECT_EQ(answer.calls->load(), 1);
+  }
+}
+
 TEST_F(Dispatcher, CommandsRunInParallelAndAnswerOnce) {
   // Every task waits until all have started: this only finishes when they run side by side.
   constexpr int kTasks = 4;

@@ -100,4 +100,56 @@ void serialize_batches_field(wire::ObjectWriter& object, const std::vector<Batch
   });
 }
 
+// The fields below embed records whose own writers live with those records. Each element is
+// written by the record's writer `void serialize_xxx(std::string& out, const Record&)`, found
+// beside the record type (argument-dependent lookup).
+
+// "returns": each SaleReturn by serialize_sale_return, in the order held; [] when empty.
+template <class SaleReturn>
+void serialize_returns_field(wire::ObjectWriter& object, const std::vector<SaleReturn>& returns) {
+  wire::write_array(object.key("returns"), returns,
+                    [](std::string& out, const SaleReturn& r) { serialize_sale_return(out, r); });
+}
+template <class SaleReturn>
+void serialize_sale_returns_field(wire::ObjectWriter& object,
+                                  const std::vector<SaleReturn>& returns) {
+  serialize_returns_field(object, returns);
+}
+
+// "rx": each RxImage by serialize_rx_image, in the order held; [] when empty.
+template <class RxImage>
+void serialize_rx_images_field(wire::ObjectWriter& object, const std::vector<RxImage>& images) {
+  wire::write_array(object.key("rx"), images,
+                    [](std::string& out, const RxImage& i) { serialize_rx_image(out, i); });
+}
+
+// "lines" of a repeat bill: each {"medicine": the Medicine by serialize_medicine, "units"}.
+template <class RepeatLine>
+void serialize_repeat_lines_field(wire::ObjectWriter& object,
+                                  const std::vector<RepeatLine>& lines) {
+  wire::write_array(object.key("lines"), lines, [](std::string& out, const RepeatLine& l) {
+    wire::ObjectWriter row(out);
+    serialize_medicine(row.key("medicine"), l.medicine);
+    row.field("units", static_cast<std::int64_t>(l.units));
+    row.close();
+  });
+}
+
+// "closed": the day's DayClose by serialize_day_close, or null when the day is not closed.
+template <class DayClose>
+void serialize_closed_field(wire::ObjectWriter& object, const std::optional<DayClose>& closed) {
+  std::string& out = object.key("closed");
+  if (closed) {
+    serialize_day_close(out, *closed);
+  } else {
+    wire::write_null(out);
+  }
+}
+
+// "customer": the Customer by serialize_customer.
+template <class Customer>
+void serialize_customer_field(wire::ObjectWriter& object, const Customer& customer) {
+  serialize_customer(object.key("customer"), customer);
+}
+
 }  // namespace rv::app

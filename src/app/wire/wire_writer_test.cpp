@@ -181,5 +181,68 @@ TEST(ResultFields, BatchesWithheldCostIsNull) {
             R"("qty_units":30,"version":2,"created_at":5}]})");
 }
 
+// Stand-ins for records whose writers live elsewhere; found by argument-dependent lookup.
+struct TestReturn {
+  std::string return_no;
+};
+void serialize_sale_return(std::string& out, const TestReturn& r) {
+  wire::ObjectWriter o(out);
+  o.field("return_no", r.return_no);
+  o.close();
+}
+struct TestImage {
+  std::int64_t size = 0;
+};
+void serialize_rx_image(std::string& out, const TestImage& i) {
+  wire::ObjectWriter o(out);
+  o.field("size", i.size);
+  o.close();
+}
+struct TestMedicine {
+  std::string name;
+};
+void serialize_medicine(std::string& out, const TestMedicine& m) {
+  wire::ObjectWriter o(out);
+  o.field("name", m.name);
+  o.close();
+}
+struct TestRepeatLine {
+  TestMedicine medicine;
+  std::int64_t units = 0;
+};
+struct TestDayClose {
+  std::string close_date;
+};
+void serialize_day_close(std::string& out, const TestDayClose& d) {
+  wire::ObjectWriter o(out);
+  o.field("close_date", d.close_date);
+  o.close();
+}
+struct TestCustomer {
+  std::string name;
+};
+void serialize_customer(std::string& out, const TestCustomer& c) {
+  wire::ObjectWriter o(out);
+  o.field("name", c.name);
+  o.close();
+}
+
+TEST(ResultFields, EmbeddedRecordFields) {
+  std::string out = object_text([](wire::ObjectWriter& o) {
+    serialize_returns_field(o, std::vector<TestReturn>{{"R/1"}, {"R/2"}});
+    serialize_sale_returns_field(o, std::vector<TestReturn>{});
+    serialize_rx_images_field(o, std::vector<TestImage>{{2048}});
+    serialize_rx_images_field(o, std::vector<TestImage>{});
+    serialize_repeat_lines_field(o, std::vector<TestRepeatLine>{{{"Para"}, -3}});
+    serialize_closed_field(o, std::optional<TestDayClose>{});
+    serialize_closed_field(o, std::optional<TestDayClose>{{"2026-04-01"}});
+    serialize_customer_field(o, TestCustomer{"Asha"});
+  });
+  EXPECT_EQ(out,
+            R"({"returns":[{"return_no":"R/1"},{"return_no":"R/2"}],"returns":[],)"
+            R"("rx":[{"size":2048}],"rx":[],"lines":[{"medicine":{"name":"Para"},"units":-3}],)"
+            R"("closed":null,"closed":{"close_date":"2026-04-01"},"customer":{"name":"Asha"}})");
+}
+
 }  // namespace
 }  // namespace rv::app

@@ -12,16 +12,16 @@
 
 namespace rv::desktop {
 
-namespace {
-
-std::string local_time_text() {
+std::string local_time_text(const char* format) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (!::localtime_r(&now, &local)) return "0000-00-00 00:00:00";
-  char text[32];
-  const std::size_t size = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  if (!::localtime_r(&now, &local)) local = std::tm{};
+  char text[64];
+  const std::size_t size = std::strftime(text, sizeof text, format, &local);
   return std::string(text, size);
 }
+
+namespace {
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -48,7 +48,7 @@ void append_log_line(const std::filesystem::path& log_path, std::string_view mes
   if (log_path.has_parent_path()) (void)make_private_dirs(log_path.parent_path());
   const int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  write_all(fd, fmt::format("{} {}\n", local_time_text(), message));
+  write_all(fd, fmt::format("{} {}\n", local_time_text("%Y-%m-%d %H:%M:%S"), message));
   ::close(fd);
 }
 

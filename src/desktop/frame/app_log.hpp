@@ -11,6 +11,10 @@
 
 namespace rv::desktop {
 
+// The computer's local time now, in a strftime format: "%Y-%m-%d %H:%M:%S" for log lines,
+// "%Y%m%d-%H%M%S" for the folders a restore swap keeps.
+std::string local_time_text(const char* format);
+
 // The folder is created (mode 0700) and the file opened for appending (created 0600) for
 // each line; the whole line goes out in one write, so concurrent lines never interleave.
 void append_log_line(const std::filesystem::path& log_path, std::string_view message);

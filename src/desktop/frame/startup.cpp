@@ -31,15 +31,6 @@ namespace {
 constexpr std::string_view kDatabaseFile = "rivano.db";
 constexpr std::string_view kStagedRestoreFile = "restore-staged.db";
 
-std::string local_stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[32];
-  const std::size_t size = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return std::string(text, size);
-}
-
 // A move into a pre-restore folder must never replace a file already kept there (two swaps
 // within one second share the folder name).
 std::error_code move_without_replacing(const fs::path& from, const fs::path& to) {
@@ -60,7 +51,7 @@ app::AppResult<void> swap_in_staged_restore(const fs::path& data_dir) {
   const auto status = fs::status(staged, ec);
   if (ec || !fs::exists(status)) return {};
 
-  const fs::path kept = data_dir / "pre-restore" / local_stamp();
+  const fs::path kept = data_dir / "pre-restore" / local_time_text("%Y%m%d-%H%M%S");
   if (auto failed = make_private_dirs(kept)) return std::unexpected(app::backup_io_error(failed));
   const std::string db_name(kDatabaseFile);
   for (const std::string& name : {db_name, db_name + "-wal", db_name + "-shm"}) {

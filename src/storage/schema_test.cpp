@@ -424,5 +424,35 @@ TEST_F(SchemaTest, EveryTableIsStrict) {
       << "35 tables of the migrations and schema_migrations";
 }
 
+// Every business table opens with the nine scale-ready columns, in order and with their rules;
+// only the key/value, counter, log, draft and search tables go without them.
+TEST_F(SchemaTest, BusinessTablesBeginWithTheScaleReadyColumns) {
+  const std::vector<std::string> expected = {
+      "id TEXT pk not null", "org_id TEXT not null", "branch_id TEXT not null",
+      "device_id TEXT not null", "created_at INTEGER not null", "created_by TEXT",
+      "updated_at INTEGER not null", "version INTEGER not null default 1", "deleted_at INTEGER"};
+  auto tables = db_.prepare(
+      "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
+      "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'medicines_fts%' AND name NOT IN "
+      "('meta', 'counters', 'change_log', 'audit_log', 'bill_drafts', 'schema_migrations') "
+      "ORDER BY name");
+  ASSERT_TRUE(tables);
+  int count = 0;
+  while (*tables->step()) {
+    const std::string table = tables->text(0);
+    ++count;
+    auto columns = db_.prepare_uncached(fmt::format(
+        "SELECT name || ' ' || type || iif(pk, ' pk', '') || iif(\"notnull\", ' not null', '') "
+        "|| coalesce(' default ' || dflt_value, '') FROM pragma_table_info('{}') ORDER BY cid "
+        "LIMIT 9",
+        table));
+    ASSERT_TRUE(columns) << table;
+    std::vector<std::string> found;
+    while (*columns->step()) found.push_back(columns->text(0));
+    EXPECT_EQ(found, expected) << table;
+  }
+  EXPECT_EQ(count, 29) << "users and every table of migrations 2 to 10 but the drafts and search";
+}
+
 }  // namespace
 }  // namespace rv::storage

@@ -51,14 +51,6 @@ class RawKeyText {
   std::string text_;
 };
 
-std::string_view trim_ascii(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\f\v";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
-}
-
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     auto cp = domain::decode_utf8_at(text, pos);
@@ -114,7 +106,7 @@ StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyVi
     auto version = db.prepare_uncached("PRAGMA cipher_version");
     if (!version) return std::unexpected(StorageError::no_cipher());
     auto row = version->step();
-    if (!row || !*row || version->is_null(0) || trim_ascii(version->text(0)).empty()) {
+    if (!row || !*row || version->is_null(0) || domain::trim_unicode(version->text(0)).empty()) {
       return std::unexpected(StorageError::no_cipher());
     }
   }

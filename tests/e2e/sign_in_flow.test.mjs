@@ -1,0 +1,273 @@
+// What a person does in the real window on a fresh data folder: sets up the shop, keeps the
+// recovery key, signs in as the owner, adds a cashier, who signs in, chooses a password,
+// works in the shell, locks it and unlocks it again. Each step builds on the one before.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { click, css, fill, gone, present, screenshot, shown, textOf } from "./screens.mjs";
+
+const shop = {
+  name: "Sree Medicals",
+  address: "Near KSRTC stand, Aluva, Ernakulam 683101",
+  phone: "0484 2620000",
+  dl20b: "KL-EKM-123/20B",
+  dl21b: "KL-EKM-123/21B",
+  pharmacist: "Anitha Raj",
+  pharmacistReg: "KSPC 12345",
+  gstin: "32ABCDE1234F1Z5",
+};
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", backup: "pendrive-backup-42" };
+const cashier = { name: "Ravi Kumar", username: "ravi", temporary: "temporary-31", password: "ravi-own-pass-8" };
+
+const ADMIN_ONLY = ["users", "shop-settings", "reports", "purchases", "suppliers"];
+const CASHIER_ENTRIES = ["home", "counter", "bills", "customers", "boards", "day-close", "inventory", "settings"];
+
+async function sidebar(driver) {
+  const links = await driver.findElements(css('nav[aria-label="Main"] a[data-route]'));
+  return Promise.all(links.map((link) => link.getAttribute("data-route")));
+}
+
+async function signIn(driver, username, password) {
+  await shown(driver, '[data-screen="sign-in"]');
+  await fill(driver, "#login-username", username);
+  await fill(driver, "#login-password", password);
+  await click(driver, "#login-submit");
+}
+
+async function openPage(driver, route, page) {
+  await click(driver, `#nav-${route}`);
+  await shown(driver, `main[data-page="${page}"] [data-not-available]`);
+  assert.equal(await driver.findElement(css(`#nav-${route}`)).getAttribute("aria-current"), "page");
+}
+
+describe("first run, sign-in, a new cashier and the lock", () => {
+  let session;
+  let driver;
+  let halted = false;
+
+  // A failed step leaves the window where later steps cannot start: they are skipped, and
+  // the window as it stood is kept.
+  const step = (name, shot, body) =>
+    test(name, async (t) => {
+      if (halted) return t.skip("an earlier step failed");
+      try {
+        await body();
+      } catch (error) {
+        halted = true;
+        await screenshot(driver, `flow-failed-${shot}`).catch(() => {});
+        throw error;
+      }
+    });
+
+  before(async () => {
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+  });
+
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  step("a fresh data folder opens the setup screen", "setup", async () => {
+    await shown(driver, '[data-screen="setup"]');
+    assert.equal(await driver.findElement(css("#setup-username")).getAttribute("value"), "admin");
+    assert.equal(await present(driver, "#setup-gstin"), false, "GSTIN asked while not registered");
+    await screenshot(driver, "flow-01-setup");
+  });
+
+  step("every setup field is filled; the core's refusal shows on the screen", "setup-refused", async () => {
+    await fill(driver, "#setup-shop-name", shop.name);
+    await fill(driver, "#setup-address", shop.address);
+    await fill(driver, "#setup-phone", shop.phone);
+    await fill(driver, "#setup-dl20b", shop.dl20b);
+    await fill(driver, "#setup-dl21b", shop.dl21b);
+    await fill(driver, "#setup-pharmacist-name", shop.pharmacist);
+    await fill(driver, "#setup-pharmacist-reg", shop.pharmacistReg);
+    for (const mode of ["composition", "unregistered", "regular"]) {
+      await click(driver, `[data-value="${mode}"]`);
+      await driver.wait(async () =>
+        (await driver.findElement(css(`[data-value="${mode}"]`)).getAttribute("aria-checked")) === "true",
+      5_000, `${mode} was not chosen`);
+    }
+    await fill(driver, "#setup-gstin", shop.gstin);
+    await fill(driver, "#setup-display-name", owner.name);
+    await fill(driver, "#setup-username", owner.username);
+    await fill(driver, "#setup-password", owner.password);
+
+    // A confirmation that differs holds the form back before anything is sent.
+    await fill(driver, "#setup-password2", `${owner.password}x`);
+    await driver.wait(async () => !(await driver.findElement(css("#setup-submit")).isEnabled()), 5_000,
+      "Create shop stays enabled with a mismatched confirmation");
+    await fill(driver, "#setup-password2", owner.password);
+
+    // The same password for backups as for login is the core's to refuse.
+    await fill(driver, "#setup-backup-password", owner.password);
+    await fill(driver, "#setup-backup-password2", owner.password);
+    await click(driver, "#setup-submit");
+    assert.equal(await textOf(driver, "#setup-error"), "Use a different password for backups than for login");
+    await screenshot(driver, "flow-02-setup-refused");
+  });
+
+  step("setup answers the recovery key once, and it must be acknowledged", "recovery-key", async () => {
+    await fill(driver, "#setup-backup-password", owner.backup);
+    await fill(driver, "#setup-backup-password2", owner.backup);
+    await click(driver, "#setup-submit");
+    await shown(driver, '[data-screen="recovery-key"]');
+    const key = await textOf(driver, "#recovery-key");
+    assert.equal(key.length, 29);
+    assert.match(key, /^[A-Z2-7]{4}(-[A-Z2-7]{4}){5}$/);
+    assert.equal(await driver.findElement(css("#recovery-continue")).isEnabled(), false);
+    await screenshot(driver, "flow-03-recovery-key");
+    await click(driver, "#recovery-ack");
+    await click(driver, "#recovery-continue");
+  });
+
+  step("a wrong password on sign-in is refused with the core's message", "sign-in-refused", async () => {
+    await shown(driver, '[data-screen="sign-in"]');
+    const heading = await textOf(driver, "h1");
+    assert.equal(heading, shop.name);
+    const status = await invoke(driver, "boot_status", {});
+    assert.equal(status.ok, true, JSON.stringify(status));
+    assert.equal(status.value.needs_setup, false);
+
+    await signIn(driver, owner.username, "not-the-password");
+    assert.equal(await textOf(driver, "#login-error"), "Wrong username or password");
+    assert.equal(await driver.findElement(css("#login-password")).getAttribute("value"), "");
+    assert.equal(await present(driver, '[data-screen="shell"]'), false);
+    await screenshot(driver, "flow-04-sign-in-refused");
+  });
+
+  step("the owner signs in to the shell and sees every entry", "owner-shell", async () => {
+    await signIn(driver, owner.username, owner.password);
+    await shown(driver, '[data-screen="shell"]');
+    assert.equal(await textOf(driver, "#shell-user-name"), owner.name);
+    await shown(driver, 'main[data-page="today"] [data-not-available]');
+    const entries = await sidebar(driver);
+    for (const route of [...CASHIER_ENTRIES, ...ADMIN_ONLY]) {
+      assert.ok(entries.includes(route), `the owner's sidebar lacks ${route}: ${entries}`);
+    }
+    await openPage(driver, "users", "users");
+    await openPage(driver, "shop-settings", "shop-settings");
+    await screenshot(driver, "flow-05-owner-shell");
+  });
+
+  step("the owner adds a cashier with a temporary password, then signs out", "save-user", async () => {
+    // The owner's own sign-in, through the page's bridge, gives the token save_user needs.
+    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    assert.equal(signedIn.ok, true, JSON.stringify(signedIn));
+    const { token } = signedIn.value;
+    try {
+      const input = {
+        username: cashier.username,
+        display_name: cashier.name,
+        roles: ["cashier"],
+        active: true,
+        qualification: "",
+        registration_no: "",
+        password: cashier.temporary,
+      };
+      const saved = await invoke(driver, "save_user", { token, id: null, input });
+      assert.equal(saved.ok, true, JSON.stringify(saved));
+      assert.equal(typeof saved.value, "string");
+
+      const users = await invoke(driver, "list_users", { token });
+      assert.equal(users.ok, true, JSON.stringify(users));
+      const made = users.value.find((u) => u.id === saved.value);
+      assert.ok(made, JSON.stringify(users.value));
+      assert.deepEqual(
+        [made.username, made.display_name, made.role, made.active, made.must_change_pw, made.is_owner],
+        [cashier.username, cashier.name, "cashier", true, true, false]);
+      assert.equal(users.value.find((u) => u.username === owner.username)?.is_owner, true);
+    } finally {
+      await invoke(driver, "logout", { token });
+    }
+
+    await click(driver, "#shell-signout");
+    await shown(driver, '[data-screen="sign-in"]');
+    // The last name signed in with is offered again.
+    assert.equal(await driver.findElement(css("#login-username")).getAttribute("value"), owner.username);
+  });
+
+  step("the cashier signs in with the temporary password and must choose a new one", "first-password", async () => {
+    await signIn(driver, cashier.username, cashier.temporary);
+    await shown(driver, '[data-screen="first-password"]');
+    assert.equal(await textOf(driver, "h1"), `Welcome, ${cashier.name}`);
+    assert.equal(await present(driver, '[data-screen="shell"]'), false);
+
+    await fill(driver, "#fpw-old", "not-the-temporary");
+    await fill(driver, "#fpw-new", cashier.password);
+    await fill(driver, "#fpw-new2", cashier.password);
+    await click(driver, "#fpw-submit");
+    assert.equal(await textOf(driver, "#fpw-error"), "Current password is wrong");
+    await screenshot(driver, "flow-06-first-password");
+
+    await fill(driver, "#fpw-old", cashier.temporary);
+    await click(driver, "#fpw-submit");
+    await shown(driver, '[data-screen="shell"]');
+  });
+
+  step("the cashier's shell shows only what a cashier may do", "cashier-shell", async () => {
+    assert.equal(await textOf(driver, "#shell-user-name"), cashier.name);
+    const entries = await sidebar(driver);
+    assert.deepEqual(entries, CASHIER_ENTRIES);
+    for (const route of ADMIN_ONLY) {
+      assert.equal(await present(driver, `#nav-${route}`), false, `a cashier sees ${route}`);
+    }
+    await openPage(driver, "counter", "counter");
+    await openPage(driver, "customers", "customers");
+    await screenshot(driver, "flow-07-cashier-shell");
+
+    // The core itself refuses the cashier what the sidebar hides; the new password is theirs.
+    const signedIn = await invoke(driver, "login", { username: cashier.username, password: cashier.password });
+    assert.equal(signedIn.ok, true, JSON.stringify(signedIn));
+    const { token, user } = signedIn.value;
+    try {
+      assert.equal(user.must_change_pw, false);
+      const refused = await invoke(driver, "list_users", { token });
+      assert.equal(refused.ok, false, JSON.stringify(refused));
+      assert.equal(refused.error.code, "forbidden");
+    } finally {
+      await invoke(driver, "logout", { token });
+    }
+  });
+
+  step("the lock hides the session; a wrong password is refused", "locked", async () => {
+    // A mark on the mounted shell tells the same session from a new one after unlocking.
+    await driver.executeScript('document.querySelector("[data-screen=shell]").dataset.e2eMark = "kept"');
+    await click(driver, "#shell-lock");
+    await shown(driver, '[data-screen="locked"]');
+    await screenshot(driver, "flow-08-locked");
+
+    await fill(driver, "#lock-password", "not-the-password");
+    await click(driver, "#lock-unlock");
+    assert.equal(await textOf(driver, "#lock-error"), "Wrong password");
+    await shown(driver, '[data-screen="locked"]');
+    await screenshot(driver, "flow-09-lock-refused");
+  });
+
+  step("the right password returns to the same session and page", "unlocked", async () => {
+    await fill(driver, "#lock-password", cashier.password);
+    await click(driver, "#lock-unlock");
+    await gone(driver, '[data-screen="locked"]');
+    const shell = await shown(driver, '[data-screen="shell"]');
+    assert.equal(await shell.getAttribute("data-e2e-mark"), "kept");
+    assert.equal(await textOf(driver, "#shell-user-name"), cashier.name);
+    await shown(driver, 'main[data-page="customers"] [data-not-available]');
+    await openPage(driver, "day-close", "day-close");
+    await screenshot(driver, "flow-10-unlocked");
+
+    // The core still knows the session's token: it takes a second lock (a refused one shows no
+    // overlay) and a second unlock.
+    await click(driver, "#shell-lock");
+    await shown(driver, '[data-screen="locked"]');
+    await fill(driver, "#lock-password", cashier.password);
+    await click(driver, "#lock-unlock");
+    await gone(driver, '[data-screen="locked"]');
+    assert.equal(await driver.findElement(css("[data-screen=shell]")).getAttribute("data-e2e-mark"), "kept");
+
+    await click(driver, "#shell-signout");
+    await shown(driver, '[data-screen="sign-in"]');
+    assert.equal(await driver.findElement(css("#login-username")).getAttribute("value"), cashier.username);
+  });
+});

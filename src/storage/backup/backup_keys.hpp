@@ -16,6 +16,7 @@ namespace rv::storage {
 inline constexpr std::string_view kKeyWrapAad = "RVBK-KW1";                  // 8 bytes
 inline constexpr std::string_view kPayloadKeyLabel = "RVBAK payload key v1";  // 20 bytes
 inline constexpr std::string_view kPayloadAad = "RVBAK2-payload-1";          // 16 bytes
+static_assert(kKeyWrapAad.size() == 8 && kPayloadKeyLabel.size() == 20 && kPayloadAad.size() == 16);
 
 struct BackupKeys {
   std::string bmk;  // the master key, 64 lower-case hex digits

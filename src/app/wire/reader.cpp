@@ -54,10 +54,8 @@ ReadResult<bool> Flag::read(const Json& value) {
 
 ReadResult<storage::RowId> Id::read(const Json& value) {
   if (!value.is_string()) return std::unexpected(invalid_type(describe_found(value), kExpectUuid));
-  auto parsed = parse_uuid_text(value.get_ref<const std::string&>());
-  if (!parsed) return std::unexpected(uuid_parsing_failed(parsed.error()));
-  auto id = storage::parse_row_id(*parsed);
-  if (!id) return std::unexpected(uuid_parsing_failed("failed to parse a UUID"));
+  auto id = parse_uuid(value.get_ref<const std::string&>());
+  if (!id) return std::unexpected(uuid_parsing_failed(id.error()));
   return *id;
 }
 

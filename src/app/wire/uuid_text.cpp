@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 
 #include <fmt/core.h>
 
 #include "domain/unicode.hpp"
+#include "storage/identity.hpp"
 
 namespace rv::app::wire {
 namespace {
@@ -28,36 +28,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// 32 hex digits, lower-cased, or none.
-std::optional<std::string> simple_digits(std::string_view text) {
-  if (text.size() != 32) return std::nullopt;
-  std::string digits;
-  digits.reserve(32);
-  for (char c : text) {
-    int v = hex_value(c);
-    if (v < 0) return std::nullopt;
-    digits.push_back("0123456789abcdef"[v]);
-  }
-  return digits;
-}
-
-std::optional<std::string> hyphenated_digits(std::string_view text) {
-  if (text.size() != 36) return std::nullopt;
-  std::string digits;
-  digits.reserve(32);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen_place) {
-      if (text[i] != '-') return std::nullopt;
-      continue;
-    }
-    int v = hex_value(text[i]);
-    if (v < 0) return std::nullopt;
-    digits.push_back("0123456789abcdef"[v]);
-  }
-  return digits;
 }
 
 // Why the text is no UUID, in the words of the usual UUID parser.
@@ -118,27 +88,22 @@ std::string describe_fault(std::string_view input) {
 
 }  // namespace
 
+std::expected<storage::RowId, std::string> parse_uuid(std::string_view text) {
+  // The row id parser takes the URN prefix in lower case only.
+  std::string folded;
+  std::string_view forms = text;
+  if (text.size() == kUrnPrefix.size() + 36 && has_urn_prefix(text)) {
+    folded = std::string(kUrnPrefix).append(text.substr(kUrnPrefix.size()));
+    forms = folded;
+  }
+  if (auto id = storage::parse_row_id(forms)) return *id;
+  return std::unexpected(describe_fault(text));
+}
+
 std::expected<std::string, std::string> parse_uuid_text(std::string_view text) {
-  std::optional<std::string> digits;
-  switch (text.size()) {
-    case 32: digits = simple_digits(text); break;
-    case 36: digits = hyphenated_digits(text); break;
-    case 38:
-      if (text.front() == '{' && text.back() == '}') digits = hyphenated_digits(text.substr(1, 36));
-      break;
-    case 45:
-      if (has_urn_prefix(text)) digits = hyphenated_digits(text.substr(kUrnPrefix.size()));
-      break;
-    default: break;
-  }
-  if (!digits) return std::unexpected(describe_fault(text));
-  std::string out;
-  out.reserve(36);
-  for (std::size_t i = 0; i < 32; ++i) {
-    if (i == 8 || i == 12 || i == 16 || i == 20) out.push_back('-');
-    out.push_back((*digits)[i]);
-  }
-  return out;
+  auto id = parse_uuid(text);
+  if (!id) return std::unexpected(std::move(id).error());
+  return id->text();
 }
 
 }  // namespace rv::app::wire

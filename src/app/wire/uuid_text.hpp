@@ -6,11 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "storage/identity.hpp"
+
 namespace rv::app::wire {
 
 // The canonical lower-case hyphenated text, or the parser's description of the fault
 // (for example "invalid length: expected length 32 for simple format, found 0"); the reader
 // puts that behind "UUID parsing failed: ".
 std::expected<std::string, std::string> parse_uuid_text(std::string_view text);
+// The same as a row id.
+std::expected<storage::RowId, std::string> parse_uuid(std::string_view text);
 
 }  // namespace rv::app::wire

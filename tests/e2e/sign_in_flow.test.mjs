@@ -3,7 +3,9 @@
 // works in the shell, locks it and unlocks it again. Each step builds on the one before.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
 import { click, css, fill, gone, present, screenshot, shown, textOf } from "./screens.mjs";
 
 const shop = {
@@ -44,6 +46,8 @@ describe("first run, sign-in, a new cashier and the lock", () => {
   let session;
   let driver;
   let halted = false;
+  let recoveryKey = "";
+  const tokens = [];
 
   // A failed step leaves the window where later steps cannot start: they are skipped, and
   // the window as it stood is kept.
@@ -114,9 +118,9 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await fill(driver, "#setup-backup-password2", owner.backup);
     await click(driver, "#setup-submit");
     await shown(driver, '[data-screen="recovery-key"]');
-    const key = await textOf(driver, "#recovery-key");
-    assert.equal(key.length, 29);
-    assert.match(key, /^[A-Z2-7]{4}(-[A-Z2-7]{4}){5}$/);
+    recoveryKey = await textOf(driver, "#recovery-key");
+    assert.equal(recoveryKey.length, 29);
+    assert.match(recoveryKey, /^[A-Z2-7]{4}(-[A-Z2-7]{4}){5}$/);
     assert.equal(await driver.findElement(css("#recovery-continue")).isEnabled(), false);
     await screenshot(driver, "flow-03-recovery-key");
     await click(driver, "#recovery-ack");
@@ -157,6 +161,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
     assert.equal(signedIn.ok, true, JSON.stringify(signedIn));
     const { token } = signedIn.value;
+    tokens.push(token);
     try {
       const input = {
         username: cashier.username,
@@ -222,6 +227,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     const signedIn = await invoke(driver, "login", { username: cashier.username, password: cashier.password });
     assert.equal(signedIn.ok, true, JSON.stringify(signedIn));
     const { token, user } = signedIn.value;
+    tokens.push(token);
     try {
       assert.equal(user.must_change_pw, false);
       const refused = await invoke(driver, "list_users", { token });
@@ -269,5 +275,29 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await click(driver, "#shell-signout");
     await shown(driver, '[data-screen="sign-in"]');
     assert.equal(await driver.findElement(css("#login-username")).getAttribute("value"), cashier.username);
+  });
+  step("no password, token or recovery key is written anywhere in the clear", "at-rest", async () => {
+    const lines = readFileSync(join(dataHome, "raz.adizide.rarore", "logs", "rivano.log"), "utf8")
+      .trimEnd().split("\n");
+    // The front end reports its uncaught errors to the log as "ui:" lines.
+    assert.deepEqual(lines.filter((line) => / ui: /.test(line)), []);
+
+    const secrets = [owner.password, owner.backup, cashier.temporary, cashier.password, recoveryKey,
+      recoveryKey.replaceAll("-", ""), ...tokens];
+    const files = readdirSync(dataHome, { recursive: true, withFileTypes: true })
+      .filter((entry) => entry.isFile())
+      .map((entry) => join(entry.parentPath ?? entry.path, entry.name));
+    assert.ok(files.some((file) => file.endsWith("rivano.db")), files.join("\n"));
+    for (const file of files) {
+      const bytes = readFileSync(file);
+      // The shop's own data lives only in the encrypted database.
+      const held = /rivano\.db/.test(file) ? [...secrets, shop.name, cashier.name] : secrets;
+      for (const secret of held) {
+        for (const encoding of ["utf8", "utf16le"]) {
+          assert.equal(bytes.includes(Buffer.from(secret, encoding)), false,
+            `${file} holds "${secret}" (${encoding})`);
+        }
+      }
+    }
   });
 });

@@ -36,6 +36,10 @@ async function signIn(driver, username, password) {
   await click(driver, "#login-submit");
 }
 
+async function focusedId(driver) {
+  return driver.executeScript("return document.activeElement?.id ?? ''");
+}
+
 async function openPage(driver, route, page) {
   await click(driver, `#nav-${route}`);
   await shown(driver, `main[data-page="${page}"] [data-not-available]`);
@@ -103,7 +107,9 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await fill(driver, "#setup-password2", `${owner.password}x`);
     await driver.wait(async () => !(await driver.findElement(css("#setup-submit")).isEnabled()), 5_000,
       "Create shop stays enabled with a mismatched confirmation");
+    assert.match(await textOf(driver, "#setup-form"), /Passwords don't match/);
     await fill(driver, "#setup-password2", owner.password);
+    assert.doesNotMatch(await textOf(driver, "#setup-form"), /Passwords don't match/);
 
     // The same password for backups as for login is the core's to refuse.
     await fill(driver, "#setup-backup-password", owner.password);
@@ -135,15 +141,25 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     assert.equal(status.ok, true, JSON.stringify(status));
     assert.equal(status.value.needs_setup, false);
 
+    // Nothing is remembered yet, so the name is asked for first.
+    assert.equal(await focusedId(driver), "login-username");
     await signIn(driver, owner.username, "not-the-password");
     assert.equal(await textOf(driver, "#login-error"), "Wrong username or password");
     assert.equal(await driver.findElement(css("#login-password")).getAttribute("value"), "");
+    assert.equal(await driver.findElement(css("#login-username")).getAttribute("value"), owner.username);
     assert.equal(await present(driver, '[data-screen="shell"]'), false);
     await screenshot(driver, "flow-04-sign-in-refused");
   });
 
   step("the owner signs in to the shell and sees every entry", "owner-shell", async () => {
-    await signIn(driver, owner.username, owner.password);
+    // The name is taken in lower case and trimmed; the password as typed.
+    const name = await shown(driver, "#login-username");
+    await name.clear();
+    await name.sendKeys(` ${owner.username.toUpperCase()} `);
+    await driver.wait(async () => (await name.getAttribute("value")) === ` ${owner.username} `, 5_000,
+      "the username is not lower-cased as typed");
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
     await shown(driver, '[data-screen="shell"]');
     assert.equal(await textOf(driver, "#shell-user-name"), owner.name);
     await shown(driver, 'main[data-page="today"] [data-not-available]');
@@ -190,8 +206,9 @@ describe("first run, sign-in, a new cashier and the lock", () => {
 
     await click(driver, "#shell-signout");
     await shown(driver, '[data-screen="sign-in"]');
-    // The last name signed in with is offered again.
+    // The last name signed in with is offered again, and the password is asked for.
     assert.equal(await driver.findElement(css("#login-username")).getAttribute("value"), owner.username);
+    assert.equal(await focusedId(driver), "login-password");
   });
 
   step("the cashier signs in with the temporary password and must choose a new one", "first-password", async () => {
@@ -263,8 +280,8 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await openPage(driver, "day-close", "day-close");
     await screenshot(driver, "flow-10-unlocked");
 
-    // The core still knows the session's token: it takes a second lock (a refused one shows no
-    // overlay) and a second unlock.
+    // The core still knows the session's token: a second unlock succeeds (an unknown token's
+    // answers "Please sign in").
     await click(driver, "#shell-lock");
     await shown(driver, '[data-screen="locked"]');
     await fill(driver, "#lock-password", cashier.password);

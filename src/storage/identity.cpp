@@ -1,8 +1,6 @@
 #include "storage/identity.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -45,11 +43,7 @@ std::string RowId::text() const {
 
 RowId new_row_id() {
   RowId id;
-  if (auto filled = fill_random(id.bytes); !filled) {
-    // Without the operating system's random source no id, key or token can be made.
-    std::fprintf(stderr, "fatal: the random source failed: %s\n", filled.error().c_str());
-    std::abort();
-  }
+  fill_random_or_abort(id.bytes);
   auto ms = static_cast<std::uint64_t>(domain::now_ms());
   for (int i = 0; i < 6; ++i) id.bytes[static_cast<std::size_t>(i)] =
       static_cast<std::uint8_t>(ms >> (8 * (5 - i)));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace rv::storage {
@@ -23,6 +25,13 @@ std::expected<std::vector<std::uint8_t>, std::string> random_bytes(std::size_t c
   auto filled = fill_random(bytes);
   if (!filled) return std::unexpected(std::move(filled.error()));
   return bytes;
+}
+
+void fill_random_or_abort(std::span<std::uint8_t> out) {
+  if (auto filled = fill_random(out); !filled) {
+    std::fprintf(stderr, "fatal: the random source failed: %s\n", filled.error().c_str());
+    std::abort();
+  }
 }
 
 }  // namespace rv::storage

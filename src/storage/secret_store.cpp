@@ -1,8 +1,6 @@
 #include "storage/secret_store.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <system_error>
 
@@ -68,11 +66,7 @@ std::optional<std::string> utf8_error(std::span<const std::uint8_t> bytes) {
 
 SecretBytes random_key() {
   SecretBytes key(kKeySize);
-  if (auto filled = fill_random(key); !filled) {
-    // Without the operating system's random source no key can be made at all.
-    std::fprintf(stderr, "fatal: the random source failed: %s\n", filled.error().c_str());
-    std::abort();
-  }
+  fill_random_or_abort(key);
   return key;
 }
 

@@ -1,7 +1,7 @@
 // Finding, waiting on and typing into the front end's screens, and keeping screenshots.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { By, Key, until } from "selenium-webdriver";
+import { By, Key, error } from "selenium-webdriver";
 import { artifacts } from "./driver.mjs";
 
 // Long enough for a password hash on a busy two-core machine; a screen change is far quicker.
@@ -9,31 +9,55 @@ export const SLOW_MS = 30_000;
 
 export const css = (selector) => By.css(selector);
 
+// A check that meets an element the page has just replaced or removed asks again.
+async function settled(check) {
+  try {
+    return await check();
+  } catch (e) {
+    if (e instanceof error.StaleElementReferenceError) return false;
+    throw e;
+  }
+}
+
 // The element once it is in the page and visible.
 export async function shown(driver, selector, timeoutMs = SLOW_MS) {
-  const element = await driver.wait(until.elementLocated(css(selector)), timeoutMs,
-    `${selector} did not appear`);
-  await driver.wait(until.elementIsVisible(element), timeoutMs, `${selector} is not visible`);
-  return element;
+  return driver.wait(
+    () => settled(async () => {
+      const [element] = await driver.findElements(css(selector));
+      return element && (await element.isDisplayed()) ? element : false;
+    }),
+    timeoutMs, `${selector} did not appear`);
+}
+
+// Asked of the document itself, so an element on its way out cannot go stale under the question.
+export async function present(driver, selector) {
+  return driver.executeScript("return document.querySelector(arguments[0]) !== null", selector);
+}
+
+// A property of the element (an attribute where it has no such property), or null when absent.
+export async function prop(driver, selector, name) {
+  return driver.executeScript(`
+    const element = document.querySelector(arguments[0]);
+    if (!element) return null;
+    return arguments[1] in element ? element[arguments[1]] : element.getAttribute(arguments[1]);`,
+  selector, name);
 }
 
 export async function gone(driver, selector, timeoutMs = SLOW_MS) {
-  await driver.wait(async () => (await driver.findElements(css(selector))).length === 0, timeoutMs,
+  await driver.wait(async () => !(await present(driver, selector)), timeoutMs,
     `${selector} is still there`);
-}
-
-export async function present(driver, selector) {
-  return (await driver.findElements(css(selector))).length > 0;
 }
 
 // Waits for the visible element's text to be non-empty and answers it. The text is read from
 // the document: the driver's rendered text comes back empty for a truncating element.
 export async function textOf(driver, selector, timeoutMs = SLOW_MS) {
-  const element = await shown(driver, selector, timeoutMs);
+  await shown(driver, selector, timeoutMs);
   let text = "";
-  await driver.wait(
-    async () => (text = (await driver.executeScript("return arguments[0].textContent", element)).trim()) !== "",
-    timeoutMs, `${selector} stayed empty`);
+  await driver.wait(async () => {
+    text = (await driver.executeScript(
+      "return document.querySelector(arguments[0])?.textContent ?? ''", selector)).trim();
+    return text !== "";
+  }, timeoutMs, `${selector} stayed empty`);
   return text;
 }
 
@@ -41,17 +65,21 @@ export async function textOf(driver, selector, timeoutMs = SLOW_MS) {
 export async function fill(driver, selector, value) {
   const input = await shown(driver, selector);
   await input.clear();
-  if ((await input.getAttribute("value")) !== "") {
+  if ((await prop(driver, selector, "value")) !== "") {
     await input.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
   }
   if (value !== "") await input.sendKeys(value);
-  await driver.wait(async () => (await input.getAttribute("value")) === value, 5_000,
+  await driver.wait(async () => (await prop(driver, selector, "value")) === value, SLOW_MS,
     `${selector} does not hold what was typed`);
 }
 
 export async function click(driver, selector) {
-  const element = await shown(driver, selector);
-  await driver.wait(until.elementIsEnabled(element), SLOW_MS, `${selector} stays disabled`);
+  const element = await driver.wait(
+    () => settled(async () => {
+      const found = await shown(driver, selector);
+      return (await found.isEnabled()) ? found : false;
+    }),
+    SLOW_MS, `${selector} stays disabled`);
   await element.click();
 }
 

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
-import { click, css, fill, gone, present, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, click, fill, gone, present, prop, screenshot, shown, textOf } from "./screens.mjs";
 
 const shop = {
   name: "Sree Medicals",
@@ -25,8 +25,8 @@ const ADMIN_ONLY = ["users", "shop-settings", "reports", "purchases", "suppliers
 const CASHIER_ENTRIES = ["home", "counter", "bills", "customers", "boards", "day-close", "inventory", "settings"];
 
 async function sidebar(driver) {
-  const links = await driver.findElements(css('nav[aria-label="Main"] a[data-route]'));
-  return Promise.all(links.map((link) => link.getAttribute("data-route")));
+  return driver.executeScript(`return [...document.querySelectorAll('nav[aria-label="Main"] a[data-route]')]
+    .map((link) => link.dataset.route)`);
 }
 
 async function signIn(driver, username, password) {
@@ -43,7 +43,7 @@ async function focusedId(driver) {
 async function openPage(driver, route, page) {
   await click(driver, `#nav-${route}`);
   await shown(driver, `main[data-page="${page}"] [data-not-available]`);
-  assert.equal(await driver.findElement(css(`#nav-${route}`)).getAttribute("aria-current"), "page");
+  assert.equal(await prop(driver, `#nav-${route}`, "aria-current"), "page");
 }
 
 describe("first run, sign-in, a new cashier and the lock", () => {
@@ -79,7 +79,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
 
   step("a fresh data folder opens the setup screen", "setup", async () => {
     await shown(driver, '[data-screen="setup"]');
-    assert.equal(await driver.findElement(css("#setup-username")).getAttribute("value"), "admin");
+    assert.equal(await prop(driver, "#setup-username", "value"), "admin");
     assert.equal(await present(driver, "#setup-gstin"), false, "GSTIN asked while not registered");
     await screenshot(driver, "flow-01-setup");
   });
@@ -95,8 +95,8 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     for (const mode of ["composition", "unregistered", "regular"]) {
       await click(driver, `[data-value="${mode}"]`);
       await driver.wait(async () =>
-        (await driver.findElement(css(`[data-value="${mode}"]`)).getAttribute("aria-checked")) === "true",
-      5_000, `${mode} was not chosen`);
+        (await prop(driver, `[data-value="${mode}"]`, "aria-checked")) === "true",
+      SLOW_MS, `${mode} was not chosen`);
     }
     await fill(driver, "#setup-gstin", shop.gstin);
     await fill(driver, "#setup-display-name", owner.name);
@@ -105,7 +105,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
 
     // A confirmation that differs holds the form back before anything is sent.
     await fill(driver, "#setup-password2", `${owner.password}x`);
-    await driver.wait(async () => !(await driver.findElement(css("#setup-submit")).isEnabled()), 5_000,
+    await driver.wait(async () => await prop(driver, "#setup-submit", "disabled"), SLOW_MS,
       "Create shop stays enabled with a mismatched confirmation");
     assert.match(await textOf(driver, "#setup-form"), /Passwords don't match/);
     await fill(driver, "#setup-password2", owner.password);
@@ -127,7 +127,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     recoveryKey = await textOf(driver, "#recovery-key");
     assert.equal(recoveryKey.length, 29);
     assert.match(recoveryKey, /^[A-Z2-7]{4}(-[A-Z2-7]{4}){5}$/);
-    assert.equal(await driver.findElement(css("#recovery-continue")).isEnabled(), false);
+    assert.equal(await prop(driver, "#recovery-continue", "disabled"), true);
     await screenshot(driver, "flow-03-recovery-key");
     await click(driver, "#recovery-ack");
     await click(driver, "#recovery-continue");
@@ -145,8 +145,8 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     assert.equal(await focusedId(driver), "login-username");
     await signIn(driver, owner.username, "not-the-password");
     assert.equal(await textOf(driver, "#login-error"), "Wrong username or password");
-    assert.equal(await driver.findElement(css("#login-password")).getAttribute("value"), "");
-    assert.equal(await driver.findElement(css("#login-username")).getAttribute("value"), owner.username);
+    assert.equal(await prop(driver, "#login-password", "value"), "");
+    assert.equal(await prop(driver, "#login-username", "value"), owner.username);
     assert.equal(await present(driver, '[data-screen="shell"]'), false);
     await screenshot(driver, "flow-04-sign-in-refused");
   });
@@ -156,7 +156,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     const name = await shown(driver, "#login-username");
     await name.clear();
     await name.sendKeys(` ${owner.username.toUpperCase()} `);
-    await driver.wait(async () => (await name.getAttribute("value")) === ` ${owner.username} `, 5_000,
+    await driver.wait(async () => (await prop(driver, "#login-username", "value")) === ` ${owner.username} `, SLOW_MS,
       "the username is not lower-cased as typed");
     await fill(driver, "#login-password", owner.password);
     await click(driver, "#login-submit");
@@ -207,7 +207,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await click(driver, "#shell-signout");
     await shown(driver, '[data-screen="sign-in"]');
     // The last name signed in with is offered again, and the password is asked for.
-    assert.equal(await driver.findElement(css("#login-username")).getAttribute("value"), owner.username);
+    assert.equal(await prop(driver, "#login-username", "value"), owner.username);
     assert.equal(await focusedId(driver), "login-password");
   });
 
@@ -273,8 +273,8 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await fill(driver, "#lock-password", cashier.password);
     await click(driver, "#lock-unlock");
     await gone(driver, '[data-screen="locked"]');
-    const shell = await shown(driver, '[data-screen="shell"]');
-    assert.equal(await shell.getAttribute("data-e2e-mark"), "kept");
+    await shown(driver, '[data-screen="shell"]');
+    assert.equal(await prop(driver, "[data-screen=shell]", "data-e2e-mark"), "kept");
     assert.equal(await textOf(driver, "#shell-user-name"), cashier.name);
     await shown(driver, 'main[data-page="customers"] [data-not-available]');
     await openPage(driver, "day-close", "day-close");
@@ -287,11 +287,11 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await fill(driver, "#lock-password", cashier.password);
     await click(driver, "#lock-unlock");
     await gone(driver, '[data-screen="locked"]');
-    assert.equal(await driver.findElement(css("[data-screen=shell]")).getAttribute("data-e2e-mark"), "kept");
+    assert.equal(await prop(driver, "[data-screen=shell]", "data-e2e-mark"), "kept");
 
     await click(driver, "#shell-signout");
     await shown(driver, '[data-screen="sign-in"]');
-    assert.equal(await driver.findElement(css("#login-username")).getAttribute("value"), cashier.username);
+    assert.equal(await prop(driver, "#login-username", "value"), cashier.username);
   });
   step("no password, token or recovery key is written anywhere in the clear", "at-rest", async () => {
     const lines = readFileSync(join(dataHome, "raz.adizide.rarore", "logs", "rivano.log"), "utf8")

@@ -60,15 +60,15 @@ class AuthTest : public ::testing::Test {
 
   AppState& app() { return *app_; }
 
-  storage::RowId add_account(const AccountSpec& spec) {
-    auto hash = make_password_hash(spec.password);
+  storage::RowId add_account(const AccountSpec& layout) {
+    auto hash = make_password_hash(layout.password);
     EXPECT_TRUE(hash.has_value());
-    NewUser user{spec.username, spec.display_name.empty() ? spec.username : spec.display_name,
-                 spec.role, spec.extra_roles, *hash, spec.must_change_pw, "", "", spec.is_owner};
+    NewUser user{layout.username, layout.display_name.empty() ? layout.username : layout.display_name,
+                 layout.role, layout.extra_roles, *hash, layout.must_change_pw, "", "", layout.is_owner};
     auto db = lock_db(app());
     auto id = insert_user(**db, app().identity, user);
     EXPECT_TRUE(id.has_value());
-    if (!spec.active) sql("UPDATE users SET active = 0 WHERE id = ?1", id->text(), **db);
+    if (!layout.active) sql("UPDATE users SET active = 0 WHERE id = ?1", id->text(), **db);
     return *id;
   }
 

@@ -20,11 +20,11 @@ class AccountsTest : public AuthTest {
  protected:
   void SetUp() override {
     AuthTest::SetUp();
-    for (auto spec : {AccountSpec("owner").as(Role::Admin).owner(), AccountSpec("admin2").as(Role::Admin),
+    for (auto layout : {AccountSpec("owner").as(Role::Admin).owner(), AccountSpec("admin2").as(Role::Admin),
                       AccountSpec("admin3").as(Role::Admin), AccountSpec("pharm").as(Role::Pharmacist),
                       AccountSpec("cash").as(Role::Cashier)}) {
-      ids_[spec.username] = add_account(spec);
-      tokens_[spec.username] = sign_in(spec.username);
+      ids_[layout.username] = add_account(layout);
+      tokens_[layout.username] = sign_in(layout.username);
     }
   }
 

@@ -7,7 +7,7 @@ namespace rv::app {
 
 namespace wire {
 template <>
-const RecordSpec<UserInput>& WireRecord<UserInput>::spec() {
+const RecordSpec<UserInput>& WireRecord<UserInput>::layout() {
   static const RecordSpec<UserInput> s{
       "UserInput",
       {
@@ -60,7 +60,7 @@ std::string serialize_session_info(const SessionInfo& info) {
 }
 
 wire::ReadResult<UserInput> read_user_input(const nlohmann::json& value) {
-  return wire::read_record(value, wire::WireRecord<UserInput>::spec());
+  return wire::read_record(value, wire::WireRecord<UserInput>::layout());
 }
 
 wire::ReadResult<std::optional<UserKey>> read_user_key(const nlohmann::json& value) {

@@ -29,13 +29,13 @@ struct SettingsName {
   }
 };
 
-const RecordSpec<ShopSettings>& settings_spec() {
+const RecordSpec<ShopSettings>& settings_layout() {
 #define RV_SETTINGS_READ_FIELD(kind, key) \
   field<kind>(#key, Presence::Defaulted, &ShopSettings::key),
-  static const RecordSpec<ShopSettings> spec{"ShopSettings",
+  static const RecordSpec<ShopSettings> layout{"ShopSettings",
                                              {RV_SHOP_SETTINGS_FIELDS(RV_SETTINGS_READ_FIELD)}};
 #undef RV_SETTINGS_READ_FIELD
-  return spec;
+  return layout;
 }
 
 }  // namespace wire_kinds
@@ -122,7 +122,7 @@ std::expected<SchedulePolicy, std::string> parse_schedule_policy(std::string_vie
 ShopSettings shop_settings_defaults() { return ShopSettings{}; }
 
 std::expected<ShopSettings, std::string> deserialize_shop_settings(const nlohmann::json& value) {
-  return wire::read_record(value, wire_kinds::settings_spec());
+  return wire::read_record(value, wire_kinds::settings_layout());
 }
 
 std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_view text) {
@@ -160,8 +160,8 @@ std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_
     return std::unexpected(syntax_error(error, text, consumed()));
   }
 
-  const auto& spec = wire_kinds::settings_spec();
-  const auto& fields = spec.fields;
+  const auto& layout = wire_kinds::settings_layout();
+  const auto& fields = layout.fields;
   ShopSettings settings;
   if (top.is_object()) {
     std::vector<bool> seen(fields.size(), false);
@@ -189,7 +189,7 @@ std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_
     return settings;
   }
   return std::unexpected(json_error(
-      wire::invalid_type(wire::describe_found(top), wire::expect_struct(spec.type_name)), text,
+      wire::invalid_type(wire::describe_found(top), wire::expect_struct(layout.type_name)), text,
       consumed()));
 }
 

@@ -5,7 +5,7 @@ namespace rv::app::wire {
 using enum Presence;
 
 template <>
-const RecordSpec<BillParty>& WireRecord<BillParty>::spec() {
+const RecordSpec<BillParty>& WireRecord<BillParty>::layout() {
   using P = BillParty;
   static const RecordSpec<P> s{"BillParty",
                                {field<Opt<Id>>("customer_id", Optional, &P::customer_id),
@@ -24,7 +24,7 @@ const RecordSpec<BillParty>& WireRecord<BillParty>::spec() {
 }
 
 template <>
-const RecordSpec<BillInput>& WireRecord<BillInput>::spec() {
+const RecordSpec<BillInput>& WireRecord<BillInput>::layout() {
   using B = BillInput;
   static const RecordSpec<B> s{
       "BillInput",
@@ -38,7 +38,7 @@ const RecordSpec<BillInput>& WireRecord<BillInput>::spec() {
 }
 
 template <>
-const RecordSpec<ReturnInput>& WireRecord<ReturnInput>::spec() {
+const RecordSpec<ReturnInput>& WireRecord<ReturnInput>::layout() {
   using R = ReturnInput;
   static const RecordSpec<R> s{
       "ReturnInput",

@@ -61,7 +61,7 @@ wire::ReadResult<BillParty> deserialize_bill_party(const nlohmann::json& value);
 }  // namespace rv::app
 
 namespace rv::app::wire {
-template <> const RecordSpec<BillParty>& WireRecord<BillParty>::spec();
-template <> const RecordSpec<BillInput>& WireRecord<BillInput>::spec();
-template <> const RecordSpec<ReturnInput>& WireRecord<ReturnInput>::spec();
+template <> const RecordSpec<BillParty>& WireRecord<BillParty>::layout();
+template <> const RecordSpec<BillInput>& WireRecord<BillInput>::layout();
+template <> const RecordSpec<ReturnInput>& WireRecord<ReturnInput>::layout();
 }  // namespace rv::app::wire

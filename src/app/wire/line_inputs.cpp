@@ -5,7 +5,7 @@ namespace rv::app::wire {
 using enum Presence;
 
 template <>
-const RecordSpec<SalePayment>& WireRecord<SalePayment>::spec() {
+const RecordSpec<SalePayment>& WireRecord<SalePayment>::layout() {
   static const RecordSpec<SalePayment> s{
       "SalePayment",
       {field<Enum<domain::PaymentMode>>("mode", Required, &SalePayment::mode),
@@ -15,7 +15,7 @@ const RecordSpec<SalePayment>& WireRecord<SalePayment>::spec() {
 }
 
 template <>
-const RecordSpec<PaidNow>& WireRecord<PaidNow>::spec() {
+const RecordSpec<PaidNow>& WireRecord<PaidNow>::layout() {
   static const RecordSpec<PaidNow> s{
       "PaidNow",
       {field<I64>("amount", Required, &PaidNow::amount),
@@ -25,7 +25,7 @@ const RecordSpec<PaidNow>& WireRecord<PaidNow>::spec() {
 }
 
 template <>
-const RecordSpec<ColumnMap>& WireRecord<ColumnMap>::spec() {
+const RecordSpec<ColumnMap>& WireRecord<ColumnMap>::layout() {
   static const RecordSpec<ColumnMap> s{
       "ColumnMap",
       {field<Enum<ColumnField>>("field", Required, &ColumnMap::field),
@@ -34,7 +34,7 @@ const RecordSpec<ColumnMap>& WireRecord<ColumnMap>::spec() {
 }
 
 template <>
-const RecordSpec<PoLineInput>& WireRecord<PoLineInput>::spec() {
+const RecordSpec<PoLineInput>& WireRecord<PoLineInput>::layout() {
   static const RecordSpec<PoLineInput> s{
       "PoLineInput",
       {field<Id>("medicine_id", Required, &PoLineInput::medicine_id),
@@ -44,7 +44,7 @@ const RecordSpec<PoLineInput>& WireRecord<PoLineInput>::spec() {
 }
 
 template <>
-const RecordSpec<PReturnLineInput>& WireRecord<PReturnLineInput>::spec() {
+const RecordSpec<PReturnLineInput>& WireRecord<PReturnLineInput>::layout() {
   static const RecordSpec<PReturnLineInput> s{
       "PReturnLineInput",
       {field<Opt<Id>>("purchase_line_id", Defaulted, &PReturnLineInput::purchase_line_id),
@@ -56,7 +56,7 @@ const RecordSpec<PReturnLineInput>& WireRecord<PReturnLineInput>::spec() {
 }
 
 template <>
-const RecordSpec<BillLineInput>& WireRecord<BillLineInput>::spec() {
+const RecordSpec<BillLineInput>& WireRecord<BillLineInput>::layout() {
   static const RecordSpec<BillLineInput> s{
       "BillLineInput",
       {field<Id>("medicine_id", Required, &BillLineInput::medicine_id),
@@ -67,7 +67,7 @@ const RecordSpec<BillLineInput>& WireRecord<BillLineInput>::spec() {
 }
 
 template <>
-const RecordSpec<ReturnLineInput>& WireRecord<ReturnLineInput>::spec() {
+const RecordSpec<ReturnLineInput>& WireRecord<ReturnLineInput>::layout() {
   static const RecordSpec<ReturnLineInput> s{
       "ReturnLineInput",
       {field<U32>("line", Required, &ReturnLineInput::line),
@@ -77,7 +77,7 @@ const RecordSpec<ReturnLineInput>& WireRecord<ReturnLineInput>::spec() {
 }
 
 template <>
-const RecordSpec<PurchaseLineInput>& WireRecord<PurchaseLineInput>::spec() {
+const RecordSpec<PurchaseLineInput>& WireRecord<PurchaseLineInput>::layout() {
   using L = PurchaseLineInput;
   static const RecordSpec<L> s{"PurchaseLineInput",
                                {field<Id>("medicine_id", Required, &L::medicine_id),
@@ -95,7 +95,7 @@ const RecordSpec<PurchaseLineInput>& WireRecord<PurchaseLineInput>::spec() {
 }
 
 template <>
-const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::spec() {
+const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::layout() {
   static const RecordSpec<RxLineInput> s{
       "RxLineInput",
       {field<Id>("medicine_id", Required, &RxLineInput::medicine_id),

@@ -108,13 +108,13 @@ wire::ReadResult<std::optional<PaidNow>> deserialize_paid_now(const nlohmann::js
 }  // namespace rv::app
 
 namespace rv::app::wire {
-template <> const RecordSpec<SalePayment>& WireRecord<SalePayment>::spec();
-template <> const RecordSpec<PaidNow>& WireRecord<PaidNow>::spec();
-template <> const RecordSpec<ColumnMap>& WireRecord<ColumnMap>::spec();
-template <> const RecordSpec<PoLineInput>& WireRecord<PoLineInput>::spec();
-template <> const RecordSpec<PReturnLineInput>& WireRecord<PReturnLineInput>::spec();
-template <> const RecordSpec<BillLineInput>& WireRecord<BillLineInput>::spec();
-template <> const RecordSpec<ReturnLineInput>& WireRecord<ReturnLineInput>::spec();
-template <> const RecordSpec<PurchaseLineInput>& WireRecord<PurchaseLineInput>::spec();
-template <> const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::spec();
+template <> const RecordSpec<SalePayment>& WireRecord<SalePayment>::layout();
+template <> const RecordSpec<PaidNow>& WireRecord<PaidNow>::layout();
+template <> const RecordSpec<ColumnMap>& WireRecord<ColumnMap>::layout();
+template <> const RecordSpec<PoLineInput>& WireRecord<PoLineInput>::layout();
+template <> const RecordSpec<PReturnLineInput>& WireRecord<PReturnLineInput>::layout();
+template <> const RecordSpec<BillLineInput>& WireRecord<BillLineInput>::layout();
+template <> const RecordSpec<ReturnLineInput>& WireRecord<ReturnLineInput>::layout();
+template <> const RecordSpec<PurchaseLineInput>& WireRecord<PurchaseLineInput>::layout();
+template <> const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::layout();
 }  // namespace rv::app::wire

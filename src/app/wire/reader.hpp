@@ -4,7 +4,7 @@
 // rules to it: object or array form, unknown keys skipped, first failure wins, and the fixed
 // reason texts of reasons.hpp.
 //
-//   template <> const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::spec() {
+//   template <> const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::layout() {
 //     static const RecordSpec<RxLineInput> s{"RxLineInput", {
 //         field<Id>("medicine_id", Presence::Required, &RxLineInput::medicine_id),
 //         field<I64>("units", Presence::Required, &RxLineInput::units),
@@ -131,11 +131,11 @@ struct RecordSpec {
   std::vector<FieldSpec<R>> fields;
 };
 
-// Specialise spec() for each record read from the wire. The record's member initialisers are
+// Specialise layout() for each record read from the wire. The record's member initialisers are
 // its defaults.
 template <class R>
 struct WireRecord {
-  static const RecordSpec<R>& spec();
+  static const RecordSpec<R>& layout();
 };
 
 template <class K, class R, class M>
@@ -152,8 +152,8 @@ FieldSpec<R> field(std::string_view key, Presence presence, M R::*member) {
 inline constexpr std::size_t kMaxRecordFields = 96;
 
 template <class R>
-ReadResult<R> read_record(const Json& value, const RecordSpec<R>& spec) {
-  const auto& fields = spec.fields;
+ReadResult<R> read_record(const Json& value, const RecordSpec<R>& layout) {
+  const auto& fields = layout.fields;
   R record{};
   if (value.is_object()) {
     std::bitset<kMaxRecordFields> given;
@@ -180,19 +180,19 @@ ReadResult<R> read_record(const Json& value, const RecordSpec<R>& spec) {
     }
     for (std::size_t i = given; i < fields.size(); ++i) {
       if (fields[i].presence != Presence::Defaulted)
-        return std::unexpected(invalid_length(i, expect_struct_elements(spec.type_name, fields.size())));
+        return std::unexpected(invalid_length(i, expect_struct_elements(layout.type_name, fields.size())));
     }
     if (value.size() > fields.size()) return std::unexpected(invalid_length(value.size(), kExpectFewer));
     return record;
   }
-  return std::unexpected(invalid_type(describe_found(value), expect_struct(spec.type_name)));
+  return std::unexpected(invalid_type(describe_found(value), expect_struct(layout.type_name)));
 }
 
-// A nested record read by its own spec.
+// A nested record read by its own layout.
 template <class R>
 struct Rec {
   using value_type = R;
-  static ReadResult<R> read(const Json& value) { return read_record(value, WireRecord<R>::spec()); }
+  static ReadResult<R> read(const Json& value) { return read_record(value, WireRecord<R>::layout()); }
 };
 
 // ---- plain readers -----------------------------------------------------------------------

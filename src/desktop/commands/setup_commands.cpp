@@ -10,7 +10,7 @@
 namespace rv::app::wire {
 
 template <>
-const RecordSpec<SetupInput>& WireRecord<SetupInput>::spec() {
+const RecordSpec<SetupInput>& WireRecord<SetupInput>::layout() {
   static const RecordSpec<SetupInput> s{
       "SetupInput",
       {

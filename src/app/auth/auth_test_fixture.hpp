@@ -60,15 +60,15 @@ class AuthTest : public ::testing::Test {
 
   AppState& app() { return *app_; }
 
-  storage::RowId add_account(const AccountSpec& layout) {
-    auto hash = make_password_hash(layout.password);
+  storage::RowId add_account(const AccountSpec& account) {
+    auto hash = make_password_hash(account.password);
     EXPECT_TRUE(hash.has_value());
-    NewUser user{layout.username, layout.display_name.empty() ? layout.username : layout.display_name,
-                 layout.role, layout.extra_roles, *hash, layout.must_change_pw, "", "", layout.is_owner};
+    NewUser user{account.username, account.display_name.empty() ? account.username : account.display_name,
+                 account.role, account.extra_roles, *hash, account.must_change_pw, "", "", account.is_owner};
     auto db = lock_db(app());
     auto id = insert_user(**db, app().identity, user);
     EXPECT_TRUE(id.has_value());
-    if (!layout.active) sql("UPDATE users SET active = 0 WHERE id = ?1", id->text(), **db);
+    if (!account.active) sql("UPDATE users SET active = 0 WHERE id = ?1", id->text(), **db);
     return *id;
   }
 

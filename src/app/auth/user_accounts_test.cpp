@@ -20,11 +20,11 @@ class AccountsTest : public AuthTest {
  protected:
   void SetUp() override {
     AuthTest::SetUp();
-    for (auto layout : {AccountSpec("owner").as(Role::Admin).owner(), AccountSpec("admin2").as(Role::Admin),
+    for (auto account : {AccountSpec("owner").as(Role::Admin).owner(), AccountSpec("admin2").as(Role::Admin),
                       AccountSpec("admin3").as(Role::Admin), AccountSpec("pharm").as(Role::Pharmacist),
                       AccountSpec("cash").as(Role::Cashier)}) {
-      ids_[layout.username] = add_account(layout);
-      tokens_[layout.username] = sign_in(layout.username);
+      ids_[account.username] = add_account(account);
+      tokens_[account.username] = sign_in(account.username);
     }
   }
 

@@ -19,4 +19,4 @@ for _ in $(seq 200); do
 done
 
 cd "$here"
-node --test --test-concurrency=1 --test-reporter=spec --test-timeout=240000 ${RV_E2E_TESTS:-./*.test.mjs}
+node --test --test-concurrency=1 --test-reporter=tap --test-timeout=240000 ${RV_E2E_TESTS:-./*.test.mjs}

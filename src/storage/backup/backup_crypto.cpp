@@ -20,6 +20,22 @@ struct CipherCtxFree {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
+using CipherUpdate = int (*)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int);
+
+// OpenSSL takes int lengths: large inputs go in slices. With `out` null the input is
+// associated data; otherwise the output is appended at out + written.
+bool feed(EVP_CIPHER_CTX* ctx, CipherUpdate update, std::span<const std::uint8_t> in,
+          std::uint8_t* out, std::size_t& written) {
+  constexpr std::size_t kSlice = 1 << 30;
+  for (std::size_t done = 0; done < in.size(); done += kSlice) {
+    int len = 0;
+    int n = static_cast<int>(std::min(kSlice, in.size() - done));
+    if (update(ctx, out ? out + written : nullptr, &len, in.data() + done, n) != 1) return false;
+    if (out) written += static_cast<std::size_t>(len);
+  }
+  return true;
+}
+
 }  // namespace
 
 CryptoResult<Key32> derive_argon2id_key(std::span<const std::uint8_t> secret,
@@ -57,23 +73,12 @@ CryptoResult<std::vector<std::uint8_t>> seal_aes_gcm(std::span<const std::uint8_
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) != 1) {
     return std::unexpected(CryptoError::bad_key());
   }
-  int len = 0;
-  // OpenSSL takes int lengths: feed large inputs in slices.
-  constexpr std::size_t kSlice = 1 << 30;
-  for (std::size_t done = 0; done < aad.size(); done += kSlice) {
-    int n = static_cast<int>(std::min(kSlice, aad.size() - done));
-    if (EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data() + done, n) != 1) {
-      return std::unexpected(CryptoError::bad_key());
-    }
-  }
   std::size_t written = kNonceSize;
-  for (std::size_t done = 0; done < plaintext.size(); done += kSlice) {
-    int n = static_cast<int>(std::min(kSlice, plaintext.size() - done));
-    if (EVP_EncryptUpdate(ctx.get(), out.data() + written, &len, plaintext.data() + done, n) != 1) {
-      return std::unexpected(CryptoError::bad_key());
-    }
-    written += static_cast<std::size_t>(len);
+  if (!feed(ctx.get(), EVP_EncryptUpdate, aad, nullptr, written) ||
+      !feed(ctx.get(), EVP_EncryptUpdate, plaintext, out.data(), written)) {
+    return std::unexpected(CryptoError::bad_key());
   }
+  int len = 0;
   if (EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &len) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
                           out.data() + out.size() - kTagSize) != 1) {
@@ -98,22 +103,12 @@ CryptoResult<std::vector<std::uint8_t>> open_aes_gcm(std::span<const std::uint8_
   auto body = sealed.subspan(kNonceSize, sealed.size() - kNonceSize - kTagSize);
   std::vector<std::uint8_t> tag(sealed.end() - kTagSize, sealed.end());
   std::vector<std::uint8_t> out(body.size());
-  int len = 0;
-  constexpr std::size_t kSlice = 1 << 30;
-  for (std::size_t done = 0; done < aad.size(); done += kSlice) {
-    int n = static_cast<int>(std::min(kSlice, aad.size() - done));
-    if (EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data() + done, n) != 1) {
-      return std::unexpected(CryptoError::decrypt());
-    }
-  }
   std::size_t written = 0;
-  for (std::size_t done = 0; done < body.size(); done += kSlice) {
-    int n = static_cast<int>(std::min(kSlice, body.size() - done));
-    if (EVP_DecryptUpdate(ctx.get(), out.data() + written, &len, body.data() + done, n) != 1) {
-      return std::unexpected(CryptoError::decrypt());
-    }
-    written += static_cast<std::size_t>(len);
+  if (!feed(ctx.get(), EVP_DecryptUpdate, aad, nullptr, written) ||
+      !feed(ctx.get(), EVP_DecryptUpdate, body, out.data(), written)) {
+    return std::unexpected(CryptoError::decrypt());
   }
+  int len = 0;
   // OpenSSL compares the tag in constant time in EVP_DecryptFinal_ex.
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1 ||
       EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &len) != 1) {

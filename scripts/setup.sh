@@ -11,7 +11,7 @@ debs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
   xvfb xauth webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
-  fonts-dejavu-core imagemagick binutils
+  fonts-dejavu-core imagemagick binutils ccache
 )
 
 missing=()

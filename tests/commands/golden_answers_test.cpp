@@ -196,6 +196,12 @@ TEST_F(GoldenAnswers, EveryCommandAnswersAsRecorded) {
   send("client_log", json{{"message", 5}});
   send("client_log", json{{"message", "hello"}});
 
+  // The audit screen (its answers were first recorded with the row form).
+  const std::string again = token_of("owner", "owner-pass");
+  send("audit_search", json{{"token", again}, {"query", {{"limit", 1}, {"exclude_actions", {"auth.login"}}}}});
+  send("audit_search", json{{"token", again}, {"query", {{"limit", 0}}}});
+  send("audit_people", json{{"token", again}});
+
   // After a failed start.
   auto failed = std::make_shared<desktop::BootState>();
   failed->log_path = client.log_path();

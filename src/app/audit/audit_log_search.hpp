@@ -1,17 +1,42 @@
 #pragma once
-// The audit screen's search: the permission and the query's own checks first, then one page
-// read under the database lock.
+// The audit screen's search and its people filter: the permission and the query's own checks
+// first, then one read under the database lock.
 #include <string_view>
+#include <vector>
 
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
+#include "app/wire/reader.hpp"
 #include "storage/audit_search.hpp"
 
 namespace rv::app {
 
-// Forbidden/Unauthenticated/Locked from the audit_read guard; Validation with the first failed
-// check's sentence; storage failures mapped. Nothing is read before the checks pass.
+struct AuditSearchArgs {
+  storage::AuditQuery query;
+};
+
+// Validation with the first failed check's sentence; storage failures mapped. Nothing is read
+// before the checks pass. The audit_read guard is the row's.
+AppResult<storage::AuditPage> audit_search(AppState& app, const Actor& actor, const AuditSearchArgs& args);
+// The same behind require_permission(audit_read).
 AppResult<storage::AuditPage> search_audit_log(AppState& app, std::string_view token,
                                                const storage::AuditQuery& query);
 
+// Every account ever made for the staff filter, current ones first.
+AppResult<std::vector<storage::AuditPerson>> audit_people(AppState& app, const Actor& actor);
+
 }  // namespace rv::app
+
+namespace rv::app::wire {
+// user_id, from_ms, to_ms, actions, exclude_actions, q, before_seq, limit; absent keys keep
+// their defaults (limit 0, which the checks refuse).
+template <> const RecordSpec<storage::AuditQuery>& WireRecord<storage::AuditQuery>::layout();
+template <> const RecordSpec<AuditSearchArgs>& WireRecord<AuditSearchArgs>::layout();
+// seq, at, user_name, action, entity, entity_id, detail, entity_label, bill_id.
+template <> const RecordSpec<storage::AuditRow>& WireRecord<storage::AuditRow>::layout();
+// rows, has_more.
+template <> const RecordSpec<storage::AuditPage>& WireRecord<storage::AuditPage>::layout();
+// user_id, name, former.
+template <> const RecordSpec<storage::AuditPerson>& WireRecord<storage::AuditPerson>::layout();
+}  // namespace rv::app::wire

@@ -51,6 +51,23 @@ AppResult<Actor> require_permission(AppState& app, std::string_view token,
   return actor;
 }
 
+AppResult<Actor> require_sales_view(AppState& app, std::string_view token) {
+  RV_ASSIGN(Actor actor, require_settled_session(app, token));
+  const bool only_store = actor.role == domain::Role::Store &&
+                          std::ranges::all_of(actor.extra_roles, [](domain::Role r) { return r == domain::Role::Store; });
+  if (only_store) return std::unexpected(permission_error());
+  return actor;
+}
+
+AppResult<Actor> require_purchases_view(AppState& app, std::string_view token) {
+  RV_ASSIGN(Actor actor, require_settled_session(app, token));
+  auto sees = [](domain::Role r) { return r == domain::Role::Admin || r == domain::Role::Store; };
+  if (!sees(actor.role) && std::ranges::none_of(actor.extra_roles, sees)) {
+    return std::unexpected(permission_error());
+  }
+  return actor;
+}
+
 AppResult<User> load_user(AppState& app, const storage::RowId& id) {
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto user = get_user(*db, id);

@@ -36,6 +36,13 @@ AppResult<Actor> require_settled_session(AppState& app, std::string_view token);
 // of the session grants it. Writes nothing but the session's last_seen.
 AppResult<Actor> require_permission(AppState& app, std::string_view token, Permission permission);
 
+// require_permission's session checks, then the sales-view rule: bills are hidden only from a
+// store user whose every extra role is store too; else permission_error.
+AppResult<Actor> require_sales_view(AppState& app, std::string_view token);
+// require_permission's session checks, then the purchases-view rule: the main role or an
+// extra role is admin or store; else permission_error.
+AppResult<Actor> require_purchases_view(AppState& app, std::string_view token);
+
 // The account as stored now, read under the database lock and released before answering; a
 // load failure mapped ("user not found" for a missing or removed account).
 AppResult<User> load_user(AppState& app, const storage::RowId& id);

@@ -1,9 +1,11 @@
 #pragma once
 // Handing the shop's ownership to another active admin.
+#include <string>
 #include <string_view>
 
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
@@ -15,6 +17,13 @@ namespace rv::app {
 // ("Ownership can only go to an active admin — make them an admin first"). No session ends.
 AppResult<void> hand_over_ownership(AppState& app, std::string_view token,
                                     const storage::RowId& new_owner_id, std::string_view password);
+
+// transfer_ownership's arguments, and the same hand-over behind the row's users_manage guard.
+struct TransferArgs {
+  storage::RowId to_user_id;
+  std::string password;
+};
+AppResult<void> transfer_ownership(AppState& app, const Actor& actor, const TransferArgs& args);
 
 struct OwnerTransfer {
   storage::RowId owner_id;            // the actor, the former owner

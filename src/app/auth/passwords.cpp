@@ -55,6 +55,13 @@ AppResult<void> change_own_password(AppState& app, std::string_view token,
                                     std::string_view current_password,
                                     std::string_view new_password) {
   RV_ASSIGN(Actor actor, require_session(app, token));
+  return change_password(app, actor,
+                         PasswordChangeArgs{std::string(current_password), std::string(new_password)});
+}
+
+AppResult<void> change_password(AppState& app, const Actor& actor, const PasswordChangeArgs& args) {
+  const std::string_view current_password = args.old_password;
+  const std::string_view new_password = args.new_password;
   RV_TRY(check_length(new_password));
   RV_ASSIGN(User user, load_user(app, actor.user_id));
   if (!check_password_hash(current_password, user.password_hash)) {
@@ -72,6 +79,12 @@ AppResult<void> change_own_password(AppState& app, std::string_view token,
 AppResult<void> reset_user_password(AppState& app, std::string_view token,
                                     const storage::RowId& user_id, std::string_view temporary) {
   RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
+  return admin_reset_password(app, actor, ResetPasswordArgs{user_id, std::string(temporary)});
+}
+
+AppResult<void> admin_reset_password(AppState& app, const Actor& actor, const ResetPasswordArgs& args) {
+  const storage::RowId& user_id = args.user_id;
+  const std::string_view temporary = args.temp;
   RV_ASSIGN(User target, load_user(app, user_id));
   if (target.is_owner) {
     return std::unexpected(AppError::forbidden(

@@ -2,10 +2,12 @@
 // Changing one's own password, and the temporary password an admin gives another account.
 // The database lock is taken for the read and again for the write; hashing and checking run
 // with no lock held. Both writes clear a sign-in lock-out.
+#include <string>
 #include <string_view>
 
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
 #include "storage/crypto_error.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
@@ -19,12 +21,26 @@ AppResult<void> change_own_password(AppState& app, std::string_view token,
                                     std::string_view current_password,
                                     std::string_view new_password);
 
+// change_password's arguments, and the same change behind the row's require_session.
+struct PasswordChangeArgs {
+  std::string old_password;  // "old"
+  std::string new_password;  // "new"
+};
+AppResult<void> change_password(AppState& app, const Actor& actor, const PasswordChangeArgs& args);
+
 // users_manage; the owner's account is refused for everybody ("The owner's password can only
 // be changed by the owner (or by phone reset with support)"); another admin needs the owner;
 // then the length rule, the write with must_change_pw set, and every session of the account
 // ends (even if that fails, the password stays saved).
 AppResult<void> reset_user_password(AppState& app, std::string_view token,
                                     const storage::RowId& user_id, std::string_view temporary);
+
+// admin_reset_password's arguments, and the same reset behind the row's users_manage guard.
+struct ResetPasswordArgs {
+  storage::RowId user_id;
+  std::string temp;
+};
+AppResult<void> admin_reset_password(AppState& app, const Actor& actor, const ResetPasswordArgs& args);
 
 // One transaction: set_user_password(hash, must_change_pw 0) and "auth.password_changed".
 storage::StorageResult<void> write_password_change(storage::Db& db,

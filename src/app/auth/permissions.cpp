@@ -8,31 +8,30 @@ namespace {
 using domain::Role;
 
 struct MatrixRow {
-  std::string_view key;
   bool pharmacist;
   bool store;
   bool cashier;  // admin: always yes
 };
 
-// Rows in Permission order.
+// Rows in Permission order (pharmacist, store, cashier).
 constexpr std::array<MatrixRow, kPermissionCount> kMatrix{{
-    {"customers_read", true, true, true},
-    {"customers_write", true, false, true},
-    {"sales_write", true, false, true},
-    {"sales_return", true, false, false},
-    {"sales_cancel", false, false, false},
-    {"schedule_override", true, false, false},
-    {"registers_read", true, false, false},
-    {"catalog_write", true, true, false},
-    {"stock_adjust", false, true, false},
-    {"purchases_write", false, true, false},
-    {"cost_view", false, true, false},
-    {"reports_finance", false, false, false},
-    {"day_close", true, false, true},
-    {"users_manage", false, false, false},
-    {"settings_manage", false, false, false},
-    {"backup_manage", false, false, false},
-    {"audit_read", false, false, false},
+    {true, true, true},  // customers_read
+    {true, false, true},  // customers_write
+    {true, false, true},  // sales_write
+    {true, false, false},  // sales_return
+    {false, false, false},  // sales_cancel
+    {true, false, false},  // schedule_override
+    {true, false, false},  // registers_read
+    {true, true, false},  // catalog_write
+    {false, true, false},  // stock_adjust
+    {false, true, false},  // purchases_write
+    {false, true, false},  // cost_view
+    {false, false, false},  // reports_finance
+    {true, false, true},  // day_close
+    {false, false, false},  // users_manage
+    {false, false, false},  // settings_manage
+    {false, false, false},  // backup_manage
+    {false, false, false},  // audit_read
 }};
 
 const MatrixRow& row_of(Permission permission) {
@@ -41,7 +40,7 @@ const MatrixRow& row_of(Permission permission) {
 
 }  // namespace
 
-std::string_view permission_key(Permission permission) { return row_of(permission).key; }
+std::string_view permission_key(Permission permission) { return wire::wire_name(permission); }
 
 bool role_grants(Role role, Permission permission) {
   const MatrixRow& row = row_of(permission);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/wire/wire_enum.hpp"
 #include "domain/enums.hpp"
 
 namespace rv::app {
@@ -43,3 +44,15 @@ std::vector<Permission> granted_permissions(domain::Role role,
                                             std::span<const domain::Role> extra_roles);
 
 }  // namespace rv::app
+
+namespace rv::app::wire {
+template <>
+struct WireEnum<Permission> {
+  static constexpr auto names = std::to_array<std::string_view>(
+      {"customers_read", "customers_write", "sales_write", "sales_return", "sales_cancel",
+       "schedule_override", "registers_read", "catalog_write", "stock_adjust", "purchases_write",
+       "cost_view", "reports_finance", "day_close", "users_manage", "settings_manage",
+       "backup_manage", "audit_read"});
+};
+static_assert(WireEnum<Permission>::names.size() == kPermissionCount);
+}  // namespace rv::app::wire

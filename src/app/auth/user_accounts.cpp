@@ -161,10 +161,24 @@ AppResult<bool> update_account_locked(storage::Db& db, const Actor& actor, const
 
 }  // namespace
 
+AppResult<std::vector<User>> list_users(AppState& app, const Actor&) {
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto users = list_user_accounts(*db);
+  unlock_db(std::move(db));
+  if (!users) return std::unexpected(map_storage_error(users.error()));
+  return std::move(*users);
+}
+
 AppResult<storage::RowId> save_user_account(AppState& app, std::string_view token,
                                             const std::optional<UserKey>& key,
                                             const UserInput& input) {
   RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
+  return save_user(app, actor, SaveUserArgs{key, input});
+}
+
+AppResult<storage::RowId> save_user(AppState& app, const Actor& actor, const SaveUserArgs& args) {
+  const std::optional<UserKey>& key = args.id;
+  const UserInput& input = args.input;
   if (domain::trim_unicode(input.display_name).empty()) {
     return std::unexpected(validation_error("Name is required"));
   }
@@ -186,6 +200,11 @@ AppResult<storage::RowId> save_user_account(AppState& app, std::string_view toke
 AppResult<void> remove_user_account(AppState& app, std::string_view token,
                                     const storage::RowId& user_id) {
   RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
+  return remove_user(app, actor, UserIdArgs{user_id});
+}
+
+AppResult<void> remove_user(AppState& app, const Actor& actor, const UserIdArgs& args) {
+  const storage::RowId& user_id = args.user_id;
   if (user_id == actor.user_id) {
     return std::unexpected(validation_error("You can't remove your own account"));
   }

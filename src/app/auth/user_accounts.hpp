@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frame/app_error.hpp"
+#include "app/auth/user.hpp"
 #include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
 #include "domain/enums.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
@@ -56,10 +58,25 @@ AppError no_such_user_error();
 nlohmann::json role_json(domain::Role role);
 nlohmann::json roles_json(const std::vector<domain::Role>& roles);
 
+// save_user's arguments.
+struct SaveUserArgs {
+  std::optional<UserKey> id;  // none: a new account
+  UserInput input;
+};
+// remove_user's arguments.
+struct UserIdArgs {
+  storage::RowId user_id;
+};
+
+// Every account that is not removed, for the staff screen (users_manage is the row's guard).
+AppResult<std::vector<User>> list_users(AppState& app, const Actor& actor);
+
 // Creates (no key) or updates one account; answers its id. The database lock is held from
 // the account's load to its write, so two saves of the same account, or of the last two
 // admins, cannot interleave; password hashing runs before it is taken. Sessions of an
 // updated account end when its role, extra roles or active flag say so.
+AppResult<storage::RowId> save_user(AppState& app, const Actor& actor, const SaveUserArgs& args);
+// The same behind require_permission(users_manage).
 AppResult<storage::RowId> save_user_account(AppState& app, std::string_view token,
                                             const std::optional<UserKey>& key,
                                             const UserInput& input);
@@ -102,8 +119,10 @@ struct UserRemoval {
 // One transaction: active 0, soft delete, "users.remove".
 storage::StorageResult<void> write_user_removal(storage::Db& db, const UserRemoval& r);
 
-// The remove_user command's body: users_manage; not one's own account; not the owner; an
-// admin needs the owner; then write_user_removal and the account's sessions end.
+// Not one's own account; not the owner; an admin needs the owner; then write_user_removal
+// and the account's sessions end.
+AppResult<void> remove_user(AppState& app, const Actor& actor, const UserIdArgs& args);
+// The same behind require_permission(users_manage).
 AppResult<void> remove_user_account(AppState& app, std::string_view token,
                                     const storage::RowId& user_id);
 

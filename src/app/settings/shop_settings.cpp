@@ -14,31 +14,22 @@
 #include "storage/meta.hpp"
 
 namespace rv::app {
-namespace wire_kinds {
-
-using namespace wire;
+namespace {
 
 // The settings' enumerations are read only from their name as a string (no single-key map
 // form, unlike command enumerations).
 template <class E>
 struct SettingsName {
   using value_type = E;
-  static ReadResult<E> read(const Json& value) {
-    if (!value.is_string()) return std::unexpected(invalid_type(describe_found(value), kExpectString));
-    return enum_from_name<E>(value.get_ref<const std::string&>());
+  static wire::ReadResult<E> read(const wire::Json& value) {
+    if (!value.is_string())
+      return std::unexpected(wire::invalid_type(wire::describe_found(value), wire::kExpectString));
+    return wire::enum_from_name<E>(value.get_ref<const std::string&>());
   }
+  static void write(std::string& out, E value) { wire::write_string(out, wire::wire_name(value)); }
 };
 
-const RecordSpec<ShopSettings>& settings_layout() {
-#define RV_SETTINGS_READ_FIELD(kind, key) \
-  field<kind>(#key, Presence::Defaulted, &ShopSettings::key),
-  static const RecordSpec<ShopSettings> layout{"ShopSettings",
-                                             {RV_SHOP_SETTINGS_FIELDS(RV_SETTINGS_READ_FIELD)}};
-#undef RV_SETTINGS_READ_FIELD
-  return layout;
-}
-
-}  // namespace wire_kinds
+}  // namespace
 
 namespace {
 
@@ -122,7 +113,7 @@ std::expected<SchedulePolicy, std::string> parse_schedule_policy(std::string_vie
 ShopSettings shop_settings_defaults() { return ShopSettings{}; }
 
 std::expected<ShopSettings, std::string> deserialize_shop_settings(const nlohmann::json& value) {
-  return wire::read_record(value, wire_kinds::settings_layout());
+  return wire::read_record(value, wire::WireRecord<ShopSettings>::layout());
 }
 
 std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_view text) {
@@ -160,7 +151,7 @@ std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_
     return std::unexpected(syntax_error(error, text, consumed()));
   }
 
-  const auto& layout = wire_kinds::settings_layout();
+  const auto& layout = wire::WireRecord<ShopSettings>::layout();
   const auto& fields = layout.fields;
   ShopSettings settings;
   if (top.is_object()) {
@@ -194,11 +185,7 @@ std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_
 }
 
 void serialize_shop_settings(std::string& out, const ShopSettings& settings) {
-  wire::ObjectWriter object(out);
-#define RV_SETTINGS_WRITE_FIELD(kind, key) object.field(#key, settings.key);
-  RV_SHOP_SETTINGS_FIELDS(RV_SETTINGS_WRITE_FIELD)
-#undef RV_SETTINGS_WRITE_FIELD
-  object.close();
+  wire::write_record(out, settings, wire::WireRecord<ShopSettings>::layout());
 }
 
 std::string shop_settings_json(const ShopSettings& settings) {
@@ -213,3 +200,15 @@ storage::StorageResult<void> save_shop_settings(storage::Db& db, const ShopSetti
 }
 
 }  // namespace rv::app
+
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<ShopSettings>& WireRecord<ShopSettings>::layout() {
+#define RV_SETTINGS_FIELD(kind, key) field<kind>(#key, Presence::Defaulted, &ShopSettings::key),
+  static const RecordSpec<ShopSettings> layout{"ShopSettings", {RV_SHOP_SETTINGS_FIELDS(RV_SETTINGS_FIELD)}};
+#undef RV_SETTINGS_FIELD
+  return layout;
+}
+
+}  // namespace rv::app::wire

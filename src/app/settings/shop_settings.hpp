@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/wire/reader.hpp"
 #include "storage/sqlite.hpp"
 #include "storage/storage_error.hpp"
 
@@ -143,3 +144,8 @@ std::string shop_settings_json(const ShopSettings& settings);
 storage::StorageResult<void> save_shop_settings(storage::Db& db, const ShopSettings& settings);
 
 }  // namespace rv::app
+
+namespace rv::app::wire {
+// The 65 keys, every one Defaulted (its absence keeps the default).
+template <> const RecordSpec<ShopSettings>& WireRecord<ShopSettings>::layout();
+}  // namespace rv::app::wire

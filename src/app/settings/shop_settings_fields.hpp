@@ -1,6 +1,6 @@
 #pragma once
-// The settings keys in declaration order with their wire kinds, as one table that the reader
-// and the writer both expand, so the two can never disagree on a key or its place.
+// The settings keys in declaration order with their wire kinds: the rows of the settings
+// layout, which both reads and writes the record.
 // X(kind, key): kinds are those of app/wire/reader.hpp, and SettingsName<E> for enumerations.
 #define RV_SHOP_SETTINGS_FIELDS(X)                              \
   X(Text, shop_name)                                            \

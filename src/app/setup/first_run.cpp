@@ -10,6 +10,7 @@
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
 #include "app/settings/shop_settings_checks.hpp"
+#include "app/wire/wire_enums.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -72,6 +73,23 @@ storage::StorageResult<void> write_setup(storage::Db& db, const SetupContext& co
   return transaction.commit();
 }
 
+AppResult<BootStatus> boot_status(AppState& app) {
+  std::int64_t users = 0;
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto counted = count_users(*db);
+    if (!counted) return std::unexpected(map_storage_error(counted.error()));
+    users = *counted;
+  }
+  RV_ASSIGN(ShopSettings settings, load_settings(app));
+  return BootStatus{users == 0, std::move(settings.shop_name), app.app_version};
+}
+
+AppResult<SetupAnswer> setup(AppState& app, const SetupArgs& args) {
+  RV_ASSIGN(std::string recovery_key, run_setup(app, args.input));
+  return SetupAnswer{std::move(recovery_key)};
+}
+
 AppResult<std::string> run_setup(AppState& app, const SetupInput& input) {
   auto username = domain::check_username(input.username);
   if (!username) return std::unexpected(convert_domain_error(username.error()));
@@ -107,3 +125,55 @@ AppResult<std::string> run_setup(AppState& app, const SetupInput& input) {
 }
 
 }  // namespace rv::app
+
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<SetupInput>& WireRecord<SetupInput>::layout() {
+  static const RecordSpec<SetupInput> s{
+      "SetupInput",
+      {
+          field<Text>("shop_name", Presence::Required, &SetupInput::shop_name),
+          field<Text>("username", Presence::Required, &SetupInput::username),
+          field<Text>("display_name", Presence::Required, &SetupInput::display_name),
+          field<Text>("password", Presence::Required, &SetupInput::password),
+          field<Text>("backup_password", Presence::Required, &SetupInput::backup_password),
+          field<Text>("address", Presence::Required, &SetupInput::address),
+          field<Text>("phone", Presence::Required, &SetupInput::phone),
+          field<Text>("drug_licence_20b", Presence::Required, &SetupInput::drug_licence_20b),
+          field<Text>("drug_licence_21b", Presence::Required, &SetupInput::drug_licence_21b),
+          field<Text>("pharmacist_name", Presence::Required, &SetupInput::pharmacist_name),
+          field<Text>("pharmacist_reg_no", Presence::Required, &SetupInput::pharmacist_reg_no),
+          field<Enum<GstMode>>("gst_mode", Presence::Required, &SetupInput::gst_mode),
+          field<Text>("gstin", Presence::Required, &SetupInput::gstin),
+      }};
+  return s;
+}
+
+template <>
+const RecordSpec<SetupArgs>& WireRecord<SetupArgs>::layout() {
+  static const RecordSpec<SetupArgs> s{
+      "SetupArgs", {field<Rec<SetupInput>>("input", Presence::Required, &SetupArgs::input)}};
+  return s;
+}
+
+template <>
+const RecordSpec<SetupAnswer>& WireRecord<SetupAnswer>::layout() {
+  static const RecordSpec<SetupAnswer> s{
+      "SetupAnswer", {field<Text>("recovery_key", Presence::Required, &SetupAnswer::recovery_key)}};
+  return s;
+}
+
+template <>
+const RecordSpec<BootStatus>& WireRecord<BootStatus>::layout() {
+  static const RecordSpec<BootStatus> s{
+      "BootStatus",
+      {
+          field<Flag>("needs_setup", Presence::Required, &BootStatus::needs_setup),
+          field<Text>("shop_name", Presence::Required, &BootStatus::shop_name),
+          field<Text>("app_version", Presence::Required, &BootStatus::app_version),
+      }};
+  return s;
+}
+
+}  // namespace rv::app::wire

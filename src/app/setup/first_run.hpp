@@ -6,6 +6,7 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/settings/shop_settings.hpp"
+#include "app/wire/reader.hpp"
 #include "storage/backup/backup_keys.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
@@ -37,6 +38,23 @@ struct SetupContext {
   storage::BackupKeys backup_keys;
 };
 
+// What the front end asks before anyone signs in: whether the shop still has to be set up.
+struct BootStatus {
+  bool needs_setup = false;  // no account that is not removed
+  std::string shop_name;
+  std::string app_version;
+};
+AppResult<BootStatus> boot_status(AppState& app);
+
+// The setup command: its one argument, and the recovery key shown to the owner once.
+struct SetupArgs {
+  SetupInput input;
+};
+struct SetupAnswer {
+  std::string recovery_key;
+};
+AppResult<SetupAnswer> setup(AppState& app, const SetupArgs& args);
+
 // Checks in a fixed order (the first failure answers and nothing is written), hashes the
 // password and makes the backup keys without any lock, then writes under the database lock.
 // The answer is the recovery key text, shown to the owner once.
@@ -54,3 +72,10 @@ storage::StorageResult<void> write_setup(storage::Db& db, const SetupContext& co
 storage::StorageResult<void> save_backup_keys(storage::Db& db, const storage::BackupKeys& keys);
 
 }  // namespace rv::app
+
+namespace rv::app::wire {
+template <> const RecordSpec<SetupInput>& WireRecord<SetupInput>::layout();
+template <> const RecordSpec<SetupArgs>& WireRecord<SetupArgs>::layout();
+template <> const RecordSpec<SetupAnswer>& WireRecord<SetupAnswer>::layout();
+template <> const RecordSpec<BootStatus>& WireRecord<BootStatus>::layout();
+}  // namespace rv::app::wire

@@ -1,8 +1,9 @@
 #pragma once
-// The one reader of the program's own input records. A record is described once as a table
-// of fields (key, kind, presence) in declaration order; the reader below applies the wire
-// rules to it: object or array form, unknown keys skipped, first failure wins, and the fixed
-// reason texts of reasons.hpp.
+// The one reader and writer of the program's own records. A record is described once as a
+// table of fields (key, kind, presence) in declaration order, its layout; the reader below
+// applies the wire rules to it (object or array form, unknown keys skipped, first failure
+// wins, the fixed reason texts of reasons.hpp) and write_record writes it back, every field
+// in layout order, so the two directions cannot disagree on a key or its place.
 //
 //   template <> const RecordSpec<RxLineInput>& WireRecord<RxLineInput>::layout() {
 //     static const RecordSpec<RxLineInput> s{"RxLineInput", {
@@ -14,7 +15,13 @@
 //
 // Values come from nlohmann::json, whose objects iterate in ascending byte order of their
 // keys and keep the last of a repeated key; that order decides which of several bad values
-// is reported.
+// is reported. A parser that sees a repeated key notes it in the object under
+// kRepeatedKeysMember (reasons.hpp); a record refuses a repeat of one of its own
+// keys only, so a repeat inside a value the record ignores does no harm.
+//
+// Each kind reads (`static ReadResult<value_type> read(const Json&)`) and may write
+// (`static void write(std::string&, const value_type&)`); a kind without write is written by
+// the wire writer's write_value.
 #include <bitset>
 #include <cstdint>
 #include <expected>
@@ -30,6 +37,7 @@
 
 #include "app/wire/reasons.hpp"
 #include "app/wire/wire_enum.hpp"
+#include "app/wire/writer.hpp"
 #include "storage/identity.hpp"
 
 namespace rv::app::wire {
@@ -46,37 +54,70 @@ using ReadResult = std::expected<T, Reason>;
 struct I64 {
   using value_type = std::int64_t;
   static ReadResult<value_type> read(const Json& value);
+  static void write(std::string& out, value_type value) { write_int(out, value); }
 };
 // Unsigned 32-bit integer: rates in basis points, line positions, column indexes.
 struct U32 {
   using value_type = std::uint32_t;
   static ReadResult<value_type> read(const Json& value);
+  static void write(std::string& out, value_type value) { write_uint(out, value); }
 };
 // Any JSON number as a double (settings sizes).
 struct F64 {
   using value_type = double;
   static ReadResult<value_type> read(const Json& value);
+  static void write(std::string& out, value_type value) { write_number(out, value); }
 };
 // A JSON string; null is refused.
 struct Text {
   using value_type = std::string;
   static ReadResult<value_type> read(const Json& value);
+  static void write(std::string& out, const value_type& value) { write_string(out, value); }
 };
 struct Flag {
   using value_type = bool;
   static ReadResult<value_type> read(const Json& value);
+  static void write(std::string& out, value_type value) { write_bool(out, value); }
 };
 // A UUID in any usual text form; written back lower-case with hyphens.
 struct Id {
   using value_type = storage::RowId;
   static ReadResult<value_type> read(const Json& value);
+  static void write(std::string& out, const value_type& value) { write_value(out, value); }
 };
 // An enumeration by wire name: a string, or an object whose one key is the name over null.
 template <class E>
 struct Enum {
   using value_type = E;
   static ReadResult<E> read(const Json& value) { return read_enum<E>(value); }
+  static void write(std::string& out, E value) { write_string(out, wire_name(value)); }
 };
+
+// Whether the wire writer's write_value takes a T (lists and optionals by their elements).
+template <class T>
+inline constexpr bool kWritable = requires(std::string& out, const T& value) { write_value(out, value); };
+template <class T>
+inline constexpr bool kWritable<std::vector<T>> = kWritable<T>;
+template <class T>
+inline constexpr bool kWritable<std::optional<T>> = kWritable<T>;
+
+// Whether values of kind K can be written: by K::write, or by write_value. A kind that can't
+// (a reader-only kind of an input record) leaves its field without a writer.
+template <class K>
+concept KindWrites =
+    requires(std::string& out, const typename K::value_type& value) { K::write(out, value); } ||
+    kWritable<typename K::value_type>;
+
+// Writes a value of kind K: K::write when the kind has one, else the writer's write_value.
+template <class K>
+void write_kind(std::string& out, const typename K::value_type& value) {
+  if constexpr (requires { K::write(out, value); }) {
+    K::write(out, value);
+  } else {
+    write_value(out, value);
+  }
+}
+
 // Null (or, for a field, absence) is none.
 template <class K>
 struct Opt {
@@ -86,6 +127,15 @@ struct Opt {
     auto inner = K::read(value);
     if (!inner) return std::unexpected(std::move(inner).error());
     return value_type{std::move(*inner)};
+  }
+  static void write(std::string& out, const value_type& value)
+    requires KindWrites<K>
+  {
+    if (value) {
+      write_kind<K>(out, *value);
+    } else {
+      write_null(out);
+    }
   }
 };
 // A JSON array of K, in order; the first bad element fails the list.
@@ -102,6 +152,13 @@ struct ListOf {
       out.push_back(std::move(*item));
     }
     return out;
+  }
+  static void write(std::string& out, const value_type& values)
+    requires KindWrites<K>
+  {
+    ArrayWriter array(out);
+    for (const auto& value : values) write_kind<K>(array.element(), value);
+    array.close();
   }
 };
 
@@ -123,6 +180,9 @@ struct FieldSpec {
   std::string_view key;
   Presence presence = Presence::Required;
   std::function<ReadResult<void>(const Json&, R&)> read;
+  // Appends the member's JSON value; empty for a kind that only reads (write_record then
+  // fails with std::bad_function_call).
+  std::function<void(std::string&, const R&)> write;
 };
 
 template <class R>
@@ -131,8 +191,8 @@ struct RecordSpec {
   std::vector<FieldSpec<R>> fields;
 };
 
-// Specialise layout() for each record read from the wire. The record's member initialisers are
-// its defaults.
+// Specialise layout() for each record that crosses the wire, in either direction. The record's
+// member initialisers are its defaults.
 template <class R>
 struct WireRecord {
   static const RecordSpec<R>& layout();
@@ -141,12 +201,32 @@ struct WireRecord {
 template <class K, class R, class M>
 FieldSpec<R> field(std::string_view key, Presence presence, M R::*member) {
   static_assert(std::is_same_v<M, typename K::value_type>, "field kind does not match member");
-  return {key, presence, [member](const Json& value, R& record) -> ReadResult<void> {
-            auto read = K::read(value);
-            if (!read) return std::unexpected(std::move(read).error());
-            record.*member = std::move(*read);
-            return {};
-          }};
+  FieldSpec<R> spec{key, presence, [member](const Json& value, R& record) -> ReadResult<void> {
+                      auto read = K::read(value);
+                      if (!read) return std::unexpected(std::move(read).error());
+                      record.*member = std::move(*read);
+                      return {};
+                    },
+                    {}};
+  if constexpr (KindWrites<K>) {
+    spec.write = [member](std::string& out, const R& record) { write_kind<K>(out, record.*member); };
+  }
+  return spec;
+}
+
+// The first of the layout's own keys that the object repeats, if any.
+template <class R>
+std::optional<std::string> repeated_field(const Json& object, const RecordSpec<R>& layout) {
+  auto marked = object.find(kRepeatedKeysMember);
+  if (marked == object.end() || !marked->is_array()) return std::nullopt;
+  for (const Json& key : *marked) {
+    if (!key.is_string()) continue;
+    const auto& text = key.get_ref<const std::string&>();
+    for (const auto& field : layout.fields) {
+      if (field.key == text) return text;
+    }
+  }
+  return std::nullopt;
 }
 
 inline constexpr std::size_t kMaxRecordFields = 96;
@@ -156,6 +236,7 @@ ReadResult<R> read_record(const Json& value, const RecordSpec<R>& layout) {
   const auto& fields = layout.fields;
   R record{};
   if (value.is_object()) {
+    if (auto repeated = repeated_field(value, layout)) return std::unexpected(duplicate_field(*repeated));
     std::bitset<kMaxRecordFields> given;
     for (const auto& [key, member] : value.items()) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -188,11 +269,54 @@ ReadResult<R> read_record(const Json& value, const RecordSpec<R>& layout) {
   return std::unexpected(invalid_type(describe_found(value), expect_struct(layout.type_name)));
 }
 
-// A nested record read by its own layout.
+// Appends the record as one object: every field of the layout, in layout order.
+template <class R>
+void write_record(std::string& out, const R& record, const RecordSpec<R>& layout) {
+  ObjectWriter object(out);
+  for (const auto& field : layout.fields) field.write(object.key(field.key), record);
+  object.close();
+}
+
+// A result as the row form writes it: a list or an optional element by element; a value the
+// writer's write_value takes (a number, a text, an enumeration, a record with a write_value
+// of its own beside it) by that; any other record by its layout.
+template <class T>
+void write_result(std::string& out, const T& value);
+
+template <class T>
+inline constexpr bool kIsList = false;
+template <class T>
+inline constexpr bool kIsList<std::vector<T>> = true;
+template <class T>
+inline constexpr bool kIsOptional = false;
+template <class T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+
+template <class T>
+void write_result(std::string& out, const T& value) {
+  if constexpr (kIsList<T>) {
+    ArrayWriter array(out);
+    for (const auto& element : value) write_result(array.element(), element);
+    array.close();
+  } else if constexpr (kIsOptional<T>) {
+    if (value) {
+      write_result(out, *value);
+    } else {
+      write_null(out);
+    }
+  } else if constexpr (requires { write_value(out, value); }) {
+    write_value(out, value);
+  } else {
+    write_record(out, value, WireRecord<T>::layout());
+  }
+}
+
+// A nested record read and written by its own layout.
 template <class R>
 struct Rec {
   using value_type = R;
   static ReadResult<R> read(const Json& value) { return read_record(value, WireRecord<R>::layout()); }
+  static void write(std::string& out, const R& value) { write_record(out, value, WireRecord<R>::layout()); }
 };
 
 // ---- plain readers -----------------------------------------------------------------------

@@ -19,6 +19,12 @@ std::string quote_float(double value);
 
 std::string missing_field(std::string_view key);                              // missing field `{}`
 std::string duplicate_field(std::string_view key);                            // duplicate field `{}`
+
+// The member under which the command bridge's parser notes, in an object, the keys that the
+// object repeats (an array of them in text order): the parsed value keeps only the last of a
+// repeated key, and only the record that reads the object can tell whether the repeat
+// matters. Starts with a NUL character, so it is never one of a record's keys.
+inline constexpr std::string_view kRepeatedKeysMember{"\0repeated", 9};
 std::string invalid_type(std::string_view found, std::string_view expected);  // invalid type: {}, expected {}
 std::string invalid_value(std::string_view found, std::string_view expected); // invalid value: {}, expected {}
 std::string invalid_length(std::size_t count, std::string_view expected);     // invalid length {}, expected {}

@@ -41,6 +41,9 @@ template <class E>
 std::expected<E, std::string> read_enum(const nlohmann::json& value) {
   if (value.is_string()) return enum_from_name<E>(value.get_ref<const std::string&>());
   if (value.is_object()) {
+    if (auto marked = value.find(kRepeatedKeysMember); marked != value.end() && marked->is_array() &&
+                                                       !marked->empty() && marked->front().is_string())
+      return std::unexpected(duplicate_field(marked->front().get_ref<const std::string&>()));
     if (value.size() != 1) return std::unexpected(invalid_value("map", kExpectSingleKey));
     auto only = value.begin();
     auto member = enum_from_name<E>(only.key());

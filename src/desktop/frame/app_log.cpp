@@ -63,12 +63,23 @@ std::string client_log_message(std::string_view text) {
   std::string flat;
   flat.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    // U+2028 and U+2029 (E2 80 A8/A9) end a line for some readers; C1 controls are C2 80-9F.
+    const bool separator = c == 0xE2 && next == 0x80 && i + 2 < text.size() &&
+                           (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                            static_cast<unsigned char>(text[i + 2]) == 0xA9);
+    const bool c1 = c == 0xC2 && next >= 0x80 && next <= 0x9F;
+    if (c == '\r' || c == '\n' || c == '\v' || c == '\f' || separator || (c1 && next == 0x85)) {
+      if (c == '\r' && next == '\n') ++i;
+      if (separator) i += 2;
+      if (c1) ++i;
       flat += " | ";
+    } else if (c < 0x20 || c == 0x7F || c1) {
+      if (c1) ++i;
+      flat += ' ';
     } else {
-      flat += c;
+      flat += static_cast<char>(c);
     }
   }
   return fmt::format("ui: {}", cut_utf8(flat, kClientLogMaxBytes));

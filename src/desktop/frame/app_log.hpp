@@ -31,9 +31,10 @@ app::AppResult<T> log_command_error(const BootState& boot, std::string_view comm
   return outcome;
 }
 
-// The front end's line: "ui: {}" with each line break (LF, CR LF or a lone CR) replaced by
-// " | " so one call is one line of the file, and the text capped at kClientLogMaxBytes
-// (cut on a character boundary).
+// The front end's line: "ui: {}" with each line break (LF, CR LF, a lone CR, VT, FF, U+0085,
+// U+2028, U+2029) replaced by " | " and every other control character (C0, DEL, C1) by a
+// space, so one call is one line of the file and can neither forge nor hide another; the
+// text capped at kClientLogMaxBytes (cut on a character boundary).
 inline constexpr std::size_t kClientLogMaxBytes = 4000;
 std::string client_log_message(std::string_view text);
 void client_log(const BootState& boot, std::string_view text);

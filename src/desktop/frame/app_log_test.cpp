@@ -96,6 +96,11 @@ TEST_F(AppLog, ClientLinesStayOnOneLine) {
       {"lone carriage return", "a\rfake line", "ui: a | fake line"},
       {"empty", "", "ui: "},
       {"unicode kept", "₹ 10 — ok", "ui: ₹ 10 — ok"},
+      {"line and paragraph separators", "a\u2028b\u2029c", "ui: a | b | c"},
+      {"next line, vertical tab, form feed", "a\u0085b\vc\fd", "ui: a | b | c | d"},
+      {"terminal escape and tab", "\x1b[2Jx\ty", "ui:  [2Jx y"},
+      {"delete, a C1 control and NUL", std::string("a\x7f" "b\u009b" "c\0d", 8), "ui: a b c d"},
+      {"E2 80 not a separator", "a\u2026b", "ui: a\u2026b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "desktop/frame/command_handler.hpp"
 
+#include "app/wire/reasons.hpp"
+
 #include <fmt/core.h>
 
 #include <set>
@@ -28,20 +30,26 @@ Args::Args(std::string_view command, std::string_view args_json) : command_(comm
     object_ = nlohmann::json::object();
     return;
   }
-  // Keys seen in each open object; the argument key that the current value belongs to.
-  std::vector<std::set<std::string>> open_objects;
-  std::string argument;
+  // The keys of each open object and those it repeats. The parsed value keeps only the last
+  // of a repeated key, so a nested object notes its repeats for the record that reads it;
+  // the argument object's own repeats are not refused (the last one counts).
+  struct OpenObject {
+    std::set<std::string, std::less<>> keys;
+    std::vector<std::string> repeated;
+  };
+  std::vector<OpenObject> open_objects;
   auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
     using Event = nlohmann::json::parse_event_t;
     if (event == Event::object_start) open_objects.emplace_back();
-    if (event == Event::object_end && !open_objects.empty()) open_objects.pop_back();
-    if (event == Event::key && !open_objects.empty()) {
+    if (event == Event::key && open_objects.size() > 1) {
       const auto& key = parsed.get_ref<const std::string&>();
-      if (open_objects.size() == 1) {
-        argument = key;
-      } else if (!open_objects.back().insert(key).second && !duplicates_.contains(argument)) {
-        duplicates_.emplace(argument, fmt::format("duplicate field `{}`", key));
+      if (!open_objects.back().keys.insert(key).second) open_objects.back().repeated.push_back(key);
+    }
+    if (event == Event::object_end && !open_objects.empty()) {
+      if (!open_objects.back().repeated.empty()) {
+        parsed[std::string(app::wire::kRepeatedKeysMember)] = std::move(open_objects.back().repeated);
       }
+      open_objects.pop_back();
     }
     return true;
   };

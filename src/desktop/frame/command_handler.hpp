@@ -1,28 +1,16 @@
 #pragma once
-// The shape every command handler shares. A handler is a function `void name(Call&&)` listed
-// in command_table.cpp; the dispatcher runs it on a worker (or inline for the synchronous
-// two). Most handlers are one call of `serve`, which does the common work in order:
+// The frame every command runs in. Most commands are rows (command_row.hpp), which build on
+// `serve`; a hand-written body `void name(Call&&)` calls it itself. `serve` does the common
+// work in order:
 //   1. take the BootState;
 //   2. read the arguments by key (a failure answers the bridge's plain text
 //      "invalid args `{}` for command `{}`: {}" and nothing else runs);
 //   3. answer a copy of the boot error after a failed start;
-//   4. run the body, which answers a JSON value or an AppError;
+//   4. run the body, which answers a value or an AppError;
 //   5. pass the outcome through log_command_error (unless the command is silent);
-//   6. answer exactly once: {"ok":true,"value":…} / the AppError object.
-//
-//   struct SaleArgs { std::string token; storage::RowId id; };
-//   void sale_detail(Call&& call) {
-//     serve(call,
-//           [](const Args& a) -> ArgResult<SaleArgs> {
-//             RV_ASSIGN(auto token, a.get("token", wire::read_text));
-//             RV_ASSIGN(auto id, a.get("id", wire::read_row_id));
-//             return SaleArgs{std::move(token), id};
-//           },
-//           [](app::AppState& app, SaleArgs in) -> app::AppResult<nlohmann::json> { … });
-//   }
+//   6. answer exactly once: the value's JSON / the AppError object.
 #include <concepts>
 #include <exception>
-#include <map>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -60,7 +48,8 @@ template <class E>
 std::string arg_reason_text(const E& e) { return e.message; }
 
 // The call's argument object, read by key. An empty or null text is an object without
-// keys; a text that is not a JSON object makes every key read fail.
+// keys; a text that is not a JSON object makes every key read fail. A nested object that
+// repeats a key carries the repeats for the record that reads it (wire::kRepeatedKeysMember).
 class Args {
  public:
   Args(std::string_view command, std::string_view args_json);
@@ -68,6 +57,11 @@ class Args {
   std::string_view command() const { return command_; }
   // The key's value, or null when the key is absent.
   const nlohmann::json* find(std::string_view key) const;
+  // The same, or the argument error of a text that is no JSON object.
+  ArgResult<const nlohmann::json*> lookup(std::string_view key) const {
+    if (unreadable_) return std::unexpected(invalid(key, *unreadable_));
+    return find(key);
+  }
 
   // "invalid args `{key}` for command `{command}`: {reason}".
   ArgError invalid(std::string_view key, std::string_view reason) const;
@@ -82,8 +76,6 @@ class Args {
     if (unreadable_) return std::unexpected(invalid(key, *unreadable_));
     const nlohmann::json* value = find(key);
     if (!value) return std::unexpected(missing(key));
-    if (auto dup = duplicates_.find(key); dup != duplicates_.end())
-      return std::unexpected(invalid(key, dup->second));
     auto read = std::forward<Reader>(reader)(*value);
     if (!read) return std::unexpected(invalid(key, arg_reason_text(read.error())));
     return std::move(*read);
@@ -97,8 +89,6 @@ class Args {
     if (unreadable_) return std::unexpected(invalid(key, *unreadable_));
     const nlohmann::json* value = find(key);
     if (!value || value->is_null()) return std::optional<T>{};
-    if (auto dup = duplicates_.find(key); dup != duplicates_.end())
-      return std::unexpected(invalid(key, dup->second));
     auto read = std::forward<Reader>(reader)(*value);
     if (!read) return std::unexpected(invalid(key, arg_reason_text(read.error())));
     return std::optional<T>{std::move(*read)};
@@ -108,9 +98,6 @@ class Args {
   std::string_view command_;
   nlohmann::json object_;
   std::optional<std::string> unreadable_;  // the parser's reason when the text is no object
-  // Argument key -> "duplicate field `{}`" for a record inside it that repeats a key; the
-  // parsed value keeps only the last, so the refusal must be noted while parsing.
-  std::map<std::string, std::string, std::less<>> duplicates_;
 };
 
 // For commands without arguments.

@@ -1,79 +1,39 @@
-// The command table. To add a command: declare its handler in its area's block and add one
-// row. Names are checked at compile time (2 to 25 bytes of lower snake_case, no repeats).
+// The command table: the areas' rows joined, with the checks that hold across all of them
+// made by the compiler (2 to 25 bytes of lower snake_case, each name once). To add a command,
+// add its row to its area's file; a new area adds its file here.
 #include "desktop/frame/command_table.hpp"
 
 #include <array>
 #include <cstdint>
+#include <algorithm>
 #include <iterator>
 
-namespace rv::desktop::commands {
-// boot_commands.cpp
-void boot_error(Call&& call);
-void boot_status(Call&& call);
-// auth_commands.cpp
-void login(Call&& call);
-void logout(Call&& call);
-void lock(Call&& call);
-void unlock(Call&& call);
-void me(Call&& call);
-void change_password(Call&& call);
-// user_commands.cpp
-void list_users(Call&& call);
-void save_user(Call&& call);
-void admin_reset_password(Call&& call);
-void remove_user(Call&& call);
-void transfer_ownership(Call&& call);
-// signature_commands.cpp
-void signature_png(Call&& call);
-void set_signature_file(Call&& call);
-void set_signature_b64(Call&& call);
-// setup_commands.cpp
-void setup(Call&& call);
-// settings_commands.cpp
-void get_settings(Call&& call);
-void save_settings(Call&& call);
-void billing_missing(Call&& call);
-// shell_commands.cpp
-void print_page(Call&& call);
-void client_log(Call&& call);
-}  // namespace rv::desktop::commands
+#include "desktop/commands/audit_commands.hpp"
+#include "desktop/commands/auth_commands.hpp"
+#include "desktop/commands/boot_commands.hpp"
+#include "desktop/commands/settings_commands.hpp"
+#include "desktop/commands/shell_commands.hpp"
+#include "desktop/commands/signature_commands.hpp"
+#include "desktop/commands/user_commands.hpp"
 
 namespace rv::desktop {
 
 namespace {
 
-constexpr CommandEntry kCommands[] = {
-    // start-up state
-    {"boot_error", commands::boot_error},
-    {"boot_status", commands::boot_status},
-    {"setup", commands::setup},
-    // shop settings
-    {"get_settings", commands::get_settings},
-    {"save_settings", commands::save_settings},
-    {"billing_missing", commands::billing_missing},
-    // sign-in and sessions
-    {"login", commands::login},
-    {"logout", commands::logout},
-    {"lock", commands::lock},
-    {"unlock", commands::unlock},
-    {"me", commands::me},
-    {"change_password", commands::change_password},
-    // staff accounts
-    {"list_users", commands::list_users},
-    {"save_user", commands::save_user},
-    {"admin_reset_password", commands::admin_reset_password},
-    {"remove_user", commands::remove_user},
-    {"transfer_ownership", commands::transfer_ownership},
-    // signatures
-    {"signature_png", commands::signature_png},
-    {"set_signature_file", commands::set_signature_file},
-    {"set_signature_b64", commands::set_signature_b64},
-    // the window (inline on the main thread)
-    {"print_page", commands::print_page, RunOn::Caller},
-    {"client_log", commands::client_log, RunOn::Caller},
-};
+template <std::size_t... N>
+consteval auto join_rows(const CommandRow (&... areas)[N]) {
+  std::array<CommandRow, (N + ...)> all{};
+  std::size_t at = 0;
+  ((std::ranges::copy(areas, all.begin() + at), at += N), ...);
+  return all;
+}
 
-constexpr std::size_t kCount = std::size(kCommands);
+constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSettingsCommands,
+                                     commands::kAuthCommands, commands::kUserCommands,
+                                     commands::kSignatureCommands, commands::kAuditCommands,
+                                     commands::kShellCommands);
+
+constexpr std::size_t kCount = kCommands.size();
 
 consteval bool names_are_valid() {
   for (std::size_t i = 0; i < kCount; ++i) {
@@ -118,13 +78,13 @@ constexpr LengthIndex kByLength = build_length_index();
 
 }  // namespace
 
-std::span<const CommandEntry> command_table() { return kCommands; }
+std::span<const CommandRow> command_table() { return kCommands; }
 
-const CommandEntry* find_command(std::string_view name) {
+const CommandRow* find_command(std::string_view name) {
   const std::size_t len = name.size();
   if (len < kMinCommandName || len > kMaxCommandName) return nullptr;
   for (std::uint16_t i = kByLength.start[len]; i < kByLength.start[len + 1]; ++i) {
-    const CommandEntry& entry = kCommands[kByLength.order[i]];
+    const CommandRow& entry = kCommands[kByLength.order[i]];
     if (entry.name == name) return &entry;
   }
   return nullptr;

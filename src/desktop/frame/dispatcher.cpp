@@ -29,14 +29,13 @@ void answer_failure(const Responder& respond, const std::exception* error) noexc
   }
 }
 
-}  // namespace
-
-void run_command(CommandHandler handler, Call&& call) {
+template <class Run>
+void run_contained(Call&& call, Run&& run) {
   call.respond = answer_once(std::move(call.respond));
-  // A copy taken before the handler can move the call away; it shares the answered flag.
+  // A copy taken before the command can move the call away; it shares the answered flag.
   const Responder respond = call.respond;
   try {
-    handler(std::move(call));
+    run(std::move(call));
   } catch (const std::exception& e) {
     answer_failure(respond, &e);
   } catch (...) {
@@ -44,16 +43,25 @@ void run_command(CommandHandler handler, Call&& call) {
   }
 }
 
+}  // namespace
+
+void run_command(const CommandRow& row, Call&& call) {
+  run_contained(std::move(call), [&row](Call&& c) { row.run(row, std::move(c)); });
+}
+
+void run_command(CommandHandler handler, Call&& call) {
+  run_contained(std::move(call), [handler](Call&& c) { handler(std::move(c)); });
+}
+
 bool invoke_handler(Call&& call) {
-  const CommandEntry* entry = find_command(call.command);
-  if (!entry) return false;
-  if (entry->run_on == RunOn::Caller) {
-    run_command(entry->handler, std::move(call));
+  const CommandRow* row = find_command(call.command);
+  if (!row) return false;
+  if (row->run_on == RunOn::Caller) {
+    run_command(*row, std::move(call));
     return true;
   }
-  command_pool().spawn([handler = entry->handler, call = std::move(call)]() mutable {
-    run_command(handler, std::move(call));
-  });
+  // Rows live in the table for the whole run, so the task may keep a reference.
+  command_pool().spawn([row, call = std::move(call)]() mutable { run_command(*row, std::move(call)); });
   return true;
 }
 

@@ -1,14 +1,15 @@
+#pragma once
 // The two commands that run inline on the main thread. Neither looks at the start-up result
 // nor takes a lock, so both work before sign-in and after a failed start.
 #include "app/frame/app_error.hpp"
 #include "app/wire/reader.hpp"
 #include "desktop/frame/app_log.hpp"
-#include "desktop/frame/command_handler.hpp"
+#include "desktop/frame/command_row.hpp"
 
 namespace rv::desktop::commands {
 
 // Opens the system print dialog for the calling window. Never logs.
-void print_page(Call&& call) {
+inline void print_page(Call&& call) {
   if (!call.window) return answer_app_error(call, app::AppError::internal("no window"));
   auto printed = call.window->print_page();
   if (!printed) return answer_app_error(call, app::AppError::internal(std::move(printed.error())));
@@ -16,7 +17,7 @@ void print_page(Call&& call) {
 }
 
 // One front-end line in the application log.
-void client_log(Call&& call) {
+inline void client_log(Call&& call) {
   auto boot = boot_state_for_command();
   if (!boot) return answer_app_error(call, app::AppError::internal("start-up has not run"));
   const Args args(call.command, call.args_json);
@@ -25,5 +26,10 @@ void client_log(Call&& call) {
   rv::desktop::client_log(*boot, *message);
   answer_null(call);
 }
+
+inline constexpr CommandRow kShellCommands[] = {
+    handwritten<&print_page>("print_page", RunOn::Caller),
+    handwritten<&client_log>("client_log", RunOn::Caller),
+};
 
 }  // namespace rv::desktop::commands

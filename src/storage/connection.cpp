@@ -157,6 +157,12 @@ StorageResult<void> check_integrity(Db& db) {
 StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target,
                                      DatabaseKeyView key) {
   if (key.size() != kDatabaseKeySize) return std::unexpected(StorageError::wrong_key());
+  // The copy runs in a transaction of its own, and its failure path rolls back: inside the
+  // caller's transaction that would end it and discard the caller's writes.
+  if (!sqlite3_get_autocommit(db.raw())) {
+    return std::unexpected(SqliteError{
+        SQLITE_MISUSE, "a copy cannot be made inside an open transaction", std::nullopt});
+  }
   const std::string& path_text = target.native();
   // Replacing bad bytes would write the copy somewhere other than where it was asked for.
   if (!is_valid_utf8(path_text)) {

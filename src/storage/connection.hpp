@@ -31,7 +31,9 @@ StorageResult<void> check_integrity(Db& db);
 // Writes a complete copy of the connection's main database to `target`, encrypted with
 // `key`. The target must not hold a database yet: it is created with mode 0600, and an
 // existing non-empty file is refused. A path that is not valid UTF-8 is refused rather than
-// altered. Path and key are bound as parameters of the ATTACH statement. Errors: Sqlite.
+// altered. Path and key are bound as parameters of the ATTACH statement. A connection with
+// an open transaction is refused before anything is touched (the transaction stays open).
+// Errors: Sqlite.
 StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target,
                                      DatabaseKeyView key);
 

@@ -144,8 +144,7 @@ TEST(CheckIntegrity, HealthyFilePassesAndDamagedPageIsReported) {
   ASSERT_TRUE(db) << describe_storage_error(db.error());
   auto checked = check_integrity(*db);
   ASSERT_FALSE(checked) << "a damaged page must not pass";
-  EXPECT_TRUE(checked.error().kind == StorageErrorKind::Integrity ||
-              checked.error().kind == StorageErrorKind::Sqlite)
+  EXPECT_EQ(checked.error().kind, StorageErrorKind::Integrity)
       << describe_storage_error(checked.error());
 }
 
@@ -194,6 +193,22 @@ TEST_F(ExportEncrypted, CopyOpensOnlyWithItsKeyAndSearchStillAnswers) {
 
   // The connection can copy again: the attachment was removed.
   EXPECT_TRUE(export_encrypted(db_, folder / "second.db", kKey));
+}
+
+// A copy asked for inside the caller's transaction is refused; the caller's writes stay
+// theirs to commit.
+TEST_F(ExportEncrypted, CallersOpenTransactionIsLeftAlone) {
+  const auto target = dir_.path() / "copy.db";
+  ASSERT_TRUE(db_.exec("BEGIN; INSERT INTO meta (key, value) VALUES ('pending', 'x');"));
+  auto exported = export_encrypted(db_, target, kKey);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(describe_storage_error(exported.error()),
+            "database: a copy cannot be made inside an open transaction");
+  EXPECT_FALSE(sqlite3_get_autocommit(db_.raw())) << "the transaction must still be open";
+  ASSERT_TRUE(db_.exec("COMMIT"));
+  EXPECT_EQ(pragma_text(db_, "SELECT count(*) FROM meta WHERE key = 'pending'"), "1");
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(export_encrypted(db_, target, kKey));
 }
 
 TEST_F(ExportEncrypted, ExistingDatabaseIsNeverOverwritten) {

@@ -214,7 +214,7 @@ StorageResult<AuditPage> query_audit(Db& db, const AuditQuery& query) {
     sql += fmt::format(
         " AND (x.user_name LIKE {0} ESCAPE '\\' OR x.username LIKE {0} ESCAPE '\\'"
         " OR x.action LIKE {0} ESCAPE '\\' OR x.entity_label LIKE {0} ESCAPE '\\'"
-        " OR (x.detail LIKE {0} ESCAPE '\\' AND {1}(x.detail) LIKE {0} ESCAPE '\\'))",
+        " OR {1}(x.detail) LIKE {0} ESCAPE '\\')",
         p, kRedactFunction);
   }
   const std::uint32_t page = std::clamp<std::uint32_t>(query.limit, 1, kMaxPage);

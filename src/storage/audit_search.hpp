@@ -47,7 +47,8 @@ struct AuditPage {
 std::optional<std::string> check_audit_query(const AuditQuery& query);
 
 // One page (limit clamped to 1..500), newest first; has_more when another entry matches.
-// The free text never matches a hidden value: details are searched in their redacted form.
+// Details are searched in their redacted form alone: a hidden value is never matched, and the
+// text "[hidden]" is.
 StorageResult<AuditPage> query_audit(Db& db, const AuditQuery& query);
 
 // The detail as shown: values of secret-named keys replaced by "[hidden]" at any depth,

@@ -222,6 +222,9 @@ TEST_F(AuditSearchTest, HiddenValuesAreNotSearchable) {
   EXPECT_EQ(search("771043"), Seqs{});
   EXPECT_EQ(search("temp_password"), Seqs{1});
   EXPECT_EQ(search("ravi"), Seqs{1});
+  // Only the shown form counts: the mark exists nowhere in the stored text.
+  EXPECT_EQ(search("[hidden]"), (Seqs{2, 1}));
+  EXPECT_EQ(search("\"otp\":\"[hid"), Seqs{2});
   auto result = query_audit(db_, page(10));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->rows[1].detail, R"({"temp_password":"[hidden]","who":"ravi"})");

@@ -1,6 +1,9 @@
 #include "storage/migrations.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -30,9 +33,16 @@ StorageResult<void> write_pre_migration_copy(const std::filesystem::path& db_pat
                                              DatabaseKeyView key,
                                              const std::filesystem::path& data_dir) {
   const std::filesystem::path folder = data_dir / kPreMigrationFolder;
+  // Private like the data folder itself, whatever the umask: the copies are whole databases.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(
+        StorageError::integrity(std::error_code(errno, std::generic_category()).message()));
+  }
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(StorageError::integrity(error.message()));
+  if (!std::filesystem::is_directory(folder, error)) {
+    return std::unexpected(
+        StorageError::integrity(std::make_error_code(std::errc::not_a_directory).message()));
+  }
 
   const auto copy_path =
       folder / fmt::format("before-v{}-{}.db", kLatestSchemaVersion, domain::now_ms());

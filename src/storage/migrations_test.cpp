@@ -125,6 +125,7 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTenAndEleven) {
   EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << name;
   EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(copies()).permissions() & fs::perms::all, fs::perms::owner_all);
 
   // The copy is the file as it was, under the live key.
   auto copy = open_database(files[0], kKey);

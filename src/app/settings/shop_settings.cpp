@@ -86,13 +86,13 @@ storage::JsonError json_error(std::string message, std::string_view text, std::s
   return storage::JsonError{message + at_position(text, consumed)};
 }
 
-// nlohmann's parse error as the reader's own words: trailing text is "trailing characters",
-// anything else keeps the parser's description without its prefix.
-storage::JsonError syntax_error(const nlohmann::json::exception& error, std::string_view text,
-                                std::size_t byte) {
+// nlohmann's parse error as the reader's own words: text after a complete record is
+// "trailing characters"; anything else (an empty or cut-off text among them) keeps the
+// parser's description without its prefix.
+storage::JsonError syntax_error(const nlohmann::json::exception& error, bool record_complete,
+                                std::string_view text, std::size_t byte) {
+  if (record_complete) return json_error("trailing characters", text, byte);
   std::string what = error.what();
-  if (what.find("expected end of input") != std::string::npos)
-    return json_error("trailing characters", text, byte);
   auto colon = what.find(": ", what.find("column"));
   std::string description = colon == std::string::npos ? what : what.substr(colon + 2);
   return json_error(description, text, byte);
@@ -122,10 +122,15 @@ std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_
   std::vector<TopMember> members;
   std::string pending_key;
   std::size_t pending_key_end = 0;
+  bool complete = false;  // the top-level value has ended
   // Members of the top-level object or array are taken out as they complete, in text order,
   // with where they end; repeated keys therefore stay visible.
   auto collect = [&](int depth, nlohmann::json::parse_event_t event, Json& parsed) {
     using Event = nlohmann::json::parse_event_t;
+    if (depth == 0 && (event == Event::value || event == Event::object_end ||
+                       event == Event::array_end)) {
+      complete = true;
+    }
     if (depth != 1) return true;
     if (event == Event::key) {
       pending_key = parsed.get<std::string>();
@@ -146,9 +151,9 @@ std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_
     CountingIterator last{text.data() + text.size(), &reached};
     top = Json::parse(first, last, collect);
   } catch (const nlohmann::json::parse_error& error) {
-    return std::unexpected(syntax_error(error, text, error.byte));
+    return std::unexpected(syntax_error(error, complete, text, error.byte));
   } catch (const nlohmann::json::exception& error) {
-    return std::unexpected(syntax_error(error, text, consumed()));
+    return std::unexpected(syntax_error(error, complete, text, consumed()));
   }
 
   const auto& layout = wire::WireRecord<ShopSettings>::layout();

@@ -114,6 +114,18 @@ TEST(ShopSettingsJson, StoredTextRefusals) {
       {"duplicate equal", "{\"idle_minutes\":5,\n\"idle_minutes\":5}",
        "duplicate field `idle_minutes` at line 2 column 14"},
       {"trailing object", "{} {}", "trailing characters at line 1 column 4"},
+      {"trailing brace", "{\"idle_minutes\":5}}", "trailing characters at line 1 column 19"},
+      {"trailing word after an array", "[] x", "trailing characters at line 1 column 4"},
+      // Nothing, or a record cut off, is no trailing text: the parser's own words.
+      {"empty", "", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 0"},
+      {"blank", " \n ", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 2 column 1"},
+      {"cut off after a key", "{\"shop_name\":",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 13"},
+      {"cut off inside text", "{\"shop_name\":\"Sree",
+       "syntax error while parsing value - invalid string: missing closing quote; last read: '\"Sree' at line 1 column 18"},
+      {"cut off before the closing brace", "{\"idle_minutes\":5",
+       "syntax error while parsing object - unexpected end of input; expected '}' at line 1 column 17"},
+      {"cut off array", "[\"\"", "syntax error while parsing array - unexpected end of input; expected ']' at line 1 column 3"},
       {"not a record", R"("settings")",
        "invalid type: string \"settings\", expected struct ShopSettings at line 1 column 10"},
       {"sixty-six values", sixty_six, nullptr},
@@ -128,8 +140,6 @@ TEST(ShopSettingsJson, StoredTextRefusals) {
           << read.error().message;
     }
   }
-  EXPECT_FALSE(parse_shop_settings(""));
-  EXPECT_FALSE(parse_shop_settings("{\"shop_name\":"));
   EXPECT_TRUE(parse_shop_settings("{}  \n"));
 }
 

@@ -131,6 +131,22 @@ TEST_F(SetupCommands, SetsUpOnceAndTheOwnerSignsIn) {
   EXPECT_EQ(settings.value.size(), 65u);
 }
 
+// Once set up, a setup call is refused before any check or slow work: with a password cost
+// the hasher refuses, the answer still names the shop as set up.
+TEST_F(SetupCommands, SecondSetupIsRefusedBeforeAnyWork) {
+  ASSERT_TRUE(client.call("setup", {{"input", good_input()}}).ok);
+  app::set_password_cost({1, 1, 1});
+  json short_password = good_input();
+  short_password["password"] = "short";
+  for (const json& input : {good_input(), short_password}) {
+    auto again = client.call("setup", {{"input", input}});
+    EXPECT_EQ(again.code(), "internal");
+    EXPECT_EQ(again.message(), "integrity check failed: already set up");
+  }
+  app::set_password_cost({64, 1, 1});
+  EXPECT_EQ(audited("setup.complete"), 1);
+}
+
 TEST_F(SetupCommands, StoresTheBackupKeysAndAuditsTheOwner) {
   auto first = client.call("setup", {{"input", good_input()}});
   ASSERT_TRUE(first.ok) << first.value.dump();

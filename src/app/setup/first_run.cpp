@@ -24,6 +24,12 @@ constexpr std::string_view kBackupKeysMetaKey = "backup_keys";
 
 std::string trimmed(std::string_view text) { return std::string(domain::trim_unicode(text)); }
 
+storage::StorageResult<void> refuse_if_set_up(storage::Db& db) {
+  RV_ASSIGN(auto users, count_users(db));
+  if (users != 0) return std::unexpected(storage::StorageError::integrity("already set up"));
+  return {};
+}
+
 }  // namespace
 
 AppResult<ShopSettings> build_setup_settings(const SetupInput& input) {
@@ -54,8 +60,7 @@ storage::StorageResult<void> save_backup_keys(storage::Db& db, const storage::Ba
 
 storage::StorageResult<void> write_setup(storage::Db& db, const SetupContext& context) {
   RV_ASSIGN(auto transaction, storage::Transaction::begin(db));
-  RV_ASSIGN(auto users, count_users(db));
-  if (users != 0) return std::unexpected(storage::StorageError::integrity("already set up"));
+  RV_TRY(refuse_if_set_up(db));
 
   NewUser owner;
   owner.username = context.username;
@@ -91,6 +96,13 @@ AppResult<SetupAnswer> setup(AppState& app, const SetupArgs& args) {
 }
 
 AppResult<std::string> run_setup(AppState& app, const SetupInput& input) {
+  // Asked first: the password hash and the backup key take a second of work and 64 MiB
+  // that a shop already set up must not be made to spend on every call.
+  {
+    RV_ASSIGN(auto db, lock_db(app));
+    auto fresh = refuse_if_set_up(*db);
+    if (!fresh) return std::unexpected(map_storage_error(fresh.error()));
+  }
   auto username = domain::check_username(input.username);
   if (!username) return std::unexpected(convert_domain_error(username.error()));
   if (domain::count_code_points(input.password) < 8) {

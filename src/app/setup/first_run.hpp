@@ -55,9 +55,10 @@ struct SetupAnswer {
 };
 AppResult<SetupAnswer> setup(AppState& app, const SetupArgs& args);
 
-// Checks in a fixed order (the first failure answers and nothing is written), hashes the
-// password and makes the backup keys without any lock, then writes under the database lock.
-// The answer is the recovery key text, shown to the owner once.
+// Refuses a shop already set up (Internal "integrity check failed: already set up") before
+// anything else; then checks in a fixed order (the first failure answers and nothing is
+// written), hashes the password and makes the backup keys without any lock, then writes
+// under the database lock. The answer is the recovery key text, shown to the owner once.
 AppResult<std::string> run_setup(AppState& app, const SetupInput& input);
 
 // The defaults with the input's shop details; refuses missing statutory details and any

@@ -5,6 +5,7 @@
 #include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/user_store.hpp"
+#include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
@@ -37,8 +38,10 @@ AppResult<void> transfer_ownership(AppState& app, const Actor& actor, const Tran
   RV_TRY(require_owner(app, actor, "hand over ownership"));
   RV_ASSIGN(User own, load_user(app, actor.user_id));
   if (!check_password_hash(password, own.password_hash)) {
-    return std::unexpected(validation_error("Your password is wrong"));
+    return std::unexpected(
+        count_wrong_password(app, actor.token, actor.user_id, validation_error("Your password is wrong")));
   }
+  forget_wrong_passwords(actor.token);
   RV_ASSIGN(User target, load_user(app, new_owner_id));
   if (target.id == actor.user_id) return std::unexpected(validation_error("You are already the owner"));
   if (target.role != domain::Role::Admin || !target.active) {

@@ -12,7 +12,7 @@
 namespace rv::app {
 
 // users_manage, then the owner ("hand over ownership"); the owner's own password checked with
-// no lock held (Validation "Your password is wrong", not counted towards the lock-out); the
+// no lock held (Validation "Your password is wrong", counted by count_wrong_password); the
 // target must exist, not be the owner ("You are already the owner") and be an active admin
 // ("Ownership can only go to an active admin — make them an admin first"). No session ends.
 AppResult<void> hand_over_ownership(AppState& app, std::string_view token,

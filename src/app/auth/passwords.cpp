@@ -6,6 +6,7 @@
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
 #include "app/auth/user_store.hpp"
+#include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
@@ -65,7 +66,13 @@ AppResult<void> change_password(AppState& app, const Actor& actor, const Passwor
   RV_TRY(check_length(new_password));
   RV_ASSIGN(User user, load_user(app, actor.user_id));
   if (!check_password_hash(current_password, user.password_hash)) {
-    return std::unexpected(validation_error("Current password is wrong"));
+    return std::unexpected(count_wrong_password(app, actor.token, actor.user_id,
+                                                validation_error("Current password is wrong")));
+  }
+  forget_wrong_passwords(actor.token);
+  // Otherwise the temporary password an admin gave could simply be kept.
+  if (user.must_change_pw && new_password == current_password) {
+    return std::unexpected(validation_error("Choose a new password, not the temporary one"));
   }
   auto hash = make_password_hash(new_password);
   if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));

@@ -16,7 +16,9 @@ namespace rv::app {
 
 // Any signed-in user, no permission (this is how a temporary password is replaced). The
 // length rule comes before the current password is checked: Validation "password must be at
-// least 8 characters", then "Current password is wrong". Sessions stay signed in.
+// least 8 characters", then "Current password is wrong" (counted by count_wrong_password),
+// then, while the account must change its password, "Choose a new password, not the
+// temporary one" for a new password equal to the current one. Sessions stay signed in.
 AppResult<void> change_own_password(AppState& app, std::string_view token,
                                     std::string_view current_password,
                                     std::string_view new_password);

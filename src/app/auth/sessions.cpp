@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/auth/unlock_failures.hpp"
+#include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/try.hpp"
 #include "storage/encoding.hpp"
@@ -32,7 +32,7 @@ AppResult<void> end_user_sessions(AppState& app, const storage::RowId& user_id) 
   RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
   for (auto it = sessions->begin(); it != sessions->end();) {
     if (it->second.user_id == user_id) {
-      forget_unlock_failures(it->first);
+      forget_wrong_passwords(it->first);
       it = sessions->erase(it);
     } else {
       ++it;

@@ -5,7 +5,7 @@
 #include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
-#include "app/auth/unlock_failures.hpp"
+#include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -134,7 +134,7 @@ AppResult<void> logout(AppState& app, std::string_view token) {
   auto it = sessions->find(token);
   if (it == sessions->end()) return {};
   const storage::RowId user_id = it->second.user_id;
-  forget_unlock_failures(token);
+  forget_wrong_passwords(token);
   sessions->erase(it);
   // Still under the sessions lock: the one place that nests the two.
   RV_ASSIGN(DbGuard db, lock_db(app));
@@ -172,7 +172,7 @@ AppResult<SessionInfo> unlock(AppState& app, std::string_view token, std::string
         session->locked = false;
         session->last_seen = domain::now_ms();
       }
-      forget_unlock_failures(token);
+      forget_wrong_passwords(token);
     }
     return build_session_info(app, token, std::move(user));
   }
@@ -183,16 +183,7 @@ AppResult<SessionInfo> unlock(AppState& app, std::string_view token, std::string
     unlock_db(std::move(db));
     if (!written) return std::unexpected(map_storage_error(written.error()));
   }
-  {
-    RV_ASSIGN(SessionsGuard sessions, lock_sessions(app));
-    // Counted only while the session lives, so a session ended meanwhile leaves no count.
-    if (find_session(*sessions, token) && note_unlock_failure(token) >= kMaxUnlockFailures) {
-      sessions->erase(std::string(token));
-      forget_unlock_failures(token);
-      return std::unexpected(please_sign_in_error());
-    }
-  }
-  return std::unexpected(wrong_password_error());
+  return std::unexpected(count_wrong_password(app, token, user_id, wrong_password_error()));
 }
 
 }  // namespace rv::app

@@ -58,8 +58,8 @@ AppResult<void> lock_session(AppState& app, std::string_view token);
 
 // Unauthenticated "Please sign in" for an unknown token. An active account and the right
 // password unlock the session (last_seen = now) and answer its SessionInfo; otherwise
-// "auth.unlock_failed" and Unauthenticated "Wrong password". The kMaxUnlockFailures-th wrong
-// unlock in a row ends the session and answers "Please sign in".
+// "auth.unlock_failed" and Unauthenticated "Wrong password", counted by count_wrong_password
+// (the session's fifth wrong password in a row ends it and answers "Please sign in").
 AppResult<SessionInfo> unlock(AppState& app, std::string_view token, std::string_view password);
 
 }  // namespace rv::app

@@ -8,6 +8,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/auth/auth_test_fixture.hpp"
+#include "app/auth/ownership.hpp"
 #include "app/auth/passwords.hpp"
 #include "app/auth/session_info.hpp"
 #include "domain/dates.hpp"
@@ -210,6 +211,46 @@ TEST_F(SignInTest, FiveWrongUnlocksInARowEndTheSession) {
   EXPECT_EQ(audit_count("auth.unlock_failed"), 9);
 }
 
+// The own password asked for at the lock screen, by the password change and by the ownership
+// transfer: wrong ones in a row share one limit, so no screen allows unlimited guesses.
+TEST_F(SignInTest, WrongPasswordsInsideASessionShareOneLimit) {
+  const auto boss = add_account(AccountSpec("boss").as(domain::Role::Admin).owner());
+  const auto heir = add_account(AccountSpec("heir").as(domain::Role::Admin));
+  const std::string token = sign_in("boss");
+  const std::string other = sign_in("boss");
+  const AppError change_refused = AppError::validation("Current password is wrong");
+  const AppError transfer_refused = AppError::validation("Your password is wrong");
+  const AppError unlock_refused = AppError::unauthenticated("Wrong password");
+  auto wrong_change = [&] { return change_own_password(app(), token, "nope-nope", "new-pass-1").error(); };
+  auto wrong_transfer = [&] { return hand_over_ownership(app(), token, heir, "nope-nope").error(); };
+  auto wrong_unlock = [&] { return unlock(app(), token, "nope-nope").error(); };
+
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(wrong_change(), change_refused);
+    EXPECT_EQ(wrong_transfer(), transfer_refused);
+  }
+  ASSERT_TRUE(change_own_password(app(), token, "password1", "password2"));  // ends the run
+  EXPECT_EQ(wrong_transfer(), transfer_refused);
+  EXPECT_EQ(wrong_unlock(), unlock_refused);
+  EXPECT_EQ(wrong_change(), change_refused);
+  EXPECT_EQ(wrong_transfer(), transfer_refused);
+  EXPECT_EQ(audit_count("auth.session_ended"), 0);
+
+  EXPECT_EQ(wrong_change(), AppError::unauthenticated("Please sign in"));
+  EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action = 'auth.session_ended' AND "
+                  "user_id = ?1 AND entity IS NULL AND "
+                  "json_extract(detail, '$.reason') = 'wrong_passwords'",
+                  boss.text()),
+            1);
+  EXPECT_EQ(change_own_password(app(), token, "password2", "password3").error().message,
+            "Please sign in");
+  EXPECT_EQ(sessions_of(boss), 1u);  // the other session was not the one guessing
+  EXPECT_TRUE(current_user(app(), other));
+  EXPECT_TRUE(stored(boss).is_owner);
+  EXPECT_EQ(stored(boss).failed_attempts, 0);  // sign-in keeps its own count
+  EXPECT_FALSE(sign_in("boss", "password2").empty());
+}
+
 TEST_F(SignInTest, TemporaryPasswordAllowsOnlyThePasswordChange) {
   const auto id = add_account(AccountSpec("newbie").temporary_password());
   const std::string token = sign_in("newbie");
@@ -224,11 +265,15 @@ TEST_F(SignInTest, TemporaryPasswordAllowsOnlyThePasswordChange) {
             AppError::validation("password must be at least 8 characters"));
   EXPECT_EQ(change_own_password(app(), token, "wrong-current", "long enough").error(),
             AppError::validation("Current password is wrong"));
+  EXPECT_EQ(change_own_password(app(), token, "password1", "password1").error(),
+            AppError::validation("Choose a new password, not the temporary one"));
   const auto version = stored(id).version;
   ASSERT_TRUE(change_own_password(app(), token, "password1", "long enough"));
   EXPECT_FALSE(stored(id).must_change_pw);
   EXPECT_EQ(stored(id).version, version + 1);
   EXPECT_EQ(audit_count("auth.password_changed"), 1);
+  // A password of one's own choosing may be set again.
+  EXPECT_TRUE(change_own_password(app(), token, "long enough", "long enough"));
   EXPECT_TRUE(require_permission(app(), token, Permission::CustomersRead));
   EXPECT_TRUE(login(app(), "newbie", "long enough"));
 }

@@ -59,7 +59,7 @@ AppResult<Actor> require_session_at(AppState& app, std::string_view token, std::
     return std::unexpected(AppError::locked("Screen locked \u2014 enter your password"));
   }
   session.last_seen = now_ms;
-  Actor actor{session.extra_roles, app.identity, session.user_id, session.role};
+  Actor actor{session.extra_roles, app.identity, session.user_id, session.role, found->first};
   actor.identity.created_by = session.user_id;
   return actor;
 }

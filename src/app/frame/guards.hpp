@@ -40,6 +40,7 @@ struct Actor {
   storage::InstallIdentity identity;  // created_by = user_id
   storage::RowId user_id;
   domain::Role role = domain::Role::Cashier;
+  std::string token;  // the session's: what is counted per session (wrong passwords)
 };
 
 // Reads the settings (for idle_minutes), then under the sessions lock: an unknown token is

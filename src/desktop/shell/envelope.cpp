@@ -4,11 +4,31 @@
 #include <nlohmann/json.hpp>
 
 namespace rv::desktop {
+namespace {
+
+// Arguments may nest as deep as the readers of records go (127 levels, the 128th refused),
+// plus the message around them. Writing the arguments out again recurses once per level on
+// the main thread, so a deeper message would overflow its stack.
+constexpr int kMaxMessageDepth = 128;
+
+struct TooDeep {};
+
+}  // namespace
 
 std::expected<CommandMessage, std::string> parse_command_message(std::string_view json) {
   nlohmann::json message;
   try {
-    message = nlohmann::json::parse(json);
+    message = nlohmann::json::parse(
+        json, [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+          if ((event == nlohmann::json::parse_event_t::object_start ||
+               event == nlohmann::json::parse_event_t::array_start) &&
+              depth >= kMaxMessageDepth) {
+            throw TooDeep{};
+          }
+          return true;
+        });
+  } catch (const TooDeep&) {
+    return std::unexpected(std::string{"invalid args: recursion limit exceeded"});
   } catch (const nlohmann::json::exception&) {
     return std::unexpected(std::string{"the command message is not JSON"});
   }

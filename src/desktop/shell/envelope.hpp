@@ -16,7 +16,8 @@ struct CommandMessage {
   std::string args_json;  // a JSON object's text; "{}" when the page sent no args
 };
 
-// Reads the message's JSON text. The error is the plain text the page is answered with.
+// Reads the message's JSON text. The error is the plain text the page is answered with;
+// arguments nested deeper than 127 levels are "invalid args: recursion limit exceeded".
 std::expected<CommandMessage, std::string> parse_command_message(std::string_view json);
 
 // {"ok":true,"value":<json>} or {"ok":false,"error":<json>}; reply.json is embedded as it is.

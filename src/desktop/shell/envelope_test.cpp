@@ -25,6 +25,25 @@ TEST(Envelope, RefusesMessagesWithoutACommandName) {
   }
 }
 
+TEST(Envelope, ArgumentsNestedTooDeepAreRefusedBeforeAnythingRecurses) {
+  auto message = [](int levels, bool objects) {
+    std::string args;
+    for (int i = 0; i < levels; ++i) args += objects ? R"({"a":)" : "[";
+    args += "1";
+    for (int i = 0; i < levels; ++i) args += objects ? "}" : "]";
+    return R"({"cmd":"me","args":)" + args + "}";
+  };
+  for (bool objects : {false, true}) {
+    SCOPED_TRACE(objects ? "objects" : "arrays");
+    EXPECT_TRUE(parse_command_message(message(127, objects)));
+    for (int levels : {128, 200'000}) {
+      auto refused = parse_command_message(message(levels, objects));
+      ASSERT_FALSE(refused) << levels;
+      EXPECT_EQ(refused.error(), "invalid args: recursion limit exceeded");
+    }
+  }
+}
+
 TEST(Envelope, WrapsAnswersWithoutTouchingThem) {
   EXPECT_EQ(reply_envelope({true, R"({"a":1})"}), R"({"ok":true,"value":{"a":1}})");
   EXPECT_EQ(reply_envelope({true, "null"}), R"({"ok":true,"value":null})");

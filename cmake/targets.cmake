@@ -1,5 +1,6 @@
-# One static library per folder (all .cpp below it but tests and benchmarks), and one
-# test program per *_test.cpp, so a folder grows by adding files, not by editing CMake.
+# One static library per folder (all .cpp below it but tests and benchmarks), and one test
+# program per folder (all *_test.cpp below it), so a folder grows by adding files, not by
+# editing CMake.
 
 function(rv_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -25,18 +26,20 @@ function(rv_definitions name)
   endif()
 endfunction()
 
-# rv_tests(<dir> <libs...>): every *_test.cpp below dir becomes its own test program.
-function(rv_tests dir)
+# rv_tests(<name> <dir> <libs...>): every *_test.cpp below dir goes into one test program
+# <name>, so a folder's tests link once. Test names must be unique across the folder (gtest
+# refuses a repeated Suite.Name); helpers stay in each file's anonymous namespace.
+function(rv_tests name dir)
   if(NOT RV_BUILD_TESTS)
     return()
   endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
-  foreach(test_source IN LISTS tests)
-    get_filename_component(test_name "${test_source}" NAME_WE)
-    add_executable(${test_name} "${test_source}")
-    target_link_libraries(${test_name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${test_name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-    gtest_discover_tests(${test_name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "RV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-  endforeach()
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "RV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

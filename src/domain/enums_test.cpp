@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace rv::domain {
+#include "domain/domain_error_print.hpp"
 
-void PrintTo(const DomainError& error, std::ostream* os) { *os << debug_domain_error(error); }
+namespace rv::domain {
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/domain_error_print.hpp"
+
 #include <limits>
 
 namespace rv::domain {
@@ -10,8 +12,6 @@ namespace {
 constexpr Paise kMax = std::numeric_limits<Paise>::max();
 
 }  // namespace
-
-void PrintTo(const DomainError& error, std::ostream* os) { *os << debug_domain_error(error); }
 
 namespace {
 

@@ -52,12 +52,7 @@ class GoldenAnswers : public ::testing::Test {
 
   // Sends the call as raw argument text and records "command args\n-> ok|err answer".
   std::string send_text(const std::string& command, const std::string& args) {
-    desktop::Reply reply{false, "no answer"};
-    std::promise<desktop::Reply> promise;
-    auto future = promise.get_future();
-    const bool taken = desktop::invoke_handler(
-        desktop::Call{command, args, nullptr, [&promise](desktop::Reply r) { promise.set_value(std::move(r)); }});
-    if (taken && future.wait_for(std::chrono::seconds(60)) == std::future_status::ready) reply = future.get();
+    const desktop::Reply reply = client.raw(command, args);
     transcript += command + " " + stable(args) + "\n-> " + (reply.ok ? "ok " : "err ") + stable(reply.json) + "\n";
     return reply.json;
   }

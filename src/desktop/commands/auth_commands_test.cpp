@@ -1,14 +1,12 @@
 // The sign-in, staff account and signature commands, called the way the page calls them.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <nlohmann/json.hpp>
 
 #include "app/auth/auth_test_fixture.hpp"
-#include "desktop/frame/boot_state.hpp"
 #include "desktop/frame/call.hpp"
 #include "storage/encoding.hpp"
+#include "test_support/command_client.hpp"
 
 namespace rv::desktop {
 namespace {
@@ -21,27 +19,16 @@ class AuthCommands : public app::testing::AuthTest {
  protected:
   void SetUp() override {
     AuthTest::SetUp();
-    auto boot = std::make_shared<BootState>();
-    boot->log_path = dir_->path() / "logs" / "rivano.log";
-    boot->boot_result = app_;
-    install_boot_state(boot);
+    client_ = std::make_unique<rv::testing::CommandClient>(app_, dir_->path() / "logs" / "rivano.log");
     owner_ = add_account(AccountSpec("boss").as(Role::Admin).owner().named("Boss"));
     cashier_ = add_account(AccountSpec("asha").named("Asha"));
   }
   void TearDown() override {
-    install_boot_state(nullptr);
+    client_.reset();
     AuthTest::TearDown();
   }
 
-  Reply run(std::string command, const json& args) {
-    std::promise<Reply> promise;
-    auto future = promise.get_future();
-    const bool taken = invoke_handler(Call{std::move(command), args.dump(), nullptr,
-                                           [&promise](Reply r) { promise.set_value(std::move(r)); }});
-    EXPECT_TRUE(taken);
-    if (!taken || future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {false, "no answer"};
-    return future.get();
-  }
+  Reply run(std::string command, const json& args) { return client_->raw(std::move(command), args.dump()); }
   json ok(std::string command, const json& args) {
     Reply r = run(std::move(command), args);
     EXPECT_TRUE(r.ok) << r.json;
@@ -56,6 +43,7 @@ class AuthCommands : public app::testing::AuthTest {
     return ok("login", {{"username", user}, {"password", "password1"}})["token"];
   }
 
+  std::unique_ptr<rv::testing::CommandClient> client_;
   storage::RowId owner_, cashier_;
 };
 

@@ -16,6 +16,7 @@
 #include "desktop/frame/command_table.hpp"
 #include "desktop/frame/worker_pool.hpp"
 #include "domain/try.hpp"
+#include "test_support/command_client.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace rv::desktop {
@@ -24,23 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// A responder that is a promise, and counts how often it is called.
-struct Answer {
-  std::promise<Reply> promise;
-  std::future<Reply> future = promise.get_future();
-  std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
-
-  Call call(std::string command, std::string args = "{}") {
-    return Call{std::move(command), std::move(args), nullptr,
-                [this, calls = calls](Reply reply) {
-                  if (calls->fetch_add(1) == 0) promise.set_value(std::move(reply));
-                }};
-  }
-  Reply get() {
-    if (future.wait_for(10s) != std::future_status::ready) throw std::runtime_error("no answer");
-    return future.get();
-  }
-};
+using Answer = rv::testing::AnswerProbe;
 
 std::size_t count_lines(const std::filesystem::path& path) {
   std::ifstream file(path);
@@ -97,7 +82,7 @@ TEST_F(Dispatcher, UnknownCommandIsNotTakenAndNotAnswered) {
   Answer answer;
   Call call = answer.call("Login");
   EXPECT_FALSE(invoke_handler(std::move(call)));
-  EXPECT_EQ(answer.calls->load(), 0);
+  EXPECT_EQ(answer.answers(), 0);
   EXPECT_TRUE(call.respond);  // left with the shell, which answers itself
 }
 
@@ -198,7 +183,7 @@ TEST_F(Dispatcher, AFaultInsideABodyIsContainedAndPoisonsTheLockItHeld) {
   Reply reply = answer.get();
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.json, R"({"code":"internal","message":"unexpected failure: boom"})");
-  EXPECT_EQ(answer.calls->load(), 1);
+  EXPECT_EQ(answer.answers(), 1);
   EXPECT_EQ(app::lock_db(*app).error().message, "database lock poisoned");
   EXPECT_EQ(count_lines(log_path), 1u);
 }
@@ -235,7 +220,7 @@ TEST_F(Dispatcher, AHandlerThatThrowsStillAnswersOnce) {
     Reply reply = answer.get();
     EXPECT_EQ(reply.ok, c.ok);
     EXPECT_EQ(reply.json, c.json_text);
-    EXPECT_EQ(answer.calls->load(), 1);
+    EXPECT_EQ(answer.answers(), 1);
   }
 }
 
@@ -269,7 +254,7 @@ TEST_F(Dispatcher, CommandsRunInParallelAndAnswerOnce) {
     EXPECT_EQ(reply.json, R"({"needs_setup":true,"shop_name":"","app_version":"0.1.3"})");
   }
   std::this_thread::sleep_for(50ms);
-  for (auto& a : many) EXPECT_EQ(a->calls->load(), 1);
+  for (auto& a : many) EXPECT_EQ(a->answers(), 1);
 }
 
 }  // namespace

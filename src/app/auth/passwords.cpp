@@ -17,7 +17,7 @@ namespace {
 
 AppResult<void> check_length(std::string_view password) {
   auto ok = domain::check_password_length(password);
-  if (!ok) return std::unexpected(convert_domain_error(ok.error()));
+  if (!ok) return std::unexpected(domain_error_bare(ok.error()));
   return {};
 }
 

@@ -106,10 +106,10 @@ AppResult<storage::RowId> create_account(AppState& app, const Actor& actor, cons
                                          const UserInput& input) {
   if (roles.role == Role::Admin) RV_TRY(require_owner(app, actor, "add another admin"));
   auto username = domain::check_username(input.username);
-  if (!username) return std::unexpected(convert_domain_error(username.error()));
+  if (!username) return std::unexpected(domain_error_bare(username.error()));
   if (!input.password) return std::unexpected(password_required_error());
   if (auto ok = domain::check_password_length(*input.password); !ok) {
-    return std::unexpected(convert_domain_error(ok.error()));
+    return std::unexpected(domain_error_bare(ok.error()));
   }
   auto hash = make_password_hash(*input.password);
   if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));

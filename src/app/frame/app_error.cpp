@@ -58,14 +58,14 @@ AppError map_storage_error(const storage::StorageError& error) {
     case StorageErrorKind::Conflict:
       return AppError::conflict(storage::describe_storage_error(error));
     case StorageErrorKind::Domain:
-      if (error.domain) return convert_domain_error(*error.domain);
+      if (error.domain) return domain_error_bare(*error.domain);
       break;
     default: break;
   }
   return AppError::internal(storage::describe_storage_error(error));
 }
 
-AppError convert_domain_error(const domain::DomainError& error) {
+AppError domain_error_bare(const domain::DomainError& error) {
   using domain::DomainErrorKind;
   switch (error.kind) {
     case DomainErrorKind::InvalidAmount:
@@ -76,7 +76,7 @@ AppError convert_domain_error(const domain::DomainError& error) {
   return AppError::validation(domain::describe_domain_error(error));
 }
 
-AppError map_domain_error(const domain::DomainError& error) {
+AppError domain_error_prefixed(const domain::DomainError& error) {
   return AppError::validation(domain::describe_domain_error(error));
 }
 

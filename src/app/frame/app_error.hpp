@@ -53,13 +53,17 @@ AppError validation_error(std::string text);
 
 // Sqlite whose engine text holds "UNIQUE" (case-sensitive): Validation "This code or number is
 // already in use"; NotFound: NotFound "{} not found"; Conflict: Conflict with the display text;
-// Domain: as convert_domain_error; everything else Internal with the display text.
+// Domain: as domain_error_bare; everything else Internal with the display text.
 AppError map_storage_error(const storage::StorageError& error);
 
-// Validation with the bare sentence ("invalid id", the text alone, "transition not allowed: …").
-AppError convert_domain_error(const domain::DomainError& error);
-// Validation with the display text ("invalid amount: {}", "invalid input: {}", …).
-AppError map_domain_error(const domain::DomainError& error);
+// A domain error as Validation. Which of the two an operation uses decides what the user
+// reads for the same error:
+//   domain_error_bare:     the sentence alone ("Phone number doesn't look right — …");
+//   domain_error_prefixed: behind its kind ("invalid input: Phone number doesn't look …",
+//                          "invalid amount: {}").
+// Both: "invalid id", "transition not allowed: {} -> {}".
+AppError domain_error_bare(const domain::DomainError& error);
+AppError domain_error_prefixed(const domain::DomainError& error);
 
 // Internal with the error's display text ("key store: {}", "password hashing: {}", …).
 AppError crypto_error_to_app_error(const storage::CryptoError& error);

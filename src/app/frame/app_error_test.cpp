@@ -68,21 +68,21 @@ TEST(AppError, StorageErrorsMapToKindAndMessage) {
 TEST(AppError, DomainErrorsBareOrWithDisplayPrefix) {
   const auto phone = DomainError::invalid("Phone number doesn't look right — use the 10-digit number");
   expect_cases({
-      {"convert: invalid id", convert_domain_error(DomainError::invalid_id()),
+      {"convert: invalid id", domain_error_bare(DomainError::invalid_id()),
        ErrorKind::Validation, "invalid id"},
-      {"convert: amount", convert_domain_error(DomainError::invalid_amount("Price too high")),
+      {"convert: amount", domain_error_bare(DomainError::invalid_amount("Price too high")),
        ErrorKind::Validation, "Price too high"},
-      {"convert: invalid", convert_domain_error(phone), ErrorKind::Validation,
+      {"convert: invalid", domain_error_bare(phone), ErrorKind::Validation,
        "Phone number doesn't look right — use the 10-digit number"},
-      {"convert: transition", convert_domain_error(DomainError::transition("ready", "queue")),
+      {"convert: transition", domain_error_bare(DomainError::transition("ready", "queue")),
        ErrorKind::Validation, "transition not allowed: ready -> queue"},
-      {"map: invalid id", map_domain_error(DomainError::invalid_id()), ErrorKind::Validation,
+      {"map: invalid id", domain_error_prefixed(DomainError::invalid_id()), ErrorKind::Validation,
        "invalid id"},
-      {"map: amount", map_domain_error(DomainError::invalid_amount("Price too high")),
+      {"map: amount", domain_error_prefixed(DomainError::invalid_amount("Price too high")),
        ErrorKind::Validation, "invalid amount: Price too high"},
-      {"map: invalid", map_domain_error(phone), ErrorKind::Validation,
+      {"map: invalid", domain_error_prefixed(phone), ErrorKind::Validation,
        "invalid input: Phone number doesn't look right — use the 10-digit number"},
-      {"map: transition", map_domain_error(DomainError::transition("ready", "queue")),
+      {"map: transition", domain_error_prefixed(DomainError::transition("ready", "queue")),
        ErrorKind::Validation, "transition not allowed: ready -> queue"},
   });
 }

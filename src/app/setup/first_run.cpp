@@ -104,7 +104,7 @@ AppResult<std::string> run_setup(AppState& app, const SetupInput& input) {
     if (!fresh) return std::unexpected(map_storage_error(fresh.error()));
   }
   auto username = domain::check_username(input.username);
-  if (!username) return std::unexpected(convert_domain_error(username.error()));
+  if (!username) return std::unexpected(domain_error_bare(username.error()));
   if (domain::count_code_points(input.password) < 8) {
     return std::unexpected(validation_error("password must be at least 8 characters"));
   }

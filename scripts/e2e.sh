@@ -2,7 +2,8 @@
 # End-to-end tests of the real program: the automation build of `rivano` under Xvfb, with a
 # temporary data folder, a private D-Bus session and an unlocked keyring, driven through
 # WebKitWebDriver. Usage: scripts/e2e.sh [path to rivano built with -DRV_AUTOMATION=ON]
-# [test file under tests/e2e/ ...]; without test files, every one. Each test file runs on its
+# [test file under tests/e2e/ ...]; without test files, every *.test.mjs (a *.shipped.mjs file
+# checks the build without automation and runs only when named). Each test file runs on its
 # own empty data folder. Screenshots go to test-artifacts/e2e/ (or $RV_E2E_ARTIFACTS).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -2,7 +2,8 @@
 # Builds and runs every test: the plain build (warnings are errors), the sanitizer build,
 # and the front end's own tests. Installs what it needs first. The plain build is the
 # automation test build: its CTest run includes the end-to-end tests of the real program
-# under Xvfb (scripts/e2e.sh; screenshots in test-artifacts/e2e/).
+# under Xvfb (scripts/e2e.sh; screenshots in test-artifacts/e2e/). The sanitizer build has the
+# shipped configuration: its run checks that the program offers no automation or inspector.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"

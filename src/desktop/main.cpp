@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <string_view>
 
@@ -11,6 +12,14 @@
 
 int main(int argc, char** argv) {
   using namespace rv::desktop;
+#ifndef RV_AUTOMATION
+  // Either one makes WebKit serve an inspector on a TCP port, whose page can reach the
+  // command bridge: any local account could drive the shop. Cleared before GTK and WebKit
+  // (and the web processes they start) can read them.
+  for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) {
+    ::unsetenv(name);
+  }
+#endif
   auto config = prepare_app_config(app_version(), embedded_ui_assets());
   if (!config) {
     fmt::print(stderr, "cannot prepare the application configuration: {}\n", config.error());

@@ -14,7 +14,7 @@ if (!program || !artifacts || !dataHome) {
   throw new Error("run the end-to-end tests through scripts/e2e.sh");
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.unref();

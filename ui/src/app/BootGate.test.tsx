@@ -1,25 +1,13 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-
-vi.mock("../../lib/bridge", () => ({ postCommand: vi.fn(), postDialog: vi.fn() }));
-import { postCommand } from "../../lib/bridge";
-import { ToastProvider } from "../../lib/kit/toast";
+import { fakeCore, Refusal } from "../test/fakeCore";
+import { ToastProvider } from "../lib/kit/toast";
+import { PERMISSIONS, type SessionInfo } from "../features/session/types";
 import { BootGate } from "./BootGate";
-import { PERMISSIONS, type SessionInfo } from "../session/types";
 
-type Handler = (args: Record<string, unknown>) => unknown;
-const ok = (value: unknown) => JSON.stringify({ ok: true, value });
-const fail = (code: string, message: string) => JSON.stringify({ ok: false, error: { code, message } });
-class Refusal {
-  constructor(
-    public code: string,
-    public message: string,
-  ) {}
-}
-
-let core: Record<string, Handler>;
-const calls: [string, Record<string, unknown>][] = [];
-const post = vi.mocked(postCommand);
+const core = fakeCore.commands;
+const calls = fakeCore.calls;
+const called = fakeCore.called;
 
 function session(over: Partial<SessionInfo["user"]> = {}, permissions: readonly string[] = PERMISSIONS): SessionInfo {
   return {
@@ -48,24 +36,12 @@ function session(over: Partial<SessionInfo["user"]> = {}, permissions: readonly 
 beforeEach(() => {
   localStorage.clear();
   window.location.hash = "";
-  calls.length = 0;
-  core = {
+  Object.assign(core, {
     boot_error: () => null,
     boot_status: () => ({ needs_setup: false, shop_name: "Sree Medicals", app_version: "0.1.3" }),
     get_settings: () => ({ idle_minutes: 5 }),
     logout: () => null,
     lock: () => null,
-  };
-  post.mockImplementation(async (cmd, args) => {
-    calls.push([cmd, args]);
-    const h = core[cmd];
-    if (!h) return JSON.stringify({ ok: false, error: `Command ${cmd} not found` });
-    try {
-      return ok(h(args));
-    } catch (e) {
-      if (e instanceof Refusal) return fail(e.code, e.message);
-      throw e;
-    }
   });
 });
 afterEach(() => {
@@ -81,7 +57,6 @@ const mount = () =>
   );
 const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
 const type = (id: string, value: string) => fireEvent.change(byId(id), { target: { value } });
-const called = (cmd: string) => calls.filter(([c]) => c === cmd).map(([, a]) => a);
 
 describe("boot gate", () => {
   it("shows the start-up error, and Try again restarts the program", async () => {

@@ -282,6 +282,35 @@ describe("sign-in, first password and the shell", () => {
     expect(document.querySelector('[data-screen="shell"]')).not.toBeNull();
   });
 
+  it("goes straight to sign-in when wrong passwords at the lock end the session", async () => {
+    let wrong = 0;
+    const lives = () => wrong < 5;
+    core.unlock = () => {
+      if (!lives()) throw new Refusal("unauthenticated", "Please sign in");
+      wrong++;
+      throw new Refusal("unauthenticated", lives() ? "Wrong password" : "Please sign in");
+    };
+    core.me = () => {
+      throw lives() ? new Refusal("locked", "Screen locked — enter your password") : new Refusal("unauthenticated", "Please sign in");
+    };
+    await signIn();
+    fireEvent.click(byId("shell-lock"));
+    await screen.findByText("Locked — Asha Menon");
+    for (let i = 1; i <= 4; i++) {
+      type("lock-password", `nope${i}`);
+      fireEvent.submit(byId("lock-unlock").form!);
+      await waitFor(() => expect(called("unlock")).toHaveLength(i));
+      expect(await screen.findByText("Wrong password")).toBeTruthy();
+      expect(document.querySelector('[data-screen="locked"]')).not.toBeNull();
+    }
+    type("lock-password", "nope5");
+    fireEvent.submit(byId("lock-unlock").form!);
+    await waitFor(() => expect(document.querySelector('[data-screen="sign-in"]')).not.toBeNull());
+    expect(screen.queryByText("Please sign in")).toBeNull();
+    expect(called("logout")).toHaveLength(1);
+    expect(called("boot_status")).toHaveLength(1);
+  });
+
   it("returns to sign-in when a query answers unauthenticated", async () => {
     core.get_settings = () => {
       throw new Refusal("unauthenticated", "Please sign in");

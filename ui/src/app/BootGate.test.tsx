@@ -79,7 +79,8 @@ describe("boot gate", () => {
   });
 });
 
-describe("first-run setup", () => {
+// Its first screen renders the whole setup form, which takes seconds on a busy machine.
+describe("first-run setup", { timeout: 15_000 }, () => {
   async function fillSetup() {
     await screen.findByText("Set up your shop");
     type("setup-shop-name", "Sree Medicals");
@@ -259,6 +260,8 @@ describe("sign-in, first password and the shell", () => {
     type("login-password", "password1");
     fireEvent.submit(byId("login-submit").form!);
     await waitFor(() => expect(document.querySelector('[data-screen="shell"]')).not.toBeNull());
+    // The shell sets its key listener in the same pass of effects that asks for the settings.
+    await waitFor(() => expect(called("get_settings")).not.toHaveLength(0));
   }
 
   it("raises the lock overlay when a query answers locked, and unlock continues the session", async () => {

@@ -5,7 +5,7 @@ import { applyAppearance, loadAppearance } from "./lib/appearance";
 import { installErrorCapture } from "./lib/fatal";
 import { installRouteGuard } from "./lib/route";
 import { ToastProvider } from "./lib/kit/toast";
-import { BootGate } from "./features/boot/BootGate";
+import { BootGate } from "./app/BootGate";
 
 // Order matters: the route guard must see hash changes before any screen does, and the
 // last appearance shows before sign-in.

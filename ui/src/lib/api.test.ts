@@ -1,12 +1,6 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
-
-vi.mock("./bridge", () => ({ postCommand: vi.fn(), postDialog: vi.fn() }));
-import { postCommand, postDialog } from "./bridge";
+import { describe, expect, it } from "vitest";
+import { fakeCore, RawReply } from "../test/fakeCore";
 import { callCommand, isAppError, normalizeError, openFileDialog, sessionApi } from "./api";
-
-const post = vi.mocked(postCommand);
-
-beforeEach(() => post.mockReset());
 
 describe("callCommand unwraps the shell's envelope", () => {
   const cases: { name: string; reply: unknown; value?: unknown; error?: unknown }[] = [
@@ -42,36 +36,45 @@ describe("callCommand unwraps the shell's envelope", () => {
   ];
   for (const c of cases) {
     it(c.name, async () => {
-      post.mockResolvedValueOnce(c.reply);
-      const p = callCommand("x");
+      fakeCore.commands.me = () => new RawReply(c.reply);
+      const p = callCommand("me");
       if ("error" in c) await expect(p).rejects.toEqual(c.error);
       else await expect(p).resolves.toEqual(c.value);
     });
   }
 
   it("sends an empty argument object when none is given", async () => {
-    post.mockResolvedValueOnce('{"ok":true,"value":null}');
+    fakeCore.commands.boot_error = () => null;
     await callCommand("boot_error");
-    expect(post).toHaveBeenCalledWith("boot_error", {});
+    expect(fakeCore.calls).toEqual([["boot_error", {}]]);
   });
 
   it("turns a failing bridge into an internal error", async () => {
-    post.mockRejectedValueOnce(new Error("gone"));
-    await expect(callCommand("x")).rejects.toEqual({ code: "internal", message: "gone" });
-    post.mockRejectedValueOnce({ weird: true });
-    await expect(callCommand("x")).rejects.toEqual({ code: "internal", message: "Something went wrong" });
+    fakeCore.commands.me = () => {
+      throw new Error("gone");
+    };
+    await expect(callCommand("me")).rejects.toEqual({ code: "internal", message: "gone" });
+    fakeCore.commands.me = () => {
+      throw { weird: true };
+    };
+    await expect(callCommand("me")).rejects.toEqual({ code: "internal", message: "Something went wrong" });
+  });
+
+  it("answers an unknown command as the window does", async () => {
+    // @ts-expect-error a name the core does not have is refused by the type check
+    await expect(callCommand("no_such_command")).rejects.toEqual({ code: "internal", message: "Command no_such_command not found" });
   });
 });
 
 describe("sessionApi", () => {
   it("adds the token first, and a token in the arguments wins", async () => {
-    post.mockResolvedValue('{"ok":true,"value":null}');
+    fakeCore.commands.me = () => null;
     const api = sessionApi("t1");
     await api("me");
-    await api("save", { a: 1 });
-    await api("other", { token: "t2" });
-    expect(post.mock.calls.map((c) => c[1])).toEqual([{ token: "t1" }, { token: "t1", a: 1 }, { token: "t2" }]);
-    expect(Object.keys(post.mock.calls[1]![1])).toEqual(["token", "a"]);
+    await api("me", { a: 1 });
+    await api("me", { token: "t2" });
+    expect(fakeCore.called("me")).toEqual([{ token: "t1" }, { token: "t1", a: 1 }, { token: "t2" }]);
+    expect(Object.keys(fakeCore.called("me")[1]!)).toEqual(["token", "a"]);
   });
 });
 
@@ -94,13 +97,12 @@ describe("normalizeError and isAppError", () => {
 
 describe("file dialogs", () => {
   it("answer the path, or null on cancel", async () => {
-    const dlg = vi.mocked(postDialog);
-    dlg.mockResolvedValueOnce('{"ok":true,"value":"/media/pd/a.rvbak"}');
+    fakeCore.dialog = () => "/media/pd/a.rvbak";
     await expect(openFileDialog({ filters: [{ name: "Orvanta Crest backup", extensions: ["rvbak"] }] })).resolves.toBe(
       "/media/pd/a.rvbak",
     );
-    expect(dlg).toHaveBeenCalledWith("open", { filters: [{ name: "Orvanta Crest backup", extensions: ["rvbak"] }] });
-    dlg.mockResolvedValueOnce('{"ok":true,"value":null}');
+    expect(fakeCore.dialogs).toEqual([["open", { filters: [{ name: "Orvanta Crest backup", extensions: ["rvbak"] }] }]]);
+    fakeCore.dialog = null;
     await expect(openFileDialog({})).resolves.toBeNull();
   });
 });

@@ -1,4 +1,8 @@
 import { postCommand, postDialog } from "./bridge";
+import type { CORE_COMMANDS, PENDING_COMMANDS } from "./commandNames";
+
+/** A command the front end may call: one of the core's, or one waiting for its issue to land. */
+export type CommandName = (typeof CORE_COMMANDS)[number] | (typeof PENDING_COMMANDS)[number];
 
 export type ErrorCode =
   | "unauthenticated"
@@ -15,7 +19,7 @@ export interface AppError {
   message: string;
 }
 
-export type Caller = <T = unknown>(name: string, args?: Record<string, unknown>) => Promise<T>;
+export type Caller = <T = unknown>(name: CommandName, args?: Record<string, unknown>) => Promise<T>;
 
 export function isAppError(value: unknown): value is AppError {
   return typeof value === "object" && value !== null && "code" in value && "message" in value;
@@ -49,7 +53,7 @@ export function unwrapReply(reply: unknown): unknown {
   throw normalizeError(err);
 }
 
-export async function callCommand<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function callCommand<T = unknown>(name: CommandName, args: Record<string, unknown> = {}): Promise<T> {
   let reply: unknown;
   try {
     reply = await postCommand(name, args);

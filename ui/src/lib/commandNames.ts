@@ -30,4 +30,7 @@ export const CORE_COMMANDS = [
 ] as const;
 
 export const PENDING_COMMANDS = [
+  "restart_app",
+  "open_support",
+  "print_to",
 ] as const;

@@ -1,15 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-
-vi.mock("./bridge", () => ({ postCommand: vi.fn(), postDialog: vi.fn() }));
-import { postCommand } from "./bridge";
+import { fakeCore, Refusal } from "../test/fakeCore";
 import { chosenPrinter, parsePageSize, printDocument, setChosenPrinter } from "./print";
 
-const post = vi.mocked(postCommand);
+const sent = () => fakeCore.calls.map(([name]) => name);
 const toasts: unknown[] = [];
 window.addEventListener("tq:toast", (e) => toasts.push((e as CustomEvent).detail));
 
 beforeEach(() => {
-  post.mockReset();
   toasts.length = 0;
   localStorage.clear();
   document.body.innerHTML = "<div id='root'></div><div id='print-root' class='palette-fixed'></div>";
@@ -47,28 +44,29 @@ describe("printer choices", () => {
 
 describe("printDocument", () => {
   it("renders into the print root and opens the print window when no printer is chosen", async () => {
-    post.mockResolvedValue('{"ok":true,"value":null}');
+    fakeCore.commands.print_page = () => null;
     await printDocument(<p>sheet</p>, { size: "A4", margin: "15mm" });
     expect(document.querySelector("#print-root .tq-page")!.textContent).toBe("sheet");
     expect(document.querySelector("#print-root style")!.textContent).toContain("@page { size: A4; margin: 0; }");
-    expect(post.mock.calls.map((c) => c[0])).toEqual(["print_page"]);
+    expect(sent()).toEqual(["print_page"]);
     expect(toasts).toEqual([]);
   });
 
   it("sends to the chosen printer, and on failure warns and falls back to the window", async () => {
     setChosenPrinter("bill", "Thermal");
-    post.mockImplementation(async (cmd) =>
-      cmd === "print_to" ? '{"ok":false,"error":{"code":"internal","message":"printer not found"}}' : '{"ok":true,"value":null}',
-    );
+    fakeCore.commands.print_to = () => {
+      throw new Refusal("internal", "printer not found");
+    };
+    fakeCore.commands.print_page = () => null;
     await printDocument(<p>bill</p>, { size: "80mm auto", margin: "2mm 3mm" }, { shift: 3, scale: 0.9 }, "bill");
-    expect(post.mock.calls[0]).toEqual(["print_to", { printer: "Thermal", width_mm: null, height_mm: null }]);
-    expect(post.mock.calls[1]![0]).toBe("print_page");
+    expect(fakeCore.calls[0]).toEqual(["print_to", { printer: "Thermal", width_mm: null, height_mm: null }]);
+    expect(sent()).toEqual(["print_to", "print_page"]);
     expect(toasts).toEqual([{ text: "printer not found — choose a printer", tone: "warning" }]);
     expect(document.querySelector("#print-root style")!.textContent).toContain("zoom: 0.9; position: relative; left: 3.333mm;");
   });
 
   it("uses the web view's own print when the print window fails", async () => {
-    post.mockResolvedValue('{"ok":false,"error":"Command print_page not found"}');
+    // No print_page in this core: the window answers "Command print_page not found".
     const print = vi.spyOn(window, "print").mockImplementation(() => {});
     await printDocument(<p>x</p>, { size: "A4", margin: "15mm" });
     expect(print).toHaveBeenCalledTimes(1);

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { Lock } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, ErrorBox, Field, TextInput, trapTab } from "../../lib/kit";
-import { unlock } from "./calls";
+import { sessionLives, unlock } from "./calls";
 import { useSession } from "./SessionContext";
 
 export function LockOverlay() {
@@ -28,7 +28,14 @@ export function LockOverlay() {
       refresh(next);
       setLocked(false);
     } catch (err) {
-      setError(normalizeError(err));
+      const failed = normalizeError(err);
+      // A wrong password and a session ended by too many of them both answer "unauthenticated";
+      // only the second has nothing left to unlock.
+      if (failed.code === "unauthenticated" && !(await sessionLives(session.token))) {
+        void logout();
+        return;
+      }
+      setError(failed);
     } finally {
       setBusy(false);
     }

@@ -1,4 +1,4 @@
-import { callCommand } from "../../lib/api";
+import { callCommand, normalizeError } from "../../lib/api";
 import type { SessionInfo } from "./types";
 
 // Sign-in needs no token; the others carry the session's own.
@@ -9,3 +9,13 @@ export const unlock = (token: string, password: string) => callCommand<SessionIn
 export const me = (token: string) => callCommand<SessionInfo>("me", { token });
 export const changePassword = (token: string, oldPassword: string, newPassword: string) =>
   callCommand<null>("change_password", { token, old: oldPassword, new: newPassword });
+
+/** Whether the core still holds the session, locked or not. */
+export async function sessionLives(token: string): Promise<boolean> {
+  try {
+    await me(token);
+    return true;
+  } catch (e) {
+    return normalizeError(e).code !== "unauthenticated";
+  }
+}

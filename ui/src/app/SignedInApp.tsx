@@ -1,9 +1,9 @@
 import { useRef, useState } from "react";
 import { MutationCache, QueryCache, QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { isAppError } from "../../lib/api";
-import { AppShell } from "../shell/AppShell";
-import { LockOverlay } from "./LockOverlay";
-import { useSession } from "./SessionContext";
+import { isAppError } from "../lib/api";
+import { LockOverlay } from "../features/session/LockOverlay";
+import { useSession } from "../features/session/SessionContext";
+import { AppShell } from "./AppShell";
 
 export function SignedInApp() {
   const { locked, setLocked, logout } = useSession();

@@ -1,15 +1,15 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Keyboard, Lock, LogOut } from "lucide-react";
-import { ROLE_LABELS } from "../../lib/vocab";
-import { focusPageSearch, globalKeyAction, isMac, keyInfo, modKeyLabel } from "../../lib/keys";
-import { useRoute } from "../../lib/route";
-import { BrandTile, BrandWordmark, cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { useIdleLock } from "../session/useIdleLock";
-import { lock as lockCall } from "../session/calls";
+import { ROLE_LABELS } from "../lib/vocab";
+import { focusPageSearch, globalKeyAction, isMac, keyInfo, modKeyLabel } from "../lib/keys";
+import { useRoute } from "../lib/route";
+import { BrandTile, BrandWordmark, cx } from "../lib/kit";
+import { useSession } from "../features/session/SessionContext";
+import { useIdleLock } from "../features/session/useIdleLock";
+import { lock as lockCall } from "../features/session/calls";
 import { ShortcutsDialog } from "./ShortcutsDialog";
-import { NotAvailablePage } from "./NotAvailablePage";
-import { PAGE_TITLES, litEntry, resolvePage, visibleEntries } from "./routes";
+import { PageView } from "./PageView";
+import { litEntry, pageEntry, resolveRoute, visibleEntries } from "./routing";
 
 export function initials(displayName: string): string {
   return displayName
@@ -32,7 +32,7 @@ export function AppShell() {
 
   const entries = useMemo(() => visibleEntries(can), [can]);
   const lit = litEntry(pieces, entries);
-  const resolved = resolvePage(pieces, can);
+  const { page, ...values } = resolveRoute(pieces, can);
   const mod = modKeyLabel();
 
   const lockNow = useCallback(() => {
@@ -178,8 +178,9 @@ export function AppShell() {
         </div>
       </aside>
       <div className="flex min-w-0 flex-1 flex-col overflow-y-auto">
-        <main className="flex-1 px-6 py-6" data-page={resolved.page}>
-          <NotAvailablePage key={pageKey} title={PAGE_TITLES[resolved.page]} />
+        <main className="flex-1 px-6 py-6" data-page={page}>
+          {/* Keyed by the whole route, so no state leaks from one record to the next. */}
+          <PageView key={pageKey} entry={pageEntry(page)} props={values} />
         </main>
       </div>
       <ShortcutsDialog open={helpOpen} onClose={() => setHelpOpen(false)} />

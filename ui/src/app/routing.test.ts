@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { PERMISSIONS, type Permission } from "../session/types";
-import { litEntry, resolvePage, visibleEntries, type Can } from "./routes";
+import type { Can } from "../features/session/access";
+import { PERMISSIONS, type Permission } from "../features/session/types";
+import { PAGES } from "./pages";
+import { litEntry, resolveRoute, visibleEntries } from "./routing";
 
 const ROLE_PERMS: Record<string, readonly Permission[]> = {
   admin: PERMISSIONS,
@@ -102,7 +104,7 @@ describe("route × permission", () => {
   ];
   it.each(rows)("#/%s as %s shows %s", (route, role, page, extra) => {
     const pieces = route.split("/").filter(Boolean);
-    expect(resolvePage(pieces, canOf(role))).toEqual({ page, ...extra });
+    expect(resolveRoute(pieces, canOf(role))).toEqual({ page, ...extra });
   });
 });
 
@@ -122,5 +124,13 @@ describe("lit sidebar entry", () => {
   ])("#/%s as %s lights %s", (route, role, lit) => {
     const can = canOf(role);
     expect(litEntry(route.split("/").filter(Boolean), visibleEntries(can))).toBe(lit);
+  });
+});
+
+describe("the page list", () => {
+  // A new entry whose pattern another one shadows would never be shown.
+  const filled = (path: string) => path.split("/").map((p) => (p.startsWith(":") ? "v1" : p));
+  it.each(PAGES.map((p) => [p.key, p.path]))("%s is shown at %s", (key, path) => {
+    expect(resolveRoute(filled(path), canOf("admin")).page).toBe(key);
   });
 });

@@ -1,5 +1,5 @@
-import { Dialog } from "../../lib/kit";
-import { modKeyLabel } from "../../lib/keys";
+import { Dialog } from "../lib/kit";
+import { modKeyLabel } from "../lib/keys";
 
 type Row = [keys: string, text: string];
 

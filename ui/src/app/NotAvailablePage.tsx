@@ -1,5 +1,5 @@
 import { Construction } from "lucide-react";
-import { EmptyState, PageHeader } from "../../lib/kit";
+import { EmptyState, PageHeader } from "../lib/kit";
 
 /** Stands in for a screen that has not been built yet. */
 export function NotAvailablePage({ title }: { title: string }) {

@@ -1,14 +1,14 @@
 import { useCallback, useEffect, useState } from "react";
-import { normalizeError, type AppError } from "../../lib/api";
-import { Loading } from "../../lib/kit";
-import { SessionProvider } from "../session/SessionContext";
-import { SignedInApp } from "../session/SignedInApp";
-import type { BootStatus, SessionInfo } from "../session/types";
-import { FirstPasswordScreen } from "../welcome/FirstPasswordScreen";
-import { SetupScreen } from "../welcome/SetupScreen";
-import { SignInScreen } from "../welcome/SignInScreen";
-import { BootErrorView } from "./BootErrorView";
-import { bootError, bootStatus } from "./calls";
+import { normalizeError, type AppError } from "../lib/api";
+import { Loading } from "../lib/kit";
+import { BootErrorView } from "../features/boot/BootErrorView";
+import { bootError, bootStatus } from "../features/boot/calls";
+import { SessionProvider } from "../features/session/SessionContext";
+import type { BootStatus, SessionInfo } from "../features/session/types";
+import { FirstPasswordScreen } from "../features/welcome/FirstPasswordScreen";
+import { SetupScreen } from "../features/welcome/SetupScreen";
+import { SignInScreen } from "../features/welcome/SignInScreen";
+import { SignedInApp } from "./SignedInApp";
 
 type Boot = { phase: "starting" } | { phase: "error"; error: AppError } | { phase: "ready"; status: BootStatus };
 

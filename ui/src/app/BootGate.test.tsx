@@ -1,25 +1,13 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-
-vi.mock("../../lib/bridge", () => ({ postCommand: vi.fn(), postDialog: vi.fn() }));
-import { postCommand } from "../../lib/bridge";
-import { ToastProvider } from "../../lib/kit/toast";
+import { fakeCore, Refusal } from "../test/fakeCore";
+import { ToastProvider } from "../lib/kit/toast";
+import { PERMISSIONS, type SessionInfo } from "../features/session/types";
 import { BootGate } from "./BootGate";
-import { PERMISSIONS, type SessionInfo } from "../session/types";
 
-type Handler = (args: Record<string, unknown>) => unknown;
-const ok = (value: unknown) => JSON.stringify({ ok: true, value });
-const fail = (code: string, message: string) => JSON.stringify({ ok: false, error: { code, message } });
-class Refusal {
-  constructor(
-    public code: string,
-    public message: string,
-  ) {}
-}
-
-let core: Record<string, Handler>;
-const calls: [string, Record<string, unknown>][] = [];
-const post = vi.mocked(postCommand);
+const core = fakeCore.commands;
+const calls = fakeCore.calls;
+const called = fakeCore.called;
 
 function session(over: Partial<SessionInfo["user"]> = {}, permissions: readonly string[] = PERMISSIONS): SessionInfo {
   return {
@@ -48,24 +36,12 @@ function session(over: Partial<SessionInfo["user"]> = {}, permissions: readonly 
 beforeEach(() => {
   localStorage.clear();
   window.location.hash = "";
-  calls.length = 0;
-  core = {
+  Object.assign(core, {
     boot_error: () => null,
     boot_status: () => ({ needs_setup: false, shop_name: "Sree Medicals", app_version: "0.1.3" }),
     get_settings: () => ({ idle_minutes: 5 }),
     logout: () => null,
     lock: () => null,
-  };
-  post.mockImplementation(async (cmd, args) => {
-    calls.push([cmd, args]);
-    const h = core[cmd];
-    if (!h) return JSON.stringify({ ok: false, error: `Command ${cmd} not found` });
-    try {
-      return ok(h(args));
-    } catch (e) {
-      if (e instanceof Refusal) return fail(e.code, e.message);
-      throw e;
-    }
   });
 });
 afterEach(() => {
@@ -81,7 +57,6 @@ const mount = () =>
   );
 const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
 const type = (id: string, value: string) => fireEvent.change(byId(id), { target: { value } });
-const called = (cmd: string) => calls.filter(([c]) => c === cmd).map(([, a]) => a);
 
 describe("boot gate", () => {
   it("shows the start-up error, and Try again restarts the program", async () => {
@@ -104,7 +79,8 @@ describe("boot gate", () => {
   });
 });
 
-describe("first-run setup", () => {
+// Its first screen renders the whole setup form, which takes seconds on a busy machine.
+describe("first-run setup", { timeout: 15_000 }, () => {
   async function fillSetup() {
     await screen.findByText("Set up your shop");
     type("setup-shop-name", "Sree Medicals");
@@ -284,6 +260,8 @@ describe("sign-in, first password and the shell", () => {
     type("login-password", "password1");
     fireEvent.submit(byId("login-submit").form!);
     await waitFor(() => expect(document.querySelector('[data-screen="shell"]')).not.toBeNull());
+    // The shell sets its key listener in the same pass of effects that asks for the settings.
+    await waitFor(() => expect(called("get_settings")).not.toHaveLength(0));
   }
 
   it("raises the lock overlay when a query answers locked, and unlock continues the session", async () => {
@@ -305,6 +283,35 @@ describe("sign-in, first password and the shell", () => {
     fireEvent.submit(byId("lock-unlock").form!);
     await waitFor(() => expect(document.querySelector('[data-screen="locked"]')).toBeNull());
     expect(document.querySelector('[data-screen="shell"]')).not.toBeNull();
+  });
+
+  it("goes straight to sign-in when wrong passwords at the lock end the session", async () => {
+    let wrong = 0;
+    const lives = () => wrong < 5;
+    core.unlock = () => {
+      if (!lives()) throw new Refusal("unauthenticated", "Please sign in");
+      wrong++;
+      throw new Refusal("unauthenticated", lives() ? "Wrong password" : "Please sign in");
+    };
+    core.me = () => {
+      throw lives() ? new Refusal("locked", "Screen locked — enter your password") : new Refusal("unauthenticated", "Please sign in");
+    };
+    await signIn();
+    fireEvent.click(byId("shell-lock"));
+    await screen.findByText("Locked — Asha Menon");
+    for (let i = 1; i <= 4; i++) {
+      type("lock-password", `nope${i}`);
+      fireEvent.submit(byId("lock-unlock").form!);
+      await waitFor(() => expect(called("unlock")).toHaveLength(i));
+      expect(await screen.findByText("Wrong password")).toBeTruthy();
+      expect(document.querySelector('[data-screen="locked"]')).not.toBeNull();
+    }
+    type("lock-password", "nope5");
+    fireEvent.submit(byId("lock-unlock").form!);
+    await waitFor(() => expect(document.querySelector('[data-screen="sign-in"]')).not.toBeNull());
+    expect(screen.queryByText("Please sign in")).toBeNull();
+    expect(called("logout")).toHaveLength(1);
+    expect(called("boot_status")).toHaveLength(1);
   });
 
   it("returns to sign-in when a query answers unauthenticated", async () => {

@@ -1,8 +1,11 @@
 #include "app/auth/password_hash.hpp"
 
+#include <argon2.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
+#include <thread>
 
 namespace rv::app {
 namespace {
@@ -45,6 +48,61 @@ TEST(PasswordHash, UnreadableStringsVerifyNothing) {
     EXPECT_FALSE(check_password_hash("anything", stored));
   }
 }
+
+// Hashes stored by earlier builds came from libargon2's own encoder, and its verifier must
+// accept ours: the two directions for every type, both versions and a string without one.
+TEST(PasswordHash, ReadsAndWritesTheLibrarysStrings) {
+  struct Case {
+    const char* name;
+    argon2_type type;
+    std::uint32_t version;
+    std::uint32_t lanes;
+    bool drop_version;
+  };
+  const Case cases[] = {
+      {"argon2id v19", Argon2_id, ARGON2_VERSION_13, 1, false},
+      {"argon2id v19, two lanes", Argon2_id, ARGON2_VERSION_13, 2, false},
+      {"argon2i v19", Argon2_i, ARGON2_VERSION_13, 1, false},
+      {"argon2d v16", Argon2_d, ARGON2_VERSION_10, 1, false},
+      {"argon2id without a version is v16", Argon2_id, ARGON2_VERSION_10, 1, true},
+  };
+  const std::string salt = "sixteen byte salt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string encoded(argon2_encodedlen(1, 64, c.lanes, salt.size(), 24, c.type), '\0');
+    ASSERT_EQ(argon2_hash(1, 64, c.lanes, "pass word", 9, salt.data(), salt.size(), nullptr, 24,
+                          encoded.data(), encoded.size(), c.type, c.version),
+              ARGON2_OK);
+    encoded.resize(encoded.find('\0'));
+    if (c.drop_version) encoded.erase(encoded.find("v=16$"), 5);
+    EXPECT_TRUE(check_password_hash("pass word", encoded)) << encoded;
+    EXPECT_FALSE(check_password_hash("pass word!", encoded)) << encoded;
+  }
+  set_password_cost({64, 1, 2});
+  auto ours = make_password_hash("pass word");
+  set_password_cost(kProductionPasswordCost);
+  ASSERT_TRUE(ours);
+  EXPECT_EQ(argon2_verify(ours->c_str(), "pass word", 9, Argon2_id), ARGON2_OK) << *ours;
+  EXPECT_EQ(argon2_verify(ours->c_str(), "pass wor", 8, Argon2_id), ARGON2_VERIFY_MISMATCH);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The work area is given back to the system after each run: through malloc, glibc kept it in
+// the thread's arena once its mmap threshold had grown past it (one 19 MiB block per worker).
+TEST(PasswordHash, WorkAreaLeavesNothingInTheHeap) {
+  set_password_cost(kProductionPasswordCost);
+  const std::size_t before = mallinfo2().arena;
+  std::thread worker([] {
+    for (int i = 0; i < 3; ++i) {
+      auto hash = make_password_hash("password1");
+      ASSERT_TRUE(hash);
+      EXPECT_TRUE(check_password_hash("password1", *hash));
+    }
+  });
+  worker.join();
+  EXPECT_LT(mallinfo2().arena - before, std::size_t{4} << 20);
+}
+#endif
 
 TEST(PasswordHash, DummyHashHasTheCurrentCostAndMatchesNothing) {
   set_password_cost({16, 1, 1});

@@ -78,6 +78,19 @@ TEST(CommandTable, MatchesWholeNamesOnly) {
   }
 }
 
+// Start-up runs beside the window's creation; a command that arrives meanwhile waits for it.
+TEST_F(Dispatcher, CommandsWaitForAStartUpUnderWay) {
+  install_boot_state(nullptr);
+  begin_boot();
+  Answer answer;
+  ASSERT_TRUE(invoke_handler(answer.call("boot_status")));
+  EXPECT_EQ(answer.future.wait_for(200ms), std::future_status::timeout);
+  install(app);
+  const Reply reply = answer.get();
+  EXPECT_TRUE(reply.ok) << reply.json;
+  EXPECT_EQ(json::parse(reply.json)["needs_setup"], true);
+}
+
 TEST_F(Dispatcher, UnknownCommandIsNotTakenAndNotAnswered) {
   Answer answer;
   Call call = answer.call("Login");

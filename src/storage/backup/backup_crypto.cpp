@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "storage/argon2_mapped.hpp"
 #include "storage/encoding.hpp"
 #include "storage/random_bytes.hpp"
 
@@ -50,8 +51,8 @@ CryptoResult<Key32> derive_argon2id_key(std::span<const std::uint8_t> secret,
     return std::unexpected(CryptoError::hash(argon2_error_message(ARGON2_MEMORY_TOO_LITTLE)));
   }
   Key32 key{};
-  int rc = argon2id_hash_raw(kdf.t, kdf.m_kib, kdf.p, secret.data(), secret.size(), salt.data(),
-                             salt.size(), key.data(), key.size());
+  const int rc = argon2_raw_mapped(Argon2_id, ARGON2_VERSION_13, kdf.m_kib, kdf.t, kdf.p, secret,
+                                   salt, key);
   if (rc != ARGON2_OK) {
     wipe(key);
     return std::unexpected(CryptoError::hash(argon2_error_message(rc)));

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "test_support/temp_dir.hpp"
+#include "temp_dir.hpp"
 
 namespace rv::testing {
 

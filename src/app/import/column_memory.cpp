@@ -72,22 +72,13 @@ void write_date_order_field(wire::ObjectWriter& object, DateOrder order) {
 }
 
 void write_column_maps_field(wire::ObjectWriter& object, const std::vector<ColumnMap>& columns) {
-  wire::write_array(object.key("columns"), columns, [](std::string& out, const ColumnMap& map) {
-    wire::ObjectWriter entry(out);
-    entry.field("field", map.field);
-    write_u32_field(entry, "column", map.column);
-    entry.close();
-  });
+  wire::ListOf<wire::Rec<ColumnMap>>::write(object.key("columns"), columns);
 }
 
 storage::StorageResult<void> save_column_map(storage::Db& db, std::string_view key,
                                              const SavedCols& saved) {
   std::string text;
-  wire::ObjectWriter object(text);
-  object.field("signature", saved.signature);
-  write_column_maps_field(object, saved.columns);
-  write_date_order_field(object, saved.date_order);
-  object.close();
+  wire::write_record(text, saved, wire::WireRecord<SavedCols>::layout());
   return storage::meta_set(db, key, text);
 }
 

@@ -25,6 +25,7 @@ export const CORE_COMMANDS = [
   "set_signature_b64",
   "audit_search",
   "audit_people",
+  "purchase_file_preview",
   "print_page",
   "client_log",
 ] as const;

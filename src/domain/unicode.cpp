@@ -42,6 +42,16 @@ CodePoint decode_utf8_at(std::string_view text, std::size_t pos) {
   return kMalformed;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePoint cp = decode_utf8_at(text, pos);
+    // A malformed byte decodes as U+FFFD of size 1; a real U+FFFD takes three bytes.
+    if (cp.value == U'\uFFFD' && cp.size == 1) return false;
+    pos += cp.size;
+  }
+  return true;
+}
+
 std::size_t count_code_points(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).size) ++count;

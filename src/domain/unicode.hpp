@@ -16,6 +16,9 @@ struct CodePoint {
 // Decodes the code point starting at `pos` (pos < text.size()).
 CodePoint decode_utf8_at(std::string_view text, std::size_t pos);
 
+// True when no byte of the text is malformed (a real U+FFFD is well-formed).
+bool is_valid_utf8(std::string_view text);
+
 // Code points in the text (a malformed byte counts as one).
 std::size_t count_code_points(std::string_view text);
 

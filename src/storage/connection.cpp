@@ -51,16 +51,6 @@ class RawKeyText {
   std::string text_;
 };
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    auto cp = domain::decode_utf8_at(text, pos);
-    // A malformed byte decodes as U+FFFD of size 1; a real U+FFFD takes three bytes.
-    if (cp.value == U'\uFFFD' && cp.size == 1) return false;
-    pos += cp.size;
-  }
-  return true;
-}
-
 SqliteError os_error(std::string_view what, int error_number) {
   return SqliteError{SQLITE_CANTOPEN, fmt::format("{}: {}", what, std::strerror(error_number)),
                      std::nullopt};
@@ -165,7 +155,7 @@ StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target
   }
   const std::string& path_text = target.native();
   // Replacing bad bytes would write the copy somewhere other than where it was asked for.
-  if (!is_valid_utf8(path_text)) {
+  if (!domain::is_valid_utf8(path_text)) {
     return std::unexpected(
         SqliteError{SQLITE_CANTOPEN, "the copy's path is not valid UTF-8", std::nullopt});
   }

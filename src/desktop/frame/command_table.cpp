@@ -11,6 +11,7 @@
 #include "desktop/commands/audit_commands.hpp"
 #include "desktop/commands/auth_commands.hpp"
 #include "desktop/commands/boot_commands.hpp"
+#include "desktop/commands/import_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -32,7 +33,8 @@ consteval auto join_rows(const CommandRow (&... areas)[N]) {
 constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSettingsCommands,
                                      commands::kAuthCommands, commands::kUserCommands,
                                      commands::kSignatureCommands, commands::kAuditCommands,
-                                     commands::kSystemCommands, commands::kShellCommands);
+                                     commands::kSystemCommands, commands::kImportCommands,
+                                     commands::kShellCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -28,6 +28,7 @@ export const CORE_COMMANDS = [
   "save_csv",
   "restart_app",
   "open_support",
+  "purchase_file_preview",
   "print_page",
   "client_log",
 ] as const;

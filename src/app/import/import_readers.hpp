@@ -1,0 +1,33 @@
+#pragma once
+// The two halves behind read_table_file, for it and its tests: separated text, and workbooks.
+// Both apply the row limit and give rows as SheetRow promises; neither looks at the path.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/frame/app_error.hpp"
+#include "app/import/sheet_table.hpp"
+
+namespace rv::app {
+
+// The refusals shared by both halves.
+AppError too_many_rows_error();    // "That file has more than 20000 rows. …"
+AppError unreadable_workbook_error();  // "That spreadsheet couldn't be read. …"
+
+// Text: a UTF-8 byte-order mark dropped; not UTF-8 is read as ISO-8859-1; the separator (",",
+// ";", tab or "|") chosen from the first line that is not blank; quoted fields may hold
+// separators, line breaks and doubled quotes. A line ends at LF, CR LF or a lone CR.
+// "Line {}: {}" for a quoted field that never closes (numbered among the records).
+AppResult<std::vector<SheetRow>> read_text_rows(std::string_view bytes);
+
+// The separator the text path picks from the first non-blank line of decoded text.
+char choose_separator(std::string_view text);
+
+// A workbook of any of the four formats, told from its content.
+AppResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
+                                    const std::optional<std::string>& sheet);
+
+}  // namespace rv::app

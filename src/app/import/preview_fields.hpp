@@ -1,0 +1,18 @@
+#pragma once
+// Fields that the previews of an import file carry (the stock list's and the supplier
+// invoice's). The column guesses are written by write_column_maps_field (column_memory.hpp),
+// the one writer of column lists.
+#include <span>
+
+#include "app/import/sheet_table.hpp"
+#include "app/wire/writer.hpp"
+
+namespace rv::app {
+
+// How many rows below the header a preview shows.
+inline constexpr std::size_t kPreviewSampleRows = 8;
+
+// "sample": each row's cell texts as an array, as read (not padded to the labels).
+void serialize_preview_sample_field(wire::ObjectWriter& object, std::span<const SheetRow> rows);
+
+}  // namespace rv::app

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "desktop/frame/startup.hpp"
+#include "desktop/shell/links.hpp"
 #include "desktop/shell/single_instance.hpp"
 #include "desktop/shell/window.hpp"
 #include "storage/secret_store.hpp"
@@ -53,6 +54,7 @@ int run_program(const AppConfig& config, std::span<char* const> args, ProgramOpt
   g_set_application_name(config.product_name.c_str());
   // GTK is given no arguments: the program reads none of its own.
   if (!gtk_init_check(nullptr, nullptr)) return failed_to_start("cannot open the display");
+  install_default_app_launcher();
 
   StartupOptions startup;
   startup.data_dir = default_data_dir(config.identifier);

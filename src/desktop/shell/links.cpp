@@ -1,0 +1,21 @@
+#include "desktop/shell/links.hpp"
+
+#include <gio/gio.h>
+
+#include "app/links/link_launcher.hpp"
+
+namespace rv::desktop {
+
+std::expected<void, std::string> launch_default_app(const std::string& link) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(link.c_str(), nullptr, &error)) return {};
+  std::string why = error != nullptr ? error->message : "the link could not be opened";
+  g_clear_error(&error);
+  return std::unexpected(std::move(why));
+}
+
+void install_default_app_launcher() {
+  app::install_link_launcher(launch_default_app);
+}
+
+}  // namespace rv::desktop

@@ -1,0 +1,18 @@
+#pragma once
+// Opening links in the desktop's default application: GIO's default-application launch for
+// the link's scheme, with the link as one argument of the application's own command line,
+// never through a shell. The application is started and left running: nothing waits for it,
+// and GIO's spawn leaves no child of ours behind to be reaped.
+#include <expected>
+#include <string>
+
+namespace rv::desktop {
+
+// Error: GIO's text of why no application could be started.
+std::expected<void, std::string> launch_default_app(const std::string& link);
+
+// Makes launch_default_app the program's link launcher (the one seam the app layer opens
+// links through).
+void install_default_app_launcher();
+
+}  // namespace rv::desktop

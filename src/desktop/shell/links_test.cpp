@@ -1,0 +1,81 @@
+#include "desktop/shell/links.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/links/whatsapp_link.hpp"
+#include "test_support/temp_dir.hpp"
+
+namespace rv::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// A desktop whose only https handler is a script that writes down the arguments it was given.
+// GIO reads these folders on first use, so this runs before anything else in the process.
+class DefaultAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path data = dir_.path() / "data";
+    const fs::path config = dir_.path() / "config";
+    const fs::path handler = dir_.path() / "handler.sh";
+    write_file(handler, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" +
+                            (dir_.path() / "args.tmp").string() + "\"\nmv \"" +
+                            (dir_.path() / "args.tmp").string() + "\" \"" + args_file().string() +
+                            "\"\n");
+    write_file(data / "applications" / "rv-test-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=/bin/sh " + handler.string() +
+                   " %u\nMimeType=x-scheme-handler/https;\n");
+    write_file(config / "mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/https=rv-test-browser.desktop\n");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_DATA_DIRS", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", config.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/rv-test-bus", 1);
+  }
+
+  fs::path args_file() const { return dir_.path() / "args.txt"; }
+
+  std::string wait_for_args() {
+    for (int i = 0; i < 100 && !fs::exists(args_file()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::ifstream in(args_file());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  rv::testing::TempDir dir_;
+};
+
+TEST_F(DefaultAppTest, HandsTheLinkOverAsOneArgumentAndLeavesNoChild) {
+  const std::string link =
+      app::build_whatsapp_link("919876543210", "₹5.00 due; $(touch x) `id` | & *");
+  ASSERT_TRUE(app::is_whatsapp_link(link));
+  auto launched = launch_default_app(link);
+  ASSERT_TRUE(launched.has_value()) << launched.error();
+  EXPECT_EQ(wait_for_args(), "1\n" + link + "\n");
+  // Nothing of ours is left to reap: the application runs on without us.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+}  // namespace
+}  // namespace rv::desktop

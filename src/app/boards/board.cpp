@@ -2,37 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "app/wire/writer.hpp"
-
 namespace rv::app {
 namespace {
 
 constexpr std::array<std::string_view, 12> kMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-void write_card(std::string& out, const BoardCard& c) {
-  wire::ObjectWriter card(out);
-  card.field("key", c.key).field("column", c.column).field("kind", c.kind);
-  card.field("id", c.id).field("version", c.version).field("party_id", c.party_id);
-  card.field("medicine_id", c.medicine_id).field("number", c.number).field("title", c.title);
-  card.field("party", c.party).field("detail", c.detail).field("amount", c.amount);
-  card.field("amount_note", c.amount_note).field("date", c.date).field("age_days", c.age_days);
-  card.field("chip", c.chip).field("tone", c.tone).field("codes", c.codes);
-  card.close();
-}
-
 }  // namespace
-
-std::string serialize_board(const Board& board) {
-  std::string out;
-  out.reserve(128);
-  wire::ObjectWriter object(out);
-  object.field("today", board.today);
-  wire::write_array(object.key("cards"), board.cards, write_card);
-  object.field("costs", board.costs);
-  object.close();
-  return out;
-}
 
 std::string format_day_month(std::string_view text) {
   const auto date = domain::parse_date(text);
@@ -46,3 +22,48 @@ std::int64_t days_between(std::string_view date_text, const domain::Date& today)
 }
 
 }  // namespace rv::app
+
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<Board>& WireRecord<Board>::layout() {
+  static const RecordSpec<Board> s{
+      "Board",
+      {
+          field<Text>("today", Presence::Required, &Board::today),
+          field<ListOf<Rec<BoardCard>>>("cards", Presence::Required, &Board::cards),
+          field<Flag>("costs", Presence::Required, &Board::costs),
+      }};
+  return s;
+}
+
+template <>
+const RecordSpec<BoardCard>& WireRecord<BoardCard>::layout() {
+  constexpr Presence kRequired = Presence::Required;
+  constexpr Presence kOptional = Presence::Optional;
+  static const RecordSpec<BoardCard> s{
+      "BoardCard",
+      {
+          field<Text>("key", kRequired, &BoardCard::key),
+          field<Text>("column", kRequired, &BoardCard::column),
+          field<Enum<BoardCardKind>>("kind", kRequired, &BoardCard::kind),
+          field<Opt<Id>>("id", kOptional, &BoardCard::id),
+          field<Opt<I64>>("version", kOptional, &BoardCard::version),
+          field<Opt<Id>>("party_id", kOptional, &BoardCard::party_id),
+          field<Opt<Id>>("medicine_id", kOptional, &BoardCard::medicine_id),
+          field<Text>("number", kRequired, &BoardCard::number),
+          field<Text>("title", kRequired, &BoardCard::title),
+          field<Text>("party", kRequired, &BoardCard::party),
+          field<Text>("detail", kRequired, &BoardCard::detail),
+          field<Opt<I64>>("amount", kOptional, &BoardCard::amount),
+          field<Text>("amount_note", kRequired, &BoardCard::amount_note),
+          field<Text>("date", kRequired, &BoardCard::date),
+          field<I64>("age_days", kRequired, &BoardCard::age_days),
+          field<Text>("chip", kRequired, &BoardCard::chip),
+          field<Enum<BoardTone>>("tone", kRequired, &BoardCard::tone),
+          field<ListOf<Text>>("codes", kRequired, &BoardCard::codes),
+      }};
+  return s;
+}
+
+}  // namespace rv::app::wire

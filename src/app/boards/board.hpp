@@ -1,7 +1,7 @@
 #pragma once
 // The one card format of the work boards (expiry, purchase, khata, prescription orders): a
 // board is today's date, its cards in the order the board built them, and whether values are
-// shown at cost. Each board builds the same record and answers it through serialize_board.
+// shown at cost. Each board builds the same record, written by the layouts below.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/wire/reader.hpp"
 #include "app/wire/wire_enum.hpp"
 #include "domain/dates.hpp"
 #include "domain/money.hpp"
@@ -57,10 +58,6 @@ struct Board {
   bool costs = false;
 };
 
-// Compact JSON {"today","cards","costs"}; each card with its eighteen keys in field order,
-// absent values as null, kind and tone as their names.
-std::string serialize_board(const Board& board);
-
 // A "%Y-%m-%d" date as "%d %b" ("05 Mar"); any other text unchanged.
 std::string format_day_month(std::string_view text);
 
@@ -81,5 +78,13 @@ struct WireEnum<BoardTone> {
   static constexpr auto names =
       std::to_array<std::string_view>({"gray", "blue", "amber", "red", "green"});
 };
+
+// today, cards, costs.
+template <>
+const RecordSpec<Board>& WireRecord<Board>::layout();
+// key, column, kind, id, version, party_id, medicine_id, number, title, party, detail, amount,
+// amount_note, date, age_days, chip, tone, codes; absent values as null.
+template <>
+const RecordSpec<BoardCard>& WireRecord<BoardCard>::layout();
 
 }  // namespace rv::app::wire

@@ -5,6 +5,12 @@
 namespace rv::app {
 namespace {
 
+std::string write(const Board& board) {
+  std::string out;
+  wire::write_result(out, board);
+  return out;
+}
+
 TEST(BoardTest, WritesEveryKeyInOrderWithNullsForAbsentValues) {
   BoardCard full;
   full.key = "cust:1";
@@ -27,7 +33,7 @@ TEST(BoardTest, WritesEveryKeyInOrderWithNullsForAbsentValues) {
   BoardCard bare;
   Board board{"2025-03-03", {full, bare}, true};
   EXPECT_EQ(
-      serialize_board(board),
+      write(board),
       R"({"today":"2025-03-03","cards":[{"key":"cust:1","column":"due","kind":"rx_order",)"
       R"("id":"0190a0b0-c0d0-7e0f-8a0b-0c0d0e0f1011","version":3,)"
       R"("party_id":"0190a0b0-c0d0-7e0f-8a0b-0c0d0e0f1011","medicine_id":null,"number":"98",)"

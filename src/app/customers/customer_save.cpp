@@ -4,6 +4,7 @@
 
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/transaction.hpp"
 #include "app/settings/shop_settings_checks.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
@@ -11,7 +12,6 @@
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
-#include "storage/audit.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -21,10 +21,6 @@ AppResult<std::string> clean(std::string_view text, std::size_t max, std::string
   auto cleaned = domain::clean_text_field(text, max, label);
   if (!cleaned) return std::unexpected(domain_error_bare(cleaned.error()));
   return std::move(*cleaned);
-}
-
-storage::AuditEntity customer_entity(const storage::RowId& id) {
-  return {std::string(kCustomersTable), id};
 }
 
 }  // namespace
@@ -59,35 +55,37 @@ AppResult<CustomerFields> check_customer_fields(const CustomerFields& in) {
   return out;
 }
 
-storage::StorageResult<storage::RowId> save_customer_record(storage::Db& db, const Actor& actor,
-                                                            const CustomerSave& save) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+AppResult<storage::RowId> save_customer_record(storage::Db& db, const Actor& actor,
+                                               const CustomerSave& save) {
   const storage::Columns values = build_customer_values(save.fields);
-  storage::RowId id;
   if (save.key) {
-    id = save.key->id;
-    RV_TRY(storage::update_row(db, kCustomersTable, actor.identity, id, save.key->version, values));
-    RV_TRY(storage::append_audit(db, actor.user_id, "customers.update", customer_entity(id),
-                                 nlohmann::json::object()));
-  } else {
-    id = storage::new_row_id();
-    RV_TRY(storage::insert_row(db, kCustomersTable, actor.identity, id, values));
-    const domain::Paise due = save.opening_due.value_or(0);
-    if (due > 0) {
-      KhataEntry opening{id,           save.today,   KhataKind::Opening,
-                         due,          std::nullopt, "Due when added",
-                         std::nullopt, std::nullopt, std::nullopt};
-      RV_TRY(append_khata_entry(db, actor, opening));
-    }
-    RV_TRY(storage::append_audit(db, actor.user_id, "customers.create", customer_entity(id),
-                                 nlohmann::json{{"opening_due", due}}));
+    const storage::RowId id = save.key->id;
+    return in_transaction(db, AuditNote{actor.user_id, "customers.update", customer_entity(id)},
+                          [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
+                            RV_TRY(storage::update_row(tx, kCustomersTable, actor.identity, id,
+                                                       save.key->version, values));
+                            return id;
+                          });
   }
-  RV_TRY(tx.commit());
-  return id;
+  const storage::RowId id = storage::new_row_id();
+  const domain::Paise due = save.opening_due.value_or(0);
+  AuditNote note{actor.user_id, "customers.create", customer_entity(id),
+                 nlohmann::json{{"opening_due", due}}};
+  return in_transaction(
+      db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
+        RV_TRY(storage::insert_row(tx, kCustomersTable, actor.identity, id, values));
+        if (due > 0) {
+          KhataEntry opening{id,           save.today,   KhataKind::Opening,
+                             due,          std::nullopt, "Due when added",
+                             std::nullopt, std::nullopt, std::nullopt};
+          RV_TRY(append_khata_entry(tx, actor, opening));
+        }
+        return id;
+      });
 }
 
 AppResult<Customer> save_customer_checked(AppState& app, const Actor& actor,
-                                          const SaveCustomerInput& in) {
+                                          const SaveCustomerArgs& in) {
   const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
   RV_ASSIGN(CustomerFields fields, check_customer_fields(in.input));
   if (in.opening_due && *in.opening_due < 0) {
@@ -107,9 +105,8 @@ AppResult<Customer> save_customer_checked(AppState& app, const Actor& actor,
       return std::unexpected(
           validation_error("A customer with this name and phone is already saved"));
     }
-    auto id = save_customer_record(*db, actor, save);
-    if (!id) return std::unexpected(map_storage_error(id.error()));
-    auto customer = load_customer(*db, *id);
+    RV_ASSIGN(storage::RowId id, save_customer_record(*db, actor, save));
+    auto customer = load_customer(*db, id);
     if (!customer) return std::unexpected(map_storage_error(customer.error()));
     return std::move(*customer);
   }();

@@ -15,7 +15,8 @@
 
 namespace rv::app {
 
-struct SaveCustomerInput {
+// save_customer's arguments.
+struct SaveCustomerArgs {
   std::optional<CustomerKey> id;  // none: a new customer
   CustomerFields input;
   std::optional<domain::Paise> opening_due;  // used for a new customer only
@@ -42,12 +43,12 @@ AppResult<CustomerFields> check_customer_fields(const CustomerFields& fields);
 // phone is already saved"), the write and the read-back. An edit of a gone customer is
 // NotFound "customers not found"; an old version Conflict.
 AppResult<Customer> save_customer_checked(AppState& app, const Actor& actor,
-                                          const SaveCustomerInput& in);
+                                          const SaveCustomerArgs& in);
 
 // One transaction: update_row with the expected version and "customers.update" {}; or
 // insert_row, the opening khata row when the due is above 0, and "customers.create"
 // {opening_due}. Answers the customer's id. The caller holds the database lock.
-storage::StorageResult<storage::RowId> save_customer_record(storage::Db& db, const Actor& actor,
-                                                            const CustomerSave& save);
+AppResult<storage::RowId> save_customer_record(storage::Db& db, const Actor& actor,
+                                               const CustomerSave& save);
 
 }  // namespace rv::app

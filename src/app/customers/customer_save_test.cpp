@@ -25,7 +25,7 @@ class CustomerSaveTest : public CustomerTest {
   AppResult<Customer> save(CustomerFields fields,
                            std::optional<domain::Paise> opening = std::nullopt,
                            std::optional<CustomerKey> key = std::nullopt) {
-    return save_customer_checked(app(), actor_, SaveCustomerInput{key, std::move(fields), opening});
+    return save_customer_checked(app(), actor_, SaveCustomerArgs{key, std::move(fields), opening});
   }
 };
 

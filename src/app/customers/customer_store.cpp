@@ -44,6 +44,10 @@ SearchFilter customer_search_filter(std::string_view q, SearchFor use) {
 
 }  // namespace
 
+storage::AuditEntity customer_entity(const storage::RowId& id) {
+  return {std::string(kCustomersTable), id};
+}
+
 std::string_view customer_columns() {
   static const std::string columns = fmt::format(
       "c.id, c.name, c.phone, c.address, c.gstin, c.state_code, c.credit_limit, c.notes, "

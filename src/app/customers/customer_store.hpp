@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/customers/customer.hpp"
+#include "storage/audit.hpp"
 #include "storage/rows.hpp"
 #include "storage/sqlite.hpp"
 
@@ -19,6 +20,9 @@ inline constexpr std::string_view kCustomersTable = "customers";
 // The customer's balance as a correlated sub-query over the khata of `c`.
 inline constexpr std::string_view kCustomerBalanceSql =
     "coalesce((SELECT sum(k.amount) FROM khata k WHERE k.customer_id = c.id), 0)";
+
+// The customer's row, as audit entries name it.
+storage::AuditEntity customer_entity(const storage::RowId& id);
 
 // The 13 columns of a Customer in field order, ending with "FROM customers c".
 std::string_view customer_columns();

@@ -37,7 +37,7 @@ class CustomerTest : public AuthTest {
   Customer customer(std::string name, std::string phone = "",
                     std::optional<domain::Paise> opening_due = std::nullopt,
                     domain::Paise credit_limit = 0) {
-    SaveCustomerInput in;
+    SaveCustomerArgs in;
     in.input.name = std::move(name);
     in.input.phone = std::move(phone);
     in.input.credit_limit = credit_limit;

@@ -1,22 +1,61 @@
 #include "app/customers/customer_wire.hpp"
 
-#include "app/auth/user_wire.hpp"
-#include "app/wire/result_fields.hpp"
-#include "app/wire/writer.hpp"
+#include "app/settings/shop_settings.hpp"
+#include "app/wire/id_version.hpp"
+#include "app/wire/wire_enums.hpp"
 
-namespace rv::app {
+namespace rv::app::wire {
 
-namespace wire {
+namespace {
+constexpr Presence kRequired = Presence::Required;
+constexpr Presence kOptional = Presence::Optional;
+constexpr Presence kDefaulted = Presence::Defaulted;
+}  // namespace
+
+template <>
+const RecordSpec<Customer>& WireRecord<Customer>::layout() {
+  static const RecordSpec<Customer> s{
+      "Customer",
+      {
+          field<Id>("id", kRequired, &Customer::id),
+          field<Text>("name", kRequired, &Customer::name),
+          field<Text>("phone", kRequired, &Customer::phone),
+          field<Text>("address", kRequired, &Customer::address),
+          field<Text>("gstin", kRequired, &Customer::gstin),
+          field<Text>("state_code", kRequired, &Customer::state_code),
+          field<I64>("credit_limit", kRequired, &Customer::credit_limit),
+          field<Text>("notes", kRequired, &Customer::notes),
+          field<Flag>("active", kRequired, &Customer::active),
+          field<I64>("version", kRequired, &Customer::version),
+          field<I64>("balance", kRequired, &Customer::balance),
+          field<Opt<I64>>("last_bill_at", kOptional, &Customer::last_bill_at),
+          field<Opt<I64>>("last_reminded_at", kOptional, &Customer::last_reminded_at),
+      }};
+  return s;
+}
+
+template <>
+const RecordSpec<CustomerPage>& WireRecord<CustomerPage>::layout() {
+  static const RecordSpec<CustomerPage> s{
+      "CustomerPage",
+      {
+          field<ListOf<Rec<Customer>>>("rows", kRequired, &CustomerPage::rows),
+          field<I64>("total", kRequired, &CustomerPage::total),
+          field<I64>("total_due", kRequired, &CustomerPage::total_due),
+          field<I64>("with_dues", kRequired, &CustomerPage::with_dues),
+      }};
+  return s;
+}
 
 template <>
 const RecordSpec<CustomerQuery>& WireRecord<CustomerQuery>::layout() {
   static const RecordSpec<CustomerQuery> s{
       "CustomerQuery",
       {
-          field<Text>("q", Presence::Defaulted, &CustomerQuery::q),
-          field<Flag>("dues_only", Presence::Defaulted, &CustomerQuery::dues_only),
-          field<I64>("limit", Presence::Defaulted, &CustomerQuery::limit),
-          field<I64>("offset", Presence::Defaulted, &CustomerQuery::offset),
+          field<Text>("q", kDefaulted, &CustomerQuery::q),
+          field<Flag>("dues_only", kDefaulted, &CustomerQuery::dues_only),
+          field<I64>("limit", kDefaulted, &CustomerQuery::limit),
+          field<I64>("offset", kDefaulted, &CustomerQuery::offset),
       }};
   return s;
 }
@@ -26,13 +65,13 @@ const RecordSpec<CustomerFields>& WireRecord<CustomerFields>::layout() {
   static const RecordSpec<CustomerFields> s{
       "CustomerFields",
       {
-          field<Text>("name", Presence::Defaulted, &CustomerFields::name),
-          field<Text>("phone", Presence::Defaulted, &CustomerFields::phone),
-          field<Text>("address", Presence::Defaulted, &CustomerFields::address),
-          field<Text>("gstin", Presence::Defaulted, &CustomerFields::gstin),
-          field<Text>("state_code", Presence::Defaulted, &CustomerFields::state_code),
-          field<I64>("credit_limit", Presence::Defaulted, &CustomerFields::credit_limit),
-          field<Text>("notes", Presence::Defaulted, &CustomerFields::notes),
+          field<Text>("name", kDefaulted, &CustomerFields::name),
+          field<Text>("phone", kDefaulted, &CustomerFields::phone),
+          field<Text>("address", kDefaulted, &CustomerFields::address),
+          field<Text>("gstin", kDefaulted, &CustomerFields::gstin),
+          field<Text>("state_code", kDefaulted, &CustomerFields::state_code),
+          field<I64>("credit_limit", kDefaulted, &CustomerFields::credit_limit),
+          field<Text>("notes", kDefaulted, &CustomerFields::notes),
       }};
   return s;
 }
@@ -42,84 +81,164 @@ const RecordSpec<CollectInput>& WireRecord<CollectInput>::layout() {
   static const RecordSpec<CollectInput> s{
       "CollectInput",
       {
-          field<Id>("request_id", Presence::Required, &CollectInput::request_id),
-          field<Id>("customer_id", Presence::Required, &CollectInput::customer_id),
-          field<I64>("amount", Presence::Required, &CollectInput::amount),
-          field<Enum<domain::PaymentMode>>("mode", Presence::Required, &CollectInput::mode),
-          field<Text>("note", Presence::Defaulted, &CollectInput::note),
+          field<Id>("request_id", kRequired, &CollectInput::request_id),
+          field<Id>("customer_id", kRequired, &CollectInput::customer_id),
+          field<I64>("amount", kRequired, &CollectInput::amount),
+          field<Enum<domain::PaymentMode>>("mode", kRequired, &CollectInput::mode),
+          field<Text>("note", kDefaulted, &CollectInput::note),
       }};
   return s;
 }
 
-}  // namespace wire
-
-wire::ReadResult<CustomerKey> CustomerKeyPair::read(const nlohmann::json& value) {
-  // The same [id, version] pair as an account's key.
-  auto key = read_user_key(value);
-  if (!key) return std::unexpected(std::move(key).error());
-  if (!*key)
-    return std::unexpected(wire::invalid_type(wire::describe_found(value), "a tuple of size 2"));
-  return CustomerKey{(*key)->id, (*key)->version};
+template <>
+const RecordSpec<KhataStatementRow>& WireRecord<KhataStatementRow>::layout() {
+  static const RecordSpec<KhataStatementRow> s{
+      "KhataStatementRow",
+      {
+          field<Text>("date", kRequired, &KhataStatementRow::date),
+          field<I64>("at", kRequired, &KhataStatementRow::at),
+          field<Enum<KhataKind>>("kind", kRequired, &KhataStatementRow::kind),
+          field<I64>("amount", kRequired, &KhataStatementRow::amount),
+          field<Opt<Enum<domain::PaymentMode>>>("mode", kOptional, &KhataStatementRow::mode),
+          field<Text>("note", kRequired, &KhataStatementRow::note),
+          field<Text>("reference", kRequired, &KhataStatementRow::reference),
+          field<Opt<Id>>("sale_id", kOptional, &KhataStatementRow::sale_id),
+          field<I64>("balance", kRequired, &KhataStatementRow::balance),
+          field<Opt<Text>>("by_name", kOptional, &KhataStatementRow::by_name),
+      }};
+  return s;
 }
 
-void serialize_customer(std::string& out, const Customer& c) {
-  wire::ObjectWriter object(out);
-  object.field("id", c.id).field("name", c.name).field("phone", c.phone);
-  object.field("address", c.address).field("gstin", c.gstin).field("state_code", c.state_code);
-  object.field("credit_limit", c.credit_limit).field("notes", c.notes).field("active", c.active);
-  object.field("version", c.version).field("balance", c.balance);
-  object.field("last_bill_at", c.last_bill_at).field("last_reminded_at", c.last_reminded_at);
-  object.close();
+template <>
+const RecordSpec<KhataStatement>& WireRecord<KhataStatement>::layout() {
+  static const RecordSpec<KhataStatement> s{
+      "KhataStatement",
+      {
+          field<Rec<Customer>>("customer", kRequired, &KhataStatement::customer),
+          field<Text>("from", kRequired, &KhataStatement::from),
+          field<Text>("to", kRequired, &KhataStatement::to),
+          field<I64>("opening", kRequired, &KhataStatement::opening),
+          field<ListOf<Rec<KhataStatementRow>>>("rows", kRequired, &KhataStatement::rows),
+          field<I64>("closing", kRequired, &KhataStatement::closing),
+          field<I64>("debits", kRequired, &KhataStatement::debits),
+          field<I64>("credits", kRequired, &KhataStatement::credits),
+      }};
+  return s;
 }
 
-std::string serialize_customers(const std::vector<Customer>& customers) {
-  std::string out;
-  wire::write_array(out, customers,
-                    [](std::string& o, const Customer& c) { serialize_customer(o, c); });
-  return out;
+template <>
+const RecordSpec<KhataReceipt>& WireRecord<KhataReceipt>::layout() {
+  static const RecordSpec<KhataReceipt> s{
+      "KhataReceipt",
+      {
+          field<Text>("receipt_no", kRequired, &KhataReceipt::receipt_no),
+          field<Text>("date", kRequired, &KhataReceipt::date),
+          field<I64>("amount", kRequired, &KhataReceipt::amount),
+          field<Enum<domain::PaymentMode>>("mode", kRequired, &KhataReceipt::mode),
+          field<Text>("note", kRequired, &KhataReceipt::note),
+          field<Rec<Customer>>("customer", kRequired, &KhataReceipt::customer),
+          field<Rec<ShopSettings>>("shop", kRequired, &KhataReceipt::shop),
+          field<Text>("received_by", kRequired, &KhataReceipt::received_by),
+      }};
+  return s;
 }
 
-std::string serialize_customer_page(const CustomerPage& page) {
-  std::string out;
-  wire::ObjectWriter object(out);
-  wire::write_array(object.key("rows"), page.rows,
-                    [](std::string& o, const Customer& c) { serialize_customer(o, c); });
-  object.field("total", page.total)
-      .field("total_due", page.total_due)
-      .field("with_dues", page.with_dues);
-  object.close();
-  return out;
+template <>
+const RecordSpec<StatementPrint>& WireRecord<StatementPrint>::layout() {
+  static const RecordSpec<StatementPrint> s{
+      "StatementPrint",
+      {
+          field<Rec<KhataStatement>>("statement", kRequired, &StatementPrint::statement),
+          field<Rec<ShopSettings>>("shop", kRequired, &StatementPrint::shop),
+          field<Text>("printed_by", kRequired, &StatementPrint::printed_by),
+          field<Text>("today", kRequired, &StatementPrint::today),
+      }};
+  return s;
 }
 
-void serialize_khata_statement(std::string& out, const KhataStatement& st) {
-  wire::ObjectWriter object(out);
-  serialize_customer_field(object, st.customer);
-  object.field("from", st.from).field("to", st.to).field("opening", st.opening);
-  serialize_statement_rows_field(object, st.rows);
-  object.field("closing", st.closing).field("debits", st.debits).field("credits", st.credits);
-  object.close();
+template <>
+const RecordSpec<ListCustomersArgs>& WireRecord<ListCustomersArgs>::layout() {
+  static const RecordSpec<ListCustomersArgs> s{
+      "ListCustomersArgs",
+      {field<Rec<CustomerQuery>>("query", kRequired, &ListCustomersArgs::query)}};
+  return s;
 }
 
-std::string serialize_khata_receipt(const KhataReceipt& r) {
-  std::string out;
-  wire::ObjectWriter object(out);
-  object.field("receipt_no", r.receipt_no).field("date", r.date).field("amount", r.amount);
-  object.field("mode", r.mode).field("note", r.note);
-  serialize_customer_field(object, r.customer);
-  serialize_shop_field(object, r.shop);
-  object.field("received_by", r.received_by);
-  object.close();
-  return out;
+template <>
+const RecordSpec<GetCustomerArgs>& WireRecord<GetCustomerArgs>::layout() {
+  static const RecordSpec<GetCustomerArgs> s{"GetCustomerArgs",
+                                             {field<Id>("id", kRequired, &GetCustomerArgs::id)}};
+  return s;
 }
 
-std::string serialize_statement_print(const StatementPrint& p) {
-  std::string out;
-  wire::ObjectWriter object(out);
-  serialize_khata_statement(object.key("statement"), p.statement);
-  serialize_shop_field(object, p.shop);
-  object.field("printed_by", p.printed_by).field("today", p.today);
-  object.close();
-  return out;
+template <>
+const RecordSpec<SearchCustomersArgs>& WireRecord<SearchCustomersArgs>::layout() {
+  static const RecordSpec<SearchCustomersArgs> s{
+      "SearchCustomersArgs", {field<Text>("q", kRequired, &SearchCustomersArgs::q)}};
+  return s;
 }
 
-}  // namespace rv::app
+template <>
+const RecordSpec<SaveCustomerArgs>& WireRecord<SaveCustomerArgs>::layout() {
+  static const RecordSpec<SaveCustomerArgs> s{
+      "SaveCustomerArgs",
+      {
+          field<Opt<IdVersion<CustomerKey>>>("id", kOptional, &SaveCustomerArgs::id),
+          field<Rec<CustomerFields>>("input", kRequired, &SaveCustomerArgs::input),
+          field<Opt<I64>>("opening_due", kOptional, &SaveCustomerArgs::opening_due),
+      }};
+  return s;
+}
+
+template <>
+const RecordSpec<StatementArgs>& WireRecord<StatementArgs>::layout() {
+  static const RecordSpec<StatementArgs> s{
+      "StatementArgs",
+      {
+          field<Id>("customer_id", kRequired, &StatementArgs::customer_id),
+          field<Text>("from", kRequired, &StatementArgs::from),
+          field<Text>("to", kRequired, &StatementArgs::to),
+      }};
+  return s;
+}
+
+template <>
+const RecordSpec<CollectKhataArgs>& WireRecord<CollectKhataArgs>::layout() {
+  static const RecordSpec<CollectKhataArgs> s{
+      "CollectKhataArgs", {field<Rec<CollectInput>>("input", kRequired, &CollectKhataArgs::input)}};
+  return s;
+}
+
+template <>
+const RecordSpec<AdjustKhataArgs>& WireRecord<AdjustKhataArgs>::layout() {
+  static const RecordSpec<AdjustKhataArgs> s{
+      "AdjustKhataArgs",
+      {
+          field<Id>("customer_id", kRequired, &AdjustKhataArgs::customer_id),
+          field<I64>("amount", kRequired, &AdjustKhataArgs::amount),
+          field<Text>("reason", kRequired, &AdjustKhataArgs::reason),
+      }};
+  return s;
+}
+
+template <>
+const RecordSpec<KhataPromiseArgs>& WireRecord<KhataPromiseArgs>::layout() {
+  static const RecordSpec<KhataPromiseArgs> s{
+      "KhataPromiseArgs",
+      {
+          field<Id>("customer_id", kRequired, &KhataPromiseArgs::customer_id),
+          field<Text>("promised_on", kRequired, &KhataPromiseArgs::promised_on),
+          field<I64>("amount", kRequired, &KhataPromiseArgs::amount),
+          field<Text>("note", kRequired, &KhataPromiseArgs::note),
+      }};
+  return s;
+}
+
+template <>
+const RecordSpec<CustomerIdArgs>& WireRecord<CustomerIdArgs>::layout() {
+  static const RecordSpec<CustomerIdArgs> s{
+      "CustomerIdArgs", {field<Id>("customer_id", kRequired, &CustomerIdArgs::customer_id)}};
+  return s;
+}
+
+}  // namespace rv::app::wire

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/customers/customer_store.hpp"
+#include "app/frame/locked_read.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {
@@ -160,13 +161,9 @@ storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::D
   return board;
 }
 
-AppResult<Board> khata_board(AppState& app, const Actor&, const KhataBoardInput&) {
+AppResult<Board> khata_board(AppState& app, const Actor&) {
   const domain::Date today = domain::ist_date_from_ms(domain::now_ms());
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto board = build_khata_board(*db, today);
-  unlock_db(std::move(db));
-  if (!board) return std::unexpected(map_storage_error(board.error()));
-  return std::move(*board);
+  return read_locked(app, [&](storage::Db& db) { return build_khata_board(db, today); });
 }
 
 }  // namespace rv::app

@@ -38,11 +38,8 @@ BoardCard make_khata_card(const KhataBoardRow& row, const domain::Date& today);
 // database lock. Any failure ends the build with no partial board.
 storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::Date& today);
 
-// khata_board takes no arguments.
-struct KhataBoardInput {};
-
 // The body of khata_board (the guard, customers_read, is the caller's): the board of today,
 // built under one hold of the database lock.
-AppResult<Board> khata_board(AppState& app, const Actor& actor, const KhataBoardInput& in);
+AppResult<Board> khata_board(AppState& app, const Actor& actor);
 
 }  // namespace rv::app

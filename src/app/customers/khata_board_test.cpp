@@ -11,6 +11,12 @@
 namespace rv::app {
 namespace {
 
+std::string write(const Board& board) {
+  std::string out;
+  wire::write_result(out, board);
+  return out;
+}
+
 using testing::CustomerTest;
 
 class KhataBoardTest : public CustomerTest {
@@ -153,10 +159,9 @@ TEST_F(KhataBoardTest, DatesACardFromTheRowThatLastTookTheBalanceAboveZero) {
 TEST_F(KhataBoardTest, AShopWithoutKhataHasAnEmptyBoard) {
   customer("Nobody owes");
   EXPECT_TRUE(board().empty());
-  const auto built = khata_board(app(), actor_, {});
+  const auto built = khata_board(app(), actor_);
   ASSERT_TRUE(built.has_value());
-  EXPECT_EQ(serialize_board(*built),
-            R"({"today":")" + today_text() + R"(","cards":[],"costs":false})");
+  EXPECT_EQ(write(*built), R"({"today":")" + today_text() + R"(","cards":[],"costs":false})");
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include "app/auth/user_store.hpp"
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"
-#include "storage/audit.hpp"
 #include "storage/counters.hpp"
 #include "storage/row_reads.hpp"
 
@@ -26,24 +26,26 @@ storage::StorageResult<std::optional<KhataRequestHit>> find_khata_by_request(
   return std::optional<KhataRequestHit>{hit};
 }
 
-storage::StorageResult<storage::RowId> write_khata_collection(
-    storage::Db& db, std::string_view fy, std::string_view invoice_prefix, const Actor& actor,
-    const CollectInput& in, std::string_view today, std::string_view note) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_ASSIGN(std::uint32_t seq, storage::next_counter(db, fmt::format("receipt:{}", fy)));
-  const std::string receipt_no =
-      domain::format_doc_number(fmt::format("{}RC", invoice_prefix), fy, seq);
-  KhataEntry payment{in.customer_id,    std::string(today), KhataKind::Payment, -in.amount, in.mode,
-                     std::string(note), std::nullopt,       in.request_id,      receipt_no};
-  RV_ASSIGN(storage::RowId id, append_khata_entry(db, actor, payment));
-  nlohmann::json detail{{"amount", in.amount},
-                        {"mode", domain::payment_mode_text(in.mode)},
-                        {"receipt_no", receipt_no}};
-  RV_TRY(storage::append_audit(db, actor.user_id, "khata.collect",
-                               storage::AuditEntity{std::string(kCustomersTable), in.customer_id},
-                               detail));
-  RV_TRY(tx.commit());
-  return id;
+AppResult<storage::RowId> write_khata_collection(storage::Db& db, std::string_view fy,
+                                                 std::string_view invoice_prefix,
+                                                 const Actor& actor, const CollectInput& in,
+                                                 std::string_view today, std::string_view note) {
+  AuditNote audit{actor.user_id, "khata.collect", customer_entity(in.customer_id)};
+  return in_transaction(
+      db, std::move(audit),
+      [&](storage::Db& tx, AuditNote& audit_note) -> storage::StorageResult<storage::RowId> {
+        RV_ASSIGN(std::uint32_t seq, storage::next_counter(tx, fmt::format("receipt:{}", fy)));
+        const std::string receipt_no =
+            domain::format_doc_number(fmt::format("{}RC", invoice_prefix), fy, seq);
+        KhataEntry payment{in.customer_id, std::string(today), KhataKind::Payment, -in.amount,
+                           in.mode,        std::string(note),  std::nullopt,       in.request_id,
+                           receipt_no};
+        RV_ASSIGN(storage::RowId id, append_khata_entry(tx, actor, payment));
+        audit_note.detail = nlohmann::json{{"amount", in.amount},
+                                           {"mode", domain::payment_mode_text(in.mode)},
+                                           {"receipt_no", receipt_no}};
+        return id;
+      });
 }
 
 AppResult<KhataReceipt> load_khata_receipt(storage::Db& db, const ShopSettings& shop,
@@ -75,7 +77,7 @@ AppResult<KhataReceipt> load_khata_receipt(storage::Db& db, const ShopSettings& 
 }
 
 AppResult<KhataReceipt> record_khata_collection(AppState& app, const Actor& actor,
-                                                const CollectKhataInput& args) {
+                                                const CollectKhataArgs& args) {
   const CollectInput& in = args.input;
   RV_ASSIGN(ShopSettings settings, load_settings(app));
   const domain::Date today = domain::ist_date_from_ms(domain::now_ms());
@@ -109,9 +111,9 @@ AppResult<KhataReceipt> record_khata_collection(AppState& app, const Actor& acto
     return std::unexpected(
         validation_error(fmt::format("They owe only ₹{}", domain::format_money(*balance))));
   }
-  auto id = write_khata_collection(*db, fy, settings.invoice_prefix, actor, in, today_text, *note);
-  if (!id) return std::unexpected(map_storage_error(id.error()));
-  return load_khata_receipt(*db, settings, user->display_name, *id);
+  RV_ASSIGN(storage::RowId id,
+            write_khata_collection(*db, fy, settings.invoice_prefix, actor, in, today_text, *note));
+  return load_khata_receipt(*db, settings, user->display_name, id);
 }
 
 }  // namespace rv::app

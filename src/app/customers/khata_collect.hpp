@@ -27,7 +27,7 @@ struct CollectInput {
 };
 
 // collect_khata's arguments.
-struct CollectKhataInput {
+struct CollectKhataArgs {
   CollectInput input;
 };
 
@@ -57,13 +57,15 @@ storage::StorageResult<std::optional<KhataRequestHit>> find_khata_by_request(
 // amount received"; "Nothing is due from this customer" / "They owe only ₹{}". The receipt is
 // read after COMMIT: when that read fails, the payment stays recorded.
 AppResult<KhataReceipt> record_khata_collection(AppState& app, const Actor& actor,
-                                                const CollectKhataInput& in);
+                                                const CollectKhataArgs& in);
 
 // One transaction: the next "receipt:{fy}" number ("{prefix}RC/{fy}/000001"), the payment row
-// and the audit entry "khata.collect" {receipt_no, amount, mode}. Answers the row's id.
-storage::StorageResult<storage::RowId> write_khata_collection(
-    storage::Db& db, std::string_view fy, std::string_view invoice_prefix, const Actor& actor,
-    const CollectInput& in, std::string_view today, std::string_view note);
+// and the audit entry "khata.collect" {receipt_no, amount, mode}. Answers the row's id. The
+// caller holds the database lock.
+AppResult<storage::RowId> write_khata_collection(storage::Db& db, std::string_view fy,
+                                                 std::string_view invoice_prefix,
+                                                 const Actor& actor, const CollectInput& in,
+                                                 std::string_view today, std::string_view note);
 
 // The receipt of a payment row. No payment row: NotFound "payment not found"; its customer
 // gone: NotFound "customer not found".

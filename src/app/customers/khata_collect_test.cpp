@@ -22,7 +22,7 @@ class KhataCollectTest : public CustomerTest {
                                   std::string note = "",
                                   storage::RowId request = storage::new_row_id()) {
     return record_khata_collection(
-        app(), actor_, CollectKhataInput{{request, customer_id, amount, mode, std::move(note)}});
+        app(), actor_, CollectKhataArgs{{request, customer_id, amount, mode, std::move(note)}});
   }
   std::string receipt_no(std::uint32_t n) const {
     return fmt::format("PHRC/{}/{:06}", domain::financial_year_label(today_), n);

@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/customers/customer_store.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"
-#include "storage/audit.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -78,24 +78,23 @@ AppError amount_over_cap_error(std::string_view label) {
   return validation_error(fmt::format("{} can't be more than ₹10,00,00,000", label));
 }
 
-storage::StorageResult<void> write_khata_adjustment(storage::Db& db, const Actor& actor,
-                                                    const storage::RowId& customer_id,
-                                                    std::string_view entry_date,
-                                                    domain::Paise amount, std::string_view reason) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+AppResult<void> write_khata_adjustment(storage::Db& db, const Actor& actor,
+                                       const storage::RowId& customer_id,
+                                       std::string_view entry_date, domain::Paise amount,
+                                       std::string_view reason) {
   KhataEntry entry{customer_id,  std::string(entry_date), KhataKind::Adjust, amount,
                    std::nullopt, std::string(reason),     std::nullopt,      std::nullopt,
                    std::nullopt};
-  RV_TRY(append_khata_entry(db, actor, entry));
-  nlohmann::json detail{{"amount", amount}, {"reason", reason}};
-  RV_TRY(storage::append_audit(db, actor.user_id, "khata.adjust",
-                               storage::AuditEntity{std::string(kCustomersTable), customer_id},
-                               detail));
-  return tx.commit();
+  AuditNote note{actor.user_id, "khata.adjust", customer_entity(customer_id),
+                 nlohmann::json{{"amount", amount}, {"reason", reason}}};
+  return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
+    RV_TRY(append_khata_entry(tx, actor, entry));
+    return {};
+  });
 }
 
 AppResult<Customer> post_khata_correction(AppState& app, const Actor& actor,
-                                          const AdjustKhataInput& in) {
+                                          const AdjustKhataArgs& in) {
   const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
   auto reason = domain::clean_text_field(in.reason, 200, "Reason");
   if (!reason) return std::unexpected(domain_error_bare(reason.error()));
@@ -105,14 +104,17 @@ AppResult<Customer> post_khata_correction(AppState& app, const Actor& actor,
     return std::unexpected(amount_over_cap_error("A correction"));
   }
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto corrected = [&]() -> storage::StorageResult<Customer> {
-    RV_TRY(load_customer(*db, in.customer_id));
+  auto corrected = [&]() -> AppResult<Customer> {
+    if (auto customer = load_customer(*db, in.customer_id); !customer) {
+      return std::unexpected(map_storage_error(customer.error()));
+    }
     RV_TRY(write_khata_adjustment(*db, actor, in.customer_id, today, in.amount, *reason));
-    return load_customer(*db, in.customer_id);
+    auto customer = load_customer(*db, in.customer_id);
+    if (!customer) return std::unexpected(map_storage_error(customer.error()));
+    return std::move(*customer);
   }();
   unlock_db(std::move(db));
-  if (!corrected) return std::unexpected(map_storage_error(corrected.error()));
-  return std::move(*corrected);
+  return corrected;
 }
 
 }  // namespace rv::app

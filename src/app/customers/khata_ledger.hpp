@@ -71,13 +71,13 @@ storage::StorageResult<domain::Paise> get_khata_balance(storage::Db& db,
 AppError amount_over_cap_error(std::string_view label);
 
 // One transaction: the adjust row (the reason as its note) and the audit entry "khata.adjust"
-// {amount, reason}.
-storage::StorageResult<void> write_khata_adjustment(storage::Db& db, const Actor& actor,
-                                                    const storage::RowId& customer_id,
-                                                    std::string_view entry_date,
-                                                    domain::Paise amount, std::string_view reason);
+// {amount, reason}. The caller holds the database lock.
+AppResult<void> write_khata_adjustment(storage::Db& db, const Actor& actor,
+                                       const storage::RowId& customer_id,
+                                       std::string_view entry_date, domain::Paise amount,
+                                       std::string_view reason);
 
-struct AdjustKhataInput {
+struct AdjustKhataArgs {
   storage::RowId customer_id;
   domain::Paise amount = 0;  // signed: + the customer owes more
   std::string reason;
@@ -88,6 +88,6 @@ struct AdjustKhataInput {
 // a size above the cap either way; then under the database lock NotFound "customer not found".
 // Answers the customer as read after the correction.
 AppResult<Customer> post_khata_correction(AppState& app, const Actor& actor,
-                                          const AdjustKhataInput& in);
+                                          const AdjustKhataArgs& in);
 
 }  // namespace rv::app

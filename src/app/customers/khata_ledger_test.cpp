@@ -59,7 +59,7 @@ TEST_F(KhataLedgerTest, CorrectionChecksReasonThenAmount) {
   Customer c = customer("Ravi", "", 1000);
   struct Case {
     const char* name;
-    AdjustKhataInput in;
+    AdjustKhataArgs in;
     AppError error;
   };
   const std::vector<Case> cases = {

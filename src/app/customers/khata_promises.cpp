@@ -6,6 +6,7 @@
 
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"
@@ -25,10 +26,6 @@ constexpr std::string_view kOpenPromiseSql =
     "AND NOT EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = p.customer_id\n"
     "AND k.kind = 'payment' AND k.created_at > p.created_at)\n"
     "ORDER BY p.created_at DESC LIMIT 1";
-
-storage::AuditEntity customer_entity(const storage::RowId& id) {
-  return {std::string(kCustomersTable), id};
-}
 
 // One step over a statement whose first column is an id: the id, none at the end, or the
 // failure of the read (a text that is no UUID among them).
@@ -58,24 +55,23 @@ storage::StorageResult<std::int64_t> clear_khata_promises(storage::Db& db, const
   return static_cast<std::int64_t>(ids.size());
 }
 
-storage::StorageResult<void> write_khata_promise(storage::Db& db, const Actor& actor,
-                                                 const storage::RowId& customer_id,
-                                                 std::string_view promised_on, domain::Paise amount,
-                                                 std::string_view note) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(clear_khata_promises(db, actor, customer_id));
-  RV_TRY(storage::insert_row(db, kKhataPromisesTable, actor.identity, storage::new_row_id(),
-                             {{"customer_id", customer_id},
-                              {"promised_on", promised_on},
-                              {"amount", amount},
-                              {"note", note}}));
-  RV_TRY(storage::append_audit(db, actor.user_id, "khata.promise", customer_entity(customer_id),
-                               nlohmann::json{{"amount", amount}, {"promised_on", promised_on}}));
-  return tx.commit();
+AppResult<void> write_khata_promise(storage::Db& db, const Actor& actor,
+                                    const storage::RowId& customer_id, std::string_view promised_on,
+                                    domain::Paise amount, std::string_view note) {
+  AuditNote audit{actor.user_id, "khata.promise", customer_entity(customer_id),
+                  nlohmann::json{{"amount", amount}, {"promised_on", promised_on}}};
+  return in_transaction(db, std::move(audit), [&](storage::Db& tx) -> storage::StorageResult<void> {
+    RV_TRY(clear_khata_promises(tx, actor, customer_id));
+    return storage::insert_row(tx, kKhataPromisesTable, actor.identity, storage::new_row_id(),
+                               {{"customer_id", customer_id},
+                                {"promised_on", promised_on},
+                                {"amount", amount},
+                                {"note", note}});
+  });
 }
 
 AppResult<void> save_khata_promise_checked(AppState& app, const Actor& actor,
-                                           const KhataPromiseInput& in) {
+                                           const KhataPromiseArgs& in) {
   const domain::Date today = domain::ist_date_from_ms(domain::now_ms());
   const auto date = domain::parse_date(domain::trim_unicode(in.promised_on));
   if (!date) return std::unexpected(validation_error("Promise date is not a valid date"));
@@ -97,11 +93,10 @@ AppResult<void> save_khata_promise_checked(AppState& app, const Actor& actor,
   auto written =
       write_khata_promise(*db, actor, in.customer_id, domain::format_date(*date), in.amount, *note);
   unlock_db(std::move(db));
-  if (!written) return std::unexpected(map_storage_error(written.error()));
-  return {};
+  return written;
 }
 
-AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const CustomerIdInput& in) {
+AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const CustomerIdArgs& in) {
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto cleared = [&]() -> storage::StorageResult<bool> {
     RV_ASSIGN(auto found,

@@ -28,7 +28,7 @@ struct KhataPromise {
 };
 
 // khata_promise's arguments.
-struct KhataPromiseInput {
+struct KhataPromiseArgs {
   storage::RowId customer_id;
   std::string promised_on;
   domain::Paise amount = 0;
@@ -36,7 +36,7 @@ struct KhataPromiseInput {
 };
 
 // clear_khata_promise's (and khata_reminder's) argument.
-struct CustomerIdInput {
+struct CustomerIdArgs {
   storage::RowId customer_id;
 };
 
@@ -47,14 +47,13 @@ struct CustomerIdInput {
 // under the database lock NotFound "customer not found" and "Nothing is due from this
 // customer" (balance 0 or below).
 AppResult<void> save_khata_promise_checked(AppState& app, const Actor& actor,
-                                           const KhataPromiseInput& in);
+                                           const KhataPromiseArgs& in);
 
 // One transaction: every live promise of the customer soft-deleted, the new row and the audit
 // entry "khata.promise" {promised_on, amount}. A failure leaves the earlier promise in place.
-storage::StorageResult<void> write_khata_promise(storage::Db& db, const Actor& actor,
-                                                 const storage::RowId& customer_id,
-                                                 std::string_view promised_on, domain::Paise amount,
-                                                 std::string_view note);
+AppResult<void> write_khata_promise(storage::Db& db, const Actor& actor,
+                                    const storage::RowId& customer_id, std::string_view promised_on,
+                                    domain::Paise amount, std::string_view note);
 
 // Soft-deletes every live promise of the customer inside the caller's transaction; answers how
 // many. The ids are read in full before any is changed.
@@ -64,7 +63,7 @@ storage::StorageResult<std::int64_t> clear_khata_promises(storage::Db& db, const
 // The body of clear_khata_promise (the guard is the caller's): NotFound "customer not found"
 // for a missing or deleted customer; the promises cleared and, only when there were any, the
 // audit entry "khata.promise_clear" {}. Nothing to clear is a success.
-AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const CustomerIdInput& in);
+AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const CustomerIdArgs& in);
 
 // The open-promise statement, prepared once per board and used with find_open_promise.
 storage::StorageResult<storage::Stmt> prepare_open_promise(storage::Db& db);

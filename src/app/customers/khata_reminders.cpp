@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/customers/customer_store.hpp"
+#include "app/frame/transaction.hpp"
 #include "app/links/whatsapp_link.hpp"
 #include "domain/try.hpp"
-#include "storage/audit.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -29,7 +29,7 @@ std::string build_khata_reminder_link(std::string_view phone, std::string_view n
   return build_whatsapp_link(number, message);
 }
 
-AppResult<void> send_khata_reminder(AppState& app, const Actor& actor, const CustomerIdInput& in) {
+AppResult<void> send_khata_reminder(AppState& app, const Actor& actor, const CustomerIdArgs& in) {
   RV_ASSIGN(ShopSettings settings, load_settings(app));
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto customer = load_customer(*db, in.customer_id);
@@ -40,15 +40,11 @@ AppResult<void> send_khata_reminder(AppState& app, const Actor& actor, const Cus
   if (customer->balance <= 0) {
     return std::unexpected(validation_error("Nothing is due from this customer"));
   }
-  auto recorded = [&]() -> storage::StorageResult<void> {
-    RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
-    RV_TRY(insert_khata_reminder(*db, actor, customer->id, customer->balance));
-    RV_TRY(storage::append_audit(*db, actor.user_id, "khata.remind",
-                                 storage::AuditEntity{std::string(kCustomersTable), customer->id},
-                                 nlohmann::json{{"balance", customer->balance}}));
-    return tx.commit();
-  }();
-  if (!recorded) return std::unexpected(map_storage_error(recorded.error()));
+  AuditNote note{actor.user_id, "khata.remind", customer_entity(customer->id),
+                 nlohmann::json{{"balance", customer->balance}}};
+  RV_TRY(in_transaction(*db, std::move(note), [&](storage::Db& tx) {
+    return insert_khata_reminder(tx, actor, customer->id, customer->balance);
+  }));
   const std::string link =
       build_khata_reminder_link(customer->phone, customer->name, customer->balance, settings);
   unlock_db(std::move(db));

@@ -34,6 +34,6 @@ std::string build_khata_reminder_link(std::string_view phone, std::string_view n
 // 10 characters), "Nothing is due from this customer"; then the reminder row and the audit
 // entry "khata.remind" {balance} are committed and the lock released before the link is
 // opened, so a link that cannot be opened still counts as a reminder.
-AppResult<void> send_khata_reminder(AppState& app, const Actor& actor, const CustomerIdInput& in);
+AppResult<void> send_khata_reminder(AppState& app, const Actor& actor, const CustomerIdArgs& in);
 
 }  // namespace rv::app

@@ -6,10 +6,11 @@
 #include "app/auth/user_store.hpp"
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/locked_read.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
-#include "storage/audit.hpp"
 #include "storage/row_reads.hpp"
 
 namespace rv::app {
@@ -97,41 +98,40 @@ storage::StorageResult<KhataStatement> load_khata_statement(storage::Db& db,
   return st;
 }
 
-AppResult<KhataStatement> khata_statement(AppState& app, const Actor&, const StatementInput& in) {
+AppResult<KhataStatement> khata_statement(AppState& app, const Actor&, const StatementArgs& in) {
   RV_ASSIGN(std::string from, check_statement_date(in.from, "From"));
   RV_ASSIGN(std::string to, check_statement_date(in.to, "To"));
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto statement = load_khata_statement(*db, in.customer_id, from, to);
-  unlock_db(std::move(db));
-  if (!statement) return std::unexpected(map_storage_error(statement.error()));
-  return std::move(*statement);
+  return read_locked(
+      app, [&](storage::Db& db) { return load_khata_statement(db, in.customer_id, from, to); });
 }
 
-storage::StorageResult<void> audit_statement_print(storage::Db& db, const Actor& actor,
-                                                   const storage::RowId& customer_id,
-                                                   std::string_view from, std::string_view to) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(storage::append_audit(db, actor.user_id, "customers.statement",
-                               storage::AuditEntity{std::string(kCustomersTable), customer_id},
-                               nlohmann::json{{"from", from}, {"to", to}}));
-  return tx.commit();
+AppResult<void> audit_statement_print(storage::Db& db, const Actor& actor,
+                                      const storage::RowId& customer_id, std::string_view from,
+                                      std::string_view to) {
+  AuditNote note{actor.user_id, "customers.statement", customer_entity(customer_id),
+                 nlohmann::json{{"from", from}, {"to", to}}};
+  return in_transaction(db, std::move(note),
+                        [](storage::Db&) -> storage::StorageResult<void> { return {}; });
 }
 
 AppResult<StatementPrint> build_statement_print(AppState& app, const Actor& actor,
-                                                const StatementInput& in) {
+                                                const StatementArgs& in) {
   RV_ASSIGN(std::string from, check_statement_date(in.from, "From"));
   RV_ASSIGN(std::string to, check_statement_date(in.to, "To"));
   RV_ASSIGN(ShopSettings settings, load_settings(app));
   StatementPrint print{{}, std::move(settings), {}, today_text()};
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto built = [&]() -> storage::StorageResult<void> {
-    RV_ASSIGN(print.statement, load_khata_statement(*db, in.customer_id, from, to));
-    RV_ASSIGN(User user, get_user(*db, actor.user_id));
-    print.printed_by = std::move(user.display_name);
+  auto built = [&]() -> AppResult<void> {
+    auto statement = load_khata_statement(*db, in.customer_id, from, to);
+    if (!statement) return std::unexpected(map_storage_error(statement.error()));
+    print.statement = std::move(*statement);
+    auto user = get_user(*db, actor.user_id);
+    if (!user) return std::unexpected(map_storage_error(user.error()));
+    print.printed_by = std::move(user->display_name);
     return audit_statement_print(*db, actor, in.customer_id, from, to);
   }();
   unlock_db(std::move(db));
-  if (!built) return std::unexpected(map_storage_error(built.error()));
+  if (!built) return std::unexpected(std::move(built).error());
   return print;
 }
 

@@ -46,7 +46,7 @@ struct KhataStatement {
 };
 
 // khata_statement's and statement_print's arguments.
-struct StatementInput {
+struct StatementArgs {
   storage::RowId customer_id;
   std::string from;
   std::string to;
@@ -67,7 +67,7 @@ storage::StorageResult<KhataStatement> load_khata_statement(storage::Db& db,
 // The body of khata_statement (the guard, customers_read, is the caller's): the two dates
 // ("From", then "To"), then the statement under the database lock. Writes nothing.
 AppResult<KhataStatement> khata_statement(AppState& app, const Actor& actor,
-                                          const StatementInput& in);
+                                          const StatementArgs& in);
 
 struct StatementPrint {
   KhataStatement statement;
@@ -77,15 +77,15 @@ struct StatementPrint {
 };
 
 // One transaction: the audit entry "customers.statement" {from, to}.
-storage::StorageResult<void> audit_statement_print(storage::Db& db, const Actor& actor,
-                                                   const storage::RowId& customer_id,
-                                                   std::string_view from, std::string_view to);
+AppResult<void> audit_statement_print(storage::Db& db, const Actor& actor,
+                                      const storage::RowId& customer_id, std::string_view from,
+                                      std::string_view to);
 
 // The body of statement_print (the guard, customers_read, is the caller's): the dates, the
 // settings, then under one hold of the lock the statement, the printing user's name and the
 // audit entry; a failure before the entry writes nothing, and the print fails when the entry
 // cannot be written.
 AppResult<StatementPrint> build_statement_print(AppState& app, const Actor& actor,
-                                                const StatementInput& in);
+                                                const StatementArgs& in);
 
 }  // namespace rv::app

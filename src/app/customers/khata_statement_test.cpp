@@ -123,7 +123,7 @@ TEST_F(KhataStatementTest, WalksThePeriodWithReferencesAndRunningBalance) {
   EXPECT_EQ(reversed.closing, 1500);
 
   std::string json;
-  serialize_khata_statement(json, mid);
+  wire::write_result(json, mid);
   EXPECT_NE(
       json.find(
           R"("from":"2024-04-03","to":"2024-04-05","opening":1000,"rows":[{"date":"2024-04-03",)"),
@@ -163,7 +163,8 @@ TEST_F(KhataStatementTest, APrintIsAuditedOnlyWhenItSucceeds) {
   EXPECT_EQ(last_audit_detail("customers.statement"), R"({"from":"","to":""})");
   ASSERT_TRUE(build_statement_print(app(), actor_, {c.id, "", ""}).has_value());
   EXPECT_EQ(audit_count("customers.statement"), 2);
-  const std::string json = serialize_statement_print(*print);
+  std::string json;
+  wire::write_result(json, *print);
   EXPECT_TRUE(json.starts_with(R"({"statement":{"customer":{"id":")")) << json;
   EXPECT_NE(json.find(R"(},"shop":{)"), std::string::npos);
   EXPECT_TRUE(json.ends_with(R"(,"printed_by":"Asha Rao","today":")" + today_text() + R"("})"))

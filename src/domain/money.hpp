@@ -19,6 +19,10 @@ using BasisPoints = std::uint32_t;
 // so use this name rather than the bare keyword.
 __extension__ typedef __int128 Int128;
 
+// The most a person may type as one amount (₹10,00,00,000). Sums of many such amounts stay far
+// inside 64 bits, so the database's sums of a ledger cannot overflow.
+inline constexpr Paise kMaxEnteredAmount = 10'000'000'000;
+
 // The money of one line. Always: total = taxable + cgst + sgst + igst, cgst = sgst, and at
 // most one of cgst and igst is non-zero. For a sale line also total = gross - discount.
 struct LineCalc {

@@ -23,6 +23,43 @@ namespace rv::storage::testing {
 // The key of the database that MigratedDbTest opens.
 inline const std::vector<std::uint8_t> kTestDbKey(32, 7);
 
+// Inserts a row with the given columns; other NOT NULL columns without a default get 0,
+// a text of their own (unique indexes stay happy) or an empty blob. Foreign keys are turned off
+// on the connection for these fixtures.
+inline RowId put_row(Db& db, std::string_view table, const std::map<std::string, SqlValue>& values) {
+  EXPECT_TRUE(db.exec("PRAGMA foreign_keys = OFF"));
+  std::map<std::string, SqlValue> row = values;
+  RowId id = new_row_id();
+  if (auto it = row.find("id"); it != row.end()) {
+    id = *parse_row_id(std::get<std::string>(it->second.get()));
+  }
+  row["id"] = id;
+  auto info = db.prepare(fmt::format("SELECT name, type, \"notnull\", dflt_value IS NULL "
+                                     "FROM pragma_table_info('{}')", table));
+  while (*info->step()) {
+    std::string name = info->text(0);
+    if (row.contains(name) || info->int64(2) == 0 || info->int64(3) == 0) continue;
+    std::string type = info->text(1);
+    if (type == "INTEGER") row[name] = 0;
+    else if (type == "BLOB") row[name] = std::vector<std::uint8_t>{};
+    else row[name] = "x-" + new_row_id().text();
+  }
+  std::string names, marks;
+  int n = 0;
+  for (const auto& [name, value] : row) {
+    names += (n ? ", " : "") + name;
+    marks += fmt::format("{}?{}", n ? ", " : "", n + 1);
+    ++n;
+  }
+  auto stmt = db.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, marks));
+  EXPECT_TRUE(stmt);
+  n = 0;
+  for (const auto& [name, value] : row) bind_value(*stmt, ++n, value);
+  auto ran = stmt->run();
+  EXPECT_TRUE(ran) << table << ": " << (ran ? "" : describe_storage_error(ran.error()));
+  return id;
+}
+
 class MigratedDbTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,40 +72,9 @@ class MigratedDbTest : public ::testing::Test {
 
   std::filesystem::path db_path() const { return dir_.path() / "rivano.db"; }
 
-  // Inserts a row with the given columns; other NOT NULL columns without a default get 0,
-  // a text of their own (unique indexes stay happy) or an empty blob. Foreign keys are off for these fixtures.
+  // Inserts a row with the given columns; see put_row.
   RowId put(std::string_view table, const std::map<std::string, SqlValue>& values) {
-    EXPECT_TRUE(db_.exec("PRAGMA foreign_keys = OFF"));
-    std::map<std::string, SqlValue> row = values;
-    RowId id = new_row_id();
-    if (auto it = row.find("id"); it != row.end()) {
-      id = *parse_row_id(std::get<std::string>(it->second.get()));
-    }
-    row["id"] = id;
-    auto info = db_.prepare(fmt::format("SELECT name, type, \"notnull\", dflt_value IS NULL "
-                                        "FROM pragma_table_info('{}')", table));
-    while (*info->step()) {
-      std::string name = info->text(0);
-      if (row.contains(name) || info->int64(2) == 0 || info->int64(3) == 0) continue;
-      std::string type = info->text(1);
-      if (type == "INTEGER") row[name] = 0;
-      else if (type == "BLOB") row[name] = std::vector<std::uint8_t>{};
-      else row[name] = "x-" + new_row_id().text();
-    }
-    std::string names, marks;
-    int n = 0;
-    for (const auto& [name, value] : row) {
-      names += (n ? ", " : "") + name;
-      marks += fmt::format("{}?{}", n ? ", " : "", n + 1);
-      ++n;
-    }
-    auto stmt = db_.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, marks));
-    EXPECT_TRUE(stmt);
-    n = 0;
-    for (const auto& [name, value] : row) bind_value(*stmt, ++n, value);
-    auto ran = stmt->run();
-    EXPECT_TRUE(ran) << table << ": " << (ran ? "" : describe_storage_error(ran.error()));
-    return id;
+    return put_row(db_, table, values);
   }
 
   rv::testing::TempDir dir_;

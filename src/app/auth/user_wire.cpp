@@ -1,22 +1,15 @@
 #include "app/auth/user_wire.hpp"
 
+#include "app/wire/id_version.hpp"
 #include "app/wire/wire_enums.hpp"
 
 namespace rv::app {
 
 wire::ReadResult<std::optional<UserKey>> UserKeyKind::read(const nlohmann::json& value) {
   if (value.is_null()) return std::optional<UserKey>{};
-  if (!value.is_array()) {
-    return std::unexpected(wire::invalid_type(wire::describe_found(value), "a tuple of size 2"));
-  }
-  if (value.size() != 2) {
-    return std::unexpected(wire::invalid_length(value.size(), "a tuple of size 2"));
-  }
-  auto id = wire::Id::read(value[0]);
-  if (!id) return std::unexpected(std::move(id).error());
-  auto version = wire::I64::read(value[1]);
-  if (!version) return std::unexpected(std::move(version).error());
-  return std::optional<UserKey>{UserKey{*id, *version}};
+  auto key = wire::IdVersion<UserKey>::read(value);
+  if (!key) return std::unexpected(std::move(key).error());
+  return std::optional<UserKey>{*key};
 }
 
 }  // namespace rv::app

@@ -11,6 +11,7 @@
 #include "desktop/commands/audit_commands.hpp"
 #include "desktop/commands/auth_commands.hpp"
 #include "desktop/commands/boot_commands.hpp"
+#include "desktop/commands/customer_commands.hpp"
 #include "desktop/commands/import_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
@@ -34,7 +35,7 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kAuthCommands, commands::kUserCommands,
                                      commands::kSignatureCommands, commands::kAuditCommands,
                                      commands::kSystemCommands, commands::kImportCommands,
-                                     commands::kShellCommands);
+                                     commands::kCustomerCommands, commands::kShellCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -1,15 +1,23 @@
 #pragma once
-// Web addresses opened in the user's browser.
+// Opening links in the desktop's default application: GIO's default-application launch for
+// the link's scheme, with the link as one argument of the application's own command line,
+// never through a shell. The application is started and left running: nothing waits for it,
+// and GIO's spawn leaves no child of ours behind to be reaped.
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace rv::desktop {
 
-// Hands an https address to the desktop's default handler for its scheme through GIO: the
-// address reaches the handler as one argument, never through a shell. Returns once the
-// handler is started; whether the page shows is not observed. Refuses any other scheme. The
-// error is GIO's text (no handler, a handler that cannot be started).
+// Error: GIO's text of why no application could be started.
+std::expected<void, std::string> launch_default_app(const std::string& link);
+
+// Makes launch_default_app the program's link launcher (the one seam the app layer opens
+// links through).
+void install_default_app_launcher();
+
+// An https address (the support page) in the user's browser through launch_default_app.
+// Refuses any other scheme.
 std::expected<void, std::string> open_web_address(std::string_view address);
 
 }  // namespace rv::desktop

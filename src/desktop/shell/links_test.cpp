@@ -1,75 +1,97 @@
 #include "desktop/shell/links.hpp"
 
-#include <stdlib.h>
-#include <sys/stat.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
+#include "app/links/whatsapp_link.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace rv::desktop {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// A desktop whose default https handler is a script that writes down the arguments it got,
-// one a line after their count.
-class FakeBrowser : public ::testing::Test {
+void write_file(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// A desktop whose only https handler is a script that writes down the arguments it was given.
+// GIO reads these folders on first use, so this runs before anything else in the process.
+class DefaultAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path apps = dir.path() / "data" / "applications";
-    fs::create_directories(apps);
-    fs::create_directories(dir.path() / "config");
-    const fs::path script = dir.path() / "browser.sh";
-    std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \""
-                          << (dir.path() / "got.tmp").string() << "\"\nmv \""
-                          << (dir.path() / "got.tmp").string() << "\" \"" << got.string() << "\"\n";
-    fs::permissions(script, fs::perms::owner_all);
-    std::ofstream(apps / "rv-test-browser.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << script.string()
-        << " %u\nMimeType=x-scheme-handler/https;\n";
-    std::ofstream(dir.path() / "config" / "mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/https=rv-test-browser.desktop\n";
-    ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (dir.path() / "none").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
-    ::setenv("XDG_CONFIG_DIRS", (dir.path() / "none").c_str(), 1);
-    ::unsetenv("XDG_CURRENT_DESKTOP");
+    const fs::path data = dir_.path() / "data";
+    const fs::path config = dir_.path() / "config";
+    const fs::path handler = dir_.path() / "handler.sh";
+    write_file(handler, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" +
+                            (dir_.path() / "args.tmp").string() + "\"\nmv \"" +
+                            (dir_.path() / "args.tmp").string() + "\" \"" + args_file().string() +
+                            "\"\n");
+    write_file(data / "applications" / "rv-test-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=/bin/sh " + handler.string() +
+                   " %u\nMimeType=x-scheme-handler/https;\n");
+    write_file(config / "mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/https=rv-test-browser.desktop\n");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_DATA_DIRS", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", config.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/rv-test-bus", 1);
   }
 
-  std::string arguments_received() {
-    for (int i = 0; i < 200 && !fs::exists(got); ++i) std::this_thread::sleep_for(25ms);
-    std::ifstream file(got);
+  fs::path args_file() const { return dir_.path() / "args.txt"; }
+
+  std::string wait_for_args() {
+    for (int i = 0; i < 100 && !fs::exists(args_file()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::ifstream in(args_file());
     std::stringstream text;
-    text << file.rdbuf();
+    text << in.rdbuf();
     return text.str();
   }
 
-  rv::testing::TempDir dir;
-  fs::path got = dir.path() / "got.txt";
+  rv::testing::TempDir dir_;
 };
 
-TEST_F(FakeBrowser, TheAddressIsOneArgumentUntouchedByAnyShell) {
-  const std::string address = "https://support.example/help?a=1&b=$(touch x);c='d' \"e\"|f";
-  ASSERT_TRUE(open_web_address(address));
-  EXPECT_EQ(arguments_received(), "1\n" + address + "\n");
-  EXPECT_FALSE(fs::exists(dir.path() / "x"));
+TEST_F(DefaultAppTest, HandsTheLinkOverAsOneArgumentAndLeavesNoChild) {
+  const std::string link =
+      app::build_whatsapp_link("919876543210", "₹5.00 due; $(touch x) `id` | & *");
+  ASSERT_TRUE(app::is_whatsapp_link(link));
+  auto launched = launch_default_app(link);
+  ASSERT_TRUE(launched.has_value()) << launched.error();
+  EXPECT_EQ(wait_for_args(), "1\n" + link + "\n");
+  // Nothing of ours is left to reap: the application runs on without us.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
-TEST_F(FakeBrowser, OnlyHttpsAddressesAreOpened) {
+TEST_F(DefaultAppTest, TheSupportAddressIsOneArgumentUntouchedByAnyShell) {
+  const std::string address = "https://support.example/help?a=1&b=$(touch x);c='d' \"e\"|f";
+  ASSERT_TRUE(open_web_address(address));
+  EXPECT_EQ(wait_for_args(), "1\n" + address + "\n");
+  EXPECT_FALSE(fs::exists(dir_.path() / "x"));
+}
+
+TEST_F(DefaultAppTest, OnlyHttpsSupportAddressesAreOpened) {
   for (const char* refused : {"http://support.example/", "file:///etc/passwd", "/usr/bin/xterm",
                               "javascript:alert(1)", ""}) {
     SCOPED_TRACE(refused);
     EXPECT_FALSE(open_web_address(refused));
   }
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(fs::exists(got));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(args_file()));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "desktop/frame/startup.hpp"
+#include "desktop/shell/links.hpp"
 #include "desktop/shell/relaunch.hpp"
 #include "desktop/shell/single_instance.hpp"
 #include "desktop/shell/window.hpp"
@@ -65,6 +66,7 @@ int run_program(const AppConfig& config, std::span<char* const> args, ProgramOpt
   std::jthread boot_thread([startup = std::move(startup)]() mutable { app_setup(std::move(startup)); });
   // GTK is given no arguments: the program reads none of its own.
   if (!gtk_init_check(nullptr, nullptr)) return failed_to_start("cannot open the display");
+  install_default_app_launcher();
 
   WindowOptions window_options;
   window_options.web_data_dir = data_dir / "webview";

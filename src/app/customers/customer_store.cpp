@@ -1,0 +1,177 @@
+#include "app/customers/customer_store.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+#include "storage/row_reads.hpp"
+
+namespace rv::app {
+namespace {
+
+using storage::StorageResult;
+
+constexpr std::int64_t kMaxPageRows = 500;
+constexpr std::int64_t kCounterSearchRows = 30;
+
+// Which of the two searches a filter is for: they differ only in the SQL they make.
+enum class SearchFor { List, Counter };
+
+struct SearchFilter {
+  std::string condition;
+  std::string param;  // bound as ?1
+};
+
+SearchFilter customer_search_filter(std::string_view q, SearchFor use) {
+  const std::string_view text = domain::trim_unicode(q);
+  if (text.empty()) return {use == SearchFor::List ? "?1 = ''" : "1", ""};
+  std::string digits = keep_digits(text);
+  std::size_t visible = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const domain::CodePoint cp = domain::decode_utf8_at(text, pos);
+    if (!domain::is_unicode_white_space(cp.value)) ++visible;
+    pos += cp.size;
+  }
+  if (!digits.empty() && digits.size() == visible) {
+    if (use == SearchFor::List) return {"c.phone LIKE ?1 || '%'", std::move(digits)};
+    return {"c.phone <> '' AND c.phone GLOB ?1", digits + "*"};
+  }
+  return {"c.name LIKE '%' || ?1 || '%' ESCAPE '\\'", escape_like(text)};
+}
+
+}  // namespace
+
+storage::AuditEntity customer_entity(const storage::RowId& id) {
+  return {std::string(kCustomersTable), id};
+}
+
+std::string_view customer_columns() {
+  static const std::string columns = fmt::format(
+      "c.id, c.name, c.phone, c.address, c.gstin, c.state_code, c.credit_limit, c.notes, "
+      "c.active, c.version, {}, "
+      "(SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id AND s.status = 'posted'), "
+      "(SELECT max(r.created_at) FROM khata_reminders r WHERE r.customer_id = c.id) "
+      "FROM customers c",
+      kCustomerBalanceSql);
+  return columns;
+}
+
+StorageResult<Customer> map_customer_row(const storage::Stmt& stmt) {
+  Customer c;
+  RV_ASSIGN(c.id, storage::column_row_id(stmt, 0));
+  c.name = stmt.text(1);
+  c.phone = stmt.text(2);
+  c.address = stmt.text(3);
+  c.gstin = stmt.text(4);
+  c.state_code = stmt.text(5);
+  c.credit_limit = stmt.int64(6);
+  c.notes = stmt.text(7);
+  c.active = stmt.int64(8) != 0;
+  c.version = stmt.int64(9);
+  c.balance = stmt.int64(10);
+  c.last_bill_at = stmt.opt_int64(11);
+  c.last_reminded_at = stmt.opt_int64(12);
+  return c;
+}
+
+StorageResult<std::optional<Customer>> next_customer_row(storage::Stmt& stmt) {
+  return storage::next_row(stmt, map_customer_row);
+}
+
+StorageResult<std::vector<Customer>> collect_customer_rows(storage::Stmt& stmt) {
+  return storage::collect_rows(stmt, map_customer_row);
+}
+
+StorageResult<Customer> load_customer(storage::Db& db, const storage::RowId& id) {
+  static const std::string sql =
+      fmt::format("SELECT {} WHERE c.id = ?1 AND c.deleted_at IS NULL", customer_columns());
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind(1, id.text());
+  RV_ASSIGN(std::optional<Customer> row, next_customer_row(stmt));
+  if (!row) return std::unexpected(storage::StorageError::not_found("customer"));
+  return std::move(*row);
+}
+
+StorageResult<std::optional<storage::RowId>> find_duplicate_customer(
+    storage::Db& db, std::string_view name, std::string_view phone,
+    const std::optional<storage::RowId>& own) {
+  const std::string own_text = own ? own->text() : std::string();
+  RV_ASSIGN(auto row,
+            db.query_row("SELECT id FROM customers WHERE deleted_at IS NULL AND active = 1 "
+                         "AND lower(name) = lower(?1) AND phone = ?2 AND id <> ?3 LIMIT 1",
+                         name, phone, own_text));
+  if (!row) return std::optional<storage::RowId>{};
+  RV_ASSIGN(storage::RowId id, storage::column_row_id(*row, 0));
+  return std::optional<storage::RowId>{id};
+}
+
+std::string keep_digits(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  }
+  return digits;
+}
+
+std::string escape_like(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '%' || c == '_') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+storage::Columns build_customer_values(const CustomerFields& f) {
+  return {{"name", f.name},   {"phone", f.phone},           {"address", f.address},
+          {"gstin", f.gstin}, {"state_code", f.state_code}, {"credit_limit", f.credit_limit},
+          {"notes", f.notes}};
+}
+
+StorageResult<CustomerPage> query_customer_page(storage::Db& db, const CustomerQuery& query) {
+  const SearchFilter filter = customer_search_filter(query.q, SearchFor::List);
+  const std::string dues = query.dues_only ? fmt::format(" AND {} > 0", kCustomerBalanceSql) : "";
+  const std::string where =
+      fmt::format("c.deleted_at IS NULL AND c.active = 1 AND {}{}", filter.condition, dues);
+  const std::string order = query.dues_only
+                                ? fmt::format("{} DESC, c.name COLLATE NOCASE", kCustomerBalanceSql)
+                                : "c.name COLLATE NOCASE, c.phone";
+  CustomerPage page;
+  RV_ASSIGN(
+      page.total,
+      db.query_int(fmt::format("SELECT count(*) FROM customers c WHERE {}", where), filter.param));
+  {
+    RV_ASSIGN(auto dues_row,
+              db.query_row("SELECT coalesce(sum(b), 0), count(*) FROM "
+                           "(SELECT sum(amount) AS b FROM khata GROUP BY customer_id "
+                           "HAVING sum(amount) > 0)"));
+    if (!dues_row) return std::unexpected(storage::Db::no_row_error());
+    page.total_due = dues_row->int64(0);
+    page.with_dues = dues_row->int64(1);
+  }
+  RV_ASSIGN(auto stmt, db.prepare(fmt::format("SELECT {} WHERE {} ORDER BY {} LIMIT ?2 OFFSET ?3",
+                                              customer_columns(), where, order)));
+  stmt.bind_all(filter.param, std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows),
+                std::max<std::int64_t>(query.offset, 0));
+  RV_ASSIGN(page.rows, collect_customer_rows(stmt));
+  return page;
+}
+
+StorageResult<std::vector<Customer>> search_counter_customers(storage::Db& db, std::string_view q) {
+  const SearchFilter filter = customer_search_filter(q, SearchFor::Counter);
+  RV_ASSIGN(
+      auto stmt,
+      db.prepare(fmt::format(
+          "SELECT {}\nWHERE c.deleted_at IS NULL AND c.active = 1 AND {}\n"
+          "ORDER BY coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), "
+          "c.created_at) DESC\nLIMIT ?2",
+          customer_columns(), filter.condition)));
+  stmt.bind_all(filter.param, kCounterSearchRows);
+  return collect_customer_rows(stmt);
+}
+
+}  // namespace rv::app

@@ -1,0 +1,62 @@
+#pragma once
+// The wire layouts of the customer and khata records and of their commands' arguments. One
+// layout per record serves reading and writing alike.
+#include "app/customers/customer.hpp"
+#include "app/customers/customer_reads.hpp"
+#include "app/customers/customer_save.hpp"
+#include "app/customers/khata_collect.hpp"
+#include "app/customers/khata_ledger.hpp"
+#include "app/customers/khata_promises.hpp"
+#include "app/customers/khata_statement.hpp"
+#include "app/wire/reader.hpp"
+
+namespace rv::app::wire {
+// id, name, phone, address, gstin, state_code, credit_limit, notes, active, version, balance,
+// last_bill_at, last_reminded_at.
+template <>
+const RecordSpec<Customer>& WireRecord<Customer>::layout();
+// rows, total, total_due, with_dues.
+template <>
+const RecordSpec<CustomerPage>& WireRecord<CustomerPage>::layout();
+// q, dues_only, limit, offset: every key may be left out.
+template <>
+const RecordSpec<CustomerQuery>& WireRecord<CustomerQuery>::layout();
+// name, phone, address, gstin, state_code, credit_limit, notes: every key may be left out.
+template <>
+const RecordSpec<CustomerFields>& WireRecord<CustomerFields>::layout();
+// request_id, customer_id, amount, mode; note may be left out.
+template <>
+const RecordSpec<CollectInput>& WireRecord<CollectInput>::layout();
+// date, at, kind, amount, mode, note, reference, sale_id, balance, by_name.
+template <>
+const RecordSpec<KhataStatementRow>& WireRecord<KhataStatementRow>::layout();
+// customer, from, to, opening, rows, closing, debits, credits.
+template <>
+const RecordSpec<KhataStatement>& WireRecord<KhataStatement>::layout();
+// receipt_no, date, amount, mode, note, customer, shop, received_by.
+template <>
+const RecordSpec<KhataReceipt>& WireRecord<KhataReceipt>::layout();
+// statement, shop, printed_by, today.
+template <>
+const RecordSpec<StatementPrint>& WireRecord<StatementPrint>::layout();
+
+template <>
+const RecordSpec<ListCustomersArgs>& WireRecord<ListCustomersArgs>::layout();
+template <>
+const RecordSpec<GetCustomerArgs>& WireRecord<GetCustomerArgs>::layout();
+template <>
+const RecordSpec<SearchCustomersArgs>& WireRecord<SearchCustomersArgs>::layout();
+// id (absent or null for a new customer, else [id, version]), input, opening_due (optional).
+template <>
+const RecordSpec<SaveCustomerArgs>& WireRecord<SaveCustomerArgs>::layout();
+template <>
+const RecordSpec<StatementArgs>& WireRecord<StatementArgs>::layout();
+template <>
+const RecordSpec<CollectKhataArgs>& WireRecord<CollectKhataArgs>::layout();
+template <>
+const RecordSpec<AdjustKhataArgs>& WireRecord<AdjustKhataArgs>::layout();
+template <>
+const RecordSpec<KhataPromiseArgs>& WireRecord<KhataPromiseArgs>::layout();
+template <>
+const RecordSpec<CustomerIdArgs>& WireRecord<CustomerIdArgs>::layout();
+}  // namespace rv::app::wire

@@ -1,0 +1,169 @@
+#include "app/customers/khata_board.hpp"
+
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/customers/customer_store.hpp"
+#include "app/frame/locked_read.hpp"
+#include "domain/try.hpp"
+
+namespace rv::app {
+namespace {
+
+constexpr std::int64_t kWindowDays = 14;
+constexpr std::int64_t kMaxCards = 900;
+
+constexpr std::string_view kRecentPaymentsSql =
+    "SELECT coalesce(-sum(CASE WHEN entry_date >= ?2 THEN amount END), 0), max(entry_date)\n"
+    "FROM khata WHERE customer_id = ?1 AND kind = 'payment'";
+constexpr std::string_view kLedgerWalkSql =
+    "SELECT entry_date, amount FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
+
+std::string window_start(const domain::Date& today) {
+  auto start = domain::civil_from_days(domain::days_from_civil(today) - kWindowDays);
+  return domain::format_date(start.value_or(today));
+}
+
+struct RecentPayments {
+  domain::Paise paid_lately = 0;
+  std::optional<std::string> last_paid_on;
+};
+
+storage::StorageResult<RecentPayments> get_recent_payments(storage::Stmt& stmt,
+                                                           const std::string& customer_id,
+                                                           const std::string& since) {
+  stmt.reset();
+  stmt.bind_all(customer_id, since);
+  RV_ASSIGN(bool has_row, stmt.step());
+  if (!has_row) return RecentPayments{};
+  return RecentPayments{stmt.int64(0), stmt.opt_text(1)};
+}
+
+// Walks the ledger in the order it was written; the date held is the row that last took the
+// running balance from below one paisa to one paisa or more.
+storage::StorageResult<std::optional<std::string>> find_owing_since(
+    storage::Stmt& stmt, const std::string& customer_id) {
+  stmt.reset();
+  stmt.bind(1, customer_id);
+  domain::Paise running = 0;
+  std::optional<std::string> since;
+  for (;;) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) return since;
+    RV_ASSIGN(running, domain::add_paise(running, stmt.int64(1)));
+    if (running < 1) {
+      since.reset();
+    } else if (!since) {
+      since = stmt.text(0);
+    }
+  }
+}
+
+}  // namespace
+
+BoardCard make_khata_card(const KhataBoardRow& row, const domain::Date& today) {
+  const Customer& c = row.customer;
+  const std::string today_text = domain::format_date(today);
+  BoardCard card;
+  card.key = fmt::format("cust:{}", c.id.text());
+  card.kind = BoardCardKind::Customer;
+  card.id = c.id;
+  card.version = c.version;
+  card.party_id = c.id;
+  card.number = c.phone;
+  card.title = c.name;
+  card.party = c.name;
+  card.amount = c.balance > 0 ? c.balance : row.paid_lately;
+  card.amount_note = c.balance > 0 ? "due" : "collected";
+  if (!c.phone.empty()) card.codes.push_back(c.phone);
+
+  if (c.balance <= 0) {
+    card.column = "collected";
+    card.chip = "Cleared";
+    card.tone = BoardTone::Green;
+  } else if (row.promise) {
+    card.column = "promised";
+    const bool missed = row.promise->promised_on < today_text;
+    card.chip =
+        fmt::format("{} {}", missed ? "Missed" : "By", format_day_month(row.promise->promised_on));
+    card.tone = missed ? BoardTone::Red : BoardTone::Blue;
+  } else if (c.last_reminded_at && (!c.last_bill_at || *c.last_reminded_at > *c.last_bill_at)) {
+    card.column = "reminded";
+    card.chip = fmt::format(
+        "Reminded {}",
+        format_day_month(domain::format_date(domain::ist_date_from_ms(*c.last_reminded_at))));
+    card.tone = BoardTone::Amber;
+  } else if (c.credit_limit > 0 && c.balance > c.credit_limit) {
+    card.column = "due";
+    card.chip = "Over limit";
+    card.tone = BoardTone::Red;
+  } else {
+    card.column = "due";
+    card.chip = "Due";
+    card.tone = BoardTone::Gray;
+  }
+
+  if (card.column == "promised") {
+    card.detail = row.promise->amount >= 1
+                      ? fmt::format("₹{} promised", domain::format_money(row.promise->amount))
+                      : std::string("Promised");
+    if (!row.promise->note.empty())
+      card.detail = fmt::format("{} · {}", card.detail, row.promise->note);
+  } else {
+    card.detail = row.paid_lately >= 1
+                      ? fmt::format("Paid ₹{} lately", domain::format_money(row.paid_lately))
+                      : c.phone;
+  }
+
+  const std::optional<std::string>& date =
+      card.column == "collected" ? row.last_paid_on : row.owing_since;
+  card.date = date.value_or(today_text);
+  card.age_days = days_between(card.date, today);
+  return card;
+}
+
+storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::Date& today) {
+  const std::string since = window_start(today);
+  std::vector<Customer> customers;
+  {
+    RV_ASSIGN(
+        auto stmt,
+        db.prepare(fmt::format(
+            "SELECT {}\nWHERE c.deleted_at IS NULL AND (\n{} > 0\n"
+            "OR EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = c.id AND k.kind = 'payment'\n"
+            "AND k.entry_date >= ?1))\nORDER BY c.name COLLATE NOCASE\nLIMIT ?2",
+            customer_columns(), kCustomerBalanceSql)));
+    stmt.bind_all(since, kMaxCards);
+    RV_ASSIGN(customers, collect_customer_rows(stmt));
+  }
+  RV_ASSIGN(auto promise_stmt, prepare_open_promise(db));
+  RV_ASSIGN(auto payments_stmt, db.prepare(kRecentPaymentsSql));
+  RV_ASSIGN(auto ledger_stmt, db.prepare(kLedgerWalkSql));
+
+  std::vector<KhataBoardRow> rows;
+  rows.reserve(customers.size());
+  for (Customer& customer : customers) {
+    const std::string id = customer.id.text();
+    KhataBoardRow row;
+    RV_ASSIGN(row.promise, find_open_promise(promise_stmt, id));
+    RV_ASSIGN(RecentPayments recent, get_recent_payments(payments_stmt, id, since));
+    row.paid_lately = recent.paid_lately;
+    row.last_paid_on = std::move(recent.last_paid_on);
+    RV_ASSIGN(row.owing_since, find_owing_since(ledger_stmt, id));
+    row.customer = std::move(customer);
+    rows.push_back(std::move(row));
+  }
+
+  Board board{domain::format_date(today), {}, false};
+  board.cards.reserve(rows.size());
+  for (const KhataBoardRow& row : rows) board.cards.push_back(make_khata_card(row, today));
+  return board;
+}
+
+AppResult<Board> khata_board(AppState& app, const Actor&) {
+  const domain::Date today = domain::ist_date_from_ms(domain::now_ms());
+  return read_locked(app, [&](storage::Db& db) { return build_khata_board(db, today); });
+}
+
+}  // namespace rv::app

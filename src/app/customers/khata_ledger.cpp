@@ -1,0 +1,120 @@
+#include "app/customers/khata_ledger.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/customers/customer_store.hpp"
+#include "app/frame/transaction.hpp"
+#include "domain/dates.hpp"
+#include "domain/text_field.hpp"
+#include "domain/try.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::app {
+
+std::string_view khata_kind_text(KhataKind kind) {
+  return wire::wire_name(kind);
+}
+
+domain::DomainResult<KhataKind> parse_khata_kind(std::string_view text) {
+  auto kind = wire::enum_from_name<KhataKind>(text);
+  if (!kind)
+    return std::unexpected(domain::DomainError::invalid(fmt::format("khata kind {}", text)));
+  return *kind;
+}
+
+KhataEntry khata_sale_entry(const storage::RowId& customer_id, std::string bill_date,
+                            domain::Paise credit, const storage::RowId& sale_id) {
+  return {customer_id, std::move(bill_date),       KhataKind::Sale, credit,      std::nullopt,
+          "",          KhataRef{"sales", sale_id}, std::nullopt,    std::nullopt};
+}
+
+KhataEntry khata_cancel_entry(const storage::RowId& customer_id, std::string today,
+                              domain::Paise credit, const storage::RowId& sale_id) {
+  return {customer_id, std::move(today),           KhataKind::Cancel, -credit,     std::nullopt,
+          "",          KhataRef{"sales", sale_id}, std::nullopt,      std::nullopt};
+}
+
+KhataEntry khata_return_entry(const storage::RowId& customer_id, std::string return_date,
+                              domain::Paise to_khata, const storage::RowId& return_id) {
+  return {customer_id,
+          std::move(return_date),
+          KhataKind::Return,
+          -to_khata,
+          std::nullopt,
+          "",
+          KhataRef{"sale_returns", return_id},
+          std::nullopt,
+          std::nullopt};
+}
+
+storage::StorageResult<storage::RowId> append_khata_entry(storage::Db& db, const Actor& actor,
+                                                          const KhataEntry& e) {
+  if (e.amount == 0) return std::unexpected(domain::DomainError::invalid("Amount can't be zero"));
+  const storage::RowId id = storage::new_row_id();
+  storage::Columns columns{
+      {"customer_id", e.customer_id},
+      {"entry_date", e.entry_date},
+      {"kind", khata_kind_text(e.kind)},
+      {"amount", e.amount},
+      {"mode", e.mode ? domain::payment_mode_text(*e.mode) : std::string_view()},
+      {"note", e.note},
+      {"ref_entity", e.ref ? storage::SqlValue(e.ref->entity) : storage::SqlValue()},
+      {"ref_id", e.ref ? storage::SqlValue(e.ref->id) : storage::SqlValue()},
+      {"request_id", e.request_id},
+      {"receipt_no", e.receipt_no},
+  };
+  RV_TRY(storage::insert_row(db, kKhataTable, actor.identity, id, columns));
+  return id;
+}
+
+storage::StorageResult<domain::Paise> get_khata_balance(storage::Db& db,
+                                                        const storage::RowId& customer_id) {
+  return db.query_int("SELECT coalesce(sum(amount), 0) FROM khata WHERE customer_id = ?1",
+                      customer_id.text());
+}
+
+AppError amount_over_cap_error(std::string_view label) {
+  return validation_error(fmt::format("{} can't be more than ₹10,00,00,000", label));
+}
+
+AppResult<void> write_khata_adjustment(storage::Db& db, const Actor& actor,
+                                       const storage::RowId& customer_id,
+                                       std::string_view entry_date, domain::Paise amount,
+                                       std::string_view reason) {
+  KhataEntry entry{customer_id,  std::string(entry_date), KhataKind::Adjust, amount,
+                   std::nullopt, std::string(reason),     std::nullopt,      std::nullopt,
+                   std::nullopt};
+  AuditNote note{actor.user_id, "khata.adjust", customer_entity(customer_id),
+                 nlohmann::json{{"amount", amount}, {"reason", reason}}};
+  return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
+    RV_TRY(append_khata_entry(tx, actor, entry));
+    return {};
+  });
+}
+
+AppResult<Customer> post_khata_correction(AppState& app, const Actor& actor,
+                                          const AdjustKhataArgs& in) {
+  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  auto reason = domain::clean_text_field(in.reason, 200, "Reason");
+  if (!reason) return std::unexpected(domain_error_bare(reason.error()));
+  if (reason->empty()) return std::unexpected(validation_error("Give a reason for the correction"));
+  if (in.amount == 0) return std::unexpected(validation_error("Enter the amount"));
+  if (in.amount > domain::kMaxEnteredAmount || in.amount < -domain::kMaxEnteredAmount) {
+    return std::unexpected(amount_over_cap_error("A correction"));
+  }
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto corrected = [&]() -> AppResult<Customer> {
+    if (auto customer = load_customer(*db, in.customer_id); !customer) {
+      return std::unexpected(map_storage_error(customer.error()));
+    }
+    RV_TRY(write_khata_adjustment(*db, actor, in.customer_id, today, in.amount, *reason));
+    auto customer = load_customer(*db, in.customer_id);
+    if (!customer) return std::unexpected(map_storage_error(customer.error()));
+    return std::move(*customer);
+  }();
+  unlock_db(std::move(db));
+  return corrected;
+}
+
+}  // namespace rv::app

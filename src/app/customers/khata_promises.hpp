@@ -1,0 +1,75 @@
+#pragma once
+// A customer's promise to pay by a date, optionally of an amount. A customer has at most one
+// live promise: a new one replaces the earlier, and promises can be cleared. A promise stays
+// open until a payment row of the customer is written after it; the khata board shows open
+// promises in its "promised" lane.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/frame/app_error.hpp"
+#include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/money.hpp"
+#include "storage/identity.hpp"
+#include "storage/sqlite.hpp"
+
+namespace rv::app {
+
+inline constexpr std::string_view kKhataPromisesTable = "khata_promises";
+
+struct KhataPromise {
+  storage::RowId id;
+  std::string promised_on;   // "%Y-%m-%d"
+  domain::Paise amount = 0;  // 0: no amount stated
+  std::string note;
+  std::int64_t created_at = 0;
+};
+
+// khata_promise's arguments.
+struct KhataPromiseArgs {
+  storage::RowId customer_id;
+  std::string promised_on;
+  domain::Paise amount = 0;
+  std::string note;
+};
+
+// clear_khata_promise's (and khata_reminder's) argument.
+struct CustomerIdArgs {
+  storage::RowId customer_id;
+};
+
+// The body of khata_promise (the guard, customers_write, is the caller's). Refusals in order:
+// "Promise date is not a valid date" (trimmed, exactly "YYYY-MM-DD" of a real date), "The
+// promise date is in the past" (today is accepted), "The promise date is too far ahead" (after
+// today + 366 days), "Amount can't be negative", the cap, "Note is too long (max 200)"; then
+// under the database lock NotFound "customer not found" and "Nothing is due from this
+// customer" (balance 0 or below).
+AppResult<void> save_khata_promise_checked(AppState& app, const Actor& actor,
+                                           const KhataPromiseArgs& in);
+
+// One transaction: every live promise of the customer soft-deleted, the new row and the audit
+// entry "khata.promise" {promised_on, amount}. A failure leaves the earlier promise in place.
+AppResult<void> write_khata_promise(storage::Db& db, const Actor& actor,
+                                    const storage::RowId& customer_id, std::string_view promised_on,
+                                    domain::Paise amount, std::string_view note);
+
+// Soft-deletes every live promise of the customer inside the caller's transaction; answers how
+// many. The ids are read in full before any is changed.
+storage::StorageResult<std::int64_t> clear_khata_promises(storage::Db& db, const Actor& actor,
+                                                          const storage::RowId& customer_id);
+
+// The body of clear_khata_promise (the guard is the caller's): NotFound "customer not found"
+// for a missing or deleted customer; the promises cleared and, only when there were any, the
+// audit entry "khata.promise_clear" {}. Nothing to clear is a success.
+AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const CustomerIdArgs& in);
+
+// The open-promise statement, prepared once per board and used with find_open_promise.
+storage::StorageResult<storage::Stmt> prepare_open_promise(storage::Db& db);
+// The customer's newest live promise with no payment row of the customer written strictly
+// after it (by created_at), or none.
+storage::StorageResult<std::optional<KhataPromise>> find_open_promise(storage::Stmt& stmt,
+                                                                      std::string_view customer_id);
+
+}  // namespace rv::app

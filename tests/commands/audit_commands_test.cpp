@@ -5,47 +5,23 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/auth/password_hash.hpp"
-#include "test_support/command_client.hpp"
-#include "test_support/temp_dir.hpp"
+#include "test_support/shop_commands.hpp"
 
 namespace rv {
 namespace {
 
 using nlohmann::json;
 
-class AuditCommands : public ::testing::Test {
+class AuditCommands : public rv::testing::ShopCommandTest {
  protected:
-  static void SetUpTestSuite() { app::set_password_cost({64, 1, 1}); }
   void SetUp() override {
-    const json input = {{"shop_name", "Shop"},      {"username", "owner"},        {"display_name", "Ravi"},
-                        {"password", "owner-pass"}, {"backup_password", "backup-pass-1"},
-                        {"address", "Road"},        {"phone", "9847000000"},      {"drug_licence_20b", "KL-1"},
-                        {"drug_licence_21b", ""},   {"pharmacist_name", "Anu"},   {"pharmacist_reg_no", "K1"},
-                        {"gst_mode", "unregistered"}, {"gstin", ""}};
-    ASSERT_TRUE(client.call("setup", {{"input", input}}).ok);
-    owner = sign_in("owner", "owner-pass");
-    auto saved = client.call("save_user", {{"token", owner},
-                                           {"id", nullptr},
-                                           {"input",
-                                            {{"username", "zed"}, {"display_name", "Zed"}, {"roles", {"cashier"}},
-                                             {"active", true}, {"qualification", ""}, {"registration_no", ""},
-                                             {"password", "password1"}}}});
-    ASSERT_TRUE(saved.ok) << saved.value.dump();
-    zed_id = saved.value.get<std::string>();
-  }
-  std::string sign_in(const std::string& user, const std::string& password) {
-    auto reply = client.call("login", {{"username", user}, {"password", password}});
-    EXPECT_TRUE(reply.ok) << reply.value.dump();
-    return reply.value.value("token", "");
+    ASSERT_NO_FATAL_FAILURE(ShopCommandTest::SetUp());
+    zed_id = add_staff("zed", "cashier", "Zed");
   }
   std::string search_text(const std::string& query_json) {
     return R"({"token":")" + owner + R"(","query":)" + query_json + "}";
   }
 
-  rv::testing::TempDir dir;
-  rv::testing::CommandClient client{dir.path()};
-  std::string owner;
   std::string zed_id;
 };
 

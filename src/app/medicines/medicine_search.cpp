@@ -161,6 +161,10 @@ AppResult<MedicinePage> query_medicines(AppState& app, const Actor&, const Medic
   return std::move(*page);
 }
 
+AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const ListMedicinesArgs& args) {
+  return query_medicines(app, actor, args.query);
+}
+
 AppResult<storage::StockSummary> stock_summary(AppState& app, const Actor& actor) {
   const ExpiryWindow window = expiry_window_dates();
   RV_ASSIGN(DbGuard db, lock_db(app));

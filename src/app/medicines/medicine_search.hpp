@@ -37,6 +37,13 @@ struct ExpiryWindow {
 ExpiryWindow expiry_window_dates();
 ExpiryWindow expiry_window_at(std::int64_t now_ms);
 
+struct ListMedicinesArgs {
+  MedicineQuery query;
+};
+
+// The list_medicines command: query_medicines with the query.
+AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const ListMedicinesArgs& args);
+
 // Any signed-in user. The trimmed text matches a medicine whose barcode or SKU equals it, or
 // whose name, composition or maker has a word starting with each of its first eight words
 // (runs of letters and digits; the text reaches the full-text index only as quoted words).

@@ -23,7 +23,7 @@ class MedicineSearchTest : public testing::MedicinesTest {
   }
   static std::vector<std::string> names(const MedicinePage& page) {
     std::vector<std::string> out;
-    for (const auto& m : page.rows) out.push_back(m.fields.name);
+    for (const auto& m : page.rows) out.push_back(m.name);
     return out;
   }
   storage::RowId with(std::string name, const std::function<void(storage::MedicineFields&)>& change) {

@@ -18,10 +18,10 @@ std::string reason(const char* json) {
 TEST(MedicineWire, MedicineKeysInOrderWithNulls) {
   storage::Medicine m;
   m.id = *storage::parse_row_id("0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f506");
-  m.fields.name = "Dolo 650";
-  m.fields.schedule = domain::Schedule::H1;
-  m.fields.pack_size = 15;
-  m.fields.gst_rate_bp = 1200;
+  m.name = "Dolo 650";
+  m.schedule = domain::Schedule::H1;
+  m.pack_size = 15;
+  m.gst_rate_bp = 1200;
   std::string out;
   storage::serialize_medicine(out, m);
   EXPECT_EQ(out,
@@ -36,7 +36,9 @@ TEST(MedicineWire, SummaryWithheldCostIsNull) {
   storage::StockSummary s;
   s.medicines = 3;
   s.value_mrp = 700;
-  EXPECT_EQ(serialize_stock_summary(s),
+  std::string out;
+  wire::write_result(out, s);
+  EXPECT_EQ(out,
             R"({"medicines":3,"low":0,"out":0,"expiring":0,"expired":0,"value_cost":null,"value_mrp":700})");
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/access.hpp"
+#include "app/frame/transaction.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
@@ -33,9 +34,9 @@ AppResult<void> refuse_duplicates(storage::Db& db, const MedicineFields& f,
   if (!same) return std::unexpected(map_storage_error(same.error()));
   if (*same) {
     RV_ASSIGN(storage::Medicine other, load_medicine(db, **same, today));
-    const std::string& maker = other.fields.manufacturer;
+    const std::string& maker = other.manufacturer;
     return std::unexpected(validation_error(fmt::format(
-        "“{}”{} is already in the list", other.fields.name, maker.empty() ? "" : " by " + maker)));
+        "“{}”{} is already in the list", other.name, maker.empty() ? "" : " by " + maker)));
   }
   if (f.barcode.empty()) return {};
   auto carrier = storage::find_medicine_by_barcode(db, f.barcode, self);
@@ -43,7 +44,7 @@ AppResult<void> refuse_duplicates(storage::Db& db, const MedicineFields& f,
   if (*carrier) {
     RV_ASSIGN(storage::Medicine other, load_medicine(db, **carrier, today));
     return std::unexpected(validation_error(
-        fmt::format("Barcode {} already belongs to “{}”", f.barcode, other.fields.name)));
+        fmt::format("Barcode {} already belongs to “{}”", f.barcode, other.name)));
   }
   return {};
 }
@@ -53,54 +54,49 @@ AppResult<storage::RowId> save_locked(storage::Db& db, const Actor& actor,
                                       std::string_view today) {
   const std::optional<storage::RowId> self = key ? std::optional(key->id) : std::nullopt;
   RV_TRY(refuse_duplicates(db, f, self, today));
-  if (!key) {
-    auto id = create_medicine(db, actor, f);
-    if (!id) return std::unexpected(map_storage_error(id.error()));
-    return *id;
-  }
+  if (!key) return create_medicine(db, actor, f);
   RV_ASSIGN(storage::Medicine stored, load_medicine(db, key->id, today));
-  if (stored.fields.pack_size != f.pack_size) {
+  if (stored.pack_size != f.pack_size) {
     auto moved = storage::medicine_has_stock_moves(db, key->id);
     if (!moved) return std::unexpected(map_storage_error(moved.error()));
     if (*moved) {
-      const std::string& unit = stored.fields.loose_unit;
+      const std::string& unit = stored.loose_unit;
       return std::unexpected(validation_error(fmt::format(
           "Pack size can't change once stock has moved — it is counted in {}s of {}. Add the new "
           "pack as a separate medicine.",
-          unit.empty() ? "unit" : unit, stored.fields.pack_size)));
+          unit.empty() ? "unit" : unit, stored.pack_size)));
     }
   }
-  auto written = update_medicine(db, actor, key->id, key->version, f,
-                                 changed_medicine_fields(stored.fields, f));
-  if (!written) return std::unexpected(map_storage_error(written.error()));
+  RV_TRY(update_medicine(db, actor, key->id, key->version, f, changed_medicine_fields(stored, f)));
   return key->id;
 }
 
 }  // namespace
 
-storage::StorageResult<storage::RowId> create_medicine(storage::Db& db, const Actor& actor,
-                                                       const MedicineFields& fields) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_ASSIGN(storage::RowId id, storage::insert_medicine(db, actor.identity, fields, std::nullopt));
-  RV_TRY(storage::append_audit(db, actor.user_id, "medicines.create", medicine_entity(id),
-                               nlohmann::json{{"name", fields.name}}));
-  RV_TRY(tx.commit());
-  return id;
+AppResult<storage::RowId> create_medicine(storage::Db& db, const Actor& actor, const MedicineFields& fields) {
+  return in_transaction(db, AuditNote(actor.user_id, "medicines.create"),
+                        [&](storage::Db& tx, AuditNote& note) -> storage::StorageResult<storage::RowId> {
+                          RV_ASSIGN(storage::RowId id, storage::insert_medicine(tx, actor.identity, fields, std::nullopt));
+                          note.entity = medicine_entity(id);
+                          note.detail = {{"name", fields.name}};
+                          return id;
+                        });
 }
 
-storage::StorageResult<void> update_medicine(storage::Db& db, const Actor& actor,
-                                             const storage::RowId& id, std::int64_t version,
-                                             const MedicineFields& fields,
-                                             const std::vector<std::string>& changed) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(storage::update_row(db, storage::kMedicinesTable, actor.identity, id, version,
-                             storage::medicine_columns(fields)));
-  RV_TRY(storage::append_audit(db, actor.user_id, "medicines.update", medicine_entity(id),
-                               nlohmann::json{{"name", fields.name}, {"changed", changed}}));
-  return tx.commit();
+AppResult<void> update_medicine(storage::Db& db, const Actor& actor, const storage::RowId& id,
+                                std::int64_t version, const MedicineFields& fields,
+                                const std::vector<std::string>& changed) {
+  return in_transaction(db,
+                        AuditNote(actor.user_id, "medicines.update", medicine_entity(id),
+                                  {{"name", fields.name}, {"changed", changed}}),
+                        [&](storage::Db& tx) {
+                          return storage::update_row(tx, storage::kMedicinesTable, actor.identity, id,
+                                                     version, storage::medicine_columns(fields));
+                        });
 }
 
-AppResult<MedicineDetail> medicine_detail(AppState& app, const Actor& actor, const storage::RowId& id) {
+AppResult<MedicineDetail> medicine_detail(AppState& app, const Actor& actor, const MedicineIdArgs& args) {
+  const storage::RowId& id = args.id;
   MedicineDetail detail;
   detail.today = expiry_window_dates().today;
   RV_ASSIGN(DbGuard db, lock_db(app));
@@ -131,33 +127,34 @@ AppResult<storage::RowId> save_medicine_record(AppState& app, const Actor& actor
   return saved;
 }
 
-AppResult<void> set_medicine_active(AppState& app, const Actor& actor, const storage::RowId& id,
-                                    std::int64_t version, bool active) {
+AppResult<storage::RowId> save_medicine(AppState& app, const Actor& actor, const SaveMedicineArgs& args) {
+  return save_medicine_record(app, actor, args.id, args.input);
+}
+
+AppResult<void> set_medicine_active(AppState& app, const Actor& actor, const SetMedicineActiveArgs& args) {
+  const storage::RowId& id = args.id;
+  const bool active = args.active;
   const std::string today = expiry_window_dates().today;
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto switched = [&]() -> AppResult<void> {
     RV_ASSIGN(storage::Medicine medicine, load_medicine(*db, id, today));
     if (active) {
-      auto other = storage::find_medicine_by_identity(*db, medicine.fields.name,
-                                                      medicine.fields.manufacturer, id);
+      auto other = storage::find_medicine_by_identity(*db, medicine.name,
+                                                      medicine.manufacturer, id);
       if (!other) return std::unexpected(map_storage_error(other.error()));
       if (*other) {
         return std::unexpected(validation_error(fmt::format(
             "Another active “{}” by the same maker exists — switch that one off first",
-            medicine.fields.name)));
+            medicine.name)));
       }
     }
-    auto written = [&]() -> storage::StorageResult<void> {
-      RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
-      RV_TRY(storage::update_medicine_active(*db, actor.identity, id, version, active));
-      RV_TRY(storage::append_audit(
-          *db, actor.user_id, active ? "medicines.reactivate" : "medicines.deactivate",
-          medicine_entity(id),
-          nlohmann::json{{"name", medicine.fields.name}, {"stock_units", medicine.stock_units}}));
-      return tx.commit();
-    }();
-    if (!written) return std::unexpected(map_storage_error(written.error()));
-    return {};
+    return in_transaction(
+        *db,
+        AuditNote(actor.user_id, active ? "medicines.reactivate" : "medicines.deactivate",
+                  medicine_entity(id), {{"name", medicine.name}, {"stock_units", medicine.stock_units}}),
+        [&](storage::Db& tx) {
+          return storage::update_medicine_active(tx, actor.identity, id, args.version, active);
+        });
   }();
   unlock_db(std::move(db));
   return switched;

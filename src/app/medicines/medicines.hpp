@@ -29,9 +29,22 @@ struct MedicineDetail {
   std::string today;
 };
 
+struct MedicineIdArgs {
+  storage::RowId id;
+};
+struct SaveMedicineArgs {
+  std::optional<RowKey> id;  // none creates
+  MedicineFields input;
+};
+struct SetMedicineActiveArgs {
+  storage::RowId id;
+  std::int64_t version = 0;
+  bool active = false;
+};
+
 // Any signed-in user. NotFound "medicine not found" for an unknown or deleted id; a
 // switched-off medicine is answered.
-AppResult<MedicineDetail> medicine_detail(AppState& app, const Actor& actor, const storage::RowId& id);
+AppResult<MedicineDetail> medicine_detail(AppState& app, const Actor& actor, const MedicineIdArgs& args);
 
 // catalog_write. Creates (no key) or edits the medicine at the version the user saw; answers
 // its id. Refusals after check_medicine_fields, in order: another active medicine with the
@@ -43,20 +56,19 @@ AppResult<MedicineDetail> medicine_detail(AppState& app, const Actor& actor, con
 AppResult<storage::RowId> save_medicine_record(AppState& app, const Actor& actor,
                                                const std::optional<RowKey>& key,
                                                const MedicineFields& input);
+// The save_medicine command: save_medicine_record with the key and the input.
+AppResult<storage::RowId> save_medicine(AppState& app, const Actor& actor, const SaveMedicineArgs& args);
 
 // catalog_write. Switches the medicine at `version` off or on (the same state again still
 // writes). Switching on while another active medicine has its name and maker: "Another active
 // “{}” by the same maker exists — switch that one off first".
-AppResult<void> set_medicine_active(AppState& app, const Actor& actor, const storage::RowId& id,
-                                    std::int64_t version, bool active);
+AppResult<void> set_medicine_active(AppState& app, const Actor& actor, const SetMedicineActiveArgs& args);
 
 // The two transactions of a save, on a connection whose lock the caller holds; the fields
 // are already checked. "medicines.create" {name}; "medicines.update" {name, changed}.
-storage::StorageResult<storage::RowId> create_medicine(storage::Db& db, const Actor& actor,
-                                                       const MedicineFields& fields);
-storage::StorageResult<void> update_medicine(storage::Db& db, const Actor& actor,
-                                             const storage::RowId& id, std::int64_t version,
-                                             const MedicineFields& fields,
-                                             const std::vector<std::string>& changed);
+AppResult<storage::RowId> create_medicine(storage::Db& db, const Actor& actor, const MedicineFields& fields);
+AppResult<void> update_medicine(storage::Db& db, const Actor& actor, const storage::RowId& id,
+                                std::int64_t version, const MedicineFields& fields,
+                                const std::vector<std::string>& changed);
 
 }  // namespace rv::app

@@ -32,8 +32,8 @@ class SaveMedicineTest : public testing::MedicinesTest {
 TEST_F(SaveMedicineTest, CreatesACleanedActiveMedicineAndAuditsIt) {
   storage::RowId id = created(fields("  Dolo   650 ", "Micro Labs"));
   storage::Medicine m = read(id);
-  EXPECT_EQ(m.fields.name, "Dolo 650");
-  EXPECT_EQ(m.fields.pack_unit, "strip");
+  EXPECT_EQ(m.name, "Dolo 650");
+  EXPECT_EQ(m.pack_unit, "strip");
   EXPECT_TRUE(m.active);
   EXPECT_EQ(last_audit("medicines.create"), R"({"name":"Dolo 650"})");
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE entity = 'medicines' AND entity_id = ?1",
@@ -47,7 +47,7 @@ TEST_F(SaveMedicineTest, OneActiveProductPerNameAndMaker) {
 
   storage::RowId plain = created(fields("Crocin", ""));
   EXPECT_EQ(refusal(save(fields("crocin", ""))), "“Crocin” is already in the list");
-  ASSERT_TRUE(set_medicine_active(app(), store_, plain, read(plain).version, false));
+  ASSERT_TRUE(set_medicine_active(app(), store_, {plain, read(plain).version, false}));
   EXPECT_TRUE(save(fields("crocin", ""))) << "a switched-off product frees its name";
 }
 
@@ -55,7 +55,7 @@ TEST_F(SaveMedicineTest, BarcodesBelongToOneMedicineEvenWhenSwitchedOff) {
   MedicineFields a = fields("Azee 500");
   a.barcode = "8901";
   storage::RowId azee = created(a);
-  ASSERT_TRUE(set_medicine_active(app(), store_, azee, read(azee).version, false));
+  ASSERT_TRUE(set_medicine_active(app(), store_, {azee, read(azee).version, false}));
   MedicineFields b = fields("Zithro 500");
   b.barcode = "89 01";
   EXPECT_EQ(refusal(save(b)), "Barcode 8901 already belongs to “Azee 500”");
@@ -107,7 +107,7 @@ TEST_F(SaveMedicineTest, EditsAreVersionedAndAuditedEvenWhenNothingChanged) {
   auto stale = save(edit, seen);
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().kind, ErrorKind::Conflict);
-  EXPECT_EQ(read(id).fields.manufacturer, "");
+  EXPECT_EQ(read(id).manufacturer, "");
   ASSERT_TRUE(save(edit, key_of(id)));
   EXPECT_EQ(last_audit("medicines.update"), R"({"changed":["manufacturer","rack"],"name":"Pan 40"})");
 
@@ -119,7 +119,7 @@ TEST_F(SaveMedicineTest, EditsAreVersionedAndAuditedEvenWhenNothingChanged) {
 
 TEST_F(SaveMedicineTest, EditingASwitchedOffDuplicateIsRefused) {
   storage::RowId old = created(fields("Shelcal"));
-  ASSERT_TRUE(set_medicine_active(app(), store_, old, read(old).version, false));
+  ASSERT_TRUE(set_medicine_active(app(), store_, {old, read(old).version, false}));
   created(fields("Shelcal"));
   EXPECT_EQ(refusal(save(fields("Shelcal"), key_of(old))), "“Shelcal” is already in the list");
 }
@@ -127,19 +127,19 @@ TEST_F(SaveMedicineTest, EditingASwitchedOffDuplicateIsRefused) {
 TEST_F(SaveMedicineTest, SwitchingOnNeedsTheIdentityFree) {
   storage::RowId old = created(fields("Becosules", "Pfizer"));
   batch(old, "B1", "2030-01-31", 7);
-  ASSERT_TRUE(set_medicine_active(app(), store_, old, read(old).version, false));
+  ASSERT_TRUE(set_medicine_active(app(), store_, {old, read(old).version, false}));
   EXPECT_EQ(last_audit("medicines.deactivate"), R"({"name":"Becosules","stock_units":7})");
   storage::RowId newer = created(fields("Becosules", "Pfizer"));
-  EXPECT_EQ(refusal(set_medicine_active(app(), store_, old, read(old).version, true)),
+  EXPECT_EQ(refusal(set_medicine_active(app(), store_, {old, read(old).version, true})),
             "Another active “Becosules” by the same maker exists — switch that one off first");
-  ASSERT_TRUE(set_medicine_active(app(), store_, newer, read(newer).version, false));
-  ASSERT_TRUE(set_medicine_active(app(), store_, old, read(old).version, true));
+  ASSERT_TRUE(set_medicine_active(app(), store_, {newer, read(newer).version, false}));
+  ASSERT_TRUE(set_medicine_active(app(), store_, {old, read(old).version, true}));
   EXPECT_EQ(last_audit("medicines.reactivate"), R"({"name":"Becosules","stock_units":7})");
 
   const std::int64_t v = read(old).version;
-  ASSERT_TRUE(set_medicine_active(app(), store_, old, v, true)) << "the same state still writes";
+  ASSERT_TRUE(set_medicine_active(app(), store_, {old, v, true})) << "the same state still writes";
   EXPECT_EQ(read(old).version, v + 1);
-  auto stale = set_medicine_active(app(), store_, old, v, false);
+  auto stale = set_medicine_active(app(), store_, {old, v, false});
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error().kind, ErrorKind::Conflict);
 }
@@ -156,7 +156,7 @@ TEST_F(MedicineDetailTest, NewestTwoHundredMovesAndCostsForCostViewersOnly) {
                                             {std::to_string(i), -1, std::nullopt, storage::StockMoveKind::Adjust}));
     }
   }
-  auto detail = medicine_detail(app(), actor(domain::Role::Store), id);
+  auto detail = medicine_detail(app(), actor(domain::Role::Store), {id});
   ASSERT_TRUE(detail) << refusal(detail);
   EXPECT_EQ(detail->moves.size(), 200u);
   EXPECT_EQ(detail->moves.front().reason, "248");
@@ -166,24 +166,24 @@ TEST_F(MedicineDetailTest, NewestTwoHundredMovesAndCostsForCostViewersOnly) {
   EXPECT_EQ(detail->medicine.stock_units, 751);
 
   for (Actor who : {actor(domain::Role::Pharmacist), actor(domain::Role::Cashier)}) {
-    auto seen = medicine_detail(app(), who, id);
+    auto seen = medicine_detail(app(), who, {id});
     ASSERT_TRUE(seen);
     EXPECT_FALSE(seen->batches[0].cost.has_value());
   }
-  auto extra = medicine_detail(app(), actor(domain::Role::Pharmacist, {domain::Role::Store}), id);
+  auto extra = medicine_detail(app(), actor(domain::Role::Pharmacist, {domain::Role::Store}), {id});
   EXPECT_EQ(extra->batches[0].cost, 15000);
 }
 
 TEST_F(MedicineDetailTest, NoMovesMeansThePackMayChange) {
   storage::RowId id = medicine("Fresh");
   batch(id, "EMPTY", "2030-01-31", 0);
-  auto detail = medicine_detail(app(), actor(domain::Role::Cashier), id);
+  auto detail = medicine_detail(app(), actor(domain::Role::Cashier), {id});
   ASSERT_TRUE(detail);
   EXPECT_TRUE(detail->can_change_pack);
   EXPECT_TRUE(detail->moves.empty());
   EXPECT_EQ(detail->batches.size(), 1u) << "empty batches are listed";
   EXPECT_EQ(detail->today, expiry_window_dates().today);
-  EXPECT_EQ(refusal(medicine_detail(app(), actor(domain::Role::Cashier), storage::new_row_id())),
+  EXPECT_EQ(refusal(medicine_detail(app(), actor(domain::Role::Cashier), {storage::new_row_id()})),
             "medicine not found");
 }
 

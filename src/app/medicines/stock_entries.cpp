@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
+#include "app/frame/transaction.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "domain/checks.hpp"
 #include "domain/expiry.hpp"
@@ -65,53 +66,51 @@ bool sees_costs(const Actor& actor) { return actor_has_permission(actor, Permiss
 
 }  // namespace
 
-storage::StorageResult<storage::RowId> post_opening_batch(storage::Db& db, const Actor& actor,
-                                                          const storage::RowId& medicine_id,
-                                                          const storage::NewBatch& batch,
-                                                          std::int64_t units, std::int64_t pack_size) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_ASSIGN(storage::RowId id, storage::insert_batch(db, actor.identity, medicine_id, batch, std::nullopt));
-  RV_TRY(storage::apply_stock_move(db, actor.identity, id,
-                                   {"", units, std::nullopt, storage::StockMoveKind::Opening}));
-  RV_TRY(storage::append_audit(db, actor.user_id, "stock.opening", medicine_entity(medicine_id),
-                               nlohmann::json{{"batch_no", batch.batch_no},
-                                              {"units", units},
-                                              {"pack_size", pack_size},
-                                              {"expiry", batch.expiry}}));
-  RV_TRY(tx.commit());
-  return id;
+AppResult<storage::RowId> post_opening_batch(storage::Db& db, const Actor& actor,
+                                             const storage::RowId& medicine_id,
+                                             const storage::NewBatch& batch, std::int64_t units,
+                                             std::int64_t pack_size) {
+  AuditNote note(actor.user_id, "stock.opening", medicine_entity(medicine_id),
+                 {{"batch_no", batch.batch_no}, {"units", units}, {"pack_size", pack_size}, {"expiry", batch.expiry}});
+  return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
+    RV_ASSIGN(storage::RowId id, storage::insert_batch(tx, actor.identity, medicine_id, batch, std::nullopt));
+    RV_TRY(storage::apply_stock_move(tx, actor.identity, id,
+                                     {"", units, std::nullopt, storage::StockMoveKind::Opening}));
+    return id;
+  });
 }
 
-storage::StorageResult<std::int64_t> post_stock_adjustment(storage::Db& db, const Actor& actor,
-                                                           const storage::Batch& batch,
-                                                           AdjustKind kind, std::int64_t qty_units,
-                                                           const std::string& reason) {
+AppResult<std::int64_t> post_stock_adjustment(storage::Db& db, const Actor& actor,
+                                              const storage::Batch& batch, AdjustKind kind,
+                                              std::int64_t qty_units, const std::string& reason) {
   const bool write_off = kind == AdjustKind::WriteOff;
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_ASSIGN(std::int64_t balance,
-            storage::apply_stock_move(db, actor.identity, batch.id,
-                                      {reason, qty_units, std::nullopt,
-                                       write_off ? storage::StockMoveKind::WriteOff
-                                                 : storage::StockMoveKind::Adjust}));
-  RV_TRY(storage::append_audit(db, actor.user_id, write_off ? "stock.write_off" : "stock.adjust",
-                               medicine_entity(batch.medicine_id),
-                               nlohmann::json{{"batch_no", batch.batch_no},
-                                              {"units", qty_units},
-                                              {"balance", balance},
-                                              {"reason", reason}}));
-  RV_TRY(tx.commit());
-  return balance;
+  AuditNote note(actor.user_id, write_off ? "stock.write_off" : "stock.adjust", medicine_entity(batch.medicine_id));
+  return in_transaction(db, std::move(note), [&](storage::Db& tx, AuditNote& audit) -> storage::StorageResult<std::int64_t> {
+    const auto move_kind = write_off ? storage::StockMoveKind::WriteOff : storage::StockMoveKind::Adjust;
+    RV_ASSIGN(std::int64_t balance,
+              storage::apply_stock_move(tx, actor.identity, batch.id, {reason, qty_units, std::nullopt, move_kind}));
+    audit.detail = {{"batch_no", batch.batch_no}, {"units", qty_units}, {"balance", balance}, {"reason", reason}};
+    return balance;
+  });
 }
 
-storage::StorageResult<void> post_batch_edit(storage::Db& db, const Actor& actor,
-                                             const storage::Batch& batch, std::int64_t version,
-                                             const storage::NewBatch& edit,
-                                             const nlohmann::json& detail) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(storage::update_batch_row(db, actor.identity, batch.id, version, edit));
-  RV_TRY(storage::append_audit(db, actor.user_id, "batches.update", medicine_entity(batch.medicine_id),
-                               detail));
-  return tx.commit();
+AppResult<void> post_batch_edit(storage::Db& db, const Actor& actor, const storage::Batch& batch,
+                                std::int64_t version, const storage::NewBatch& edit,
+                                nlohmann::json detail) {
+  return in_transaction(db, AuditNote(actor.user_id, "batches.update", medicine_entity(batch.medicine_id), std::move(detail)),
+                        [&](storage::Db& tx) { return storage::update_batch_row(tx, actor.identity, batch.id, version, edit); });
+}
+
+AppResult<storage::RowId> add_opening_stock(AppState& app, const Actor& actor, const OpeningStockArgs& args) {
+  return add_opening_batch(app, actor, args.input);
+}
+
+AppResult<std::int64_t> adjust_stock(AppState& app, const Actor& actor, const AdjustStockArgs& args) {
+  return apply_stock_adjustment(app, actor, args.input);
+}
+
+AppResult<void> update_batch(AppState& app, const Actor& actor, const UpdateBatchArgs& args) {
+  return edit_batch(app, actor, args.input);
 }
 
 AppResult<storage::RowId> add_opening_batch(AppState& app, const Actor& actor,
@@ -133,7 +132,7 @@ AppResult<storage::RowId> add_opening_batch(AppState& app, const Actor& actor,
     if (!medicine->active) {
       return std::unexpected(validation_error("This medicine is switched off — switch it on first"));
     }
-    const std::int64_t pack_size = medicine->fields.pack_size;
+    const std::int64_t pack_size = medicine->pack_size;
     RV_ASSIGN(std::int64_t units, domain_checked(domain::units_from_packs(
                                       saturated(input.packs), saturated(input.loose), pack_size)));
     if (units == 0) return std::unexpected(validation_error("Enter how many are in stock"));
@@ -145,9 +144,7 @@ AppResult<storage::RowId> add_opening_batch(AppState& app, const Actor& actor,
           "Batch {} at this MRP is already in stock — adjust that batch instead", batch_no)));
     }
     storage::NewBatch batch{batch_no, expiry, mfg_date, mrp, sale, cost};
-    auto id = post_opening_batch(*db, actor, input.medicine_id, batch, units, pack_size);
-    if (!id) return std::unexpected(map_storage_error(id.error()));
-    return *id;
+    return post_opening_batch(*db, actor, input.medicine_id, batch, units, pack_size);
   }();
   unlock_db(std::move(db));
   return added;
@@ -163,13 +160,13 @@ AppResult<std::int64_t> apply_stock_adjustment(AppState& app, const Actor& actor
   RV_TRY(domain_checked(domain::check_hand_quantity(input.qty_units)));
 
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto moved = [&]() -> storage::StorageResult<std::int64_t> {
-    RV_ASSIGN(storage::Batch batch, storage::get_batch(*db, input.batch_id));
-    return post_stock_adjustment(*db, actor, batch, input.kind, input.qty_units, reason);
+  auto moved = [&]() -> AppResult<std::int64_t> {
+    auto batch = storage::get_batch(*db, input.batch_id);
+    if (!batch) return std::unexpected(map_storage_error(batch.error()));
+    return post_stock_adjustment(*db, actor, *batch, input.kind, input.qty_units, reason);
   }();
   unlock_db(std::move(db));
-  if (!moved) return std::unexpected(map_storage_error(moved.error()));
-  return *moved;
+  return moved;
 }
 
 AppResult<void> edit_batch(AppState& app, const Actor& actor, const BatchInput& input) {
@@ -196,12 +193,9 @@ AppResult<void> edit_batch(AppState& app, const Actor& actor, const BatchInput& 
     record_batch_change(changed, "sale", stored->sale, input.sale);
     const bool cost_changed = cost != stored->cost;
     if (changed.empty() && !cost_changed && mfg_date == stored->mfg_date) return {};
-    const nlohmann::json detail{
-        {"batch_no", batch_no}, {"changed", changed}, {"cost_changed", cost_changed}};
     storage::NewBatch edit{batch_no, expiry, mfg_date, input.mrp, input.sale, cost};
-    auto written = post_batch_edit(*db, actor, *stored, input.version, edit, detail);
-    if (!written) return std::unexpected(map_storage_error(written.error()));
-    return {};
+    return post_batch_edit(*db, actor, *stored, input.version, edit,
+                           {{"batch_no", batch_no}, {"changed", changed}, {"cost_changed", cost_changed}});
   }();
   unlock_db(std::move(db));
   return edited;

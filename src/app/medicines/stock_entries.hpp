@@ -50,6 +50,22 @@ struct BatchInput {
   std::optional<domain::Paise> cost;  // ignored for users without cost_view
 };
 
+struct OpeningStockArgs {
+  OpeningStockInput input;
+};
+struct AdjustStockArgs {
+  AdjustInput input;
+};
+struct UpdateBatchArgs {
+  BatchInput input;
+};
+
+// The commands add_opening_stock, adjust_stock and update_batch: the operations below with
+// their input.
+AppResult<storage::RowId> add_opening_stock(AppState& app, const Actor& actor, const OpeningStockArgs& args);
+AppResult<std::int64_t> adjust_stock(AppState& app, const Actor& actor, const AdjustStockArgs& args);
+AppResult<void> update_batch(AppState& app, const Actor& actor, const UpdateBatchArgs& args);
+
 // Answers the new batch's id. Refusals in order: the batch number (cleaned, at most 40,
 // upper-cased, "Batch number is required"), the expiry and manufacturing date (the expiry
 // message), the prices (check_batch_prices, then the ₹1,00,00,000 limit); under the lock:
@@ -73,19 +89,18 @@ AppResult<std::int64_t> apply_stock_adjustment(AppState& app, const Actor& actor
 // medicine"; a stale version Conflict.
 AppResult<void> edit_batch(AppState& app, const Actor& actor, const BatchInput& input);
 
-// The three transactions, on a connection whose lock the caller holds.
-storage::StorageResult<storage::RowId> post_opening_batch(storage::Db& db, const Actor& actor,
-                                                          const storage::RowId& medicine_id,
-                                                          const storage::NewBatch& batch,
-                                                          std::int64_t units, std::int64_t pack_size);
-storage::StorageResult<std::int64_t> post_stock_adjustment(storage::Db& db, const Actor& actor,
-                                                           const storage::Batch& batch,
-                                                           AdjustKind kind, std::int64_t qty_units,
-                                                           const std::string& reason);
-storage::StorageResult<void> post_batch_edit(storage::Db& db, const Actor& actor,
-                                             const storage::Batch& batch, std::int64_t version,
-                                             const storage::NewBatch& edit,
-                                             const nlohmann::json& detail);
+// The three transactions, on a connection whose lock the caller holds; each ends with its
+// audit entry ("stock.opening", "stock.adjust" or "stock.write_off", "batches.update").
+AppResult<storage::RowId> post_opening_batch(storage::Db& db, const Actor& actor,
+                                             const storage::RowId& medicine_id,
+                                             const storage::NewBatch& batch, std::int64_t units,
+                                             std::int64_t pack_size);
+AppResult<std::int64_t> post_stock_adjustment(storage::Db& db, const Actor& actor,
+                                              const storage::Batch& batch, AdjustKind kind,
+                                              std::int64_t qty_units, const std::string& reason);
+AppResult<void> post_batch_edit(storage::Db& db, const Actor& actor, const storage::Batch& batch,
+                                std::int64_t version, const storage::NewBatch& edit,
+                                nlohmann::json detail);
 
 // Adds {"from": old, "to": new} under `key` when the two differ.
 template <class T>

@@ -11,6 +11,7 @@
 #include "desktop/commands/audit_commands.hpp"
 #include "desktop/commands/auth_commands.hpp"
 #include "desktop/commands/boot_commands.hpp"
+#include "desktop/commands/medicine_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -31,7 +32,7 @@ consteval auto join_rows(const CommandRow (&... areas)[N]) {
 constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSettingsCommands,
                                      commands::kAuthCommands, commands::kUserCommands,
                                      commands::kSignatureCommands, commands::kAuditCommands,
-                                     commands::kShellCommands);
+                                     commands::kMedicineCommands, commands::kShellCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -36,11 +36,12 @@ struct MedicineFields {
   bool operator==(const MedicineFields&) const = default;
 };
 
-// One live medicine as read. Stock counts every live batch with stock, expired ones too; the
-// prices are those of the batch sold first (see get_medicine).
-struct Medicine {
+// One live medicine as read: its stated fields (the base, so that a Medicine is also the
+// MedicineFields it was saved from), then what the store works out. Stock counts every live
+// batch with stock, expired ones too; the prices are those of the batch sold first (see
+// get_medicine).
+struct Medicine : MedicineFields {
   RowId id;
-  MedicineFields fields;
   bool active = true;
   std::int64_t version = 1;
   std::int64_t stock_units = 0;

@@ -129,7 +129,7 @@ StorageResult<Medicine> get_medicine(Db& db, const RowId& id, std::string_view t
 StorageResult<Medicine> read_medicine_row(const Stmt& stmt) {
   Medicine m;
   RV_ASSIGN(m.id, read_row_id(stmt, 0));
-  MedicineFields& f = m.fields;
+  MedicineFields& f = m;
   f.name = stmt.text(1);
   f.manufacturer = stmt.text(2);
   f.salt = stmt.text(3);

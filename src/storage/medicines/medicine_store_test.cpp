@@ -38,7 +38,7 @@ TEST_F(MedicineStoreTest, WritesEveryFieldAndReadsItBack) {
   RowId id = add_medicine(f);
   Medicine m = read(id);
   EXPECT_EQ(m.id, id);
-  EXPECT_EQ(m.fields, f);
+  EXPECT_EQ(static_cast<const MedicineFields&>(m), f);
   EXPECT_TRUE(m.active) << "a new medicine is active by the column default";
   EXPECT_EQ(m.version, 1);
   EXPECT_EQ(m.stock_units, 0);

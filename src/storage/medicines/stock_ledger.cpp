@@ -8,10 +8,6 @@
 namespace rv::storage {
 namespace {
 
-constexpr std::array<std::string_view, kAllStockMoveKinds.size()> kKindTexts{
-    "opening", "purchase", "purchase_return", "sale", "sale_return", "adjust", "write_off",
-    "count"};
-
 // Positions 0..10, read by map_batch_row.
 constexpr std::string_view kBatchColumns =
     "id, medicine_id, batch_no, expiry, mfg_date, mrp_paise, sale_paise, cost_paise, qty_units, "
@@ -60,7 +56,7 @@ Columns batch_columns(const NewBatch& batch) {
 }  // namespace
 
 std::string_view stock_move_kind_text(StockMoveKind kind) {
-  return kKindTexts[static_cast<std::size_t>(kind)];
+  return kStockMoveKindTexts[static_cast<std::size_t>(kind)];
 }
 
 domain::DomainResult<StockMoveKind> parse_stock_move_kind(std::string_view text) {

@@ -60,8 +60,10 @@ inline constexpr std::array kAllStockMoveKinds{
     StockMoveKind::Sale,    StockMoveKind::SaleReturn, StockMoveKind::Adjust,
     StockMoveKind::WriteOff, StockMoveKind::Count};
 
-// "opening", "purchase", "purchase_return", "sale", "sale_return", "adjust", "write_off",
-// "count".
+// The stored texts, which are also the wire names, in member order.
+inline constexpr std::array<std::string_view, kAllStockMoveKinds.size()> kStockMoveKindTexts{
+    "opening", "purchase", "purchase_return", "sale", "sale_return", "adjust", "write_off",
+    "count"};
 std::string_view stock_move_kind_text(StockMoveKind kind);
 // The exact stored text; otherwise Invalid "stock move {}".
 domain::DomainResult<StockMoveKind> parse_stock_move_kind(std::string_view text);

@@ -100,6 +100,21 @@ std::string make_name_key(std::string_view text) {
   return key;
 }
 
+DomainResult<void> check_pack_price_limits(Paise mrp, std::optional<Paise> cost) {
+  if (mrp > kMaxPackPrice) return std::unexpected(DomainError::invalid("MRP can't be more than ₹1,00,00,000"));
+  if (cost && *cost > kMaxPackPrice) {
+    return std::unexpected(DomainError::invalid("Cost can't be more than ₹1,00,00,000"));
+  }
+  return {};
+}
+
+DomainResult<void> check_hand_quantity(std::int64_t units) {
+  if (units > kMaxHandUnits || units < -kMaxHandUnits) {
+    return std::unexpected(DomainError::invalid("Quantity can't be more than 10,000,000 units"));
+  }
+  return {};
+}
+
 DomainError bad_expiry_error(std::string_view typed) {
   return DomainError::invalid(
       fmt::format("Expiry “{}” — use MM/YY, e.g. 08/27", trim_unicode(typed)));

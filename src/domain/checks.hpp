@@ -31,6 +31,18 @@ DomainResult<std::string> check_hsn(std::string_view text);
 // must be above zero and not more than MRP"; a negative cost "Cost can't be negative".
 DomainResult<void> check_batch_prices(Paise mrp, Paise selling_price, std::optional<Paise> cost);
 
+// The dearest pack a price may name, ₹1,00,00,000: anything above is a typing slip, and sums
+// over such prices would leave 64 bits.
+inline constexpr Paise kMaxPackPrice = 1'000'000'000;
+// After check_batch_prices (the selling price is then at most the MRP): an MRP above the limit
+// "MRP can't be more than ₹1,00,00,000", a cost above it "Cost can't be more than ₹1,00,00,000".
+DomainResult<void> check_pack_price_limits(Paise mrp, std::optional<Paise> cost);
+
+// The most loose units one hand entry (opening stock, an adjustment) may move, for the same
+// reason. Beyond it either way: "Quantity can't be more than 10,000,000 units".
+inline constexpr std::int64_t kMaxHandUnits = 10'000'000;
+DomainResult<void> check_hand_quantity(std::int64_t units);
+
 // The matching key of a medicine or maker name: lower-cased, only a-z and 0-9 kept, each run
 // of other characters between kept ones one space, at most 200 characters. Never refuses.
 std::string make_name_key(std::string_view text);

@@ -133,6 +133,18 @@ TEST(CheckBatchPrices, RefusalsInOrder) {
   }
 }
 
+TEST(HandEntryLimits, PricesAndQuantitiesStayFarFromOverflow) {
+  EXPECT_TRUE(check_pack_price_limits(kMaxPackPrice, kMaxPackPrice));
+  EXPECT_TRUE(check_pack_price_limits(kMaxPackPrice, std::nullopt));
+  EXPECT_EQ(refusal(check_pack_price_limits(kMaxPackPrice + 1, 0)), "MRP can't be more than ₹1,00,00,000");
+  EXPECT_EQ(refusal(check_pack_price_limits(1000, kMaxPackPrice + 1)),
+            "Cost can't be more than ₹1,00,00,000");
+  for (std::int64_t ok : {kMaxHandUnits, -kMaxHandUnits, std::int64_t{0}}) EXPECT_TRUE(check_hand_quantity(ok));
+  for (std::int64_t bad : {kMaxHandUnits + 1, -kMaxHandUnits - 1, INT64_MIN, INT64_MAX}) {
+    EXPECT_EQ(refusal(check_hand_quantity(bad)), "Quantity can't be more than 10,000,000 units") << bad;
+  }
+}
+
 TEST(MakeNameKey, KeepsLatinLettersAndDigits) {
   struct Case {
     const char* text;

@@ -1,5 +1,11 @@
 #include "domain/unicode.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "domain/unicode_tables.hpp"
+
 namespace rv::domain {
 
 namespace {
@@ -104,6 +110,48 @@ std::string lower_for_ascii_rules(std::string_view text) {
     pos += cp.size;
   }
   return out;
+}
+
+bool is_letter_or_digit(char32_t c) {
+  const auto& ranges = unicode_tables::kLettersAndDigits;
+  auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
+                                [](char32_t v, const unicode_tables::CodeRange& r) { return v < r.first; });
+  return after != ranges.begin() && c <= std::prev(after)->last;
+}
+
+void append_lower(std::string& out, char32_t c) {
+  if (c == U'\u0130') {
+    out += "i\xCC\x87";
+    return;
+  }
+  const auto& runs = unicode_tables::kLowerRuns;
+  auto after = std::upper_bound(runs.begin(), runs.end(), c,
+                                [](char32_t v, const unicode_tables::LowerRun& r) { return v < r.first; });
+  if (after != runs.begin()) {
+    const auto& run = *std::prev(after);
+    if (c <= run.last && (c - run.first) % static_cast<char32_t>(run.stride) == 0) {
+      c = static_cast<char32_t>(static_cast<std::int64_t>(c) + run.delta);
+    }
+  }
+  append_utf8(out, c);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 }  // namespace rv::domain

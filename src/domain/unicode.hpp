@@ -36,4 +36,15 @@ std::string_view trim_unicode(std::string_view text);
 // full lower-casing.
 std::string lower_for_ascii_rules(std::string_view text);
 
+// A letter or digit of any script: the Alphabetic property or a Numeric category (Nd, Nl, No).
+bool is_letter_or_digit(char32_t c);
+
+// Appends the code point as UTF-8 (a valid scalar value).
+void append_utf8(std::string& out, char32_t c);
+
+// Appends the code point's lower case as UTF-8 (the full mapping: CAPITAL I WITH DOT ABOVE
+// becomes two code points); a code point without one is appended unchanged. U+FFFD stands
+// for a malformed byte and is appended as U+FFFD.
+void append_lower(std::string& out, char32_t c);
+
 }  // namespace rv::domain

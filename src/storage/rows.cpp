@@ -169,4 +169,10 @@ StorageResult<int> execute_with_param(Db& db, std::string_view sql, std::string_
   return db.execute(sql, value);
 }
 
+StorageResult<RowId> read_row_id(const Stmt& stmt, int col) {
+  auto id = parse_row_id(stmt.text(col));
+  if (!id) return std::unexpected(column_conversion_error(col, domain::DomainError::invalid_id()));
+  return *id;
+}
+
 }  // namespace rv::storage

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -88,6 +89,28 @@ StorageResult<void> soft_delete(Db& db, std::string_view table, const InstallIde
 StorageResult<void> append_change_log(Db& db, const InstallIdentity& identity,
                                       std::string_view table, const RowId& id, ChangeOp op,
                                       const Columns& columns);
+
+// ---- reading rows back ----
+
+// The id in column `col` of the current row; a text that is no UUID is a column conversion
+// error.
+StorageResult<RowId> read_row_id(const Stmt& stmt, int col);
+
+// Steps the statement to its end, mapping each row with `map(const Stmt&) ->
+// StorageResult<T>`; the first failure ends it.
+template <class Map>
+auto collect_rows(Stmt& stmt, Map&& map)
+    -> StorageResult<std::vector<typename std::invoke_result_t<Map&, const Stmt&>::value_type>> {
+  std::vector<typename std::invoke_result_t<Map&, const Stmt&>::value_type> rows;
+  for (;;) {
+    auto has_row = stmt.step();
+    if (!has_row) return std::unexpected(std::move(has_row).error());
+    if (!*has_row) return rows;
+    auto row = map(std::as_const(stmt));
+    if (!row) return std::unexpected(std::move(row).error());
+    rows.push_back(std::move(*row));
+  }
+}
 
 // One statement with one text bound to ?1, for the few hard deletes (held bills, photos);
 // writes no change-log row. The number of changed rows.

@@ -5,30 +5,23 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/auth/password_hash.hpp"
-#include "test_support/command_client.hpp"
-#include "test_support/signed_in_shop.hpp"
-#include "test_support/temp_dir.hpp"
+#include "test_support/shop_commands.hpp"
 
 namespace rv {
 namespace {
 
 using nlohmann::json;
 
-class AuditCommands : public ::testing::Test {
+class AuditCommands : public rv::testing::ShopCommandTest {
  protected:
-  static void SetUpTestSuite() { app::set_password_cost({64, 1, 1}); }
-  void SetUp() override { owner = rv::testing::set_up_shop(client, zed_id); }
-  std::string sign_in(const std::string& user, const std::string& password) {
-    return rv::testing::sign_in(client, user, password);
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ShopCommandTest::SetUp());
+    zed_id = add_staff("zed", "cashier", "Zed");
   }
   std::string search_text(const std::string& query_json) {
     return R"({"token":")" + owner + R"(","query":)" + query_json + "}";
   }
 
-  rv::testing::TempDir dir;
-  rv::testing::CommandClient client{dir.path()};
-  std::string owner;
   std::string zed_id;
 };
 

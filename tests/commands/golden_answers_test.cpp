@@ -206,6 +206,36 @@ TEST_F(GoldenAnswers, EveryCommandAnswersAsRecorded) {
   send("save_csv", json{{"token", again}, {"path", (dir.path() / "list.csv").string()}, {"contents", "a"}});
   send("save_csv", json{{"token", again}, {"path", (outside / "List.CSV").string()}, {"contents", "=1,-2\r\n"}});
   std::filesystem::remove_all(outside);
+  // The medicine and stock screens (the detail's answer carries today's date, so only its
+  // refusal is recorded here).
+  const json medicine = {{"name", " Dolo  650 "}, {"manufacturer", "Micro Labs"}, {"salt", "Paracetamol 650mg"},
+                         {"category", ""},        {"product_type", ""},          {"storage", ""},
+                         {"schedule", "h"},       {"pack_unit", ""},             {"pack_label", "Strip of 15"},
+                         {"pack_size", 15},       {"loose_unit", "tablet"},      {"sell_loose", true},
+                         {"hsn", " 3004 "},       {"gst_rate_bp", 1200},         {"barcode", "8901 0001"},
+                         {"sku", "DOLO"},         {"rack", "A1"},                {"reorder_units", 30}};
+  const std::string medicine_id =
+      json::parse(send("save_medicine", json{{"token", again}, {"id", nullptr}, {"input", medicine}})).get<std::string>();
+  send("save_medicine", json{{"token", again}, {"input", medicine}});
+  send("save_medicine", json{{"token", again}, {"input", {{"name", "x"}}}});
+  const std::string batch_id = json::parse(send("add_opening_stock",
+      json{{"token", again}, {"input", {{"medicine_id", medicine_id}, {"batch_no", " dl 01 "}, {"expiry", "DEC 2099"},
+                                        {"mrp", 3200}, {"cost", 2500}, {"packs", 2}, {"loose", 3}}}})).get<std::string>();
+  send("add_opening_stock", json{{"token", again}, {"input", {{"medicine_id", medicine_id}, {"batch_no", "DL01"},
+                                                              {"expiry", "12/99"}, {"mrp", 3200}, {"packs", 0}, {"loose", 15}}}});
+  send("adjust_stock", json{{"token", again}, {"input", {{"batch_id", batch_id}, {"kind", "write_off"},
+                                                         {"qty_units", -3}, {"reason", "torn strip"}}}});
+  send("adjust_stock", json{{"token", again}, {"input", {{"batch_id", batch_id}, {"kind", "adjust"},
+                                                         {"qty_units", -31}, {"reason", "count"}}}});
+  send("update_batch", json{{"token", again}, {"input", {{"batch_id", batch_id}, {"version", 3}, {"batch_no", "DL 01"},
+                                                         {"expiry", "12/2099"}, {"mrp", 3300}, {"sale", 3300}, {"cost", 2500}}}});
+  send("list_medicines", json{{"token", again}, {"query", {{"q", "dolo 6"}, {"filter", "all"}, {"limit", 12}, {"offset", 0}}}});
+  send("list_medicines", json{{"token", again}, {"query", json::array({"", "low", nullptr, 100, 0})}});
+  send("list_medicines", json{{"token", again}});
+  send("stock_summary", json{{"token", again}});
+  send("medicine_detail", json{{"token", again}, {"id", "00000000-0000-7000-8000-000000000000"}});
+  send("set_medicine_active", json{{"token", again}, {"id", medicine_id}, {"version", 1}, {"active", false}});
+  send("set_medicine_active", json{{"token", again}, {"id", medicine_id}, {"version", 1}, {"active", true}});
 
   // After a failed start.
   auto failed = std::make_shared<desktop::BootState>();
@@ -220,6 +250,7 @@ TEST_F(GoldenAnswers, EveryCommandAnswersAsRecorded) {
   send("setup", json{{"input", setup_input()}});
   send("save_csv", json{{"token", "x"}, {"path", "/tmp/x.csv"}, {"contents", "a"}});
   send("client_log", json{{"message", "after"}});
+  send("list_medicines", json{{"token", "x"}, {"query", {{"q", ""}, {"filter", "all"}, {"limit", 1}, {"offset", 0}}}});
 
   const char* source_dir = std::getenv("RV_SOURCE_DIR");
   ASSERT_NE(source_dir, nullptr);

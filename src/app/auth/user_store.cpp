@@ -58,9 +58,7 @@ StorageResult<std::int64_t> count_active_admins(storage::Db& db) {
 
 StorageResult<User> map_user_row(const storage::Stmt& stmt) {
   User user;
-  auto id = storage::parse_row_id(stmt.text(0));
-  if (!id) return std::unexpected(storage::column_conversion_error(0, domain::DomainError::invalid_id()));
-  user.id = *id;
+  RV_ASSIGN(user.id, storage::read_row_id(stmt, 0));
   user.username = stmt.text(1);
   user.display_name = stmt.text(2);
   auto role = domain::parse_role(stmt.text(3));

@@ -35,6 +35,16 @@ ReadResult<std::uint32_t> U32::read(const Json& value) {
   return std::unexpected(invalid_type(describe_found(value), kExpectU32));
 }
 
+ReadResult<std::uint64_t> U64::read(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) {
+    auto n = value.get<std::int64_t>();
+    if (n >= 0) return static_cast<std::uint64_t>(n);
+    return std::unexpected(invalid_value(describe_found(value), kExpectU64));
+  }
+  return std::unexpected(invalid_type(describe_found(value), kExpectU64));
+}
+
 ReadResult<double> F64::read(const Json& value) {
   if (value.is_number_float()) return value.get<double>();
   if (value.is_number_unsigned()) return static_cast<double>(value.get<std::uint64_t>());

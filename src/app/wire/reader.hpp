@@ -62,6 +62,12 @@ struct U32 {
   static ReadResult<value_type> read(const Json& value);
   static void write(std::string& out, value_type value) { write_uint(out, value); }
 };
+// Unsigned 64-bit integer: whole numbers that may not be negative (opening stock's prices
+// and counts).
+struct U64 {
+  using value_type = std::uint64_t;
+  static ReadResult<value_type> read(const Json& value);
+};
 // Any JSON number as a double (settings sizes).
 struct F64 {
   using value_type = double;

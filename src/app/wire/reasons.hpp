@@ -35,6 +35,7 @@ std::string uuid_parsing_failed(std::string_view why);                        //
 // Expectation words.
 inline constexpr std::string_view kExpectI64 = "i64";
 inline constexpr std::string_view kExpectU32 = "u32";
+inline constexpr std::string_view kExpectU64 = "u64";
 inline constexpr std::string_view kExpectF64 = "f64";
 inline constexpr std::string_view kExpectString = "a string";
 inline constexpr std::string_view kExpectBool = "a boolean";

@@ -85,6 +85,18 @@ TEST(WireKinds, U32AndOthers) {
   EXPECT_EQ(wire::describe_found(J(R"("a\"b\n\u00e9")")), "string \"a\\\"b\\n\u00e9\"");
 }
 
+TEST(WireKinds, U64) {
+  const KindCase cases[] = {
+      {"zero", "0", "ok"},
+      {"max", "18446744073709551615", "ok"},
+      {"negative", "-1", "!invalid value: integer `-1`, expected u64"},
+      {"fraction", "2.5", "!invalid type: floating point `2.5`, expected u64"},
+      {"string", "\"5\"", "!invalid type: string \"5\", expected u64"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome<wire::U64>(c.json), c.expected) << c.name;
+  EXPECT_EQ(*wire::read<wire::U64>(J("18446744073709551615")), UINT64_MAX);
+}
+
 TEST(WireKinds, FloatQuoting) {
   const std::pair<double, const char*> cases[] = {
       {12.0, "12.0"}, {12.5, "12.5"}, {-0.25, "-0.25"}, {1e20, "100000000000000000000.0"},

@@ -13,6 +13,7 @@
 #include "desktop/commands/boot_commands.hpp"
 #include "desktop/commands/customer_commands.hpp"
 #include "desktop/commands/import_commands.hpp"
+#include "desktop/commands/medicine_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -35,7 +36,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kAuthCommands, commands::kUserCommands,
                                      commands::kSignatureCommands, commands::kAuditCommands,
                                      commands::kSystemCommands, commands::kImportCommands,
-                                     commands::kCustomerCommands, commands::kShellCommands);
+                                     commands::kCustomerCommands, commands::kMedicineCommands,
+                                     commands::kShellCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

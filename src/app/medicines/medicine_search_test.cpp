@@ -1,0 +1,187 @@
+#include "app/medicines/medicine_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "app/medicines/medicines_test_fixture.hpp"
+
+namespace rv::app {
+namespace {
+
+using testing::refusal;
+
+class MedicineSearchTest : public testing::MedicinesTest {
+ protected:
+  MedicinePage search(std::string q, StockFilter filter = StockFilter::All, std::int64_t limit = 100,
+                      std::int64_t offset = 0, std::optional<domain::Schedule> schedule = std::nullopt) {
+    auto page = query_medicines(app(), cashier_, {std::move(q), filter, schedule, limit, offset});
+    EXPECT_TRUE(page) << refusal(page);
+    return page ? *page : MedicinePage{};
+  }
+  static std::vector<std::string> names(const MedicinePage& page) {
+    std::vector<std::string> out;
+    for (const auto& m : page.rows) out.push_back(m.name);
+    return out;
+  }
+  storage::RowId with(std::string name, const std::function<void(storage::MedicineFields&)>& change) {
+    storage::MedicineFields f = fields(std::move(name));
+    change(f);
+    return medicine(f);
+  }
+  void switch_off(const storage::RowId& id) {
+    auto db = lock_db(app());
+    ASSERT_TRUE(storage::update_medicine_active(**db, app().identity, id, 1, false));
+  }
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MedicinesTest::SetUp());
+    cashier_ = actor(domain::Role::Cashier);
+  }
+
+  Actor cashier_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(MedicineSearchTest, EmptyTextListsActiveMedicinesByName) {
+  medicine("zinc");
+  medicine("Azee");
+  switch_off(medicine("Benadryl"));
+  EXPECT_EQ(names(search("")), (Names{"Azee", "zinc"}));
+  EXPECT_EQ(names(search(" \t ")), (Names{"Azee", "zinc"})) << "spaces only are no text";
+  EXPECT_EQ(names(search("", StockFilter::Inactive)), (Names{"Benadryl"}));
+  EXPECT_EQ(search("").total, 2);
+}
+
+TEST_F(MedicineSearchTest, CodesMatchExactlyAndComeFirst) {
+  with("Crocin", [](auto& f) { f.barcode = "8901"; });
+  with("8901 Syrup", [](auto&) {});
+  with("Pan 40", [](auto& f) { f.sku = "PAN-40"; });
+  switch_off(with("Old Stock", [](auto& f) { f.barcode = "5555"; }));
+
+  EXPECT_EQ(names(search("8901")), (Names{"Crocin", "8901 Syrup"}));
+  EXPECT_EQ(names(search("PAN-40")), (Names{"Pan 40"}));
+  EXPECT_EQ(names(search("pan-40")), (Names{"Pan 40"})) << "the words still find it";
+  EXPECT_EQ(names(search("5555")), (Names{"Old Stock"})) << "a switched-off medicine's scan comes back";
+  EXPECT_EQ(names(search("---")), Names{}) << "no words and no code";
+  with("Dashes", [](auto& f) { f.sku = "---"; });
+  EXPECT_EQ(names(search("---")), (Names{"Dashes"}));
+}
+
+TEST_F(MedicineSearchTest, WordsArePrefixesOfNameCompositionOrMaker) {
+  with("Dolo 650", [](auto& f) { f.salt = "Paracetamol 650mg"; f.manufacturer = "Micro Labs"; });
+  with("Calpol", [](auto& f) { f.salt = "Paracetamol 500mg"; });
+  with("Paracetamol 500", [](auto&) {});
+  with("Azee", [](auto& f) { f.manufacturer = "Cipla"; });
+
+  Names salt_and_strength = names(search("para 65"));
+  EXPECT_EQ(salt_and_strength, (Names{"Dolo 650"})) << "the composition alone is enough";
+  EXPECT_EQ(names(search("micro")), (Names{"Dolo 650"}));
+  EXPECT_EQ(names(search("CIP")), (Names{"Azee"})) << "words match from their start only";
+  EXPECT_EQ(names(search("paracetamol")), (Names{"Paracetamol 500", "Calpol", "Dolo 650"}))
+      << "a name starting with the typed words ranks above composition matches";
+}
+
+TEST_F(MedicineSearchTest, OperatorsAndWildcardsAreOnlySeparators) {
+  with("Dolo 650", [](auto&) {});
+  with("Near Or Far", [](auto&) {});
+  for (const char* typed : {"\"", "*", "-", "NEAR", "OR", ":", "%", "_", "\\", "\" * - : % _ \\",
+                            "dolo\"", "name:dolo", "dolo OR", "NEAR(dolo", "^dolo", "d*o"}) {
+    auto page = query_medicines(app(), cashier_, {typed, StockFilter::All, std::nullopt, 100, 0});
+    ASSERT_TRUE(page) << typed << ": " << refusal(page);
+    EXPECT_LT(page->total, 2) << typed << " matched everything";
+  }
+  EXPECT_EQ(names(search("NEAR OR")), (Names{"Near Or Far"}));
+  EXPECT_EQ(names(search("dolo\"")), (Names{"Dolo 650"}));
+}
+
+TEST_F(MedicineSearchTest, ActiveAndInStockComeFirstAmongTies) {
+  storage::RowId stocked = medicine("Amlo 5");
+  batch(stocked, "A", "2030-01-31", 5);
+  medicine("Amlo 5 Forte");
+  switch_off(medicine("Amlo 5 Old"));
+  storage::RowId older = medicine("Amlo 5 Plus");
+  batch(older, "B", "2030-01-31", 0);
+  EXPECT_EQ(names(search("amlo")), (Names{"Amlo 5", "Amlo 5 Forte", "Amlo 5 Plus", "Amlo 5 Old"}));
+  EXPECT_EQ(names(search("amlo", StockFilter::Inactive)), (Names{"Amlo 5 Old"}));
+}
+
+TEST_F(MedicineSearchTest, StockFilters) {
+  storage::RowId low = with("Low", [](auto& f) { f.reorder_units = 10; });
+  batch(low, "L", "2031-01-31", 10);
+  storage::RowId enough = with("Enough", [](auto& f) { f.reorder_units = 10; });
+  batch(enough, "E", "2031-01-31", 11);
+  batch(medicine("NoLevel"), "N", "2031-01-31", 0);  // only an empty batch, no reorder level
+  storage::RowId today = medicine("Today");
+  batch(today, "T", date_in_days(0), 1);
+  storage::RowId edge = medicine("Edge");
+  batch(edge, "D", date_in_days(90), 1);
+  storage::RowId past = medicine("Past");
+  batch(past, "P", date_in_days(-1), 1);
+  batch(medicine("Beyond"), "Y", date_in_days(91), 1);
+
+  EXPECT_EQ(names(search("", StockFilter::Low)), (Names{"Low"}));
+  EXPECT_EQ(names(search("", StockFilter::Out)), (Names{"NoLevel"}));
+  EXPECT_EQ(names(search("", StockFilter::Expiring)), (Names{"Today", "Edge"}));
+  EXPECT_EQ(names(search("", StockFilter::Expired)), (Names{"Past"}));
+  EXPECT_EQ(names(search("e", StockFilter::Expiring)), (Names{"Edge"}));
+}
+
+TEST_F(MedicineSearchTest, PagesAreClampedAndTheTotalIgnoresThem) {
+  {
+    auto db = lock_db(app());
+    ASSERT_TRUE((*db)->exec("BEGIN"));
+    for (int i = 0; i < 501; ++i) {
+      ASSERT_TRUE(storage::insert_medicine(**db, app().identity, fields(fmt::format("Item {:03}", i)), std::nullopt));
+    }
+    ASSERT_TRUE((*db)->exec("COMMIT"));
+  }
+  EXPECT_EQ(search("", StockFilter::All, 0).rows.size(), 1u);
+  EXPECT_EQ(search("", StockFilter::All, -5).rows.size(), 1u);
+  MedicinePage big = search("", StockFilter::All, 10000);
+  EXPECT_EQ(big.rows.size(), 500u);
+  EXPECT_EQ(big.total, 501);
+  MedicinePage last = search("item", StockFilter::All, 10, 495);
+  EXPECT_EQ(names(last).front(), "Item 495");
+  EXPECT_EQ(last.rows.size(), 6u);
+  EXPECT_EQ(last.total, 501);
+  EXPECT_EQ(names(search("", StockFilter::All, 1, -3)), (Names{"Item 000"}));
+}
+
+TEST_F(MedicineSearchTest, NineWordsSearchEightButCompareTheWholeText) {
+  with("A B C D E F G H", [](auto&) {});
+  with("Nine", [](auto& f) { f.sku = "a b c d e f g h zzz"; });
+  EXPECT_EQ(names(search("a b c d e f g h zzz")), (Names{"Nine", "A B C D E F G H"}))
+      << "the ninth word does not have to match, the SKU compares the whole text";
+}
+
+TEST_F(MedicineSearchTest, ScheduleFilter) {
+  with("Plain", [](auto&) {});
+  with("Alprax", [](auto& f) { f.schedule = domain::Schedule::H1; });
+  EXPECT_EQ(names(search("", StockFilter::All, 100, 0, domain::Schedule::None)), (Names{"Plain"}));
+  EXPECT_EQ(names(search("", StockFilter::All, 100, 0, domain::Schedule::H1)), (Names{"Alprax"}));
+  EXPECT_EQ(search("").total, 2);
+}
+
+TEST_F(MedicineSearchTest, StockValueAtCostOnlyForCostViewers) {
+  batch(medicine("Valued"), "V", "2031-01-31", 7, 1000, 800);
+  auto for_cashier = stock_summary(app(), cashier_);
+  ASSERT_TRUE(for_cashier);
+  EXPECT_FALSE(for_cashier->value_cost.has_value());
+  EXPECT_EQ(for_cashier->value_mrp, 700);
+  auto for_store = stock_summary(app(), actor(domain::Role::Pharmacist, {domain::Role::Store}));
+  EXPECT_EQ(for_store->value_cost, 560);
+}
+
+TEST(ExpiryWindow, TodayInIndiaAndNinetyDaysOn) {
+  // 2026-03-14 18:30 UTC is already the 15th in India.
+  const ExpiryWindow w = expiry_window_at(1773513000000);
+  EXPECT_EQ(w.today, "2026-03-15");
+  EXPECT_EQ(w.horizon, "2026-06-13");
+}
+
+}  // namespace
+}  // namespace rv::app

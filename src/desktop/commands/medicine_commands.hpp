@@ -1,0 +1,23 @@
+#pragma once
+// The medicine and stock screens: the one medicine search, the inventory head, a medicine's
+// record, opening stock, batch corrections and stock adjustments.
+#include "app/medicines/medicine_search.hpp"
+#include "app/medicines/medicine_wire.hpp"
+#include "app/medicines/medicines.hpp"
+#include "app/medicines/stock_entries.hpp"
+#include "desktop/frame/command_row.hpp"
+
+namespace rv::desktop::commands {
+
+inline constexpr CommandRow kMedicineCommands[] = {
+    command<&app::list_medicines>("list_medicines", Guard::signed_in()),
+    command<&app::stock_summary>("stock_summary", Guard::signed_in()),
+    command<&app::medicine_detail>("medicine_detail", Guard::signed_in()),
+    command<&app::save_medicine>("save_medicine", needs(Permission::CatalogWrite)),
+    command<&app::set_medicine_active>("set_medicine_active", needs(Permission::CatalogWrite)),
+    command<&app::add_opening_stock>("add_opening_stock", needs(Permission::StockAdjust)),
+    command<&app::update_batch>("update_batch", needs(Permission::StockAdjust)),
+    command<&app::adjust_stock>("adjust_stock", needs(Permission::StockAdjust)),
+};
+
+}  // namespace rv::desktop::commands

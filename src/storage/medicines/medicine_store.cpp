@@ -1,0 +1,190 @@
+#include "storage/medicines/medicine_store.hpp"
+
+#include <fmt/format.h>
+
+#include "domain/checks.hpp"
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+
+namespace rv::storage {
+namespace {
+
+constexpr std::string_view kStockSql =
+    "coalesce((SELECT sum(b.qty_units) FROM batches b WHERE b.medicine_id = m.id "
+    "AND b.qty_units > 0 AND b.deleted_at IS NULL), 0)";
+constexpr std::string_view kNearestExpirySql =
+    "(SELECT min(b.expiry) FROM batches b WHERE b.medicine_id = m.id "
+    "AND b.qty_units > 0 AND b.deleted_at IS NULL)";
+
+// The batch a medicine's prices come from: unexpired stock first, the earliest expiry of it,
+// then the newest batch.
+std::string current_batch_sql(std::string_view column) {
+  return fmt::format(
+      "(SELECT b.{} FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
+      "ORDER BY (b.qty_units > 0 AND b.expiry >= ?1) DESC, "
+      "CASE WHEN b.qty_units > 0 AND b.expiry >= ?1 THEN b.expiry END, b.created_at DESC "
+      "LIMIT 1)",
+      column);
+}
+
+// Positions 0..24, read by read_medicine_row.
+const std::string& select_columns() {
+  static const std::string columns = fmt::format(
+      "m.id, m.name, m.manufacturer, m.salt, m.category, m.product_type, m.storage, "
+      "m.schedule, m.pack_unit, m.pack_label, m.pack_size, m.loose_unit, m.sell_loose, m.hsn, "
+      "m.gst_rate_bp, m.barcode, m.sku, m.rack, m.reorder_units, m.active, m.version, {}, {}, "
+      "{}, {}",
+      kStockSql, kNearestExpirySql, current_batch_sql("mrp_paise"),
+      current_batch_sql("sale_paise"));
+  return columns;
+}
+
+std::string without(const std::optional<RowId>& exclude) {
+  return exclude ? exclude->text() : std::string();
+}
+
+StorageResult<std::optional<RowId>> first_id(const std::optional<Stmt>& row) {
+  if (!row) return std::optional<RowId>{};
+  RV_ASSIGN(RowId id, read_row_id(*row, 0));
+  return std::optional<RowId>{id};
+}
+
+}  // namespace
+
+Columns medicine_columns(const MedicineFields& f) {
+  return {{"name", f.name},
+          {"name_key", domain::make_name_key(f.name)},
+          {"manufacturer", f.manufacturer},
+          {"manufacturer_key", domain::make_name_key(f.manufacturer)},
+          {"salt", f.salt},
+          {"category", f.category},
+          {"product_type", f.product_type},
+          {"storage", f.storage},
+          {"schedule", domain::schedule_text(f.schedule)},
+          {"pack_unit", f.pack_unit},
+          {"pack_label", f.pack_label},
+          {"pack_size", f.pack_size},
+          {"loose_unit", f.loose_unit},
+          {"sell_loose", f.sell_loose},
+          {"hsn", f.hsn},
+          {"gst_rate_bp", f.gst_rate_bp},
+          {"barcode", f.barcode},
+          {"sku", f.sku},
+          {"rack", f.rack},
+          {"reorder_units", f.reorder_units}};
+}
+
+StorageResult<RowId> insert_medicine(Db& db, const InstallIdentity& identity,
+                                     const MedicineFields& fields,
+                                     const std::optional<RowId>& import_id) {
+  Columns columns = medicine_columns(fields);
+  if (import_id) columns.push_back({"import_id", *import_id});
+  const RowId id = new_row_id();
+  RV_TRY(insert_row(db, kMedicinesTable, identity, id, columns));
+  return id;
+}
+
+StorageResult<void> update_medicine_active(Db& db, const InstallIdentity& identity,
+                                           const RowId& id, std::int64_t version, bool active) {
+  return update_row(db, kMedicinesTable, identity, id, version, {{"active", active}});
+}
+
+StorageResult<std::optional<RowId>> find_medicine_by_barcode(Db& db, std::string_view barcode,
+                                                             const std::optional<RowId>& exclude) {
+  RV_ASSIGN(auto row, db.query_row("SELECT id FROM medicines WHERE barcode = ?1 "
+                                   "AND deleted_at IS NULL AND id <> ?2",
+                                   barcode, without(exclude)));
+  return first_id(row);
+}
+
+StorageResult<std::optional<RowId>> find_medicine_by_identity(Db& db, std::string_view name,
+                                                              std::string_view manufacturer,
+                                                              const std::optional<RowId>& exclude) {
+  RV_ASSIGN(auto row, db.query_row("SELECT id FROM medicines WHERE name_key = ?1 "
+                                   "AND manufacturer_key = ?2 AND active = 1 "
+                                   "AND deleted_at IS NULL AND id <> ?3",
+                                   domain::make_name_key(name),
+                                   domain::make_name_key(manufacturer), without(exclude)));
+  return first_id(row);
+}
+
+StorageResult<bool> medicine_has_stock_moves(Db& db, const RowId& id) {
+  RV_ASSIGN(auto row,
+            db.query_row("SELECT 1 FROM stock_moves WHERE medicine_id = ?1 LIMIT 1", id.text()));
+  return row.has_value();
+}
+
+std::string_view medicine_select_columns() { return select_columns(); }
+std::string_view medicine_stock_sql() { return kStockSql; }
+std::string_view medicine_nearest_expiry_sql() { return kNearestExpirySql; }
+
+StorageResult<Medicine> get_medicine(Db& db, const RowId& id, std::string_view today) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM medicines m WHERE m.id = ?2 AND m.deleted_at IS NULL", select_columns());
+  RV_ASSIGN(auto row, db.query_row(sql, today, id.text()));
+  if (!row) return std::unexpected(StorageError::not_found("medicine"));
+  return read_medicine_row(*row);
+}
+
+StorageResult<Medicine> read_medicine_row(const Stmt& stmt) {
+  Medicine m;
+  RV_ASSIGN(m.id, read_row_id(stmt, 0));
+  MedicineFields& f = m;
+  f.name = stmt.text(1);
+  f.manufacturer = stmt.text(2);
+  f.salt = stmt.text(3);
+  f.category = stmt.text(4);
+  f.product_type = stmt.text(5);
+  f.storage = stmt.text(6);
+  auto schedule = domain::parse_schedule(stmt.text(7));
+  if (!schedule) return std::unexpected(column_conversion_error(7, schedule.error()));
+  f.schedule = *schedule;
+  f.pack_unit = stmt.text(8);
+  f.pack_label = stmt.text(9);
+  f.pack_size = stmt.int64(10);
+  f.loose_unit = stmt.text(11);
+  f.sell_loose = stmt.int64(12) != 0;
+  f.hsn = stmt.text(13);
+  f.gst_rate_bp = static_cast<domain::BasisPoints>(stmt.int64(14));
+  f.barcode = stmt.text(15);
+  f.sku = stmt.text(16);
+  f.rack = stmt.text(17);
+  f.reorder_units = stmt.int64(18);
+  m.active = stmt.int64(19) != 0;
+  m.version = stmt.int64(20);
+  m.stock_units = stmt.int64(21);
+  m.nearest_expiry = stmt.opt_text(22);
+  m.mrp = stmt.opt_int64(23);
+  m.sale = stmt.opt_int64(24);
+  return m;
+}
+
+StorageResult<std::vector<Medicine>> collect_medicines(Stmt& stmt) {
+  return collect_rows(stmt, read_medicine_row);
+}
+
+std::optional<std::string> next_fts_term(std::string_view& rest, int& allowed) {
+  if (allowed <= 0) return std::nullopt;
+  std::string word;
+  while (!rest.empty()) {
+    const domain::CodePoint cp = domain::decode_utf8_at(rest, 0);
+    const bool in_word = domain::is_letter_or_digit(cp.value);
+    if (in_word) domain::append_lower(word, cp.value);
+    rest.remove_prefix(cp.size);
+    if (!in_word && !word.empty()) break;
+  }
+  if (word.empty()) return std::nullopt;
+  --allowed;
+  return "\"" + word + "\"*";
+}
+
+std::string fts_match_expression(std::string_view text, int max_terms) {
+  std::string expression;
+  while (auto term = next_fts_term(text, max_terms)) {
+    if (!expression.empty()) expression += ' ';
+    expression += *term;
+  }
+  return expression;
+}
+
+}  // namespace rv::storage

@@ -4,13 +4,20 @@
 # WebKitWebDriver. Usage: scripts/e2e.sh [path to rivano built with -DRV_AUTOMATION=ON]
 # [test file under tests/e2e/ ...]; without test files, every one. Each test file runs on its
 # own empty data folder. Screenshots go to test-artifacts/e2e/ (or $RV_E2E_ARTIFACTS).
+# With `--script <file.mjs>` in place of the test files, that script (a benchmark) runs once
+# in the same kind of session instead.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="$(realpath "${1:-$here/build-test/src/desktop/rivano}")"
 artifacts="${RV_E2E_ARTIFACTS:-$here/test-artifacts/e2e}"
 shift $(($# > 0 ? 1 : 0))
+script=""
+if [[ ${1:-} == --script ]]; then
+  script="$(realpath "${2:?--script needs a file}")"
+  set -- "$script"
+fi
 suites=("$@")
-if ((${#suites[@]} == 0)); then
+if [[ -z $script ]] && ((${#suites[@]} == 0)); then
   for file in "$here"/tests/e2e/*.test.mjs; do suites+=("$(basename "$file")"); done
 fi
 
@@ -19,7 +26,7 @@ for tool in Xvfb WebKitWebDriver dbus-run-session gnome-keyring-daemon dbus-send
 done
 [[ -x $program ]] || { echo "e2e: no program at $program" >&2; exit 1; }
 for suite in "${suites[@]}"; do
-  [[ -f $here/tests/e2e/$(basename "$suite") ]] || { echo "e2e: no test file $suite" >&2; exit 1; }
+  [[ -n $script || -f $here/tests/e2e/$(basename "$suite") ]] || { echo "e2e: no test file $suite" >&2; exit 1; }
 done
 if [[ ! -d $here/tests/e2e/node_modules/selenium-webdriver ]]; then
   (cd "$here/tests/e2e" && npm ci --no-audit --no-fund --loglevel=error)
@@ -64,7 +71,7 @@ run_suite() {  # <test file name>
     XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config" \
     XDG_RUNTIME_DIR="$root/runtime" NO_AT_BRIDGE=1 \
     RV_E2E_PROGRAM="$program" RV_E2E_ARTIFACTS="$artifacts" RV_E2E_ROOT="$root" \
-    RV_E2E_TESTS="./$(basename "$suite")" \
+    RV_E2E_TESTS="./$(basename "$suite")" RV_E2E_SCRIPT="$script" \
     timeout --kill-after=15 480 dbus-run-session -- bash "$here/tests/e2e/session.sh" || status=$?
   if ((status != 0)); then
     # What the program and the keyring wrote, for the failure's reader.

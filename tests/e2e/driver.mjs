@@ -42,11 +42,12 @@ async function waitForDriver(url, child, deadlineMs) {
 }
 
 // { driver, stop() }: stop() ends the session (the program closes its window and exits) and
-// the driver process.
-export async function startSession() {
+// the driver process. `env` replaces the environment the driver, and so the program, sees.
+export async function startSession({ env = process.env } = {}) {
   const port = await freePort();
   const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     stdio: ["ignore", "inherit", "inherit"],
+    env,
   });
   const url = `http://127.0.0.1:${port}`;
   let driver;

@@ -19,4 +19,5 @@ for _ in $(seq 200); do
 done
 
 cd "$here"
+if [[ -n ${RV_E2E_SCRIPT:-} ]]; then node "$RV_E2E_SCRIPT"; exit; fi
 node --test --test-concurrency=1 --test-reporter=tap --test-timeout=240000 ${RV_E2E_TESTS:-./*.test.mjs}

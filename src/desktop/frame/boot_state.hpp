@@ -16,10 +16,15 @@ struct BootState {
   std::expected<std::shared_ptr<app::AppState>, app::AppError> boot_result;
 };
 
-// The state registry. Start-up installs the one BootState before any command is delivered;
-// tests install their own.
+// The state registry. Start-up installs the one BootState; tests install their own.
 void install_boot_state(std::shared_ptr<const BootState> state);
 // The installed BootState; null only before start-up.
 std::shared_ptr<const BootState> current_boot_state();
+
+// The program runs start-up beside the window's creation: from this call until a BootState is
+// installed, awaited_boot_state() waits for it.
+void begin_boot();
+// The installed BootState, once start-up (begun or not) has ended; null when it never began.
+std::shared_ptr<const BootState> awaited_boot_state();
 
 }  // namespace rv::desktop

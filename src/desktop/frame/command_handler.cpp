@@ -102,7 +102,7 @@ void answer_text_error(Call& call, std::string_view text) {
   call.respond(Reply{false, compact(nlohmann::json(std::string(text)))});
 }
 
-std::shared_ptr<const BootState> boot_state_for_command() { return current_boot_state(); }
+std::shared_ptr<const BootState> boot_state_for_command() { return awaited_boot_state(); }
 
 app::AppError unexpected_failure(const std::exception* error) {
   return app::AppError::internal(error ? fmt::format("unexpected failure: {}", error->what())

@@ -130,8 +130,8 @@ void answer_null(Call& call);
 void answer_app_error(Call& call, const app::AppError& error);
 void answer_text_error(Call& call, std::string_view text);  // a plain JSON string
 
-// The BootState for a task; never null while the program runs (start-up installs it before
-// any command). In a process without one, an Internal error.
+// The BootState for a task, waiting while start-up is still under way; never null while the
+// program runs. In a process without one, null (the callers answer an Internal error).
 std::shared_ptr<const BootState> boot_state_for_command();
 
 // Internal error for an exception that escaped a body; the locks it held are poisoned by then.

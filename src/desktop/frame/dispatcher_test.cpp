@@ -4,6 +4,7 @@
 #include <future>
 #include <latch>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -76,6 +77,20 @@ TEST(CommandTable, MatchesWholeNamesOnly) {
         "abcdefghijklmnopqrstuvwxyz"}) {
     EXPECT_EQ(find_command(refused), nullptr) << refused;
   }
+}
+
+// Start-up runs beside the window's creation; a command that arrives meanwhile waits for it.
+TEST_F(Dispatcher, CommandsWaitForAStartUpUnderWay) {
+  install_boot_state(nullptr);
+  begin_boot();
+  Answer answer;
+  ASSERT_TRUE(invoke_handler(answer.call("boot_status")));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(answer.answers(), 0);
+  install(app);
+  const Reply reply = answer.get();
+  EXPECT_TRUE(reply.ok) << reply.json;
+  EXPECT_EQ(json::parse(reply.json)["needs_setup"], true);
 }
 
 TEST_F(Dispatcher, UnknownCommandIsNotTakenAndNotAnswered) {

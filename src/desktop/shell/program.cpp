@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include <fmt/format.h>
@@ -51,16 +52,18 @@ int run_program(const AppConfig& config, std::span<char* const> args, ProgramOpt
 
   g_set_prgname("rivano");
   g_set_application_name(config.product_name.c_str());
-  // GTK is given no arguments: the program reads none of its own.
-  if (!gtk_init_check(nullptr, nullptr)) return failed_to_start("cannot open the display");
-
+  // Start-up (the data folder, keyring, database and migrations) runs beside GTK and the web
+  // view's processes, which take longest; commands wait for its outcome.
   StartupOptions startup;
   startup.data_dir = default_data_dir(config.identifier);
   startup.identifier = config.identifier;
   startup.version = config.version_text;
   startup.secrets = storage::make_keyring_secret_store(config.identifier);
   const std::filesystem::path data_dir = startup.data_dir;
-  app_setup(std::move(startup));
+  begin_boot();
+  std::jthread boot_thread([startup = std::move(startup)]() mutable { app_setup(std::move(startup)); });
+  // GTK is given no arguments: the program reads none of its own.
+  if (!gtk_init_check(nullptr, nullptr)) return failed_to_start("cannot open the display");
 
   WindowOptions window_options;
   window_options.web_data_dir = data_dir / "webview";

@@ -10,7 +10,7 @@ debs=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
-  xvfb xauth webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
+  xvfb xauth x11-utils webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu-core imagemagick binutils ccache
 )
 

@@ -1,7 +1,7 @@
 // The window, its page and the command bridge of the real program.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -32,6 +32,15 @@ describe("the program's window", () => {
     assert.equal(y, Math.floor((screenHeight - height) / 2));
     assert.equal(title, "Orvanta Crest");
     assert.match(await driver.getCurrentUrl(), /^rivano:\/\/app\//);
+  });
+
+  test("the window carries the product's own icon", () => {
+    // GTK also names its hidden 10 x 10 group leader after the title: take the real window.
+    const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+    const ids = [...tree.matchAll(/^\s*(0x[0-9a-f]+) "Orvanta Crest": .* 1320x840\+/gm)].map((m) => m[1]);
+    assert.equal(ids.length, 1, tree);
+    const icon = execFileSync("xprop", ["-id", ids[0], "_NET_WM_ICON"], { encoding: "utf8" });
+    assert.match(icon, /Icon \(32 x 32\):/);
   });
 
   test("the front end's script and style sheet are served and applied", async () => {

@@ -12,6 +12,7 @@
 #include "desktop/shell/dialogs.hpp"
 #include "desktop/shell/envelope.hpp"
 #include "desktop/shell/origin.hpp"
+#include "desktop/shell/window_icon.hpp"
 
 namespace rv::desktop {
 
@@ -325,6 +326,17 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
+// Every window of the program (the main one and its dialogs) shows the product mark.
+void use_window_icon() {
+  const auto rgba = window_icon_rgba();
+  GBytes* bytes = g_bytes_new_static(rgba.data(), rgba.size());
+  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize,
+                                              kWindowIconSize, kWindowIconSize * 4);
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+}
+
 WebKitSettings* locked_down_settings() {
   WebKitSettings* settings = webkit_settings_new();
   g_object_set(settings, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
@@ -405,6 +417,7 @@ std::unique_ptr<MainWindow> MainWindow::open(const AppConfig& config, WindowOpti
   g_signal_connect(self->view, "close", G_CALLBACK(on_view_close), self);
 
   const WindowConfig& shape = self->config.window;
+  use_window_icon();
   self->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(self->window), shape.title.c_str());
   gtk_window_set_role(GTK_WINDOW(self->window), shape.label.c_str());

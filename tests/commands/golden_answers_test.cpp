@@ -197,6 +197,16 @@ TEST_F(GoldenAnswers, EveryCommandAnswersAsRecorded) {
   send("audit_search", json{{"token", again}, {"query", {{"limit", 0}}}});
   send("audit_people", json{{"token", again}});
 
+  // A CSV file (restart_app and open_support leave the process or reach the desktop: not here).
+  const std::filesystem::path outside = dir.path().string() + "-out";
+  std::filesystem::create_directories(outside);
+  send_text("save_csv", "{}");
+  send("save_csv", json{{"token", "x"}, {"path", (outside / "list.csv").string()}, {"contents", "a"}});
+  send("save_csv", json{{"token", again}, {"path", (outside / "list.txt").string()}, {"contents", "a"}});
+  send("save_csv", json{{"token", again}, {"path", (dir.path() / "list.csv").string()}, {"contents", "a"}});
+  send("save_csv", json{{"token", again}, {"path", (outside / "List.CSV").string()}, {"contents", "=1,-2\r\n"}});
+  std::filesystem::remove_all(outside);
+
   // After a failed start.
   auto failed = std::make_shared<desktop::BootState>();
   failed->log_path = client.log_path();
@@ -208,6 +218,7 @@ TEST_F(GoldenAnswers, EveryCommandAnswersAsRecorded) {
   send("get_settings", json{{"token", "x"}});
   send("login", json{{"username", "owner"}, {"password", "owner-pass"}});
   send("setup", json{{"input", setup_input()}});
+  send("save_csv", json{{"token", "x"}, {"path", "/tmp/x.csv"}, {"contents", "a"}});
   send("client_log", json{{"message", "after"}});
 
   const char* source_dir = std::getenv("RV_SOURCE_DIR");

@@ -41,8 +41,9 @@ async function waitForDriver(url, child, deadlineMs) {
   throw new Error("WebKitWebDriver did not start");
 }
 
-// { driver, stop() }: stop() ends the session (the program closes its window and exits) and
-// the driver process. `env` replaces the environment the driver, and so the program, sees.
+// { driver, driverPid, stop() }: stop() ends the session (the program closes its window and
+// exits) and the driver process, whose child the program is. `env` replaces the environment
+// the driver, and so the program, sees.
 export async function startSession({ env = process.env } = {}) {
   const port = await freePort();
   const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
@@ -73,7 +74,7 @@ export async function startSession({ env = process.env } = {}) {
       }
     }
   };
-  return { driver, stop };
+  return { driver, driverPid: child.pid, stop };
 }
 
 // Calls a command through the page's real bridge and answers the parsed envelope.

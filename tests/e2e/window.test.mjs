@@ -2,10 +2,11 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { artifacts, dataHome, invoke, program, startSession, waitForPage } from "./driver.mjs";
+import { click, screenshot, shown } from "./screens.mjs";
 
 const logFile = join(dataHome, "raz.adizide.rarore", "logs", "rivano.log");
 
@@ -152,6 +153,30 @@ describe("the program's window", () => {
     const lines = readFileSync(logFile, "utf8").trimEnd().split("\n");
     assert.match(lines.at(-1), /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ui: first \| second$/);
     assert.ok(lines.some((line) => / started v\d+\.\d+\.\d+$/.test(line)), lines.join("\n"));
+  });
+
+  test("Contact support opens the support page in the desktop's browser, as one argument", async () => {
+    // A desktop whose https handler writes down the arguments it is given.
+    const root = process.env.RV_E2E_ROOT;
+    const got = join(root, "browser-got.txt");
+    const browser = join(root, "browser.sh");
+    writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > "${got}.tmp" && mv "${got}.tmp" "${got}"\n`);
+    chmodSync(browser, 0o755);
+    mkdirSync(join(dataHome, "applications"), { recursive: true });
+    writeFileSync(join(dataHome, "applications", "rv-e2e-browser.desktop"),
+      `[Desktop Entry]\nType=Application\nName=Browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;\n`);
+    writeFileSync(join(process.env.XDG_CONFIG_HOME, "mimeapps.list"),
+      "[Default Applications]\nx-scheme-handler/https=rv-e2e-browser.desktop\n");
+
+    await shown(driver, '[data-screen="setup"]');
+    await click(driver, "#support-link");
+    const deadline = Date.now() + 20_000;
+    while (!existsSync(got) && Date.now() < deadline) await sleep(100);
+    assert.equal(readFileSync(got, "utf8"), "1\nhttps://support.orvanta.in\n");
+    // No failure advice under the link.
+    assert.equal(await driver.executeScript(
+      "return document.getElementById('support-link').parentElement.querySelector('p') === null"), true);
+    await screenshot(driver, "support-link");
   });
 
   test("a second start hands over and exits 0, leaving one window", async () => {

@@ -26,7 +26,7 @@
 //
 // The order of the answers is fixed: "token" then In's keys (the bridge's plain-text
 // argument error), then the boot error, then the guard, then the operation. An Internal error
-// is logged under the command's name. A command that fits none of this keeps a hand-written
+// is logged under the command's name, unless the row is Logging::Silent. A command that fits none of this keeps a hand-written
 // body `void (Call&&)` (see command_handler.hpp) in the same table: handwritten<&body>(name).
 #include <cstdint>
 #include <string>
@@ -93,6 +93,7 @@ struct CommandRow {
   Guard guard;
   RowHandler run = nullptr;
   RunOn run_on = RunOn::Worker;
+  Logging logging = Logging::Internal;
 };
 
 namespace detail {
@@ -197,7 +198,8 @@ void run_row(const CommandRow& row, Call&& call) {
             return written(Op(app, args.in));
           }
         }
-      });
+      },
+      row.logging);
 }
 
 template <void (*Body)(Call&&)>
@@ -209,12 +211,13 @@ void run_handwritten(const CommandRow&, Call&& call) {
 
 // The row of an operation. A guarded operation (one that takes the Actor) needs a guard.
 template <auto Op>
-consteval CommandRow command(std::string_view name, Guard guard = Guard::none()) {
+consteval CommandRow command(std::string_view name, Guard guard = Guard::none(),
+                             Logging logging = Logging::Internal) {
   if (detail::OpShape<decltype(+Op)>::kActor && guard.kind == Guard::Kind::None) {
     throw "an operation that takes the Actor needs a guard";
   }
   if (guard.kind == Guard::Kind::Rule && guard.rule == nullptr) throw "a rule guard needs its rule";
-  return {name, guard, &detail::run_row<Op>, RunOn::Worker};
+  return {name, guard, &detail::run_row<Op>, RunOn::Worker, logging};
 }
 
 // The row of a hand-written body, which reads, guards and answers by itself.

@@ -14,6 +14,7 @@
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
+#include "desktop/commands/system_commands.hpp"
 #include "desktop/commands/user_commands.hpp"
 
 namespace rv::desktop {
@@ -31,7 +32,7 @@ consteval auto join_rows(const CommandRow (&... areas)[N]) {
 constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSettingsCommands,
                                      commands::kAuthCommands, commands::kUserCommands,
                                      commands::kSignatureCommands, commands::kAuditCommands,
-                                     commands::kShellCommands);
+                                     commands::kSystemCommands, commands::kShellCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "desktop/frame/startup.hpp"
+#include "desktop/shell/relaunch.hpp"
 #include "desktop/shell/single_instance.hpp"
 #include "desktop/shell/window.hpp"
 #include "storage/secret_store.hpp"
@@ -77,7 +78,12 @@ int run_program(const AppConfig& config, std::span<char* const> args, ProgramOpt
   gtk_main();
   instance.reset();
   window.reset();
-  return 0;
+  if (!relaunch_requested()) return 0;
+  // The database closes here unless a command still holds it.
+  boot_thread.join();
+  install_boot_state(nullptr);
+  fmt::print(stderr, "failed to restart: {}\n", relaunch_program(program_file(), options.command_line));
+  return 1;
 }
 
 }  // namespace rv::desktop

@@ -25,6 +25,9 @@ export const CORE_COMMANDS = [
   "set_signature_b64",
   "audit_search",
   "audit_people",
+  "save_csv",
+  "restart_app",
+  "open_support",
   "print_page",
   "client_log",
 ] as const;

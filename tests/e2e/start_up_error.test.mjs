@@ -1,0 +1,92 @@
+// A start that cannot open its data: the start-up error screen, whose "Try again" starts the
+// program again in place of the old one.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { error } from "selenium-webdriver";
+import { artifacts, dataHome, program, startSession, waitForPage } from "./driver.mjs";
+import { SLOW_MS, click, screenshot, shown, textOf } from "./screens.mjs";
+
+const dataDir = join(dataHome, "raz.adizide.rarore");
+const logFile = join(dataDir, "logs", "rivano.log");
+
+const failedStarts = () =>
+  readFileSync(logFile, "utf8").split("\n").filter((line) => / boot failed: /.test(line)).length;
+
+// The X id of the window of the configured size, or null.
+const windowId = () =>
+  execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" })
+    .match(/^\s*(0x[0-9a-f]+) "Orvanta Crest": .* 1320x840\+/m)?.[1] ?? null;
+
+// Saves the window as it shows on the display; answers whether anything but one colour is drawn.
+function captureWindow(id, file) {
+  execFileSync("import", ["-window", id, file]);
+  return Number(execFileSync("convert", [file, "-format", "%[fx:standard_deviation]", "info:"], { encoding: "utf8" })) > 0;
+}
+
+describe("a start-up that fails", () => {
+  let session;
+  let driver;
+  let programPid = 0;
+
+  before(async () => {
+    // A database file whose key the keyring does not hold.
+    mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+    writeFileSync(join(dataDir, "rivano.db"), "not a database");
+    session = await startSession();
+    driver = session.driver;
+    programPid = Number(execFileSync("pgrep", ["-P", String(session.driverPid)], { encoding: "utf8" }).trim());
+    await waitForPage(driver);
+  });
+
+  after(async () => {
+    // The driver lost its window with the old process; the program it started runs on.
+    if (programPid) {
+      try {
+        process.kill(programPid, "SIGTERM");
+      } catch {
+        // already gone
+      }
+    }
+    await session?.stop().catch(() => {});
+  });
+
+  test("shows the start-up error and its message", async () => {
+    await shown(driver, '[data-screen="boot-error"]');
+    assert.match(await textOf(driver, "#boot-error-message"), /database key is missing from the keyring/);
+    await screenshot(driver, "start-up-error");
+  });
+
+  test("Try again starts the program again in place of this one", async () => {
+    assert.equal(failedStarts(), 1);
+    // The driver may lose the window before it can report the click.
+    await click(driver, "#boot-error-retry").catch((e) => {
+      if (!(e instanceof error.WebDriverError)) throw e;
+    });
+    const deadline = Date.now() + SLOW_MS;
+    while (failedStarts() < 2 && Date.now() < deadline) await sleep(100);
+    assert.equal(failedStarts(), 2, "no second start in the log");
+    // The same process, now the new program: it owns the window again and draws its page…
+    process.kill(programPid, 0);
+    mkdirSync(artifacts, { recursive: true });
+    const shot = join(artifacts, "start-up-error-restarted.png");
+    let drawn = false;
+    while (!drawn && Date.now() < deadline + SLOW_MS) {
+      const id = windowId();
+      drawn = id !== null && captureWindow(id, shot);
+      if (!drawn) await sleep(500);
+    }
+    assert.ok(drawn, "no window with a page after the restart");
+    // …and the single-instance socket: a further start hands over to it and ends with 0.
+    const second = spawn(program, [], { stdio: "ignore" });
+    const code = await Promise.race([
+      new Promise((resolve) => second.once("exit", resolve)),
+      sleep(20_000).then(() => "timeout"),
+    ]);
+    if (code === "timeout") second.kill("SIGKILL");
+    assert.equal(code, 0);
+  });
+});

@@ -4,6 +4,7 @@
 #include <future>
 #include <latch>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -84,7 +85,8 @@ TEST_F(Dispatcher, CommandsWaitForAStartUpUnderWay) {
   begin_boot();
   Answer answer;
   ASSERT_TRUE(invoke_handler(answer.call("boot_status")));
-  EXPECT_EQ(answer.future.wait_for(200ms), std::future_status::timeout);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(answer.answers(), 0);
   install(app);
   const Reply reply = answer.get();
   EXPECT_TRUE(reply.ok) << reply.json;

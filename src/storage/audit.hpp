@@ -7,10 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <type_traits>
-#include <utility>
-
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
@@ -34,51 +31,6 @@ struct AuditEntity {
 StorageResult<void> append_audit(Db& db, const std::optional<RowId>& user_id,
                                  std::string_view action, const std::optional<AuditEntity>& entity,
                                  const nlohmann::json& detail);
-
-// One entry as a write ends with it.
-struct AuditEntry {
-  AuditEntry(std::optional<RowId> user, std::string what, std::optional<AuditEntity> about = std::nullopt,
-             nlohmann::json details = nlohmann::json::object())
-      : user_id(std::move(user)), action(std::move(what)), entity(std::move(about)), detail(std::move(details)) {}
-
-  std::optional<RowId> user_id;  // none: the program itself
-  std::string action;
-  std::optional<AuditEntity> entity;
-  nlohmann::json detail;
-};
-
-// The one shape of a business write on a connection whose lock the caller holds:
-// "BEGIN DEFERRED", the body, the entry, "COMMIT"; any failure rolls all of it back. The body
-// is `(Db&)`, or `(Db&, AuditEntry&)` to name the entity or fill the detail once its rows are
-// written, and answers StorageResult<T>. A write whose entry depends on the outcome (none at
-// all for some outcomes) runs its own Transaction instead.
-template <class Body>
-auto write_audited(Db& db, AuditEntry entry, Body&& body) {
-  auto run = [&]() {
-    if constexpr (std::is_invocable_v<Body&, Db&, AuditEntry&>) {
-      return body(db, entry);
-    } else {
-      return body(db);
-    }
-  };
-  using Result = decltype(run());
-  auto transaction = Transaction::begin(db);
-  if (!transaction) return Result(std::unexpected(std::move(transaction).error()));
-  Result result = run();
-  if (!result) return result;
-  if (auto audited = append_audit(db, entry.user_id, entry.action, entry.entity, entry.detail); !audited) {
-    return Result(std::unexpected(std::move(audited).error()));
-  }
-  if (auto committed = transaction->commit(); !committed) {
-    return Result(std::unexpected(std::move(committed).error()));
-  }
-  return result;
-}
-
-// The entry alone, in its own transaction.
-inline StorageResult<void> write_audited(Db& db, AuditEntry entry) {
-  return write_audited(db, std::move(entry), [](Db&) -> StorageResult<void> { return {}; });
-}
 
 // SHA-256 (lower-case hex) over the eight texts, each followed by one zero byte:
 // prev_hash, id, at (decimal), user_id, action, entity, entity_id, detail. Absent = "".

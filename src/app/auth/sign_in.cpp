@@ -7,7 +7,6 @@
 #include "app/auth/sessions.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
-#include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -65,7 +64,10 @@ StorageResult<std::optional<LoginFailureCount>> write_login_failure(
 }
 
 StorageResult<void> write_unlock_failure(storage::Db& db, const storage::RowId& user_id) {
-  return storage::write_audited(db, {user_id, "auth.unlock_failed"});
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_TRY(storage::append_audit(db, user_id, "auth.unlock_failed", std::nullopt,
+                               nlohmann::json::object()));
+  return tx.commit();
 }
 
 AppResult<SessionInfo> login(AppState& app, std::string_view username, std::string_view password) {
@@ -135,8 +137,16 @@ AppResult<void> logout(AppState& app, std::string_view token) {
   forget_wrong_passwords(token);
   sessions->erase(it);
   // Still under the sessions lock: the one place that nests the two.
-  return write_in_transaction(app, {user_id, "auth.logout"},
-                              [](storage::Db&) -> StorageResult<void> { return {}; });
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto written = [&]() -> StorageResult<void> {
+    RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
+    RV_TRY(storage::append_audit(*db, user_id, "auth.logout", std::nullopt,
+                                 nlohmann::json::object()));
+    return tx.commit();
+  }();
+  unlock_db(std::move(db));
+  if (!written) return std::unexpected(map_storage_error(written.error()));
+  return {};
 }
 
 AppResult<void> lock_session(AppState& app, std::string_view token) {

@@ -25,8 +25,10 @@ int note_wrong_password(std::string_view token) {
 }
 
 storage::StorageResult<void> write_session_ended(storage::Db& db, const storage::RowId& user_id) {
-  return storage::write_audited(
-      db, {user_id, "auth.session_ended", std::nullopt, nlohmann::json{{"reason", "wrong_passwords"}}});
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_TRY(storage::append_audit(db, user_id, "auth.session_ended", std::nullopt,
+                               nlohmann::json{{"reason", "wrong_passwords"}}));
+  return tx.commit();
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ class WriteInTransaction : public ::testing::Test {
 };
 
 TEST_F(WriteInTransaction, CommitsTheBodyWithOneAuditEntry) {
-  auto written = write_in_transaction(*app, storage::AuditEntry{std::nullopt, "probe.write"},
-                                      [](storage::Db& db, storage::AuditEntry& note) -> storage::StorageResult<int> {
+  auto written = write_in_transaction(*app, AuditNote{std::nullopt, "probe.write"},
+                                      [](storage::Db& db, AuditNote& note) -> storage::StorageResult<int> {
                                         RV_TRY(storage::meta_set(db, "probe", "1"));
                                         note.detail = {{"n", 1}};
                                         return 7;
@@ -35,13 +35,13 @@ TEST_F(WriteInTransaction, CommitsTheBodyWithOneAuditEntry) {
 }
 
 TEST_F(WriteInTransaction, AFailureLeavesNothingBehind) {
-  auto storage_failure = write_in_transaction(*app, storage::AuditEntry{std::nullopt, "probe.write"},
+  auto storage_failure = write_in_transaction(*app, AuditNote{std::nullopt, "probe.write"},
                                               [](storage::Db& db) -> storage::StorageResult<void> {
                                                 RV_TRY(storage::meta_set(db, "probe", "1"));
                                                 return std::unexpected(storage::StorageError::not_found("probe"));
                                               });
   EXPECT_EQ(storage_failure.error(), AppError::not_found("probe not found"));
-  auto refusal = write_in_transaction(*app, storage::AuditEntry{std::nullopt, "probe.write"},
+  auto refusal = write_in_transaction(*app, AuditNote{std::nullopt, "probe.write"},
                                       [](storage::Db& db) -> AppResult<void> {
                                         if (!storage::meta_set(db, "probe", "1")) return {};
                                         return std::unexpected(validation_error("No"));

@@ -21,7 +21,7 @@ AppResult<ShopSettings> save_settings(AppState& app, const Actor& actor, const S
   settings.gstin = tidy_gstin(settings.gstin);
   settings.upi_vpa = std::string(domain::trim_unicode(settings.upi_vpa));
   RV_TRY(validate_shop_settings(settings));
-  RV_TRY(write_in_transaction(app, storage::AuditEntry{actor.user_id, "settings.update"},
+  RV_TRY(write_in_transaction(app, AuditNote{actor.user_id, "settings.update"},
                               [&](storage::Db& db) { return save_shop_settings(db, settings); }));
   return settings;
 }

@@ -9,6 +9,7 @@
 
 #include "domain/try.hpp"
 #include "storage/identity.hpp"
+#include "storage/rows.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::storage {
@@ -37,17 +38,6 @@ auto next_row(Stmt& stmt, Map&& map)
   return std::optional<T>{std::move(value)};
 }
 
-// Every row of a bound statement through `map`; the first failure drops what was read.
-template <class Map>
-auto collect_rows(Stmt& stmt, Map&& map)
-    -> StorageResult<std::vector<typename std::invoke_result_t<Map, const Stmt&>::value_type>> {
-  using T = typename std::invoke_result_t<Map, const Stmt&>::value_type;
-  std::vector<T> rows;
-  for (;;) {
-    RV_ASSIGN(std::optional<T> row, next_row(stmt, map));
-    if (!row) return rows;
-    rows.push_back(std::move(*row));
-  }
-}
+// collect_rows, the walk over every row, is in storage/rows.hpp.
 
 }  // namespace rv::storage

@@ -13,7 +13,7 @@ namespace {
 
 AppResult<void> clean(std::string& text, std::size_t max_chars, std::string_view label) {
   auto cleaned = domain::clean_text_field(text, max_chars, label);
-  if (!cleaned) return std::unexpected(convert_domain_error(cleaned.error()));
+  if (!cleaned) return std::unexpected(domain_error_bare(cleaned.error()));
   text = std::move(*cleaned);
   return {};
 }
@@ -57,10 +57,10 @@ AppResult<MedicineFields> check_medicine_fields(MedicineFields f) {
   if (f.pack_unit.empty()) f.pack_unit = "strip";
   RV_TRY(clean(f.pack_label, 100, "Pack"));
   auto hsn = domain::check_hsn(f.hsn);
-  if (!hsn) return std::unexpected(convert_domain_error(hsn.error()));
+  if (!hsn) return std::unexpected(domain_error_bare(hsn.error()));
   f.hsn = std::move(*hsn);
   auto rate = domain::check_gst_rate(f.gst_rate_bp);
-  if (!rate) return std::unexpected(convert_domain_error(rate.error()));
+  if (!rate) return std::unexpected(domain_error_bare(rate.error()));
   RV_TRY(clean(f.sku, 100, "SKU"));
   RV_TRY(clean(f.rack, 100, "Rack"));
   return f;

@@ -26,7 +26,7 @@ class MedicinesTest : public AuthTest {
     storage::RowId id = add_account(spec.as(role, extras));
     storage::InstallIdentity identity = app().identity;
     identity.created_by = id;
-    return Actor{std::move(extras), std::move(identity), id, role};
+    return Actor{std::move(extras), std::move(identity), id, role, {}};
   }
 
   static storage::MedicineFields fields(std::string name, std::string maker = "",

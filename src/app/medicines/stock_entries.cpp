@@ -24,7 +24,7 @@ storage::AuditEntity medicine_entity(const storage::RowId& medicine_id) {
 
 template <class T>
 AppResult<T> domain_checked(domain::DomainResult<T> result) {
-  if (!result) return std::unexpected(convert_domain_error(result.error()));
+  if (!result) return std::unexpected(domain_error_bare(result.error()));
   if constexpr (std::is_void_v<T>) {
     return {};
   } else {

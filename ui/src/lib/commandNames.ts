@@ -54,7 +54,5 @@ export const CORE_COMMANDS = [
 ] as const;
 
 export const PENDING_COMMANDS = [
-  "restart_app",
-  "open_support",
   "print_to",
 ] as const;

@@ -4,14 +4,11 @@
 // passwords, and the exact wire text of an answer. Test code only.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
-#include "desktop/frame/call.hpp"
 #include "test_support/command_client.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -59,14 +56,7 @@ class ShopCommandTest : public ::testing::Test {
   }
 
   // The answer's exact wire text, as the bridge hands it to the page.
-  std::string answer_text(const std::string& command, const std::string& args) {
-    std::promise<desktop::Reply> promise;
-    auto future = promise.get_future();
-    EXPECT_TRUE(desktop::invoke_handler(
-        desktop::Call{command, args, nullptr, [&promise](desktop::Reply r) { promise.set_value(std::move(r)); }}));
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    return future.get().json;
-  }
+  std::string answer_text(const std::string& command, const std::string& args) { return client.raw(command, args).json; }
   std::string answer(const std::string& command, const json& args) { return answer_text(command, args.dump()); }
 
   TempDir dir;

@@ -130,24 +130,30 @@ ExpiryWindow expiry_window_at(std::int64_t now_ms) {
 
 ExpiryWindow expiry_window_dates() { return expiry_window_at(domain::now_ms()); }
 
+MedicineSearchSql build_medicine_search(const ExpiryWindow& window, const MedicineQuery& query) {
+  SearchSql s = build_search(window, query);
+  MedicineSearchSql sql;
+  sql.count = fmt::format("{}SELECT count(*) FROM medicines m{} WHERE {}", s.with, s.join, s.where());
+  const int limit = s.bind(std::clamp<std::int64_t>(query.limit, 1, kMaxPage));
+  const int offset = s.bind(std::max<std::int64_t>(query.offset, 0));
+  sql.page = fmt::format("{}SELECT {} FROM medicines m{} WHERE {} ORDER BY {} LIMIT ?{} OFFSET ?{}", s.with,
+                         storage::medicine_select_columns(), s.join, s.where(), s.order, limit, offset);
+  sql.params = std::move(s.params);
+  return sql;
+}
+
 storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const ExpiryWindow& window,
                                                       const MedicineQuery& query) {
-  SearchSql s = build_search(window, query);
+  const MedicineSearchSql sql = build_medicine_search(window, query);
   MedicinePage page;
   {
-    RV_ASSIGN(storage::Stmt count,
-              db.prepare(fmt::format("{}SELECT count(*) FROM medicines m{} WHERE {}", s.with, s.join, s.where())));
-    bind_params(count, s.params);
+    RV_ASSIGN(storage::Stmt count, db.prepare(sql.count));
+    bind_params(count, sql.params);
     RV_ASSIGN(bool has_row, count.step());
     page.total = has_row ? count.int64(0) : 0;
   }
-  const int limit = s.bind(std::clamp<std::int64_t>(query.limit, 1, kMaxPage));
-  const int offset = s.bind(std::max<std::int64_t>(query.offset, 0));
-  RV_ASSIGN(storage::Stmt rows,
-            db.prepare(fmt::format("{}SELECT {} FROM medicines m{} WHERE {} ORDER BY {} LIMIT ?{} OFFSET ?{}",
-                                   s.with, storage::medicine_select_columns(), s.join, s.where(),
-                                   s.order, limit, offset)));
-  bind_params(rows, s.params);
+  RV_ASSIGN(storage::Stmt rows, db.prepare(sql.page));
+  bind_params(rows, sql.params);
   RV_ASSIGN(page.rows, storage::collect_medicines(rows));
   return page;
 }

@@ -1,0 +1,84 @@
+#pragma once
+// What the benchmarks on the synthetic shop share: samples in milliseconds reported as p50 and
+// p95 counters, and the query plans of the statements one call really runs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/sqlite.hpp"
+
+namespace rv::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Nearest-rank percentile of the samples (p in 0..1); 0 without samples.
+inline double percentile(std::vector<double> samples, double p) {
+  if (samples.empty()) return 0;
+  std::ranges::sort(samples);
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1) + 0.5);
+  return samples[std::min(at, samples.size() - 1)];
+}
+
+// "{prefix}p50_ms" and "{prefix}p95_ms".
+inline void report_percentiles(benchmark::State& state, const std::vector<double>& samples,
+                               std::string_view prefix = "") {
+  state.counters[std::string(prefix) + "p50_ms"] = percentile(samples, 0.50);
+  state.counters[std::string(prefix) + "p95_ms"] = percentile(samples, 0.95);
+}
+
+// Times each call of the loop; a call answering false ends the benchmark with an error.
+template <class F>
+void time_calls(benchmark::State& state, F&& call) {
+  std::vector<double> samples;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const bool ok = call();
+    samples.push_back(ms_between(start, Clock::now()));
+    if (!ok) {
+      state.SkipWithError("the call failed");
+      return;
+    }
+  }
+  report_percentiles(state, samples);
+}
+
+namespace detail {
+inline int collect_statement(unsigned, void* context, void* stmt, void*) {
+  auto& ran = *static_cast<std::vector<std::string>*>(context);
+  std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+  if (std::ranges::find(ran, sql) == ran.end()) ran.push_back(std::move(sql));
+  return 0;
+}
+}  // namespace detail
+
+// Runs the call once with the connection traced and prints EXPLAIN QUERY PLAN of every
+// statement it ran (each once), as prepared (the parameters unbound: the plan is chosen at prepare time).
+template <class F>
+void print_plans(storage::Db& db, std::string_view label, F&& call) {
+  std::vector<std::string> ran;
+  sqlite3_trace_v2(db.raw(), SQLITE_TRACE_STMT, detail::collect_statement, &ran);
+  call();
+  sqlite3_trace_v2(db.raw(), 0, nullptr, nullptr);
+  std::printf("== %.*s\n", static_cast<int>(label.size()), label.data());
+  for (const std::string& sql : ran) {
+    auto plan = db.prepare_uncached("EXPLAIN QUERY PLAN " + sql);
+    if (!plan) continue;
+    std::printf("-- %.160s%s\n", sql.c_str(), sql.size() > 160 ? "…" : "");
+    while (true) {
+      auto more = plan->step();
+      if (!more || !*more) break;
+      std::printf("   %s\n", plan->text(3).c_str());
+    }
+  }
+}
+
+}  // namespace rv::bench

@@ -1,0 +1,428 @@
+#include "synthetic_shop.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/customers/customer_store.hpp"
+#include "app/customers/khata_ledger.hpp"
+#include "app/customers/khata_promises.hpp"
+#include "app/customers/khata_reminders.hpp"
+#include "domain/checks.hpp"
+#include "domain/dates.hpp"
+#include "storage/connection.hpp"
+#include "storage/medicines/medicine_store.hpp"
+#include "storage/medicines/stock_ledger.hpp"
+#include "storage/meta.hpp"
+#include "storage/migrations.hpp"
+#include "storage/secret_store_memory.hpp"
+
+namespace rv::bench {
+namespace {
+
+using storage::MedicineFields;
+using storage::RowId;
+
+// The shop's key is no secret: the file holds made-up data.
+const std::vector<std::uint8_t> kShopKey(storage::kDatabaseKeySize, 0x42);
+
+constexpr std::string_view kFactsBarcode = "bench.barcode";
+constexpr std::string_view kFactsBusy = "bench.busy_medicine";
+constexpr std::int64_t kRowsPerTransaction = 5000;
+
+// splitmix64: small, fast and the same everywhere.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::int64_t below(std::int64_t n) { return static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(n)); }
+  bool chance(int percent) { return below(100) < percent; }
+  template <class T, std::size_t N>
+  const T& pick(const std::array<T, N>& from) {
+    return from[static_cast<std::size_t>(below(static_cast<std::int64_t>(N)))];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+constexpr std::array<std::string_view, 48> kSyllables{
+    "a",  "ce", "do", "pa", "ra", "zi", "mo", "lo", "ti", "ca", "ne", "vi", "ro", "su", "fe", "li",
+    "me", "xo", "ba", "ku", "te", "no", "ga", "pi", "sa", "ve", "lu", "mi", "ze", "co", "da", "fi",
+    "ge", "ho", "ja", "ke", "le", "na", "or", "pe", "qu", "re", "si", "to", "un", "va", "wo", "ye"};
+constexpr std::array<std::string_view, 24> kEndings{
+    "lol", "cin", "zole", "pril", "tan", "vir", "xin", "pam", "dol", "mox", "cef", "fen",
+    "sone", "lin", "cal", "gard", "met", "zid", "tor", "flam", "rex", "nac", "pod", "zyme"};
+constexpr std::array<std::string_view, 64> kSalts{
+    "Paracetamol",     "Amoxicillin",     "Azithromycin",    "Pantoprazole",   "Metformin",
+    "Atorvastatin",    "Amlodipine",      "Telmisartan",     "Cetirizine",     "Montelukast",
+    "Ibuprofen",       "Diclofenac",      "Ciprofloxacin",   "Ofloxacin",      "Omeprazole",
+    "Rabeprazole",     "Domperidone",     "Ondansetron",     "Losartan",       "Glimepiride",
+    "Vildagliptin",    "Sitagliptin",     "Rosuvastatin",    "Clopidogrel",    "Aspirin",
+    "Levocetirizine",  "Fexofenadine",    "Cefixime",        "Cefuroxime",     "Doxycycline",
+    "Metronidazole",   "Albendazole",     "Ivermectin",      "Cholecalciferol", "Methylcobalamin",
+    "Folic Acid",      "Ferrous Ascorbate", "Calcium Carbonate", "Prednisolone", "Dexamethasone",
+    "Salbutamol",      "Budesonide",      "Levothyroxine",   "Metoprolol",     "Atenolol",
+    "Ramipril",        "Furosemide",      "Spironolactone",  "Gliclazide",     "Pregabalin",
+    "Gabapentin",      "Alprazolam",      "Clonazepam",      "Escitalopram",   "Sertraline",
+    "Tramadol",        "Aceclofenac",     "Serratiopeptidase", "Famotidine",   "Lactulose",
+    "Fluconazole",     "Terbinafine",     "Acyclovir",       "Hydroxychloroquine"};
+constexpr std::array<int, 11> kStrengths{5, 10, 20, 25, 40, 50, 100, 250, 500, 650, 1000};
+constexpr std::array<std::string_view, 48> kMakers{
+    "Cipla",        "Sun Pharma",      "Dr. Reddy's",  "Lupin",          "Mankind",   "Alkem",
+    "Torrent",      "Zydus",           "Intas",        "Glenmark",       "Micro Labs", "Abbott",
+    "Pfizer",       "GSK",             "Sanofi",       "Macleods",       "Ipca",      "Aristo",
+    "FDC",          "Emcure",          "Ajanta",       "Wockhardt",      "Unichem",   "Mylan",
+    "Biocon",       "Hetero",          "Natco",        "Indoco",         "Eris",      "USV",
+    "Franco-Indian", "Blue Cross",     "Medley",       "Leeford",        "Shine",     "Koye",
+    "La Renon",     "Corona Remedies", "Akums",        "East West",      "Fourrts",   "Bharat Serums",
+    "Systopic",     "Centaur",         "Elder",        "Mercury",        "Troikaa",   "Jagsonpal"};
+struct Form {
+  std::string_view word;       // in the name
+  std::string_view pack_unit;
+  std::int64_t pack_size;
+  std::string_view loose_unit;
+  std::string_view label;      // "{}" is the pack size
+};
+constexpr std::array<Form, 8> kForms{{
+    {"Tab", "strip", 10, "tablet", "Strip of {} tablets"},
+    {"Tab", "strip", 15, "tablet", "Strip of {} tablets"},
+    {"Tab", "strip", 30, "tablet", "Strip of {} tablets"},
+    {"Cap", "strip", 10, "capsule", "Strip of {} capsules"},
+    {"Syrup", "bottle", 1, "", "Bottle of 100 ml"},
+    {"Drops", "bottle", 1, "", "Bottle of 10 ml"},
+    {"Inj", "vial", 1, "", "Vial"},
+    {"Cream", "tube", 1, "", "Tube of 20 g"},
+}};
+constexpr std::array<std::string_view, 10> kCategories{
+    "Analgesic", "Antibiotic", "Antacid", "Antidiabetic", "Antihypertensive", "Antihistamine",
+    "Vitamin", "Antifungal", "Cardiac", "Respiratory"};
+constexpr std::array<domain::BasisPoints, 4> kGstRates{1200, 1200, 500, 1800};
+
+template <class R>
+auto must(R result, std::string_view what) {
+  if (!result) throw std::runtime_error(fmt::format("synthetic shop: {}: {}", what, storage::describe_storage_error(result.error())));
+  if constexpr (!std::is_void_v<typename R::value_type>) return std::move(*result);
+}
+
+std::string brand(Random& random) {
+  std::string name;
+  const int parts = 1 + static_cast<int>(random.below(2));
+  for (int i = 0; i < parts; ++i) name += random.pick(kSyllables);
+  name += random.pick(kEndings);
+  name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return name;
+}
+
+std::string composition(Random& random) {
+  std::string salt = fmt::format("{} {}mg", random.pick(kSalts), random.pick(kStrengths));
+  if (random.chance(25)) salt += fmt::format(" + {} {}mg", random.pick(kSalts), random.pick(kStrengths));
+  return salt;
+}
+
+MedicineFields medicine_fields(Random& random, std::int64_t n) {
+  const Form& form = random.pick(kForms);
+  MedicineFields f;
+  f.salt = composition(random);
+  f.name = fmt::format("{} {} {}", brand(random), random.pick(kStrengths), form.word);
+  f.manufacturer = std::string(random.pick(kMakers));
+  f.category = std::string(random.pick(kCategories));
+  f.product_type = "medicine";
+  const std::int64_t schedule = random.below(1000);
+  f.schedule = schedule < 100 ? domain::Schedule::H : schedule < 120 ? domain::Schedule::H1
+             : schedule < 125 ? domain::Schedule::X : domain::Schedule::None;
+  f.pack_unit = std::string(form.pack_unit);
+  f.pack_size = form.pack_size;
+  f.pack_label = fmt::format(fmt::runtime(form.label), form.pack_size);
+  f.loose_unit = std::string(form.loose_unit);
+  f.sell_loose = form.pack_size > 1 && random.chance(60);
+  f.hsn = "3004";
+  f.gst_rate_bp = random.pick(kGstRates);
+  // EAN-13-like codes, unique by construction; a fifth of the master has none.
+  if (random.chance(80)) f.barcode = fmt::format("890{:010}", 1'000'003 * n % 10'000'000'000);
+  if (random.chance(10)) f.sku = fmt::format("SKU{:06}", n);
+  f.rack = fmt::format("{}{}", static_cast<char>('A' + random.below(12)), 1 + random.below(20));
+  if (random.chance(30)) f.reorder_units = f.pack_size * (1 + random.below(10));
+  return f;
+}
+
+std::string date_after(const domain::Date& today, std::int64_t days) {
+  return domain::format_date(*domain::civil_from_days(domain::days_from_civil(today) + days));
+}
+
+void fill_medicines(storage::Db& db, const storage::InstallIdentity& identity, const ShopSize& size,
+                    Random& random, ShopFacts& facts) {
+  const domain::Date today = domain::ist_date_from_ms(domain::now_ms());
+  std::unordered_set<std::string> identities;
+  std::int64_t batches_left = size.batches;
+
+  for (std::int64_t first = 0; first < size.medicines; first += kRowsPerTransaction) {
+    auto tx = must(storage::Transaction::begin(db), "begin");
+    const std::int64_t last = std::min(size.medicines, first + kRowsPerTransaction);
+    for (std::int64_t n = first; n < last; ++n) {
+      MedicineFields f = medicine_fields(random, n);
+      // One active product per name and maker, as the save refuses a second.
+      while (!identities.insert(domain::make_name_key(f.name) + '|' + domain::make_name_key(f.manufacturer)).second) {
+        f.name += fmt::format(" {}", random.pick(kForms).word);
+      }
+      const RowId medicine = must(storage::insert_medicine(db, identity, f, std::nullopt), "medicine");
+      if (facts.barcode.empty() && n >= size.medicines / 2 && !f.barcode.empty()) facts.barcode = f.barcode;
+      // Batches are shared out evenly with a little spread: 0 to 2 × the average.
+      const std::int64_t medicines_left = size.medicines - n;
+      const std::int64_t average = batches_left / medicines_left;
+      std::int64_t count = n + 1 == size.medicines ? batches_left : random.below(2 * average + 1);
+      count = std::min(count, batches_left);
+      batches_left -= count;
+      for (std::int64_t b = 0; b < count; ++b) {
+        const domain::Paise mrp = 500 + random.below(200'000);
+        storage::NewBatch batch{fmt::format("{}{:05}", static_cast<char>('A' + random.below(26)), random.below(100'000)),
+                                date_after(today, random.below(1200) - 120),
+                                std::nullopt,
+                                mrp,
+                                mrp - mrp * random.below(15) / 100,
+                                random.chance(90) ? std::optional(mrp * 70 / 100) : std::nullopt};
+        // A batch number seen twice at one MRP would break the batch identity: try another.
+        while (must(storage::find_batch_by_identity(db, medicine, batch.batch_no, batch.mrp_paise, std::nullopt), "identity")) {
+          batch.batch_no += 'X';
+        }
+        const RowId id = must(storage::insert_batch(db, identity, medicine, batch, std::nullopt), "batch");
+        const std::int64_t units = random.chance(15) ? 0 : f.pack_size * (1 + random.below(20)) + random.below(f.pack_size);
+        if (units > 0) {
+          must(storage::apply_stock_move(db, identity, id, {"", units, std::nullopt, storage::StockMoveKind::Opening}),
+               "opening");
+        }
+      }
+    }
+    must(tx.commit(), "commit");
+  }
+
+  // One medicine sold every day for years: a long ledger for the detail screen.
+  auto tx = must(storage::Transaction::begin(db), "begin");
+  MedicineFields busy;
+  busy.name = "Busy Counter Paracetamol 500 Tab";
+  busy.manufacturer = "Bench Labs";
+  busy.salt = "Paracetamol 500mg";
+  busy.product_type = "medicine";
+  busy.pack_unit = "strip";
+  busy.pack_size = 10;
+  const RowId medicine = must(storage::insert_medicine(db, identity, busy, std::nullopt), "busy medicine");
+  storage::NewBatch batch{"BUSY1", date_after(today, 700), std::nullopt, 3000, 3000, 2000};
+  const RowId batch_id = must(storage::insert_batch(db, identity, medicine, batch, std::nullopt), "busy batch");
+  must(storage::apply_stock_move(db, identity, batch_id, {"", 1000, std::nullopt, storage::StockMoveKind::Opening}), "busy opening");
+  for (std::int64_t i = 1; i < size.busy_moves; ++i) {
+    const bool sale = i % 2 == 1;
+    must(storage::apply_stock_move(db, identity, batch_id,
+                                   {sale ? "" : "counted", sale ? -1 : 1, std::nullopt,
+                                    sale ? storage::StockMoveKind::Sale : storage::StockMoveKind::Adjust}),
+         "busy move");
+  }
+  facts.busy_medicine_id = medicine.text();
+  must(tx.commit(), "commit");
+}
+
+
+constexpr std::array<std::string_view, 40> kFirstNames{
+    "Ramesh", "Suresh",  "Lakshmi", "Priya",   "Anil",    "Meena",    "Ravi",    "Kavya",
+    "Arjun",  "Deepa",   "Mohan",   "Sunita",  "Vijay",   "Asha",     "Rahul",   "Fatima",
+    "Joseph", "Gurpreet", "Anjali", "Imran",   "Ganesh",  "Savitri",  "Harish",  "Neha",
+    "Prakash", "Rekha",  "Sanjay",  "Usha",    "Manoj",   "Geeta",    "Abdul",   "Mary",
+    "Kiran",  "Pooja",   "Dinesh",  "Shobha",  "Venkat",  "Farida",   "Naveen",  "Radha"};
+constexpr std::array<std::string_view, 30> kLastNames{
+    "Kumar", "Sharma", "Nair",   "Reddy",  "Iyer",    "Patel",  "Singh",   "Das",
+    "Menon", "Khan",   "Pillai", "Joshi",  "Rao",     "Thomas", "Gupta",   "Bose",
+    "Verma", "Shetty", "Naidu",  "Mishra", "Chauhan", "Yadav",  "Banerjee", "Kulkarni",
+    "Desai", "Gowda",  "Hegde",  "Saxena", "Fernandes", "Ansari"};
+
+// Customers with Indian names and mobile numbers, and their khata written day by day across
+// the shop as a counter writes it, so one customer's rows lie scattered over the table and an
+// index seek costs what it costs in a real shop: an opening due first, then bills on credit
+// (each with the header of its posted bill, so the latest visit is real; the lines and
+// payments come with billing), payments (two in five settle the account) and corrections.
+// One customer in ten has a reminder, one in fifty of those who owe an open promise.
+void fill_customers(storage::Db& db, const storage::InstallIdentity& identity, const ShopSize& size,
+                    Random& random) {
+  if (size.customers <= 0) return;
+  app::Actor clerk;
+  clerk.identity = identity;
+  const std::int64_t now = domain::now_ms();
+  constexpr std::int64_t kDayMs = 86'400'000;
+  constexpr std::int64_t kSpanDays = 730;
+  const std::int64_t start = now - kSpanDays * kDayMs;
+  const auto count = static_cast<std::size_t>(size.customers);
+  std::vector<RowId> customers;
+  customers.reserve(count);
+  {
+    auto tx = must(storage::Transaction::begin(db), "begin");
+    for (std::size_t i = 0; i < count; ++i) {
+      app::CustomerFields f;
+      f.name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
+      if (!random.chance(15)) f.phone = fmt::format("{}{:09}", 7 + random.below(3), random.below(1'000'000'000));
+      f.address = fmt::format("{} Main Road", 1 + random.below(400));
+      if (random.chance(20)) f.credit_limit = 500'000;
+      customers.push_back(storage::new_row_id());
+      must(storage::insert_row(db, app::kCustomersTable, identity, customers.back(), app::build_customer_values(f)),
+           "customer");
+    }
+    must(tx.commit(), "commit");
+  }
+
+  std::vector<domain::Paise> balance(count, 0);
+  std::vector<bool> opened(count, false);
+  std::int64_t bills = 0;
+  for (std::int64_t first = 0; first < size.khata_rows; first += kRowsPerTransaction) {
+    auto tx = must(storage::Transaction::begin(db), "begin");
+    const std::int64_t last = std::min(size.khata_rows, first + kRowsPerTransaction);
+    for (std::int64_t n = first; n < last; ++n) {
+      const std::size_t c = static_cast<std::size_t>(random.below(size.customers));
+      const std::string date =
+          domain::format_date(domain::ist_date_from_ms(start + n * kSpanDays * kDayMs / size.khata_rows));
+      app::KhataEntry entry;
+      entry.customer_id = customers[c];
+      entry.entry_date = date;
+      const std::int64_t pick = random.below(100);
+      if (!opened[c]) {
+        entry.kind = app::KhataKind::Opening;
+        entry.amount = 10'000 + random.below(500'000);
+        opened[c] = true;
+      } else if (pick < 45 || balance[c] <= 100) {
+        entry.kind = app::KhataKind::Sale;
+        entry.amount = 5'000 + random.below(200'000);
+        const RowId bill = storage::new_row_id();
+        must(storage::insert_row(db, "sales", identity, bill,
+                                 {{"request_id", bill},
+                                  {"bill_no", fmt::format("PH/{:07}", ++bills)},
+                                  {"fy", domain::financial_year_label(*domain::parse_date(date))},
+                                  {"bill_date", date},
+                                  {"customer_id", customers[c]},
+                                  {"supply", "intra"},
+                                  {"gross", entry.amount},
+                                  {"discount", 0},
+                                  {"taxable", entry.amount},
+                                  {"cgst", 0},
+                                  {"sgst", 0},
+                                  {"igst", 0},
+                                  {"round_off", 0},
+                                  {"grand_total", entry.amount},
+                                  {"paid", 0},
+                                  {"credit", entry.amount}}),
+             "bill");
+        entry.ref = app::KhataRef{"sales", bill};
+      } else if (pick < 92) {
+        entry.kind = app::KhataKind::Payment;
+        entry.amount = pick % 5 < 2 ? -balance[c] : -(1 + random.below(balance[c]));
+        entry.mode = pick % 3 == 0 ? domain::PaymentMode::Upi : domain::PaymentMode::Cash;
+        entry.request_id = storage::new_row_id();
+        entry.receipt_no = fmt::format("PHRC/{:07}", n);
+      } else {
+        entry.kind = app::KhataKind::Adjust;
+        entry.amount = -std::max<domain::Paise>(1, balance[c] / 10);
+        entry.note = "rounded off";
+      }
+      balance[c] += entry.amount;
+      must(app::append_khata_entry(db, clerk, entry), "khata");
+    }
+    must(tx.commit(), "commit");
+  }
+
+  auto tx = must(storage::Transaction::begin(db), "begin");
+  const std::string promised_on = domain::format_date(domain::ist_date_from_ms(now + 5 * kDayMs));
+  for (std::size_t c = 0; c < count; ++c) {
+    if (c % 10 == 3) must(app::insert_khata_reminder(db, clerk, customers[c], balance[c]), "reminder");
+    if (c % 50 == 7 && balance[c] > 0) {
+      must(storage::insert_row(db, app::kKhataPromisesTable, identity, storage::new_row_id(),
+                               {{"customer_id", customers[c]},
+                                {"promised_on", promised_on},
+                                {"amount", balance[c] / 2},
+                                {"note", ""}}),
+           "promise");
+    }
+  }
+  must(tx.commit(), "commit");
+}
+
+bool take_number(std::string_view arg, std::string_view flag, std::int64_t& out) {
+  if (!arg.starts_with(flag)) return false;
+  arg.remove_prefix(flag.size());
+  return std::from_chars(arg.data(), arg.data() + arg.size(), out).ec == std::errc();
+}
+
+}  // namespace
+
+ShopFacts fill_synthetic_shop(storage::Db& db, const ShopSize& size, std::uint64_t seed) {
+  Random random(seed);
+  const storage::InstallIdentity identity =
+      storage::new_install_identity("bench-org", "bench-branch", "bench-device");
+  ShopFacts facts;
+  fill_medicines(db, identity, size, random, facts);
+  fill_customers(db, identity, size, random);
+  must(storage::meta_set(db, kFactsBarcode, facts.barcode), "facts");
+  must(storage::meta_set(db, kFactsBusy, facts.busy_medicine_id), "facts");
+  return facts;
+}
+
+ShopSize take_shop_size(int& argc, char** argv) {
+  ShopSize size;
+  bool batches_given = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (take_number(arg, "--medicines=", size.medicines) || take_number(arg, "--moves=", size.busy_moves) ||
+        take_number(arg, "--customers=", size.customers) || take_number(arg, "--khata=", size.khata_rows)) {
+      continue;
+    }
+    if (take_number(arg, "--batches=", size.batches)) {
+      batches_given = true;
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+  if (!batches_given) size.batches = 2 * size.medicines;
+  return size;
+}
+
+std::filesystem::path default_shop_folder(const ShopSize& size) {
+  return std::filesystem::temp_directory_path() /
+         fmt::format("rivano-bench-shop-v{}-{}-{}-{}-{}-{}", storage::kLatestSchemaVersion, size.medicines,
+                     size.batches, size.busy_moves, size.customers, size.khata_rows);
+}
+
+OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSize& size) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / "rivano.db";
+  const std::filesystem::path partial = folder / "rivano.db.partial";
+  ShopFacts facts;
+  if (!std::filesystem::exists(path)) {
+    // Built under another name and renamed when whole, so an interrupted build is never reused.
+    std::filesystem::remove(partial);
+    auto db = must(storage::open_database(partial, kShopKey), "open");
+    must(storage::migrate_new_database(db), "migrate");
+    facts = fill_synthetic_shop(db, size);
+    db.close();
+    std::filesystem::rename(partial, path);
+  }
+  auto db = must(storage::open_database(path, kShopKey), "open");
+  if (facts.barcode.empty()) {
+    facts.barcode = must(storage::meta_get(db, kFactsBarcode), "facts").value_or("");
+    facts.busy_medicine_id = must(storage::meta_get(db, kFactsBusy), "facts").value_or("");
+  }
+  auto ids = must(storage::ensure_install_ids(db), "install ids");
+  auto app = std::make_shared<app::AppState>(
+      folder, "raz.adizide.rarore", "bench", storage::make_memory_secret_store(), app::Kdf{},
+      storage::new_install_identity(ids.org_id, ids.branch_id, ids.device_id), std::move(db));
+  return {std::move(app), std::move(facts)};
+}
+
+}  // namespace rv::bench

@@ -1,6 +1,8 @@
 #include "app/import/purchase_file.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <fmt/core.h>
 
@@ -8,9 +10,15 @@
 #include "app/import/import_file.hpp"
 #include "app/import/preview_fields.hpp"
 #include "app/import/purchase_cells.hpp"
+#include "app/import/purchase_rows.hpp"
+#include "app/medicines/medicine_wire.hpp"
+#include "domain/checks.hpp"
+#include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/digest.hpp"
 #include "storage/encoding.hpp"
+#include "storage/medicines/medicine_store.hpp"
+#include "storage/meta.hpp"
 
 namespace rv::app {
 namespace {
@@ -21,6 +29,51 @@ AppResult<std::optional<SavedCols>> saved_columns(AppState& app, const storage::
   auto saved = load_column_map(*db, purchase_cols_key(supplier));
   if (!saved) return std::unexpected(map_storage_error(saved.error()));
   return std::move(*saved);
+}
+
+// The active medicines indexed the three ways an item row is matched by.
+struct MedicineIndex {
+  std::set<storage::RowId> active;
+  std::map<std::string, std::vector<storage::RowId>, std::less<>> by_name;
+  std::map<std::pair<std::string, std::string>, storage::RowId> by_name_and_maker;
+
+  explicit MedicineIndex(const std::vector<storage::MedicineIdentity>& medicines) {
+    for (const auto& m : medicines) {
+      active.insert(m.id);
+      by_name[m.name_key].push_back(m.id);
+      by_name_and_maker[{m.name_key, m.manufacturer_key}] = m.id;  // a later one replaces
+    }
+  }
+};
+
+// The medicine an item row stands for, if any.
+storage::StorageResult<std::optional<storage::RowId>> match_row(storage::Db& db,
+                                                                const PurchaseFileRow& row,
+                                                                const PurchaseMatches& remembered,
+                                                                const MedicineIndex& index) {
+  const std::string name_key = domain::make_name_key(row.item);
+  std::optional<storage::RowId> match;
+  if (auto it = remembered.find(name_key);
+      it != remembered.end() && index.active.contains(it->second.medicine_id)) {
+    match = it->second.medicine_id;
+  }
+  // Looked up whenever the cell is there, also behind a remembered match.
+  if (row.barcode) {
+    RV_ASSIGN(auto by_barcode, storage::find_medicine_by_barcode(db, *row.barcode, std::nullopt));
+    if (!match) match = by_barcode;
+  }
+  if (!match) {
+    const auto key = std::make_pair(name_key, domain::make_name_key(row.manufacturer.value_or("")));
+    if (auto it = index.by_name_and_maker.find(key); it != index.by_name_and_maker.end()) {
+      match = it->second;
+    }
+  }
+  if (!match) {
+    if (auto it = index.by_name.find(name_key); it != index.by_name.end() && it->second.size() == 1) {
+      match = it->second.front();
+    }
+  }
+  return match;
 }
 
 }  // namespace
@@ -80,6 +133,93 @@ AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor&
   return preview;
 }
 
+AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor&,
+                                                 const PurchaseFileReadArgs& args) {
+  const PurchaseFileSettings& s = args.settings;
+  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  RV_TRY(check_purchase_columns(s.columns));
+  RV_ASSIGN(const auto bytes, open_import_file(s.path));
+  if (file_sha256_hex(bytes) != s.file_sha256) {
+    return std::unexpected(validation_error("The file changed after it was opened. Open it again."));
+  }
+  RV_ASSIGN(const SheetTable table, read_table_file(s.path, bytes, s.sheet));
+
+  // From the matches read to the columns saved, one moment of the medicines and the map.
+  RV_ASSIGN(auto db, lock_db(app));
+  auto stored = load_purchase_matches(*db, purchase_alias_key(s.supplier_id));
+  if (!stored) return std::unexpected(map_storage_error(stored.error()));
+  const PurchaseMatches remembered = stored->value_or(PurchaseMatches{});
+  auto medicines = storage::list_medicine_identities(*db);
+  if (!medicines) return std::unexpected(map_storage_error(medicines.error()));
+  const MedicineIndex index(*medicines);
+  RV_ASSIGN(PurchaseFileRows rows,
+            read_purchase_rows(table.rows, s.header_line, s.columns, s.date_order));
+
+  PurchaseFileResult result;
+  result.skipped = rows.skipped;
+  std::map<storage::RowId, storage::Medicine> fetched;  // each medicine read once
+  for (PurchaseFileRow& row : rows.lines) {
+    auto match = match_row(*db, row, remembered, index);
+    if (!match) return std::unexpected(map_storage_error(match.error()));
+    PurchaseFileLine line;
+    if (*match) {
+      auto medicine = fetched.find(**match);
+      if (medicine == fetched.end()) {
+        auto read = storage::get_medicine(*db, **match, today);
+        if (!read) return std::unexpected(map_storage_error(read.error()));
+        medicine = fetched.emplace(**match, std::move(*read)).first;
+      }
+      line.medicine = medicine->second;
+    }
+    line.line = row.line;
+    line.item = std::move(row.item);
+    line.batch_no = std::move(row.batch_no);
+    line.expiry = std::move(row.expiry);
+    line.mrp = row.mrp;
+    line.qty = row.qty;
+    line.free = row.free;
+    line.rate = row.rate;
+    line.discount_bp = row.discount_bp;
+    line.gst_bp = row.gst_bp;
+    line.problems = std::move(row.problems);
+    result.lines.push_back(std::move(line));
+  }
+
+  // The next file with the same header is mapped by itself.
+  std::vector<std::string> labels;
+  for (const SheetRow& row : table.rows) {
+    if (row.line == s.header_line) {
+      labels = collect_column_labels(table.rows, row.cells);
+      break;
+    }
+  }
+  auto saved = save_column_map(*db, purchase_cols_key(s.supplier_id),
+                               SavedCols{make_header_signature(labels), s.columns, s.date_order});
+  if (!saved) return std::unexpected(map_storage_error(saved.error()));
+  return result;
+}
+
+AppResult<void> remember_purchase_matches(AppState& app, const Actor&,
+                                          const RememberMatchesArgs& args) {
+  if (args.matches.size() > kMaxMatchesPerRequest) {
+    return std::unexpected(validation_error("Too many matches at once"));
+  }
+  RV_ASSIGN(auto db, lock_db(app));
+  const std::string key = purchase_alias_key(args.supplier_id);
+  auto stored = load_purchase_matches(*db, key);
+  if (!stored) return std::unexpected(map_storage_error(stored.error()));
+  PurchaseMatches matches = stored->value_or(PurchaseMatches{});
+  RV_TRY(merge_purchase_matches(matches, args.matches, domain::now_ms(),
+                                [&](const storage::RowId& id) -> AppResult<void> {
+                                  auto medicine = storage::get_medicine(*db, id, "");
+                                  if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
+                                  return {};
+                                }));
+  auto written = storage::meta_set(*db, key, purchase_matches_json(matches));
+  if (!written) return std::unexpected(map_storage_error(written.error()));
+  return {};
+}
+
 void write_value(std::string& out, const PurchaseFilePreview& preview) {
   wire::ObjectWriter object(out);
   object.field("file_name", preview.file_name).field("file_sha256", preview.file_sha256);
@@ -106,6 +246,66 @@ const RecordSpec<PurchaseFilePreviewArgs>& WireRecord<PurchaseFilePreviewArgs>::
        field<Text>("path", Presence::Required, &PurchaseFilePreviewArgs::path),
        field<Opt<Text>>("sheet", Presence::Optional, &PurchaseFilePreviewArgs::sheet),
        field<Opt<U32>>("header_line", Presence::Optional, &PurchaseFilePreviewArgs::header_line)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseFileSettings>& WireRecord<PurchaseFileSettings>::layout() {
+  static const RecordSpec<PurchaseFileSettings> s{
+      "PurchaseFileSettings",
+      {field<Id>("supplier_id", Presence::Required, &PurchaseFileSettings::supplier_id),
+       field<Text>("path", Presence::Required, &PurchaseFileSettings::path),
+       field<Text>("file_sha256", Presence::Required, &PurchaseFileSettings::file_sha256),
+       field<Opt<Text>>("sheet", Presence::Optional, &PurchaseFileSettings::sheet),
+       field<U32>("header_line", Presence::Required, &PurchaseFileSettings::header_line),
+       field<ListOf<Rec<ColumnMap>>>("columns", Presence::Required, &PurchaseFileSettings::columns),
+       field<Enum<DateOrder>>("date_order", Presence::Required, &PurchaseFileSettings::date_order)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseFileReadArgs>& WireRecord<PurchaseFileReadArgs>::layout() {
+  static const RecordSpec<PurchaseFileReadArgs> s{
+      "PurchaseFileReadArgs",
+      {field<Rec<PurchaseFileSettings>>("settings", Presence::Required,
+                                        &PurchaseFileReadArgs::settings)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseFileLine>& WireRecord<PurchaseFileLine>::layout() {
+  static const RecordSpec<PurchaseFileLine> s{
+      "PurchaseFileLine",
+      {field<U32>("line", Presence::Required, &PurchaseFileLine::line),
+       field<Text>("item", Presence::Required, &PurchaseFileLine::item),
+       field<Opt<Rec<storage::Medicine>>>("medicine", Presence::Optional, &PurchaseFileLine::medicine),
+       field<Text>("batch_no", Presence::Required, &PurchaseFileLine::batch_no),
+       field<Opt<Text>>("expiry", Presence::Optional, &PurchaseFileLine::expiry),
+       field<Opt<I64>>("mrp", Presence::Optional, &PurchaseFileLine::mrp),
+       field<Opt<I64>>("qty", Presence::Optional, &PurchaseFileLine::qty),
+       field<Opt<I64>>("free", Presence::Optional, &PurchaseFileLine::free),
+       field<Opt<I64>>("rate", Presence::Optional, &PurchaseFileLine::rate),
+       field<Opt<U32>>("discount_bp", Presence::Optional, &PurchaseFileLine::discount_bp),
+       field<Opt<U32>>("gst_bp", Presence::Optional, &PurchaseFileLine::gst_bp),
+       field<ListOf<Text>>("problems", Presence::Required, &PurchaseFileLine::problems)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseFileResult>& WireRecord<PurchaseFileResult>::layout() {
+  static const RecordSpec<PurchaseFileResult> s{
+      "PurchaseFileResult",
+      {field<ListOf<Rec<PurchaseFileLine>>>("lines", Presence::Required, &PurchaseFileResult::lines),
+       field<U32>("skipped", Presence::Required, &PurchaseFileResult::skipped)}};
+  return s;
+}
+
+template <>
+const RecordSpec<RememberMatchesArgs>& WireRecord<RememberMatchesArgs>::layout() {
+  static const RecordSpec<RememberMatchesArgs> s{
+      "RememberMatchesArgs",
+      {field<Id>("supplier_id", Presence::Required, &RememberMatchesArgs::supplier_id),
+       field<ListOf<Rec<PurchaseMatch>>>("matches", Presence::Required, &RememberMatchesArgs::matches)}};
   return s;
 }
 

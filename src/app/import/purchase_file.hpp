@@ -16,7 +16,9 @@
 #include "app/import/column_memory.hpp"
 #include "app/import/sheet_table.hpp"
 #include "app/wire/reader.hpp"
+#include "domain/money.hpp"
 #include "storage/identity.hpp"
+#include "storage/medicines/medicine.hpp"
 
 namespace rv::app {
 
@@ -51,6 +53,66 @@ AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor&
 // date_order, remembered.
 void write_value(std::string& out, const PurchaseFilePreview& preview);
 
+// ---- reading the file into purchase lines ----------------------------------------------------
+
+struct PurchaseFileSettings {
+  storage::RowId supplier_id;  // only for the supplier's two meta keys
+  std::string path;
+  std::string file_sha256;     // as the preview answered it
+  std::optional<std::string> sheet;
+  std::uint32_t header_line = 0;
+  std::vector<ColumnMap> columns;
+  DateOrder date_order = DateOrder::Dmy;
+};
+
+struct PurchaseFileReadArgs {
+  PurchaseFileSettings settings;
+};
+
+struct PurchaseFileLine {
+  std::uint32_t line = 0;
+  std::string item;
+  std::optional<storage::Medicine> medicine;  // as get_medicine gives it for today
+  std::string batch_no;
+  std::optional<std::string> expiry;
+  std::optional<domain::Paise> mrp;
+  std::optional<std::int64_t> qty;
+  std::optional<std::int64_t> free;
+  std::optional<domain::Paise> rate;
+  std::optional<domain::BasisPoints> discount_bp;
+  std::optional<domain::BasisPoints> gst_bp;
+  std::vector<std::string> problems;
+};
+
+struct PurchaseFileResult {
+  std::vector<PurchaseFileLine> lines;
+  std::uint32_t skipped = 0;
+};
+
+// Each item row below the header as a purchase line, matched to a medicine by, in order: the
+// supplier's remembered match for its name key (while that medicine is active), the barcode
+// (any live medicine, switched off ones too), the name with the maker, the name alone when one
+// active medicine has it. Saves the supplier's column choices once lines were found; nothing
+// else is written. Refusals in order: the column checks of check_purchase_columns, the file's
+// own, "The file changed after it was opened. Open it again.", the stored matches or the
+// medicines failing to read, the 300-line and no-item refusals of read_purchase_rows.
+AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor& actor,
+                                                 const PurchaseFileReadArgs& args);
+
+// ---- remembered item matches -----------------------------------------------------------------
+
+struct RememberMatchesArgs {
+  storage::RowId supplier_id;
+  std::vector<PurchaseMatch> matches;
+};
+
+// Adds the user's picks to the supplier's remembered matches under one holding of the lock:
+// "Too many matches at once" over 300; NotFound "medicine not found" for a missing or deleted
+// medicine (a switched-off one is accepted). Every failure leaves the stored matches as they
+// were.
+AppResult<void> remember_purchase_matches(AppState& app, const Actor& actor,
+                                          const RememberMatchesArgs& args);
+
 // The SHA-256 of the bytes in lower-case hex, as previews report it and reads compare it.
 std::string file_sha256_hex(const std::vector<std::uint8_t>& bytes);
 
@@ -67,4 +129,15 @@ AppResult<HeaderRow> find_header_row(const std::vector<SheetRow>& rows, std::uin
 namespace rv::app::wire {
 // supplier_id, path, sheet, header_line.
 template <> const RecordSpec<PurchaseFilePreviewArgs>& WireRecord<PurchaseFilePreviewArgs>::layout();
+// supplier_id, path, file_sha256, sheet, header_line, columns, date_order; the array form
+// holds all seven.
+template <> const RecordSpec<PurchaseFileSettings>& WireRecord<PurchaseFileSettings>::layout();
+// settings.
+template <> const RecordSpec<PurchaseFileReadArgs>& WireRecord<PurchaseFileReadArgs>::layout();
+// line, item, medicine, batch_no, expiry, mrp, qty, free, rate, discount_bp, gst_bp, problems.
+template <> const RecordSpec<PurchaseFileLine>& WireRecord<PurchaseFileLine>::layout();
+// lines, skipped.
+template <> const RecordSpec<PurchaseFileResult>& WireRecord<PurchaseFileResult>::layout();
+// supplier_id, matches.
+template <> const RecordSpec<RememberMatchesArgs>& WireRecord<RememberMatchesArgs>::layout();
 }  // namespace rv::app::wire

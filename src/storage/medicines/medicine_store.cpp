@@ -5,6 +5,7 @@
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/row_reads.hpp"
 
 namespace rv::storage {
 namespace {
@@ -106,6 +107,15 @@ StorageResult<std::optional<RowId>> find_medicine_by_identity(Db& db, std::strin
                                    domain::make_name_key(name),
                                    domain::make_name_key(manufacturer), without(exclude)));
   return first_id(row);
+}
+
+StorageResult<std::vector<MedicineIdentity>> list_medicine_identities(Db& db) {
+  RV_ASSIGN(auto stmt, db.prepare("SELECT id, name_key, manufacturer_key, pack_size FROM medicines "
+                                  "WHERE deleted_at IS NULL AND active = 1"));
+  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<MedicineIdentity> {
+    RV_ASSIGN(RowId id, column_row_id(row, 0));
+    return MedicineIdentity{id, row.text(1), row.text(2), row.int64(3)};
+  });
 }
 
 StorageResult<bool> medicine_has_stock_moves(Db& db, const RowId& id) {

@@ -46,6 +46,16 @@ StorageResult<std::optional<RowId>> find_medicine_by_identity(Db& db, std::strin
                                                               std::string_view manufacturer,
                                                               const std::optional<RowId>& exclude);
 
+// What matching a file's item text needs of every active, live medicine: its id, matching
+// keys and pack size, in no particular order.
+struct MedicineIdentity {
+  RowId id;
+  std::string name_key;
+  std::string manufacturer_key;
+  std::int64_t pack_size = 1;
+};
+StorageResult<std::vector<MedicineIdentity>> list_medicine_identities(Db& db);
+
 // Whether the medicine has any stock move at all (its pack size is fixed from then on).
 StorageResult<bool> medicine_has_stock_moves(Db& db, const RowId& id);
 

@@ -29,6 +29,8 @@ export const CORE_COMMANDS = [
   "restart_app",
   "open_support",
   "purchase_file_preview",
+  "purchase_file_read",
+  "remember_purchase_matches",
   "list_customers",
   "get_customer",
   "search_customers",

@@ -50,14 +50,11 @@ class ShopDb {
   }
 
   void business_write(int n) {
-    auto tx = Transaction::begin(db_);
     RowId id = new_row_id();
-    Columns columns = customer(n);
-    bool ok = tx && insert_row(db_, "customers", identity_, id, columns) &&
-              append_audit(db_, identity_.created_by, "customers.create",
-                           AuditEntity{"customers", id}, nlohmann::json{{"name", "Customer"}}) &&
-              tx->commit();
-    if (!ok) throw std::runtime_error("business write failed");
+    auto written = write_audited(
+        db_, {identity_.created_by, "customers.create", AuditEntity{"customers", id}, nlohmann::json{{"name", "Customer"}}},
+        [&](Db& db) { return insert_row(db, "customers", identity_, id, customer(n)); });
+    if (!written) throw std::runtime_error("business write failed");
   }
 
   void raw_insert(int n) {

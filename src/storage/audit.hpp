@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
@@ -31,6 +33,67 @@ struct AuditEntity {
 StorageResult<void> append_audit(Db& db, const std::optional<RowId>& user_id,
                                  std::string_view action, const std::optional<AuditEntity>& entity,
                                  const nlohmann::json& detail);
+
+// The entry a write ends with.
+struct AuditNote {
+  AuditNote(std::optional<RowId> user, std::string what, std::optional<AuditEntity> about = std::nullopt,
+            nlohmann::json details = nlohmann::json::object())
+      : user_id(std::move(user)), action(std::move(what)), entity(std::move(about)), detail(std::move(details)) {}
+
+  std::optional<RowId> user_id;  // none: the program itself
+  std::string action;
+  std::optional<AuditEntity> entity;
+  nlohmann::json detail = nlohmann::json::object();
+  // A body that finds nothing to record (it wrote nothing) clears this: the transaction
+  // then ends without an entry.
+  bool recorded = true;
+};
+
+namespace detail {
+
+template <class Body>
+auto run_audited_body(Body& body, Db& db, AuditNote& note) {
+  if constexpr (std::is_invocable_v<Body&, Db&, AuditNote&>) {
+    return body(db, note);
+  } else {
+    return body(db);
+  }
+}
+
+struct KeepStorageError {
+  StorageError operator()(StorageError&& e) const { return std::move(e); }
+};
+
+}  // namespace detail
+
+// The one shape of a business write, on a connection whose lock the caller holds:
+// "BEGIN DEFERRED", the body, the entry, "COMMIT"; any failure rolls all of it back, so a
+// refused write leaves neither rows nor an entry behind. The body is `(Db&)`, or
+// `(Db&, AuditNote&)` to name the entity or fill the detail once its rows are written, and
+// answers std::expected<T, E>; the transaction's own failures reach E through `to_error`
+// (StorageError by default).
+template <class Body, class ToError = detail::KeepStorageError>
+auto write_audited(Db& db, AuditNote note, Body&& body, ToError to_error = {}) {
+  using Result = decltype(detail::run_audited_body(body, db, note));
+  auto transaction = Transaction::begin(db);
+  if (!transaction) return Result(std::unexpected(to_error(std::move(transaction).error())));
+  Result result = detail::run_audited_body(body, db, note);
+  if (!result) return result;
+  if (note.recorded) {
+    if (auto audited = append_audit(db, note.user_id, note.action, note.entity, note.detail); !audited) {
+      return Result(std::unexpected(to_error(std::move(audited).error())));
+    }
+  }
+  if (auto committed = transaction->commit(); !committed) {
+    return Result(std::unexpected(to_error(std::move(committed).error())));
+  }
+  return result;
+}
+
+// The entry alone, in its own transaction.
+inline StorageResult<void> write_audited(Db& db, AuditNote note) {
+  return write_audited(db, std::move(note), [](Db&) -> StorageResult<void> { return {}; });
+}
 
 // SHA-256 (lower-case hex) over the eight texts, each followed by one zero byte:
 // prev_hash, id, at (decimal), user_id, action, entity, entity_id, detail. Absent = "".

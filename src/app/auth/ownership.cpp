@@ -14,15 +14,14 @@
 namespace rv::app {
 
 storage::StorageResult<void> write_owner_transfer(storage::Db& db, const OwnerTransfer& t) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(storage::update_row(db, kUsersTable, t.identity, t.owner_id, std::nullopt,
-                             {{"is_owner", false}}));
-  RV_TRY(storage::update_row(db, kUsersTable, t.identity, t.new_owner_id, std::nullopt,
-                             {{"is_owner", true}}));
-  RV_TRY(storage::append_audit(db, t.owner_id, "users.owner_transfer",
-                               storage::AuditEntity{std::string(kUsersTable), t.new_owner_id},
-                               nlohmann::json::object()));
-  return tx.commit();
+  return storage::write_audited(
+      db, {t.owner_id, "users.owner_transfer", storage::AuditEntity{std::string(kUsersTable), t.new_owner_id}},
+      [&](storage::Db& db) -> storage::StorageResult<void> {
+        RV_TRY(storage::update_row(db, kUsersTable, t.identity, t.owner_id, std::nullopt,
+                                   {{"is_owner", false}}));
+        return storage::update_row(db, kUsersTable, t.identity, t.new_owner_id, std::nullopt,
+                                   {{"is_owner", true}});
+      });
 }
 
 AppResult<void> hand_over_ownership(AppState& app, std::string_view token,

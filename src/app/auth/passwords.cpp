@@ -26,12 +26,9 @@ storage::StorageResult<void> write_password(storage::Db& db, const storage::RowI
                                             const storage::RowId& user_id,
                                             std::string_view password_hash, bool must_change,
                                             std::string_view action) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(set_user_password(db, identity, user_id, password_hash, must_change));
-  RV_TRY(storage::append_audit(db, actor_id, action,
-                               storage::AuditEntity{std::string(kUsersTable), user_id},
-                               nlohmann::json::object()));
-  return tx.commit();
+  return storage::write_audited(
+      db, {actor_id, std::string(action), storage::AuditEntity{std::string(kUsersTable), user_id}},
+      [&](storage::Db& db) { return set_user_password(db, identity, user_id, password_hash, must_change); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/auth/sessions.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -35,39 +36,38 @@ AppError wrong_credentials_error() {
 
 StorageResult<LoginGate> write_login_success(storage::Db& db, const storage::RowId& user_id,
                                              std::int64_t now_ms) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  {
-    RV_ASSIGN(auto row, db.query_row("SELECT locked_until, active, deleted_at IS NOT NULL "
-                                     "FROM users WHERE id = ?1",
-                                     user_id.text()));
-    if (!row || row->int64(2) != 0) return LoginGate::Removed;
-    const auto locked_until = row->opt_int64(0);
-    if (locked_until && *locked_until > now_ms) return LoginGate::LockedOut;
-    if (row->int64(1) == 0) return LoginGate::Disabled;
-  }
-  RV_TRY(set_login_failures(db, user_id, 0, std::nullopt));
-  RV_TRY(storage::append_audit(db, user_id, "auth.login", user_entity(user_id),
-                               nlohmann::json::object()));
-  RV_TRY(tx.commit());
-  return LoginGate::Recorded;
+  return storage::write_audited(
+      db, {user_id, "auth.login", user_entity(user_id)},
+      [&](storage::Db& db, storage::AuditNote& note) -> StorageResult<LoginGate> {
+        auto gate = [&]() -> StorageResult<std::optional<LoginGate>> {
+          RV_ASSIGN(auto row, db.query_row("SELECT locked_until, active, deleted_at IS NOT NULL "
+                                           "FROM users WHERE id = ?1",
+                                           user_id.text()));
+          if (!row || row->int64(2) != 0) return LoginGate::Removed;
+          const auto locked_until = row->opt_int64(0);
+          if (locked_until && *locked_until > now_ms) return LoginGate::LockedOut;
+          if (row->int64(1) == 0) return LoginGate::Disabled;
+          return std::nullopt;
+        }();
+        if (!gate) return std::unexpected(std::move(gate).error());
+        if (*gate) {
+          note.recorded = false;
+          return **gate;
+        }
+        RV_TRY(set_login_failures(db, user_id, 0, std::nullopt));
+        return LoginGate::Recorded;
+      });
 }
 
 StorageResult<std::optional<LoginFailureCount>> write_login_failure(
     storage::Db& db, const storage::RowId& user_id, std::int64_t now_ms) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_ASSIGN(auto count, count_login_failure(db, user_id, now_ms, kLockAfterAttempts, kLockoutMs));
-  if (!count) return count;  // rolled back: nothing was written
-  RV_TRY(storage::append_audit(db, user_id, "auth.login_failed", user_entity(user_id),
-                               nlohmann::json::object()));
-  RV_TRY(tx.commit());
-  return count;
-}
-
-StorageResult<void> write_unlock_failure(storage::Db& db, const storage::RowId& user_id) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(storage::append_audit(db, user_id, "auth.unlock_failed", std::nullopt,
-                               nlohmann::json::object()));
-  return tx.commit();
+  return storage::write_audited(
+      db, {user_id, "auth.login_failed", user_entity(user_id)},
+      [&](storage::Db& db, storage::AuditNote& note) -> StorageResult<std::optional<LoginFailureCount>> {
+        RV_ASSIGN(auto count, count_login_failure(db, user_id, now_ms, kLockAfterAttempts, kLockoutMs));
+        note.recorded = count.has_value();  // none: nothing was written
+        return count;
+      });
 }
 
 AppResult<SessionInfo> login(AppState& app, std::string_view username, std::string_view password) {
@@ -137,16 +137,7 @@ AppResult<void> logout(AppState& app, std::string_view token) {
   forget_wrong_passwords(token);
   sessions->erase(it);
   // Still under the sessions lock: the one place that nests the two.
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto written = [&]() -> StorageResult<void> {
-    RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
-    RV_TRY(storage::append_audit(*db, user_id, "auth.logout", std::nullopt,
-                                 nlohmann::json::object()));
-    return tx.commit();
-  }();
-  unlock_db(std::move(db));
-  if (!written) return std::unexpected(map_storage_error(written.error()));
-  return {};
+  return write_audit_note(app, {user_id, "auth.logout"});
 }
 
 AppResult<void> lock_session(AppState& app, std::string_view token) {
@@ -177,12 +168,7 @@ AppResult<SessionInfo> unlock(AppState& app, std::string_view token, std::string
     return build_session_info(app, token, std::move(user));
   }
 
-  {
-    RV_ASSIGN(DbGuard db, lock_db(app));
-    auto written = write_unlock_failure(*db, user_id);
-    unlock_db(std::move(db));
-    if (!written) return std::unexpected(map_storage_error(written.error()));
-  }
+  RV_TRY(write_audit_note(app, {user_id, "auth.unlock_failed"}));
   return std::unexpected(count_wrong_password(app, token, user_id, wrong_password_error()));
 }
 

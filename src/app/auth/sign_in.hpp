@@ -36,9 +36,6 @@ storage::StorageResult<LoginGate> write_login_success(storage::Db& db, const sto
 storage::StorageResult<std::optional<LoginFailureCount>> write_login_failure(
     storage::Db& db, const storage::RowId& user_id, std::int64_t now_ms);
 
-// One transaction with "auth.unlock_failed" alone; the row is not touched.
-storage::StorageResult<void> write_unlock_failure(storage::Db& db, const storage::RowId& user_id);
-
 // The user name is trimmed and lower-cased, the password used as typed. An unknown name
 // costs one check against the dummy hash and writes nothing. Locked "Too many wrong
 // attempts. Try again in 5 minutes." while locked_until > now; a wrong password is counted;

@@ -12,6 +12,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/auth/user_store.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/encoding.hpp"
@@ -56,20 +57,13 @@ AppResult<void> store_signature(AppState& app, const Actor& actor, const storage
   if (bytes && !is_signature_image(*bytes)) {
     return std::unexpected(validation_error("Signature must be a PNG under 300 KB"));
   }
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto written = [&]() -> storage::StorageResult<void> {
-    RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
-    storage::SqlValue image = bytes ? storage::SqlValue(std::move(*bytes)) : storage::SqlValue();
-    RV_TRY(storage::update_row(*db, kUsersTable, actor.identity, user_id, std::nullopt,
-                               {{"signature_png", std::move(image)}}));
-    RV_TRY(storage::append_audit(*db, actor.user_id, "users.signature",
-                                 storage::AuditEntity{std::string(kUsersTable), user_id},
-                                 nlohmann::json::object()));
-    return tx.commit();
-  }();
-  unlock_db(std::move(db));
-  if (!written) return std::unexpected(map_storage_error(written.error()));
-  return {};
+  storage::SqlValue image = bytes ? storage::SqlValue(std::move(*bytes)) : storage::SqlValue();
+  return write_in_transaction(
+      app, {actor.user_id, "users.signature", storage::AuditEntity{std::string(kUsersTable), user_id}},
+      [&](storage::Db& db) {
+        return storage::update_row(db, kUsersTable, actor.identity, user_id, std::nullopt,
+                                   {{"signature_png", std::move(image)}});
+      });
 }
 
 }  // namespace

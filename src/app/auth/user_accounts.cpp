@@ -62,42 +62,44 @@ AppResult<ChosenRoles> choose_roles(const std::vector<Role>& roles) {
 }
 
 storage::StorageResult<storage::RowId> write_user_create(storage::Db& db, const UserCreate& c) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  NewUser user{c.username,      trimmed(c.display_name),  c.role,
-               c.extra_roles,   c.password_hash,          true,
-               trimmed(c.qualification), trimmed(c.registration_no), false};
-  RV_ASSIGN(storage::RowId id, insert_user(db, c.identity, user));
   nlohmann::json detail{{"extra_roles", roles_json(c.extra_roles)}, {"role", role_json(c.role)}};
-  RV_TRY(storage::append_audit(db, c.actor_id, "users.create", user_entity(id), detail));
-  RV_TRY(tx.commit());
-  return id;
+  return storage::write_audited(
+      db, {c.actor_id, "users.create", std::nullopt, std::move(detail)},
+      [&](storage::Db& db, storage::AuditNote& entry) -> storage::StorageResult<storage::RowId> {
+        NewUser user{c.username,      trimmed(c.display_name),  c.role,
+                     c.extra_roles,   c.password_hash,          true,
+                     trimmed(c.qualification), trimmed(c.registration_no), false};
+        RV_ASSIGN(storage::RowId id, insert_user(db, c.identity, user));
+        entry.entity = user_entity(id);
+        return id;
+      });
 }
 
 storage::StorageResult<void> write_user_update(storage::Db& db, const UserUpdate& u) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(storage::update_row(db, kUsersTable, u.identity, u.id, u.expected_version,
-                             {
-                                 {"display_name", trimmed(u.display_name)},
-                                 {"role", domain::role_text(u.role)},
-                                 {"extra_roles", domain::join_roles(u.extra_roles)},
-                                 {"active", u.active},
-                                 {"qualification", trimmed(u.qualification)},
-                                 {"registration_no", trimmed(u.registration_no)},
-                             }));
   nlohmann::json detail{{"active", u.active},
                         {"extra_roles", roles_json(u.extra_roles)},
                         {"role", role_json(u.role)}};
-  RV_TRY(storage::append_audit(db, u.actor_id, "users.update", user_entity(u.id), detail));
-  return tx.commit();
+  return storage::write_audited(
+      db, {u.actor_id, "users.update", user_entity(u.id), std::move(detail)}, [&](storage::Db& db) {
+        return storage::update_row(db, kUsersTable, u.identity, u.id, u.expected_version,
+                                   {
+                                       {"display_name", trimmed(u.display_name)},
+                                       {"role", domain::role_text(u.role)},
+                                       {"extra_roles", domain::join_roles(u.extra_roles)},
+                                       {"active", u.active},
+                                       {"qualification", trimmed(u.qualification)},
+                                       {"registration_no", trimmed(u.registration_no)},
+                                   });
+      });
 }
 
 storage::StorageResult<void> write_user_removal(storage::Db& db, const UserRemoval& r) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(storage::update_row(db, kUsersTable, r.identity, r.id, std::nullopt, {{"active", false}}));
-  RV_TRY(storage::soft_delete(db, kUsersTable, r.identity, r.id));
-  nlohmann::json detail{{"role", role_json(r.role)}};
-  RV_TRY(storage::append_audit(db, r.actor_id, "users.remove", user_entity(r.id), detail));
-  return tx.commit();
+  return storage::write_audited(
+      db, {r.actor_id, "users.remove", user_entity(r.id), nlohmann::json{{"role", role_json(r.role)}}},
+      [&](storage::Db& db) -> storage::StorageResult<void> {
+        RV_TRY(storage::update_row(db, kUsersTable, r.identity, r.id, std::nullopt, {{"active", false}}));
+        return storage::soft_delete(db, kUsersTable, r.identity, r.id);
+      });
 }
 
 namespace {

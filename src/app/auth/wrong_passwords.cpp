@@ -8,6 +8,7 @@
 
 #include "app/auth/sessions.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 
@@ -24,13 +25,6 @@ int note_wrong_password(std::string_view token) {
   return ++it->second;
 }
 
-storage::StorageResult<void> write_session_ended(storage::Db& db, const storage::RowId& user_id) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  RV_TRY(storage::append_audit(db, user_id, "auth.session_ended", std::nullopt,
-                               nlohmann::json{{"reason", "wrong_passwords"}}));
-  return tx.commit();
-}
-
 }  // namespace
 
 AppError count_wrong_password(AppState& app, std::string_view token,
@@ -45,11 +39,9 @@ AppError count_wrong_password(AppState& app, std::string_view token,
     (*sessions)->erase(std::string(token));
     forget_wrong_passwords(token);
   }
-  auto db = lock_db(app);
-  if (!db) return db.error();
-  auto written = write_session_ended(**db, user_id);
-  unlock_db(std::move(*db));
-  if (!written) return map_storage_error(written.error());
+  auto written = write_audit_note(
+      app, {user_id, "auth.session_ended", std::nullopt, nlohmann::json{{"reason", "wrong_passwords"}}});
+  if (!written) return std::move(written).error();
   return AppError::unauthenticated("Please sign in");
 }
 

@@ -103,13 +103,13 @@ AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const Cus
               db->query_row("SELECT 1 FROM customers WHERE id = ?1 AND deleted_at IS NULL",
                             in.customer_id.text()));
     if (!found) return false;
-    RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
-    RV_ASSIGN(std::int64_t count, clear_khata_promises(*db, actor, in.customer_id));
-    if (count > 0) {
-      RV_TRY(storage::append_audit(*db, actor.user_id, "khata.promise_clear",
-                                   customer_entity(in.customer_id), nlohmann::json::object()));
-    }
-    RV_TRY(tx.commit());
+    RV_TRY(storage::write_audited(
+        *db, {actor.user_id, "khata.promise_clear", customer_entity(in.customer_id)},
+        [&](storage::Db& tx, storage::AuditNote& note) -> storage::StorageResult<void> {
+          RV_ASSIGN(std::int64_t count, clear_khata_promises(tx, actor, in.customer_id));
+          note.recorded = count > 0;
+          return {};
+        }));
     return true;
   }();
   unlock_db(std::move(db));

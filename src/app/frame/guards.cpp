@@ -25,21 +25,6 @@ AppResult<PendingResetGuard> lock_pending_reset(AppState& app) {
   return guard;
 }
 
-AppResult<ShopSettings> load_settings(AppState& app) {
-  std::optional<std::string> stored;
-  {
-    auto db = lock_db(app);
-    if (!db) return std::unexpected(std::move(db.error()));
-    auto value = storage::meta_get(**db, kSettingsMetaKey);
-    if (!value) return std::unexpected(map_storage_error(value.error()));
-    stored = std::move(*value);
-  }
-  if (!stored) return shop_settings_defaults();
-  auto settings = parse_shop_settings(*stored);
-  if (!settings) return std::unexpected(map_storage_error(storage::StorageError(settings.error())));
-  return std::move(*settings);
-}
-
 AppResult<Actor> require_session(AppState& app, std::string_view token) {
   return require_session_at(app, token, domain::now_ms());
 }

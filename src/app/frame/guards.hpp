@@ -1,6 +1,7 @@
 #pragma once
-// The only ways a command reaches the shared connection, the sessions table and the shop
-// settings, and the session check that nearly every command passes first.
+// The only ways a command reaches the shared connection and the sessions table, and the
+// session check that nearly every command passes first (its idle limit comes from the shop
+// settings, through load_settings of app/settings/shop_settings.hpp).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,11 +29,6 @@ void unlock_db(DbGuard&& guard);
 AppResult<SessionsGuard> lock_sessions(AppState& app);
 // The pending support-reset challenge; Internal "lock" when poisoned.
 AppResult<PendingResetGuard> lock_pending_reset(AppState& app);
-
-// The stored shop settings (defaults for missing keys, all defaults when none is stored),
-// read under the database lock and released before answering; never cached. A stored text
-// that does not read is Internal "json: {}".
-AppResult<ShopSettings> load_settings(AppState& app);
 
 // The signed-in user as a command sees it: stamps row writes and audit entries.
 struct Actor {

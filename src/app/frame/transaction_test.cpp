@@ -34,6 +34,17 @@ TEST_F(WriteInTransaction, CommitsTheBodyWithOneAuditEntry) {
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action = 'probe.write' AND detail = '{\"n\":1}'"), 1);
 }
 
+TEST_F(WriteInTransaction, ABodyThatRecordsNothingCommitsWithoutAnEntry) {
+  auto written = write_in_transaction(*app, AuditNote{std::nullopt, "probe.write"},
+                                      [](storage::Db& db, AuditNote& note) -> storage::StorageResult<void> {
+                                        note.recorded = false;
+                                        return storage::meta_set(db, "probe", "1");
+                                      });
+  ASSERT_TRUE(written);
+  EXPECT_EQ(count("SELECT count(*) FROM meta WHERE key = 'probe'"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM audit_log"), 0);
+}
+
 TEST_F(WriteInTransaction, AFailureLeavesNothingBehind) {
   auto storage_failure = write_in_transaction(*app, AuditNote{std::nullopt, "probe.write"},
                                               [](storage::Db& db) -> storage::StorageResult<void> {

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
+#include "app/frame/guards.hpp"
 #include "app/settings/shop_settings_fields.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/wire_enums.hpp"
@@ -198,6 +199,21 @@ std::string shop_settings_json(const ShopSettings& settings) {
   out.reserve(2048);
   serialize_shop_settings(out, settings);
   return out;
+}
+
+AppResult<ShopSettings> load_settings(AppState& app) {
+  std::optional<std::string> stored;
+  {
+    auto db = lock_db(app);
+    if (!db) return std::unexpected(std::move(db.error()));
+    auto value = storage::meta_get(**db, kSettingsMetaKey);
+    if (!value) return std::unexpected(map_storage_error(value.error()));
+    stored = std::move(*value);
+  }
+  if (!stored) return shop_settings_defaults();
+  auto settings = parse_shop_settings(*stored);
+  if (!settings) return std::unexpected(map_storage_error(storage::StorageError(settings.error())));
+  return std::move(*settings);
 }
 
 storage::StorageResult<void> save_shop_settings(storage::Db& db, const ShopSettings& settings) {

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/frame/app_error.hpp"
+#include "app/frame/app_state.hpp"
 #include "app/wire/reader.hpp"
 #include "storage/sqlite.hpp"
 #include "storage/storage_error.hpp"
@@ -138,6 +140,11 @@ std::expected<ShopSettings, std::string> deserialize_shop_settings(const nlohman
 // the shortest form that reads back equal, keeping ".0" on whole values.
 void serialize_shop_settings(std::string& out, const ShopSettings& settings);
 std::string shop_settings_json(const ShopSettings& settings);
+
+// The stored record (defaults for missing keys, all defaults when none is stored), read under
+// the database lock and released before answering; never cached. A stored text that does not
+// read is Internal "json: {}".
+AppResult<ShopSettings> load_settings(AppState& app);
 
 // Upserts the record's JSON text under "settings". Opens no transaction: the caller's
 // transaction covers it together with its audit entry.

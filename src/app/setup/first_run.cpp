@@ -59,23 +59,25 @@ storage::StorageResult<void> save_backup_keys(storage::Db& db, const storage::Ba
 }
 
 storage::StorageResult<void> write_setup(storage::Db& db, const SetupContext& context) {
-  RV_ASSIGN(auto transaction, storage::Transaction::begin(db));
-  RV_TRY(refuse_if_set_up(db));
-
-  NewUser owner;
-  owner.username = context.username;
-  owner.display_name = context.display_name;
-  owner.role = domain::Role::Admin;
-  owner.password_hash = context.password_hash;
-  owner.must_change_pw = false;
-  owner.is_owner = true;
-  RV_ASSIGN(auto owner_id, insert_user(db, context.identity, owner));
-  RV_TRY(save_shop_settings(db, context.settings));
-  RV_TRY(save_backup_keys(db, context.backup_keys));
-  RV_TRY(storage::append_audit(db, owner_id, "setup.complete",
-                               storage::AuditEntity{std::string(kUsersTable), owner_id},
-                               nlohmann::json::object()));
-  return transaction.commit();
+  return storage::write_audited(
+      db, {std::nullopt, "setup.complete"},
+      [&](storage::Db& db, storage::AuditNote& entry) -> storage::StorageResult<void> {
+        RV_TRY(refuse_if_set_up(db));
+        NewUser owner;
+        owner.username = context.username;
+        owner.display_name = context.display_name;
+        owner.role = domain::Role::Admin;
+        owner.password_hash = context.password_hash;
+        owner.must_change_pw = false;
+        owner.is_owner = true;
+        RV_ASSIGN(auto owner_id, insert_user(db, context.identity, owner));
+        RV_TRY(save_shop_settings(db, context.settings));
+        RV_TRY(save_backup_keys(db, context.backup_keys));
+        // The owner, once it exists, makes the entry about itself.
+        entry.user_id = owner_id;
+        entry.entity = storage::AuditEntity{std::string(kUsersTable), owner_id};
+        return {};
+      });
 }
 
 AppResult<BootStatus> boot_status(AppState& app) {

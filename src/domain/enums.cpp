@@ -2,91 +2,47 @@
 
 #include <fmt/core.h>
 
+#include <optional>
+
 #include "domain/unicode.hpp"
 
 namespace rv::domain {
 
 namespace {
 
-template <class E, std::size_t N>
-const E* find_by_text(const std::array<E, N>& all, std::string_view (*text_of)(E),
-                      std::string_view text) {
-  for (const E& member : all)
-    if (text_of(member) == text) return &member;
-  return nullptr;
+template <class E>
+std::optional<E> find_by_text(std::string_view text) {
+  const auto& names = EnumNames<E>::names;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == text) return static_cast<E>(i);
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::string_view role_text(Role role) {
-  switch (role) {
-    case Role::Admin: return "admin";
-    case Role::Pharmacist: return "pharmacist";
-    case Role::Store: return "store";
-    case Role::Cashier: return "cashier";
-  }
-  return {};
-}
-
-std::string_view supply_text(Supply supply) {
-  switch (supply) {
-    case Supply::Intra: return "intra";
-    case Supply::Inter: return "inter";
-    case Supply::NoTax: return "no_tax";
-  }
-  return {};
-}
-
-std::string_view schedule_text(Schedule schedule) {
-  switch (schedule) {
-    case Schedule::None: return "";
-    case Schedule::H: return "H";
-    case Schedule::H1: return "H1";
-    case Schedule::X: return "X";
-  }
-  return {};
-}
-
-std::string_view payment_mode_text(PaymentMode mode) {
-  switch (mode) {
-    case PaymentMode::Cash: return "cash";
-    case PaymentMode::Upi: return "upi";
-    case PaymentMode::Card: return "card";
-    case PaymentMode::Credit: return "credit";
-  }
-  return {};
-}
-
-std::string_view supplier_pay_mode_text(SupplierPayMode mode) {
-  switch (mode) {
-    case SupplierPayMode::Cash: return "cash";
-    case SupplierPayMode::Upi: return "upi";
-    case SupplierPayMode::Bank: return "bank";
-    case SupplierPayMode::Cheque: return "cheque";
-  }
-  return {};
-}
+std::string_view role_text(Role role) { return enum_text(role); }
+std::string_view supply_text(Supply supply) { return enum_text(supply); }
+std::string_view schedule_text(Schedule schedule) { return enum_text(schedule); }
+std::string_view payment_mode_text(PaymentMode mode) { return enum_text(mode); }
+std::string_view supplier_pay_mode_text(SupplierPayMode mode) { return enum_text(mode); }
 
 DomainResult<Role> parse_role(std::string_view text) {
-  if (const Role* found = find_by_text(kAllRoles, &role_text, text)) return *found;
+  if (auto found = find_by_text<Role>(text)) return *found;
   return std::unexpected(DomainError::invalid(fmt::format("role {}", text)));
 }
 
 DomainResult<Supply> parse_supply(std::string_view text) {
-  if (const Supply* found = find_by_text(kAllSupplies, &supply_text, text)) return *found;
+  if (auto found = find_by_text<Supply>(text)) return *found;
   return std::unexpected(DomainError::invalid(fmt::format("supply {}", text)));
 }
 
 DomainResult<PaymentMode> parse_payment_mode(std::string_view text) {
-  if (const PaymentMode* found = find_by_text(kAllPaymentModes, &payment_mode_text, text))
-    return *found;
+  if (auto found = find_by_text<PaymentMode>(text)) return *found;
   return std::unexpected(DomainError::invalid(fmt::format("payment mode {}", text)));
 }
 
 DomainResult<SupplierPayMode> parse_supplier_pay_mode(std::string_view text) {
-  if (const SupplierPayMode* found =
-          find_by_text(kAllSupplierPayModes, &supplier_pay_mode_text, text))
-    return *found;
+  if (auto found = find_by_text<SupplierPayMode>(text)) return *found;
   return std::unexpected(DomainError::invalid(fmt::format("payment mode {}", text)));
 }
 

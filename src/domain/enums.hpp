@@ -1,7 +1,7 @@
 #pragma once
 // The small closed sets that run through the program, with their stored text forms (the
 // database columns and imported sheets). Declaration order is the order every table, list
-// and comparison uses; Role order is seniority. Wire names live with the wire readers.
+// and comparison uses; Role order is seniority.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,8 +26,38 @@ inline constexpr std::array kAllPaymentModes{PaymentMode::Cash, PaymentMode::Upi
 inline constexpr std::array kAllSupplierPayModes{SupplierPayMode::Cash, SupplierPayMode::Upi,
                                                  SupplierPayMode::Bank, SupplierPayMode::Cheque};
 
-// Stored texts: "admin"…, "intra" "inter" "no_tax", "" "H" "H1" "X", "cash" "upi" "card"
-// "credit", "cash" "upi" "bank" "cheque".
+// The one name table of each enumeration, in declaration order: its stored text, and its wire
+// name too (app/wire/wire_enums.hpp takes these tables), except Schedule, whose stored "H1"
+// travels as h1 and has a wire table of its own.
+template <class E>
+struct EnumNames;
+template <>
+struct EnumNames<Role> {
+  static constexpr std::array<std::string_view, 4> names{"admin", "pharmacist", "store", "cashier"};
+};
+template <>
+struct EnumNames<Supply> {
+  static constexpr std::array<std::string_view, 3> names{"intra", "inter", "no_tax"};
+};
+template <>
+struct EnumNames<Schedule> {
+  static constexpr std::array<std::string_view, 4> names{"", "H", "H1", "X"};
+};
+template <>
+struct EnumNames<PaymentMode> {
+  static constexpr std::array<std::string_view, 4> names{"cash", "upi", "card", "credit"};
+};
+template <>
+struct EnumNames<SupplierPayMode> {
+  static constexpr std::array<std::string_view, 4> names{"cash", "upi", "bank", "cheque"};
+};
+
+template <class E>
+constexpr std::string_view enum_text(E value) {
+  return EnumNames<E>::names[static_cast<std::size_t>(value)];
+}
+
+// Stored texts, from the tables above.
 std::string_view role_text(Role role);
 std::string_view supply_text(Supply supply);
 std::string_view schedule_text(Schedule schedule);

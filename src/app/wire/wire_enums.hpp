@@ -1,8 +1,7 @@
 #pragma once
 // The wire names of every enumeration that crosses the command bridge, and the enumerations
-// that only the commands' inputs and results carry. The stored forms of Role, Supply,
-// Schedule and the payment modes belong to the domain; these readers never use them
-// (Schedule's stored "H1" is h1 here).
+// that only the commands' inputs and results carry. Each enumeration has one name table:
+// the domain's own (domain::EnumNames) serve the wire as they are, but for Schedule.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -43,11 +42,17 @@ namespace rv::app::wire {
     static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__});       \
   }
 
-RV_WIRE_ENUM(domain::Role, "admin", "pharmacist", "store", "cashier");
-RV_WIRE_ENUM(domain::Supply, "intra", "inter", "no_tax");
+// The domain's enumerations travel by their one name table, the stored texts…
+template <>
+struct WireEnum<domain::Role> : domain::EnumNames<domain::Role> {};
+template <>
+struct WireEnum<domain::Supply> : domain::EnumNames<domain::Supply> {};
+template <>
+struct WireEnum<domain::PaymentMode> : domain::EnumNames<domain::PaymentMode> {};
+template <>
+struct WireEnum<domain::SupplierPayMode> : domain::EnumNames<domain::SupplierPayMode> {};
+// …but for Schedule, whose stored "" and "H1" are none and h1 on the wire.
 RV_WIRE_ENUM(domain::Schedule, "none", "h", "h1", "x");
-RV_WIRE_ENUM(domain::PaymentMode, "cash", "upi", "card", "credit");
-RV_WIRE_ENUM(domain::SupplierPayMode, "cash", "upi", "bank", "cheque");
 RV_WIRE_ENUM(GstMode, "unregistered", "regular", "composition");
 RV_WIRE_ENUM(SchedulePolicy, "warn", "block");
 RV_WIRE_ENUM(CountScope, "all", "rack", "manual");

@@ -90,17 +90,18 @@ AppResult<HeaderRow> find_header_row(const std::vector<SheetRow>& rows, std::uin
       fmt::format("Line {} is empty — choose the line with the column names", line)));
 }
 
-AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor&,
-                                                     const PurchaseFilePreviewArgs& args) {
-  RV_ASSIGN(const auto bytes, open_import_file(args.path));
-  PurchaseFilePreview preview;
-  preview.file_name = file_name_of(args.path);
+AppResult<TablePreview> preview_table_file(std::string_view path,
+                                           const std::optional<std::string>& sheet,
+                                           std::optional<std::uint32_t> header_line) {
+  RV_ASSIGN(const auto bytes, open_import_file(path));
+  TablePreview preview;
+  preview.file_name = file_name_of(path);
   preview.file_sha256 = file_sha256_hex(bytes);
-  RV_ASSIGN(SheetTable table, read_table_file(args.path, bytes, args.sheet));
+  RV_ASSIGN(SheetTable table, read_table_file(path, bytes, sheet));
   if (table.rows.empty()) return std::unexpected(validation_error("That file has no rows"));
   preview.sheets = std::move(table.sheets);
   preview.sheet = std::move(table.sheet);
-  preview.header_line = args.header_line.value_or(detect_header_row(table.rows));
+  preview.header_line = header_line.value_or(detect_header_row(table.rows));
   RV_ASSIGN(HeaderRow header, find_header_row(table.rows, preview.header_line));
   preview.headers = std::move(header.labels);
   for (const SheetRow& row : table.rows) {
@@ -108,7 +109,23 @@ AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor&
     if (preview.sample.size() < kPreviewSampleRows) preview.sample.push_back(row);
     ++preview.data_rows;
   }
-  const std::string signature = make_header_signature(preview.headers);
+  return preview;
+}
+
+void write_table_preview_fields(wire::ObjectWriter& object, const TablePreview& table) {
+  object.field("file_name", table.file_name).field("file_sha256", table.file_sha256);
+  object.field("sheets", table.sheets).field("sheet", table.sheet);
+  write_u32_field(object, "header_line", table.header_line);
+  object.field("headers", table.headers);
+  serialize_preview_sample_field(object, table.sample);
+  write_u32_field(object, "data_rows", table.data_rows);
+}
+
+AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor&,
+                                                     const PurchaseFilePreviewArgs& args) {
+  PurchaseFilePreview preview;
+  RV_ASSIGN(preview.table, preview_table_file(args.path, args.sheet, args.header_line));
+  const std::string signature = make_header_signature(preview.table.headers);
 
   RV_ASSIGN(auto saved, saved_columns(app, args.supplier_id));
   if (auto fits = match_saved_columns(std::move(saved), signature)) {
@@ -117,14 +134,14 @@ AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor&
     preview.remembered = true;
     return preview;
   }
-  preview.columns = guess_column_map(preview.headers);
+  preview.columns = guess_column_map(preview.table.headers);
   // A bill's plain "Rate" column is what the shop pays; the synonyms leave it unnamed because
   // a stock list's "Rate" may be any price.
   const bool has_cost = std::any_of(preview.columns.begin(), preview.columns.end(),
                                     [](const ColumnMap& map) { return map.field == ColumnField::Cost; });
   if (!has_cost) {
-    for (std::size_t i = 0; i < preview.headers.size(); ++i) {
-      if (normalize_header_text(preview.headers[i]) == "rate") {
+    for (std::size_t i = 0; i < preview.table.headers.size(); ++i) {
+      if (normalize_header_text(preview.table.headers[i]) == "rate") {
         preview.columns.push_back({ColumnField::Cost, static_cast<std::uint32_t>(i)});
         break;
       }
@@ -222,12 +239,7 @@ AppResult<void> remember_purchase_matches(AppState& app, const Actor&,
 
 void write_value(std::string& out, const PurchaseFilePreview& preview) {
   wire::ObjectWriter object(out);
-  object.field("file_name", preview.file_name).field("file_sha256", preview.file_sha256);
-  object.field("sheets", preview.sheets).field("sheet", preview.sheet);
-  write_u32_field(object, "header_line", preview.header_line);
-  object.field("headers", preview.headers);
-  serialize_preview_sample_field(object, preview.sample);
-  write_u32_field(object, "data_rows", preview.data_rows);
+  write_table_preview_fields(object, preview.table);
   write_column_maps_field(object, preview.columns);
   write_date_order_field(object, preview.date_order);
   object.field("remembered", preview.remembered);

@@ -16,6 +16,7 @@
 #include "app/import/column_memory.hpp"
 #include "app/import/sheet_table.hpp"
 #include "app/wire/reader.hpp"
+#include "app/wire/writer.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/medicines/medicine.hpp"
@@ -29,7 +30,8 @@ struct PurchaseFilePreviewArgs {
   std::optional<std::uint32_t> header_line; // none: detect_header_row's choice
 };
 
-struct PurchaseFilePreview {
+// What both previews (a supplier's bill, a stock list) show of the file itself.
+struct TablePreview {
   std::string file_name;
   std::string file_sha256;  // 64 lower-case hex digits of the file's bytes
   std::vector<std::string> sheets;
@@ -38,6 +40,20 @@ struct PurchaseFilePreview {
   std::vector<std::string> headers;  // one label per column of the widest row
   std::vector<SheetRow> sample;      // the first 8 rows below the header, as read
   std::uint32_t data_rows = 0;       // rows below the header line
+};
+
+// The file read and hashed, its table read, the header line (given, else detect_header_row's
+// choice) and its labels, the sample. The refusals of open_import_file and read_table_file;
+// "That file has no rows"; "Line {} is empty — choose the line with the column names". No
+// database, no lock.
+AppResult<TablePreview> preview_table_file(std::string_view path,
+                                           const std::optional<std::string>& sheet,
+                                           std::optional<std::uint32_t> header_line);
+// file_name, file_sha256, sheets, sheet, header_line, headers, sample, data_rows.
+void write_table_preview_fields(wire::ObjectWriter& object, const TablePreview& table);
+
+struct PurchaseFilePreview {
+  TablePreview table;
   std::vector<ColumnMap> columns;
   DateOrder date_order = DateOrder::Dmy;
   bool remembered = false;  // the saved columns were taken

@@ -4,24 +4,12 @@
 
 #include <fmt/core.h>
 
+#include "app/import/column_lookup.hpp"
 #include "app/import/text_fold.hpp"
 #include "domain/unicode.hpp"
 
 namespace rv::app {
 namespace {
-
-using ColumnOf = std::array<std::optional<std::uint32_t>, 20>;
-
-// The trimmed cell of a field's column, when the field is mapped, the row has that column and
-// the cell is not blank.
-std::optional<std::string_view> cell_of(const SheetRow& row, const ColumnOf& columns,
-                                        ColumnField field) {
-  const auto column = columns[static_cast<std::size_t>(field)];
-  if (!column || *column >= row.cells.size()) return std::nullopt;
-  const std::string_view cell = domain::trim_unicode(row.cells[*column]);
-  if (cell.empty()) return std::nullopt;
-  return cell;
-}
 
 bool is_total_row(std::string_view item) {
   const std::string folded = normalize_header_text(item);
@@ -50,12 +38,11 @@ AppResult<PurchaseFileRows> read_purchase_rows(const std::vector<SheetRow>& rows
                                                std::uint32_t header_line,
                                                const std::vector<ColumnMap>& columns,
                                                DateOrder order) {
-  ColumnOf column_of{};
-  for (const ColumnMap& map : columns) column_of[static_cast<std::size_t>(map.field)] = map.column;
+  const ColumnLookup lookup(columns);
   PurchaseFileRows out;
   for (const SheetRow& row : rows) {
     if (row.line <= header_line) continue;
-    const auto cell = [&](ColumnField field) { return cell_of(row, column_of, field); };
+    const auto cell = [&](ColumnField field) { return lookup.cell(row, field); };
     const auto item = cell(ColumnField::Name);
     const auto qty = cell(ColumnField::Qty);
     if (!item || !qty || is_total_row(*item)) {

@@ -1,0 +1,265 @@
+#include "app/import/stock_import.hpp"
+
+#include <fmt/core.h>
+#include <fmt/format.h>
+
+#include "app/frame/transaction.hpp"
+#include "app/import/cell_parsers.hpp"
+#include "app/import/column_memory.hpp"
+#include "app/import/header_columns.hpp"
+#include "app/import/import_file.hpp"
+#include "app/import/preview_fields.hpp"
+#include "app/import/purchase_cells.hpp"
+#include "app/import/purchase_file.hpp"
+#include "app/import/stock_import_commit.hpp"
+#include "domain/dates.hpp"
+#include "domain/text_field.hpp"
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+
+namespace rv::app {
+namespace {
+
+constexpr std::int64_t kListedImports = 50;
+constexpr std::size_t kNamedInRefusal = 5;
+constexpr std::size_t kMaxSourceChars = 60;
+
+// White space runs made one space, the ends trimmed, at most 60 characters.
+std::string clean_source(std::string_view source) {
+  std::string spaced = domain::clean_text_field(source, SIZE_MAX, "Source").value_or("");
+  std::size_t pos = 0;
+  for (std::size_t chars = 0; pos < spaced.size() && chars < kMaxSourceChars; ++chars) {
+    pos += domain::decode_utf8_at(spaced, pos).size;
+  }
+  spaced.resize(pos);
+  return std::string(domain::trim_unicode(spaced));
+}
+
+// "{first five}{, …}" of up to six names.
+std::string named_list(const std::vector<std::string>& names) {
+  return fmt::format("{}{}", fmt::join(storage::copy_first_names(names, kNamedInRefusal), ", "),
+                     names.size() > kNamedInRefusal ? ", …" : "");
+}
+
+domain::Date business_today() { return domain::ist_date_from_ms(domain::now_ms()); }
+
+}  // namespace
+
+AppResult<ImportPreview> import_preview(AppState& app, const Actor&, const ImportPreviewArgs& args) {
+  ImportPreview preview;
+  RV_ASSIGN(preview.table, preview_table_file(args.path, args.sheet, args.header_line));
+  const std::string signature = make_header_signature(preview.table.headers);
+
+  std::optional<Profile> profile;
+  {
+    RV_ASSIGN(auto db, lock_db(app));
+    std::optional<std::string> unreadable;
+    auto profiles = load_import_profiles_or_none(*db, unreadable);
+    if (!profiles) return std::unexpected(map_storage_error(profiles.error()));
+    for (Profile& p : *profiles) {
+      if (p.signature == signature) {
+        profile = std::move(p);
+        break;
+      }
+    }
+  }
+  {
+    RV_ASSIGN(auto db, lock_db(app));
+    auto earlier = storage::find_import_by_sha256(*db, preview.table.file_sha256);
+    if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
+    preview.already_imported = std::move(*earlier);
+  }
+  if (profile) {
+    preview.columns = std::move(profile->columns);
+    preview.remembered = profile_source_label(profile->source);
+    preview.date_order = profile->date_order;
+    preview.qty_in_units = profile->qty_in_units;
+    preview.default_gst_bp = profile->default_gst_bp;
+    preview.default_hsn = std::move(profile->default_hsn);
+  } else {
+    preview.columns = guess_column_map(preview.table.headers);
+    preview.default_hsn = default_import_hsn();
+  }
+  return preview;
+}
+
+void write_value(std::string& out, const ImportPreview& preview) {
+  wire::ObjectWriter object(out);
+  write_table_preview_fields(object, preview.table);
+  write_column_maps_field(object, preview.columns);
+  wire::Opt<wire::Text>::write(object.key("remembered"), preview.remembered);
+  write_date_order_field(object, preview.date_order);
+  object.field("qty_in_units", preview.qty_in_units);
+  wire::Opt<wire::U32>::write(object.key("default_gst_bp"), preview.default_gst_bp);
+  object.field("default_hsn", preview.default_hsn);
+  wire::Opt<wire::Rec<storage::ImportRecord>>::write(object.key("already_imported"),
+                                                     preview.already_imported);
+  object.close();
+}
+
+AppResult<ImportPlan> import_plan(AppState& app, const Actor& actor, const ImportPlanArgs& args) {
+  RV_TRY(require_stock_role(actor, args.settings.add_stock));
+  RV_ASSIGN(const ImportRows loaded, load_import_rows(args.settings));
+  const domain::Date today = business_today();
+  RV_ASSIGN(auto db, lock_db(app));
+  return plan_stock_import(*db, loaded.table.rows, args.settings, today, actor_sees_costs(actor));
+}
+
+AppResult<ImportOutcome> import_commit(AppState& app, const Actor& actor,
+                                       const ImportCommitArgs& args) {
+  const ImportSettings& settings = args.settings;
+  RV_TRY(require_stock_role(actor, settings.add_stock));
+  RV_ASSIGN(const ImportRows loaded, load_import_rows(settings));
+  const domain::Date today = business_today();
+  const std::string file_name = file_name_of(settings.path);
+  const std::string source = clean_source(settings.source);
+  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(const ImportPlan plan,
+            plan_stock_import(*db, loaded.table.rows, settings, today, actor_sees_costs(actor)));
+  if (plan.errors > 0 && !args.leave_out_errors) {
+    return std::unexpected(validation_error(
+        fmt::format("{} line{} need fixing first", plan.errors, plan.errors == 1 ? "" : "s")));
+  }
+  if (plan.new_medicines == 0 && plan.planned_batches.empty()) {
+    return std::unexpected(
+        validation_error("Nothing new to import — everything in this file is already here"));
+  }
+  std::optional<std::string> unreadable;
+  RV_ASSIGN(const ImportCommitResult done,
+            commit_stock_import(*db, actor, file_name, loaded.file_sha256, source, settings,
+                                loaded.table.rows, plan, unreadable));
+  return ImportOutcome{done.import_id, done.new_medicines, done.batches, done.units, done.left_out};
+}
+
+AppResult<std::vector<storage::ImportRecord>> list_imports(AppState& app, const Actor&) {
+  RV_ASSIGN(auto db, lock_db(app));
+  auto imports = storage::list_imports(*db, kListedImports);
+  if (!imports) return std::unexpected(map_storage_error(imports.error()));
+  return std::move(*imports);
+}
+
+AppResult<Actor> require_undo_rights(AppState& app, std::string_view token) {
+  return require_import_rights(app, token, true);
+}
+
+AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportArgs& args) {
+  RV_ASSIGN(auto db, lock_db(app));
+  const auto storage_failure = [](const storage::StorageError& e) {
+    return std::unexpected(map_storage_error(e));
+  };
+  auto import = storage::get_import(*db, args.id);
+  if (!import) return storage_failure(import.error());
+  if (!*import) return std::unexpected(validation_error("No such import"));
+  if ((*import)->undone_at) return std::unexpected(validation_error("This import was already undone"));
+  auto moved = storage::moved_import_medicine_names(*db, args.id, kNamedInRefusal + 1);
+  if (!moved) return storage_failure(moved.error());
+  if (!moved->empty()) {
+    return std::unexpected(validation_error(fmt::format(
+        "Can't undo: stock from this import has been sold or adjusted since ({}). Correct those "
+        "medicines by hand instead.",
+        named_list(*moved))));
+  }
+  // Open orders and counts would be left naming deleted rows, which they could then never
+  // receive or post.
+  auto ordered = storage::ordered_import_medicine_names(*db, args.id, kNamedInRefusal + 1);
+  if (!ordered) return storage_failure(ordered.error());
+  if (!ordered->empty()) {
+    return std::unexpected(validation_error(fmt::format(
+        "Can't undo: open purchase orders still name medicines from this import ({}). Receive or "
+        "close those orders first.",
+        named_list(*ordered))));
+  }
+  auto counted = storage::counted_import_batch_names(*db, args.id, kNamedInRefusal + 1);
+  if (!counted) return storage_failure(counted.error());
+  if (!counted->empty()) {
+    return std::unexpected(validation_error(fmt::format(
+        "Can't undo: an open stock count holds batches from this import ({}). Post or cancel that "
+        "count first.",
+        named_list(*counted))));
+  }
+  auto batches = storage::list_import_batches(*db, args.id);
+  if (!batches) return storage_failure(batches.error());
+  auto medicines = storage::list_import_medicines_without_batches(*db, args.id);
+  if (!medicines) return storage_failure(medicines.error());
+  const nlohmann::json detail = {{"file_name", (*import)->file_name},
+                                 {"batches", batches->size()},
+                                 {"medicines_removed", medicines->size()}};
+  return in_transaction(
+      *db,
+      AuditNote{actor.user_id, "stock.import_undone", storage::AuditEntity{"imports", args.id}, detail},
+      [&](storage::Db& tx) {
+        return storage::undo_stock_import(
+            tx, actor.identity, {std::move(*batches), args.id, std::move(*medicines)},
+            domain::now_ms());
+      });
+}
+
+}  // namespace rv::app
+
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<ImportPreviewArgs>& WireRecord<ImportPreviewArgs>::layout() {
+  static const RecordSpec<ImportPreviewArgs> s{
+      "ImportPreviewArgs",
+      {field<Text>("path", Presence::Required, &ImportPreviewArgs::path),
+       field<Opt<Text>>("sheet", Presence::Optional, &ImportPreviewArgs::sheet),
+       field<Opt<U32>>("header_line", Presence::Optional, &ImportPreviewArgs::header_line)}};
+  return s;
+}
+
+template <>
+const RecordSpec<ImportPlanArgs>& WireRecord<ImportPlanArgs>::layout() {
+  static const RecordSpec<ImportPlanArgs> s{
+      "ImportPlanArgs",
+      {field<Rec<ImportSettings>>("settings", Presence::Required, &ImportPlanArgs::settings)}};
+  return s;
+}
+
+template <>
+const RecordSpec<ImportCommitArgs>& WireRecord<ImportCommitArgs>::layout() {
+  static const RecordSpec<ImportCommitArgs> s{
+      "ImportCommitArgs",
+      {field<Rec<ImportSettings>>("settings", Presence::Required, &ImportCommitArgs::settings),
+       field<Flag>("leave_out_errors", Presence::Required, &ImportCommitArgs::leave_out_errors)}};
+  return s;
+}
+
+template <>
+const RecordSpec<ImportOutcome>& WireRecord<ImportOutcome>::layout() {
+  static const RecordSpec<ImportOutcome> s{
+      "ImportOutcome",
+      {field<Id>("import_id", Presence::Required, &ImportOutcome::import_id),
+       field<U32>("new_medicines", Presence::Required, &ImportOutcome::new_medicines),
+       field<U32>("batches", Presence::Required, &ImportOutcome::batches),
+       field<I64>("units", Presence::Required, &ImportOutcome::units),
+       field<U32>("left_out", Presence::Required, &ImportOutcome::left_out)}};
+  return s;
+}
+
+template <>
+const RecordSpec<storage::ImportRecord>& WireRecord<storage::ImportRecord>::layout() {
+  using R = storage::ImportRecord;
+  static const RecordSpec<R> s{
+      "ImportRecord",
+      {field<Id>("id", Presence::Required, &R::id),
+       field<I64>("at", Presence::Required, &R::at),
+       field<Opt<Text>>("by_name", Presence::Optional, &R::by_name),
+       field<Text>("file_name", Presence::Required, &R::file_name),
+       field<Text>("source", Presence::Required, &R::source),
+       field<I64>("rows", Presence::Required, &R::rows),
+       field<I64>("new_medicines", Presence::Required, &R::new_medicines),
+       field<I64>("batches", Presence::Required, &R::batches),
+       field<I64>("units", Presence::Required, &R::units),
+       field<Opt<I64>>("undone_at", Presence::Optional, &R::undone_at)}};
+  return s;
+}
+
+template <>
+const RecordSpec<UndoImportArgs>& WireRecord<UndoImportArgs>::layout() {
+  static const RecordSpec<UndoImportArgs> s{
+      "UndoImportArgs", {field<Id>("id", Presence::Required, &UndoImportArgs::id)}};
+  return s;
+}
+
+}  // namespace rv::app::wire

@@ -1,0 +1,166 @@
+#include "storage/imports/import_records.hpp"
+
+#include <fmt/core.h>
+
+#include "domain/try.hpp"
+#include "storage/medicines/medicine_store.hpp"
+#include "storage/medicines/stock_ledger.hpp"
+#include "storage/row_reads.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::storage {
+namespace {
+
+constexpr std::string_view kImportColumns =
+    "i.id, i.created_at, u.display_name, i.file_name, i.source, i.rows, i.new_medicines, "
+    "i.batches, i.units, i.undone_at FROM imports i LEFT JOIN users u ON u.id = i.created_by";
+
+StorageResult<ImportRecord> map_import_row(const Stmt& row) {
+  RV_ASSIGN(RowId id, column_row_id(row, 0));
+  return ImportRecord{id,           row.int64(1), row.opt_text(2), row.text(3),
+                      row.text(4),  row.int64(5), row.int64(6),    row.int64(7),
+                      row.int64(8), row.opt_int64(9)};
+}
+
+StorageResult<std::optional<ImportRecord>> one_import(Db& db, std::string_view sql,
+                                                      std::string_view value) {
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind_all(value);
+  return next_row(stmt, map_import_row);
+}
+
+StorageResult<std::vector<std::string>> names(Db& db, std::string_view sql, const RowId& import_id,
+                                              std::int64_t limit) {
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind_all(import_id.text(), limit);
+  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<std::string> { return row.text(0); });
+}
+
+}  // namespace
+
+StorageResult<void> insert_import(Db& db, const InstallIdentity& identity, const RowId& id,
+                                  const NewImport& import) {
+  return insert_row(db, kImportsTable, identity, id,
+                    {{"file_name", import.file_name},
+                     {"file_sha256", import.file_sha256},
+                     {"source", import.source},
+                     {"rows", import.rows},
+                     {"new_medicines", import.new_medicines},
+                     {"batches", import.batches},
+                     {"units", import.units}});
+}
+
+StorageResult<std::vector<ImportRecord>> list_imports(Db& db, std::int64_t limit) {
+  RV_ASSIGN(auto stmt, db.prepare(fmt::format(
+                           "SELECT {} WHERE i.deleted_at IS NULL ORDER BY i.created_at DESC LIMIT ?1",
+                           kImportColumns)));
+  stmt.bind_all(limit);
+  return collect_rows(stmt, map_import_row);
+}
+
+StorageResult<std::optional<ImportRecord>> get_import(Db& db, const RowId& id) {
+  return one_import(db,
+                    fmt::format("SELECT {} WHERE i.id = ?1 AND i.deleted_at IS NULL", kImportColumns),
+                    id.text());
+}
+
+StorageResult<std::optional<ImportRecord>> find_import_by_sha256(Db& db, std::string_view sha256) {
+  return one_import(db,
+                    fmt::format("SELECT {} WHERE i.file_sha256 = ?1 AND i.undone_at IS NULL AND "
+                                "i.deleted_at IS NULL\nORDER BY i.created_at DESC LIMIT 1",
+                                kImportColumns),
+                    sha256);
+}
+
+StorageResult<std::vector<BatchIdentity>> list_batch_identities(Db& db) {
+  RV_ASSIGN(auto stmt, db.prepare("SELECT medicine_id, upper(batch_no), mrp_paise FROM batches "
+                                  "WHERE deleted_at IS NULL"));
+  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<BatchIdentity> {
+    RV_ASSIGN(RowId id, column_row_id(row, 0));
+    return BatchIdentity{id, row.text(1), row.int64(2)};
+  });
+}
+
+StorageResult<std::vector<std::string>> list_live_barcodes(Db& db) {
+  RV_ASSIGN(auto stmt, db.prepare("SELECT barcode FROM medicines WHERE deleted_at IS NULL AND "
+                                  "barcode <> ''"));
+  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<std::string> { return row.text(0); });
+}
+
+StorageResult<std::vector<ImportBatch>> list_import_batches(Db& db, const RowId& import_id) {
+  RV_ASSIGN(auto stmt, db.prepare("SELECT id, qty_units FROM batches WHERE import_id = ?1 AND "
+                                  "deleted_at IS NULL"));
+  stmt.bind_all(import_id.text());
+  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<ImportBatch> {
+    RV_ASSIGN(RowId id, column_row_id(row, 0));
+    return ImportBatch{id, row.int64(1)};
+  });
+}
+
+StorageResult<std::vector<RowId>> list_import_medicines_without_batches(Db& db,
+                                                                      const RowId& import_id) {
+  RV_ASSIGN(auto stmt,
+            db.prepare("SELECT m.id FROM medicines m WHERE m.import_id = ?1 AND m.deleted_at IS NULL "
+                       "AND NOT EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND "
+                       "b.deleted_at IS NULL\nAND (b.import_id IS NULL OR b.import_id <> ?1))"));
+  stmt.bind_all(import_id.text());
+  return collect_rows(stmt, [](const Stmt& row) { return column_row_id(row, 0); });
+}
+
+StorageResult<std::vector<std::string>> moved_import_medicine_names(Db& db, const RowId& import_id,
+                                                                    std::int64_t limit) {
+  return names(db,
+               "SELECT DISTINCT m.name FROM stock_moves sm JOIN batches b ON b.id = sm.batch_id "
+               "JOIN medicines m ON m.id = b.medicine_id WHERE b.import_id = ?1 AND "
+               "NOT (sm.ref_entity IS 'imports' AND sm.ref_id IS ?1) ORDER BY m.name LIMIT ?2",
+               import_id, limit);
+}
+
+StorageResult<std::vector<std::string>> ordered_import_medicine_names(Db& db,
+                                                                      const RowId& import_id,
+                                                                      std::int64_t limit) {
+  return names(db,
+               "SELECT DISTINCT m.name FROM purchase_order_lines l "
+               "JOIN purchase_orders o ON o.id = l.po_id JOIN medicines m ON m.id = l.medicine_id "
+               "WHERE m.import_id = ?1 AND m.deleted_at IS NULL AND l.deleted_at IS NULL AND "
+               "o.deleted_at IS NULL AND o.status IN ('open', 'partial') AND NOT EXISTS (SELECT 1 "
+               "FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL AND "
+               "(b.import_id IS NULL OR b.import_id <> ?1)) ORDER BY m.name LIMIT ?2",
+               import_id, limit);
+}
+
+StorageResult<std::vector<std::string>> counted_import_batch_names(Db& db, const RowId& import_id,
+                                                                   std::int64_t limit) {
+  return names(db,
+               "SELECT DISTINCT m.name || ' ' || b.batch_no AS label FROM stock_count_lines l "
+               "JOIN stock_counts c ON c.id = l.count_id JOIN batches b ON b.id = l.batch_id "
+               "JOIN medicines m ON m.id = b.medicine_id WHERE b.import_id = ?1 AND "
+               "b.deleted_at IS NULL AND l.deleted_at IS NULL AND c.deleted_at IS NULL AND "
+               "c.status = 'open' ORDER BY label LIMIT ?2",
+               import_id, limit);
+}
+
+StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
+                                      const UndoImport& undo, std::int64_t now) {
+  for (const ImportBatch& batch : undo.batches) {
+    if (batch.qty_units > 0) {
+      RV_TRY(apply_stock_move(db, identity, batch.id,
+                              NewStockMove{"Import undone", -batch.qty_units,
+                                           StockReference{std::string(kImportsTable),
+                                                          undo.import_id.text()},
+                                           StockMoveKind::Adjust}));
+    }
+    RV_TRY(soft_delete(db, kBatchesTable, identity, batch.id));
+  }
+  for (const RowId& medicine : undo.medicines) {
+    RV_TRY(soft_delete(db, kMedicinesTable, identity, medicine));
+  }
+  return update_row(db, kImportsTable, identity, undo.import_id, std::nullopt,
+                    {{"undone_at", now}, {"undone_by", identity.created_by}});
+}
+
+std::vector<std::string> copy_first_names(const std::vector<std::string>& names, std::size_t n) {
+  return {names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(n, names.size()))};
+}
+
+}  // namespace rv::storage

@@ -1,0 +1,102 @@
+#pragma once
+// The read side of stock-list imports and what the undo needs: the import records, the
+// batches and medicines an import created, the medicines whose imported stock moved since, and
+// the documents still open on them. The undo's writes are here too.
+//
+// Every function runs on the caller's connection under the caller's database lock; the undo
+// writes inside the caller's transaction and neither begins, commits nor audits.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "storage/identity.hpp"
+#include "storage/sqlite.hpp"
+
+namespace rv::storage {
+
+inline constexpr std::string_view kImportsTable = "imports";
+
+// One imports row with its creator's display name.
+struct ImportRecord {
+  RowId id;
+  std::int64_t at = 0;
+  std::optional<std::string> by_name;  // none when the user row is missing
+  std::string file_name;
+  std::string source;
+  std::int64_t rows = 0;
+  std::int64_t new_medicines = 0;
+  std::int64_t batches = 0;
+  std::int64_t units = 0;
+  std::optional<std::int64_t> undone_at;
+};
+
+// What a commit stores in the imports row.
+struct NewImport {
+  std::string file_name;
+  std::string file_sha256;
+  std::string source;
+  std::int64_t rows = 0;
+  std::int64_t new_medicines = 0;
+  std::int64_t batches = 0;
+  std::int64_t units = 0;
+};
+StorageResult<void> insert_import(Db& db, const InstallIdentity& identity, const RowId& id,
+                                  const NewImport& import);
+
+// Live imports, undone ones included, newest first.
+StorageResult<std::vector<ImportRecord>> list_imports(Db& db, std::int64_t limit);
+// The live import, or none.
+StorageResult<std::optional<ImportRecord>> get_import(Db& db, const RowId& id);
+// The latest live import of this file that still stands, or none.
+StorageResult<std::optional<ImportRecord>> find_import_by_sha256(Db& db, std::string_view sha256);
+
+// (medicine id, upper-case batch number, MRP) of every live batch, empty ones too.
+using BatchIdentity = std::tuple<RowId, std::string, std::int64_t>;
+StorageResult<std::vector<BatchIdentity>> list_batch_identities(Db& db);
+
+// The barcodes of live medicines, switched-off ones too (they are unique among those).
+StorageResult<std::vector<std::string>> list_live_barcodes(Db& db);
+
+// A live batch that the import created, with its balance.
+struct ImportBatch {
+  RowId id;
+  std::int64_t qty_units = 0;
+};
+StorageResult<std::vector<ImportBatch>> list_import_batches(Db& db, const RowId& import_id);
+// The live medicines the import created that hold no live batch but the import's own.
+StorageResult<std::vector<RowId>> list_import_medicines_without_batches(Db& db,
+                                                                      const RowId& import_id);
+
+// Names (by name, at most `limit`) of the medicines whose imported batches carry a stock move
+// that is not the import's own; a move without a reference counts as foreign.
+StorageResult<std::vector<std::string>> moved_import_medicine_names(Db& db, const RowId& import_id,
+                                                                    std::int64_t limit);
+// Names (by name, at most `limit`) of the medicines an undo would remove (as
+// list_import_medicines_without_batches) that a live line of an open or partly received
+// purchase order still names.
+StorageResult<std::vector<std::string>> ordered_import_medicine_names(Db& db,
+                                                                      const RowId& import_id,
+                                                                      std::int64_t limit);
+// "Name batch" texts (by name, at most `limit`) of the import's live batches that a live line
+// of an open stock count holds.
+StorageResult<std::vector<std::string>> counted_import_batch_names(Db& db, const RowId& import_id,
+                                                                   std::int64_t limit);
+
+// The undo's writes: each batch's balance taken out ("adjust", "Import undone", referring to
+// the import) and the batch soft-deleted, the medicines soft-deleted, the imports row marked
+// undone at `now` by the identity's user.
+struct UndoImport {
+  std::vector<ImportBatch> batches;
+  RowId import_id;
+  std::vector<RowId> medicines;
+};
+StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
+                                      const UndoImport& undo, std::int64_t now);
+
+// At most the first n texts.
+std::vector<std::string> copy_first_names(const std::vector<std::string>& names, std::size_t n);
+
+}  // namespace rv::storage

@@ -21,19 +21,32 @@ using storage::SqlValue;
 constexpr int kMaxSearchTerms = 8;
 constexpr std::int64_t kMaxPage = 500;
 
-// Barcode or SKU equal to the text as typed (?2); empty codes never match.
+// Barcode or SKU equal to the text as typed (?2); empty codes never match. The partial
+// indexes' conditions are repeated so that both serve.
 constexpr std::string_view kExactHitSql =
     "SELECT rowid FROM medicines WHERE barcode = ?2 AND barcode <> '' AND deleted_at IS NULL "
     "UNION ALL SELECT rowid FROM medicines WHERE sku = ?2 AND sku <> '' AND deleted_at IS NULL";
 
-// One statement being assembled: numbered parameters and the pieces the count and the page
-// share.
+// Some batch has stock: one seek in the partial index batches_fefo, where the sum would walk
+// every batch. Stock is the sum of positive quantities, so it is above 0 exactly then.
+constexpr std::string_view kInStockSql =
+    "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.qty_units > 0 "
+    "AND b.deleted_at IS NULL)";
+
+// One sort key of the search: an expression over `m` and how it orders.
+struct SortKey {
+  std::string expression;
+  std::string_view direction;  // " DESC", " COLLATE NOCASE" or ""
+};
+
+// A search being assembled: numbered parameters, the conditions on `m`, the sort keys, and
+// the full-text match (?3 when there is one).
 struct SearchSql {
   std::vector<SqlValue> params;
-  std::string with;
-  std::string join;
   std::vector<std::string> conditions{"m.deleted_at IS NULL"};
-  std::string order = "m.name COLLATE NOCASE";
+  std::vector<SortKey> keys;
+  bool text = false;
+  bool full_text = false;
 
   // Appends a parameter; its number.
   template <class V>
@@ -44,6 +57,35 @@ struct SearchSql {
   std::string where() const {
     std::string out;
     for (const auto& c : conditions) out += (out.empty() ? "" : " AND ") + c;
+    return out;
+  }
+  // "m.rowid AS rid, <key 0> AS k0, …" with `rank` standing for the full-text rank.
+  std::string hit_columns(std::string_view rank) const {
+    std::string out = "m.rowid AS rid";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      out += fmt::format(", {} AS k{}", keys[i].expression == "rank" ? rank : keys[i].expression, i);
+    }
+    return out;
+  }
+  // Every medicine the search finds with its sort keys, each once: the full-text matches
+  // joined to their rows, then the code hits the match did not find.
+  std::string hits() const {
+    if (!text) return fmt::format("SELECT {} FROM medicines m WHERE {}", hit_columns(""), where());
+    std::string exact = fmt::format("SELECT {} FROM medicines m WHERE m.rowid IN ({}) AND {}",
+                                    hit_columns("NULL"), kExactHitSql, where());
+    if (!full_text) return exact;
+    return fmt::format(
+        "SELECT {} FROM (SELECT rowid AS rid, bm25(medicines_fts, 10.0, 3.0, 1.0) AS rank "
+        "FROM medicines_fts WHERE medicines_fts MATCH ?3) f JOIN medicines m ON m.rowid = f.rid "
+        "WHERE {} UNION ALL {} AND NOT EXISTS (SELECT 1 FROM medicines_fts "
+        "WHERE medicines_fts MATCH ?3 AND rowid = m.rowid)",
+        hit_columns("f.rank"), where(), exact);
+  }
+  std::string order() const {
+    std::string out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      out += fmt::format("{}k{}{}", i == 0 ? "" : ", ", i, keys[i].direction);
+    }
     return out;
   }
 };
@@ -61,24 +103,17 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
   s.bind(window.today);
   const std::string_view text = domain::trim_unicode(query.q);
   if (!text.empty()) {
+    s.text = true;
     s.bind(std::string(text));
     const std::string terms = storage::fts_match_expression(text, kMaxSearchTerms);
-    if (!terms.empty()) {
-      const int p = s.bind(terms);
-      s.with = fmt::format(
-          "WITH f AS MATERIALIZED (SELECT rowid AS rid, bm25(medicines_fts, 10.0, 3.0, 1.0) AS rank "
-          "FROM medicines_fts WHERE medicines_fts MATCH ?{}) ",
-          p);
-      s.join = " LEFT JOIN f ON f.rid = m.rowid";
-      s.conditions.push_back(fmt::format("m.rowid IN (SELECT rid FROM f UNION ALL {})", kExactHitSql));
-    } else {
-      s.conditions.push_back(fmt::format("m.rowid IN ({})", kExactHitSql));
-    }
+    s.full_text = !terms.empty();
+    if (s.full_text) s.bind(terms);
     const int key = s.bind(domain::make_name_key(text));
-    s.order = fmt::format(
-        "(m.barcode = ?2) DESC, (m.name_key LIKE ?{} || '%') DESC, m.active DESC, ({} > 0) DESC,{} "
-        "m.name COLLATE NOCASE",
-        key, storage::medicine_stock_sql(), terms.empty() ? "" : " f.rank,");
+    s.keys = {{"m.barcode = ?2", " DESC"},
+              {fmt::format("m.name_key LIKE ?{} || '%'", key), " DESC"},
+              {"m.active", " DESC"},
+              {std::string(kInStockSql), " DESC"}};
+    if (s.full_text) s.keys.push_back({"rank", ""});
   }
   if (query.filter == StockFilter::Inactive) {
     s.conditions.emplace_back("m.active = 0");
@@ -91,7 +126,7 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
           "m.active = 1 AND m.reorder_units > 0 AND {} <= m.reorder_units", storage::medicine_stock_sql()));
       break;
     case StockFilter::Out:
-      s.conditions.push_back(fmt::format("m.active = 1 AND {} = 0", storage::medicine_stock_sql()));
+      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", kInStockSql));
       break;
     case StockFilter::Expiring: {
       const int horizon = s.bind(window.horizon);
@@ -111,13 +146,29 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
       break;
   }
   if (text.empty() && (query.filter == StockFilter::Expiring || query.filter == StockFilter::Expired)) {
-    s.order = fmt::format("{}, m.name COLLATE NOCASE", storage::medicine_nearest_expiry_sql());
+    s.keys.push_back({std::string(storage::medicine_nearest_expiry_sql()), ""});
   }
+  s.keys.push_back({"m.name", " COLLATE NOCASE"});
   if (query.schedule) {
     const int p = s.bind(domain::schedule_text(*query.schedule));
     s.conditions.push_back(fmt::format("m.schedule = ?{}", p));
   }
   return s;
+}
+
+// The rows of one page in the order of their row ids; the computed columns (stock, prices)
+// are worked out for these rows only.
+storage::StorageResult<std::vector<storage::Medicine>> read_page_rows(storage::Db& db, const ExpiryWindow& window,
+                                                                      const std::vector<std::int64_t>& rowids) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM json_each(?2) AS p JOIN medicines m ON m.rowid = p.value ORDER BY p.key",
+      storage::medicine_select_columns());
+  std::string list = "[";
+  for (const std::int64_t rowid : rowids) list += fmt::format("{}{}", list.size() > 1 ? "," : "", rowid);
+  list += ']';
+  RV_ASSIGN(storage::Stmt rows, db.prepare(sql));
+  rows.bind(1, window.today).bind(2, list);
+  return storage::collect_medicines(rows);
 }
 
 }  // namespace
@@ -130,31 +181,39 @@ ExpiryWindow expiry_window_at(std::int64_t now_ms) {
 
 ExpiryWindow expiry_window_dates() { return expiry_window_at(domain::now_ms()); }
 
-MedicineSearchSql build_medicine_search(const ExpiryWindow& window, const MedicineQuery& query) {
-  SearchSql s = build_search(window, query);
-  MedicineSearchSql sql;
-  sql.count = fmt::format("{}SELECT count(*) FROM medicines m{} WHERE {}", s.with, s.join, s.where());
-  const int limit = s.bind(std::clamp<std::int64_t>(query.limit, 1, kMaxPage));
-  const int offset = s.bind(std::max<std::int64_t>(query.offset, 0));
-  sql.page = fmt::format("{}SELECT {} FROM medicines m{} WHERE {} ORDER BY {} LIMIT ?{} OFFSET ?{}", s.with,
-                         storage::medicine_select_columns(), s.join, s.where(), s.order, limit, offset);
-  sql.params = std::move(s.params);
-  return sql;
-}
-
 storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const ExpiryWindow& window,
                                                       const MedicineQuery& query) {
-  const MedicineSearchSql sql = build_medicine_search(window, query);
+  // One pass over the matches: they are gathered once with their sort keys, counted, and only
+  // the page's row ids leave the statement.
+  SearchSql s = build_search(window, query);
+  const std::string hits = s.hits();
+  const int limit = s.bind(std::clamp<std::int64_t>(query.limit, 1, kMaxPage));
+  const int offset = s.bind(std::max<std::int64_t>(query.offset, 0));
   MedicinePage page;
+  std::vector<std::int64_t> rowids;
   {
-    RV_ASSIGN(storage::Stmt count, db.prepare(sql.count));
-    bind_params(count, sql.params);
+    RV_ASSIGN(storage::Stmt ids,
+              db.prepare(fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) FROM hit) "
+                                     "FROM hit ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                                     hits, s.order(), limit, offset)));
+    bind_params(ids, s.params);
+    while (true) {
+      RV_ASSIGN(bool has_row, ids.step());
+      if (!has_row) break;
+      rowids.push_back(ids.int64(0));
+      page.total = ids.int64(1);
+    }
+  }
+  if (rowids.empty() && query.offset > 0) {
+    // A page past the end still answers how many there are.
+    RV_ASSIGN(storage::Stmt count, db.prepare(fmt::format("WITH hit AS ({}) SELECT count(*) FROM hit", hits)));
+    bind_params(count, s.params);
     RV_ASSIGN(bool has_row, count.step());
     page.total = has_row ? count.int64(0) : 0;
   }
-  RV_ASSIGN(storage::Stmt rows, db.prepare(sql.page));
-  bind_params(rows, sql.params);
-  RV_ASSIGN(page.rows, storage::collect_medicines(rows));
+  if (!rowids.empty()) {
+    RV_ASSIGN(page.rows, read_page_rows(db, window, rowids));
+  }
   return page;
 }
 

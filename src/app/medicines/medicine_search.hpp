@@ -13,7 +13,6 @@
 #include "app/wire/wire_enums.hpp"
 #include "storage/medicines/medicine.hpp"
 #include "storage/medicines/stock_summary.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
 
@@ -51,17 +50,9 @@ AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const 
 // Without text only active medicines qualify (the "inactive" filter: only switched-off ones);
 // with text both do. Order with text: barcode hit, name-key prefix, active, in stock,
 // full-text rank, name; without: the name, or the nearest expiry first for "expiring" and
-// "expired". One count and one page statement.
+// "expired". One statement finds, counts and orders the matches and answers one page of row
+// ids; a second reads those rows.
 AppResult<MedicinePage> query_medicines(AppState& app, const Actor& actor, const MedicineQuery& query);
-
-// The two statements of a search and their numbered parameters (the page's last two are the
-// limit and the offset; the count uses the ones before them).
-struct MedicineSearchSql {
-  std::string count;
-  std::string page;
-  std::vector<storage::SqlValue> params;
-};
-MedicineSearchSql build_medicine_search(const ExpiryWindow& window, const MedicineQuery& query);
 
 // The same on a connection whose lock the caller holds (benchmarks, tests).
 storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const ExpiryWindow& window,

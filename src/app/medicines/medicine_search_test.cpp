@@ -149,6 +149,11 @@ TEST_F(MedicineSearchTest, PagesAreClampedAndTheTotalIgnoresThem) {
   EXPECT_EQ(last.rows.size(), 6u);
   EXPECT_EQ(last.total, 501);
   EXPECT_EQ(names(search("", StockFilter::All, 1, -3)), (Names{"Item 000"}));
+  for (const char* q : {"", "item"}) {
+    MedicinePage beyond = search(q, StockFilter::All, 10, 600);
+    EXPECT_TRUE(beyond.rows.empty()) << q;
+    EXPECT_EQ(beyond.total, 501) << q << ": a page past the end still counts";
+  }
 }
 
 TEST_F(MedicineSearchTest, NineWordsSearchEightButCompareTheWholeText) {

@@ -1,6 +1,7 @@
 // Finding, waiting on and typing into the front end's screens, and keeping screenshots.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { test } from "node:test";
 import { By, Key, error } from "selenium-webdriver";
 import { artifacts } from "./driver.mjs";
 
@@ -92,4 +93,27 @@ export async function screenshot(driver, name) {
   const png = Buffer.from(await driver.takeScreenshot(), "base64");
   mkdirSync(artifacts, { recursive: true });
   writeFileSync(join(artifacts, `${name}.png`), png);
+}
+
+// The id of the element that has the focus ("" when none has an id).
+export async function focusedId(driver) {
+  return driver.executeScript("return document.activeElement?.id ?? ''");
+}
+
+// Tests that each build on the one before. A failed step leaves the window where later steps
+// cannot start: they are skipped, and the window as it stood is kept as
+// <prefix>-failed-<shot>.png. With RV_E2E_GO_ON=1 the later steps run all the same.
+export function chainedSteps(driverOf, prefix) {
+  let halted = false;
+  return (name, shot, body) =>
+    test(name, async (t) => {
+      if (halted) return t.skip("an earlier step failed");
+      try {
+        await body();
+      } catch (failure) {
+        halted = process.env.RV_E2E_GO_ON !== "1";
+        await screenshot(driverOf(), `${prefix}-failed-${shot}`).catch(() => {});
+        throw failure;
+      }
+    });
 }

@@ -1,12 +1,12 @@
 // What a person does in the real window on a fresh data folder: sets up the shop, keeps the
 // recovery key, signs in as the owner, adds a cashier, who signs in, chooses a password,
 // works in the shell, locks it and unlocks it again. Each step builds on the one before.
-import { after, before, describe, test } from "node:test";
+import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, click, fill, gone, present, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, focusedId, gone, present, prop, screenshot, shown, textOf } from "./screens.mjs";
 
 const shop = {
   name: "Sree Medicals",
@@ -36,10 +36,6 @@ async function signIn(driver, username, password) {
   await click(driver, "#login-submit");
 }
 
-async function focusedId(driver) {
-  return driver.executeScript("return document.activeElement?.id ?? ''");
-}
-
 async function openPage(driver, route, page) {
   await click(driver, `#nav-${route}`);
   await shown(driver, `main[data-page="${page}"] [data-not-available]`);
@@ -49,23 +45,10 @@ async function openPage(driver, route, page) {
 describe("first run, sign-in, a new cashier and the lock", () => {
   let session;
   let driver;
-  let halted = false;
   let recoveryKey = "";
   const tokens = [];
 
-  // A failed step leaves the window where later steps cannot start: they are skipped, and
-  // the window as it stood is kept.
-  const step = (name, shot, body) =>
-    test(name, async (t) => {
-      if (halted) return t.skip("an earlier step failed");
-      try {
-        await body();
-      } catch (error) {
-        halted = true;
-        await screenshot(driver, `flow-failed-${shot}`).catch(() => {});
-        throw error;
-      }
-    });
+  const step = chainedSteps(() => driver, "flow");
 
   before(async () => {
     session = await startSession();

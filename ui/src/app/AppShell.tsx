@@ -11,6 +11,9 @@ import { ShortcutsDialog } from "./ShortcutsDialog";
 import { PageView } from "./PageView";
 import { litEntry, pageEntry, resolveRoute, visibleEntries } from "./routing";
 
+// One focus ring for everything in the sidebar, links and buttons alike.
+const FOCUS_RING = "focus-visible:outline-2 focus-visible:outline-brand-300";
+
 export function initials(displayName: string): string {
   return displayName
     .split(/\s+/)
@@ -94,12 +97,15 @@ export function AppShell() {
   const user = session.user;
   return (
     <div className="flex h-screen overflow-hidden bg-canvas" data-screen="shell">
+      {/* Short windows (the smallest is 680 px high) draw the sidebar tighter, so every entry of
+          the owner's list shows without scrolling. */}
       <aside className="palette-fixed flex w-56 shrink-0 flex-col bg-ink-900 text-white">
-        <div className="flex items-center gap-3 px-4 pt-5 pb-4">
+        <div className="flex items-center gap-3 px-4 pt-5 pb-4 short:pt-3 short:pb-2">
           <BrandTile className="size-10" />
           <BrandWordmark onDark stacked />
         </div>
-        <nav aria-label="Main" className="flex-1 overflow-y-auto px-2.5 py-2">
+        {/* Dark in either theme, so its scroll bar is too (the fixed palette says light). */}
+        <nav aria-label="Main" className="flex-1 overflow-y-auto px-2.5 py-2 [color-scheme:dark] short:py-1">
           <ul className="space-y-0.5">
             {entries.map((e, i) => {
               const on = e.route === lit;
@@ -114,8 +120,8 @@ export function AppShell() {
                     aria-current={on ? "page" : undefined}
                     title={num ? (isMac() ? `⌘${num}` : `Ctrl+${num}`) : undefined}
                     className={cx(
-                      "flex items-center gap-3 rounded-lg px-3 py-2 text-sm font-medium transition-colors",
-                      "focus-visible:outline-2 focus-visible:outline-brand-300",
+                      "flex items-center gap-3 rounded-lg px-3 py-2 text-sm font-medium transition-colors short:py-1.5",
+                      FOCUS_RING,
                       on ? "grad-accent text-white shadow-sm" : "text-white/75 hover:bg-white/10 hover:text-white",
                     )}
                   >
@@ -132,16 +138,16 @@ export function AppShell() {
             })}
           </ul>
         </nav>
-        <div className="space-y-3 border-t border-white/10 p-3">
+        <div className="space-y-3 border-t border-white/10 p-3 short:space-y-2 short:py-2.5">
           <div className="flex items-center gap-2.5">
             <span className="grad-accent grid size-9 shrink-0 place-items-center rounded-full text-xs font-semibold text-white" aria-hidden>
               {initials(user.display_name)}
             </span>
             <div className="min-w-0">
-              <div className="truncate text-sm font-medium" id="shell-user-name">
+              <div className="truncate text-sm font-medium" id="shell-user-name" title={user.display_name}>
                 {user.display_name}
               </div>
-              <div className="truncate text-xs text-white/60" id="shell-user-roles">
+              <div className="truncate text-xs text-white/60" id="shell-user-roles" title={roleLine(user.role, user.extra_roles ?? [])}>
                 {roleLine(user.role, user.extra_roles ?? [])}
               </div>
             </div>
@@ -150,7 +156,7 @@ export function AppShell() {
             id="shell-shortcuts"
             type="button"
             onClick={() => setHelpOpen(true)}
-            className="flex w-full items-center gap-2 rounded-lg px-2.5 py-1.5 text-xs text-white/75 hover:bg-white/10 hover:text-white"
+            className={cx("flex w-full items-center gap-2 rounded-lg px-2.5 py-1.5 text-xs text-white/75 hover:bg-white/10 hover:text-white", FOCUS_RING)}
           >
             <Keyboard className="size-4" aria-hidden />
             <span className="flex-1 text-left">Keyboard shortcuts</span>
@@ -162,7 +168,7 @@ export function AppShell() {
               type="button"
               onClick={lockNow}
               title={`Lock (${mod}+L)`}
-              className="flex items-center justify-center gap-1.5 rounded-lg bg-white/10 px-2 py-1.5 text-xs font-medium hover:bg-white/15"
+              className={cx("flex items-center justify-center gap-1.5 rounded-lg bg-white/10 px-2 py-1.5 text-xs font-medium hover:bg-white/15", FOCUS_RING)}
             >
               <Lock className="size-3.5" aria-hidden /> Lock
             </button>
@@ -170,7 +176,7 @@ export function AppShell() {
               id="shell-signout"
               type="button"
               onClick={() => void logout()}
-              className="flex items-center justify-center gap-1.5 rounded-lg bg-red-600 px-2 py-1.5 text-xs font-medium text-white hover:bg-red-700"
+              className={cx("flex items-center justify-center gap-1.5 rounded-lg bg-red-600 px-2 py-1.5 text-xs font-medium text-white hover:bg-red-700", FOCUS_RING)}
             >
               <LogOut className="size-3.5" aria-hidden /> Sign out
             </button>

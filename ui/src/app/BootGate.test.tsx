@@ -154,6 +154,8 @@ describe("first-run setup", { timeout: 15_000 }, () => {
     fireEvent.submit(byId("setup-submit").form!);
     expect(await screen.findByText("Use a different password for backups than for login")).toBeTruthy();
     expect(byId("setup-shop-name").value).toBe("Sree Medicals");
+    // The focus goes to the field the refusal is about.
+    await waitFor(() => expect(document.activeElement).toBe(byId("setup-backup-password")));
   });
 });
 
@@ -279,6 +281,9 @@ describe("sign-in, first password and the shell", () => {
     fireEvent.submit(byId("lock-unlock").form!);
     expect(await screen.findByText("Wrong password")).toBeTruthy();
     expect(document.querySelector('[data-screen="locked"]')).not.toBeNull();
+    // As at sign-in, the wrong password goes and the field is ready for the next try.
+    expect(byId("lock-password").value).toBe("");
+    await waitFor(() => expect(document.activeElement).toBe(byId("lock-password")));
     type("lock-password", "password1");
     fireEvent.submit(byId("lock-unlock").form!);
     await waitFor(() => expect(document.querySelector('[data-screen="locked"]')).toBeNull());

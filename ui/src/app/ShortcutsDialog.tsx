@@ -56,13 +56,15 @@ export function ShortcutsDialog({ open, onClose }: { open: boolean; onClose: () 
   const sections = shortcutSections(modKeyLabel());
   return (
     <Dialog open={open} onClose={onClose} title="Keyboard shortcuts" wide id="shortcuts-dialog">
+      {/* The counter's list fills the right column, the other two share the left, so the
+          dialog fits the smallest window (680 px high). */}
       <div className="grid gap-x-8 gap-y-5 md:grid-cols-2">
         {sections.map((s) => (
-          <section key={s.title}>
+          <section key={s.title} className={s.title === "Counter" ? "md:col-start-2 md:row-span-2 md:row-start-1" : undefined}>
             <h3 className="mb-2 text-[11px] font-semibold tracking-[0.14em] text-brand-700 uppercase">{s.title}</h3>
             <ul className="divide-y divide-slate-100">
               {s.rows.map(([keys, text]) => (
-                <li key={text} className="flex items-center justify-between gap-3 py-1.5 text-sm">
+                <li key={text} className="flex items-center justify-between gap-3 py-1.5 text-sm short:py-1">
                   <span className="text-slate-700">{text}</span>
                   <KeyCap>{keys}</KeyCap>
                 </li>

@@ -21,6 +21,17 @@ export function focusPageSearch(): boolean {
   return true;
 }
 
+/**
+ * Focuses the element once the page has drawn the current change: a button that was busy
+ * (and so disabled) can take the focus again only then.
+ */
+export function focusWhenReady(element: Element | null | undefined): void {
+  if (!(element instanceof HTMLElement)) return;
+  requestAnimationFrame(() => {
+    if (element.isConnected) element.focus();
+  });
+}
+
 export function isMac(): boolean {
   const platform = (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform ?? navigator.platform ?? "";
   return /mac/i.test(platform);

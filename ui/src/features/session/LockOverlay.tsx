@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { Lock } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
+import { focusWhenReady } from "../../lib/keys";
 import { Button, ErrorBox, Field, TextInput, trapTab } from "../../lib/kit";
 import { sessionLives, unlock } from "./calls";
 import { useSession } from "./SessionContext";
@@ -11,6 +12,7 @@ export function LockOverlay() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<AppError | null>(null);
   const panel = useRef<HTMLDivElement>(null);
+  const passwordField = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => panel.current && trapTab(e, panel.current);
@@ -36,6 +38,9 @@ export function LockOverlay() {
         return;
       }
       setError(failed);
+      // As on the sign-in screen: the wrong password goes, and the field is ready for another.
+      setPassword("");
+      focusWhenReady(passwordField.current);
     } finally {
       setBusy(false);
     }
@@ -60,6 +65,7 @@ export function LockOverlay() {
         <p className="text-sm text-slate-600">Customer data is hidden. Enter your password to continue.</p>
         <Field label="Password">
           <TextInput
+            ref={passwordField}
             id="lock-password"
             type="password"
             autoFocus

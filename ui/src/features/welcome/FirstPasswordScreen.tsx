@@ -1,6 +1,6 @@
 import { useRef, useState, type FormEvent } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { enterMovesNext } from "../../lib/keys";
+import { enterMovesNext, focusWhenReady } from "../../lib/keys";
 import { Button, ErrorBox, Field, TextInput, WelcomeLayout } from "../../lib/kit";
 import { changePassword, me } from "../session/calls";
 import type { SessionInfo } from "../session/types";
@@ -16,10 +16,15 @@ export function FirstPasswordScreen({ session, onDone }: { session: SessionInfo;
   // failed `me` must not send the change again, or it would only answer "Current password is wrong".
   const changed = useRef(false);
   const wrong = mismatch(newPassword, confirm);
+  const oldField = useRef<HTMLInputElement>(null);
+  const newField = useRef<HTMLInputElement>(null);
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (newPassword !== confirm) return;
+    // The busy button gives up the focus; a refusal brings it to the password it is about, or
+    // back to where the user was.
+    const from = document.activeElement;
     setBusy(true);
     setError(null);
     try {
@@ -29,7 +34,10 @@ export function FirstPasswordScreen({ session, onDone }: { session: SessionInfo;
       }
       onDone(await me(session.token));
     } catch (err) {
-      setError(normalizeError(err));
+      const refused = normalizeError(err);
+      setError(refused);
+      const field = refused.message.startsWith("Current password") ? oldField : refused.message.startsWith("password must be") ? newField : null;
+      focusWhenReady(field?.current ?? from);
     } finally {
       setBusy(false);
     }
@@ -43,6 +51,7 @@ export function FirstPasswordScreen({ session, onDone }: { session: SessionInfo;
       <form id="fpw-form" onSubmit={submit} onKeyDown={enterMovesNext} className="space-y-4" data-screen="first-password">
         <Field label="Temporary password">
           <TextInput
+            ref={oldField}
             id="fpw-old"
             type="password"
             required
@@ -55,6 +64,7 @@ export function FirstPasswordScreen({ session, onDone }: { session: SessionInfo;
         </Field>
         <Field label="New password" hint="At least 8 characters">
           <TextInput
+            ref={newField}
             id="fpw-new"
             type="password"
             required

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { Fragment, useState } from "react";
 import { Printer } from "lucide-react";
 import { printDocument } from "../../lib/print";
 import { Button, WelcomeLayout } from "../../lib/kit";
@@ -21,13 +21,32 @@ export function RecoverySheet({ shopName, recoveryKey, printedAt }: { shopName: 
       >
         {recoveryKey}
       </div>
-      <ul>
+      {/* Drawn outside the app's style sheet reset, which takes a list's markers away. */}
+      <ul style={{ listStyle: "disc outside", paddingLeft: "6mm", margin: 0 }}>
         <li>This key opens your encrypted backups if the backup password is forgotten.</li>
         <li>Keep it locked away, not next to the computer or the pendrive.</li>
         <li>Anyone with this key and a backup file can read your shop's data.</li>
       </ul>
       <p style={{ marginTop: "10mm", fontSize: 12 }}>Printed {printedAt.toLocaleString("en-IN")}</p>
     </div>
+  );
+}
+
+/** The key in its groups, each kept whole on one line; a line may break after a hyphen only. */
+export function KeyGroups({ text }: { text: string }) {
+  return (
+    <>
+      {text.split("-").map((group, i) => (
+        <Fragment key={i}>
+          {i > 0 && (
+            <>
+              -<wbr />
+            </>
+          )}
+          <span className="whitespace-nowrap">{group}</span>
+        </Fragment>
+      ))}
+    </>
   );
 }
 
@@ -46,9 +65,9 @@ export function RecoveryKeyScreen({ recoveryKey, shopName, onContinue }: { recov
       <div className="space-y-5" data-screen="recovery-key">
         <div
           id="recovery-key"
-          className="rounded-xl border border-amber-300 bg-amber-50 px-4 py-5 text-center font-mono text-xl font-semibold tracking-wider break-all text-amber-900 select-all"
+          className="rounded-xl border border-amber-300 bg-amber-50 px-4 py-5 text-center font-mono text-xl font-semibold tracking-wider text-amber-900 select-all"
         >
-          {recoveryKey}
+          <KeyGroups text={recoveryKey} />
         </div>
         <Button id="recovery-print" variant="secondary" className="w-full" onClick={print}>
           <Printer className="size-4" aria-hidden /> Print recovery sheet

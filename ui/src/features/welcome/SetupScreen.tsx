@@ -1,10 +1,10 @@
-import { useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { enterMovesNext } from "../../lib/keys";
+import { enterMovesNext, focusWhenReady } from "../../lib/keys";
 import { Button, ErrorBox, Field, Segmented, TextInput, WelcomeLayout } from "../../lib/kit";
 import { setupShop, type GstMode } from "./calls";
 import { RecoveryKeyScreen } from "./RecoveryKey";
-import { EMPTY_SETUP, mismatch, toSetupInput, type SetupForm } from "./setupForm";
+import { EMPTY_SETUP, mismatch, refusedField, toSetupInput, type SetupForm } from "./setupForm";
 
 const GST_OPTIONS: { value: GstMode; label: string; hint: string }[] = [
   { value: "unregistered", label: "Not registered", hint: "Bill of supply, no GST" },
@@ -19,11 +19,13 @@ export function SetupScreen({ onDone }: { onDone: () => void }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<AppError | null>(null);
   const [recovery, setRecovery] = useState<{ key: string; shop: string } | null>(null);
+  const formRef = useRef<HTMLFormElement>(null);
 
   if (recovery) return <RecoveryKeyScreen recoveryKey={recovery.key} shopName={recovery.shop} onContinue={onDone} />;
 
   const set = <K extends keyof SetupForm>(key: K) => (value: SetupForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const text = (key: keyof SetupForm) => ({
+    name: key,
     value: form[key] as string,
     onChange: (e: React.ChangeEvent<HTMLInputElement>) => set(key)(e.target.value as never),
     "data-nav": "",
@@ -36,13 +38,20 @@ export function SetupScreen({ onDone }: { onDone: () => void }) {
     e.preventDefault();
     // Both confirmations must be typed and match before anything is sent.
     if (form.password2 !== form.password || form.backup_password2 !== form.backup_password) return;
+    // The busy button gives up the focus; a refusal brings it to the field it is about, or
+    // back to where the user was.
+    const from = document.activeElement;
     setBusy(true);
     setError(null);
     try {
       const answer = await setupShop(toSetupInput(form));
       setRecovery({ key: answer.recovery_key, shop: form.shop_name });
     } catch (err) {
-      setError(normalizeError(err));
+      const refused = normalizeError(err);
+      setError(refused);
+      const field = refusedField(refused.message, form);
+      const target = field ? formRef.current?.elements.namedItem(field) : null;
+      focusWhenReady(target instanceof HTMLElement ? target : from);
     } finally {
       setBusy(false);
     }
@@ -54,7 +63,7 @@ export function SetupScreen({ onDone }: { onDone: () => void }) {
       title="Set up your shop"
       subtitle="One-time setup. Your account will be the shop's owner — it can't be removed, and only it manages other admins."
     >
-      <form id="setup-form" onSubmit={submit} onKeyDown={enterMovesNext} className="grid gap-4 sm:grid-cols-2" data-screen="setup">
+      <form ref={formRef} id="setup-form" onSubmit={submit} onKeyDown={enterMovesNext} className="grid gap-4 sm:grid-cols-2" data-screen="setup">
         <Field label="Shop name" className="sm:col-span-2">
           <TextInput id="setup-shop-name" required placeholder="e.g. Sree Medicals" autoFocus {...text("shop_name")} />
         </Field>
@@ -114,7 +123,7 @@ export function SetupScreen({ onDone }: { onDone: () => void }) {
         <Field label="Confirm backup password" error={backupWrong ? MISMATCH : undefined}>
           <TextInput id="setup-backup-password2" type="password" required autoComplete="new-password" {...text("backup_password2")} />
         </Field>
-        <div className="space-y-3 sm:col-span-2">
+        <div className="scroll-my-4 space-y-3 sm:col-span-2" data-field>
           <ErrorBox error={error} id="setup-error" />
           <Button id="setup-submit" type="submit" className="w-full" busy={busy} disabled={pwWrong || backupWrong}>
             Create shop

@@ -1,6 +1,7 @@
-import { useState, type FormEvent, type KeyboardEvent } from "react";
+import { useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { Eye, EyeOff } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
+import { focusWhenReady } from "../../lib/keys";
 import { readStored, writeStored } from "../../lib/storage";
 import { Button, ErrorBox, Field, TextInput, WelcomeLayout } from "../../lib/kit";
 import { login } from "../session/calls";
@@ -23,6 +24,7 @@ export function SignInScreen({ status, onSignedIn }: { status: BootStatus; onSig
   const [helpOpen, setHelpOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<AppError | null>(null);
+  const passwordField = useRef<HTMLInputElement>(null);
 
   const readCaps = (e: KeyboardEvent) => setCapsLock(e.getModifierState?.("CapsLock") ?? false);
 
@@ -38,6 +40,7 @@ export function SignInScreen({ status, onSignedIn }: { status: BootStatus; onSig
     } catch (err) {
       setError(normalizeError(err));
       setPassword("");
+      focusWhenReady(passwordField.current);
     } finally {
       setBusy(false);
     }
@@ -49,7 +52,7 @@ export function SignInScreen({ status, onSignedIn }: { status: BootStatus; onSig
       title={status.shop_name || "Sign in"}
       subtitle="Sign in with your own account — your work is recorded under your name."
       footer={
-        <p className="mt-6 text-center text-xs text-slate-400" id="login-version">
+        <p className="mt-6 text-center text-xs text-slate-500" id="login-version">
           v{status.app_version}
         </p>
       }
@@ -74,6 +77,7 @@ export function SignInScreen({ status, onSignedIn }: { status: BootStatus; onSig
           </label>
           <div className="relative">
             <TextInput
+              ref={passwordField}
               id="login-password"
               type={showPassword ? "text" : "password"}
               required
@@ -89,9 +93,11 @@ export function SignInScreen({ status, onSignedIn }: { status: BootStatus; onSig
               id="login-show-password"
               type="button"
               tabIndex={-1}
+              // A press must not take the focus (and the caret) from the field.
+              onMouseDown={(e) => e.preventDefault()}
               aria-label={showPassword ? "Hide password" : "Show password"}
               onClick={() => setShowPassword((v) => !v)}
-              className="absolute inset-y-0 right-0 grid w-10 place-items-center text-slate-400 hover:text-slate-700"
+              className="absolute inset-y-0 right-0 grid w-10 place-items-center text-slate-500 hover:text-slate-700"
             >
               {showPassword ? <EyeOff className="size-4" aria-hidden /> : <Eye className="size-4" aria-hidden />}
             </button>

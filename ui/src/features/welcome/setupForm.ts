@@ -45,3 +45,34 @@ export function toSetupInput(f: SetupForm): SetupInput {
     gstin: f.gst_mode === "unregistered" ? "" : f.gstin,
   };
 }
+
+// The core refuses setup with a sentence; its opening says which field it is about.
+const REFUSAL_FIELDS: [start: string, field: keyof SetupForm][] = [
+  ["username:", "username"],
+  ["password must be", "password"],
+  ["Backup password must be", "backup_password"],
+  ["Use a different password for backups", "backup_password"],
+  ["Shop name is required", "shop_name"],
+  ["GSTIN", "gstin"],
+  ["Enter the GSTIN", "gstin"],
+];
+
+// Refusals that name a group of required details: the first blank one of the group, in form order.
+const REFUSAL_GROUPS: [start: string, fields: (keyof SetupForm)[]][] = [
+  ["Shop name and your name are required", ["shop_name", "display_name"]],
+  ["Fill in to finish setup:", ["address", "drug_licence_20b", "pharmacist_name", "pharmacist_reg_no", "gstin"]],
+];
+
+function isBlank(key: keyof SetupForm, f: SetupForm): boolean {
+  if (key === "drug_licence_20b") return (f.drug_licence_20b + f.drug_licence_21b).trim() === "";
+  if (key === "gstin") return f.gst_mode !== "unregistered" && f.gstin.trim() === "";
+  return f[key].trim() === "";
+}
+
+/** The field a refusal of `setup` asks the user to correct, or null when it names none. */
+export function refusedField(message: string, f: SetupForm): keyof SetupForm | null {
+  const named = REFUSAL_FIELDS.find(([start]) => message.startsWith(start));
+  if (named) return named[1];
+  const group = REFUSAL_GROUPS.find(([start]) => message.startsWith(start));
+  return group?.[1].find((key) => isBlank(key, f)) ?? null;
+}

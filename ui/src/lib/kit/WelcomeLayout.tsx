@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { Feather, HardDrive, ReceiptIndianRupee, ShieldCheck, WifiOff } from "lucide-react";
 import { BrandMark, BrandTile, BrandWordmark } from "./brand";
 import { SupportLink } from "./SupportLink";
@@ -29,7 +29,26 @@ export interface WelcomeLayoutProps {
   footer?: ReactNode;
 }
 
+/** The field around a control (label, control, hint or error), or the control itself. */
+function keepFieldInView(target: EventTarget | null) {
+  if (!(target instanceof HTMLElement)) return;
+  (target.closest<HTMLElement>("[data-field]") ?? target).scrollIntoView?.({ block: "nearest" });
+}
+
 export function WelcomeLayout({ title, subtitle, eyebrow, wide, children, footer }: WelcomeLayoutProps) {
+  const main = useRef<HTMLElement>(null);
+  // The browser's own check of a refused form scrolls only the control into view, and not at
+  // all when it already has the focus: show its whole field, the first refused one only.
+  useEffect(() => {
+    const area = main.current;
+    if (!area) return;
+    const onInvalid = (e: Event) => {
+      const control = e.target as HTMLInputElement;
+      if (control.form?.querySelector(":invalid") === control) keepFieldInView(control);
+    };
+    area.addEventListener("invalid", onInvalid, true);
+    return () => area.removeEventListener("invalid", onInvalid, true);
+  }, []);
   return (
     <div className="relative flex h-screen overflow-hidden bg-canvas">
       <div aria-hidden className="pointer-events-none absolute inset-0">
@@ -68,7 +87,9 @@ export function WelcomeLayout({ title, subtitle, eyebrow, wide, children, footer
         <div />
       </aside>
 
-      <main className="relative flex flex-1 overflow-y-auto px-5 py-10">
+      {/* Only a focus moved by the keyboard scrolls: a button scrolled between the press and
+          the release of a click would lose the click. */}
+      <main ref={main} onFocus={(e) => e.target.matches(":focus-visible") && keepFieldInView(e.target)} className="relative flex flex-1 overflow-y-auto px-5 py-10">
         <div className={cx("m-auto w-full", wide ? "max-w-[42rem]" : "max-w-[28rem]")}>
           <div className="mb-6 flex items-center justify-center gap-2 min-[1024px]:hidden">
             <BrandMark className="size-9" />
@@ -81,7 +102,7 @@ export function WelcomeLayout({ title, subtitle, eyebrow, wide, children, footer
             <div className="mt-6">{children}</div>
             {footer}
           </div>
-          <p className="mt-5 flex items-center justify-center gap-1.5 text-xs text-slate-500">
+          <p className="mt-5 flex items-center justify-center gap-1.5 text-xs text-slate-600">
             <ShieldCheck className="size-3.5" aria-hidden /> Works fully offline · Data stays encrypted on this computer
           </p>
           <div className="mt-2">

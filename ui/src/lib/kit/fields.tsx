@@ -4,29 +4,27 @@ import {
   isValidElement,
   useId,
   useRef,
-  type InputHTMLAttributes,
   type KeyboardEvent,
   type ReactElement,
+  type ComponentProps,
   type ReactNode,
-  type SelectHTMLAttributes,
-  type TextareaHTMLAttributes,
 } from "react";
 import type { LucideIcon } from "lucide-react";
 import { cx, widthClass } from "./cx";
 
 const FIELD =
-  "rounded-lg border border-slate-300 bg-white text-sm text-slate-900 placeholder:text-slate-400 " +
+  "rounded-lg border border-slate-300 bg-white text-sm text-slate-900 placeholder:text-slate-500 " +
   "focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/15 disabled:bg-slate-100 disabled:text-slate-500";
 
-export function TextInput({ className, ...rest }: InputHTMLAttributes<HTMLInputElement>) {
+export function TextInput({ className, ...rest }: ComponentProps<"input">) {
   return <input className={cx(FIELD, "h-10 px-3", widthClass(className), className)} {...rest} />;
 }
 
-export function TextArea({ className, ...rest }: TextareaHTMLAttributes<HTMLTextAreaElement>) {
+export function TextArea({ className, ...rest }: ComponentProps<"textarea">) {
   return <textarea className={cx(FIELD, "px-3 py-2", widthClass(className), className)} {...rest} />;
 }
 
-export function SelectInput({ className, ...rest }: SelectHTMLAttributes<HTMLSelectElement>) {
+export function SelectInput({ className, ...rest }: ComponentProps<"select">) {
   return <select className={cx(FIELD, "h-10 px-3", widthClass(className), className)} {...rest} />;
 }
 
@@ -46,7 +44,7 @@ export function Field({ label, hint, error, className, children }: FieldProps) {
   const noteId = `${id}-note`;
   const note = error || hint;
   return (
-    <div className={cx("flex flex-col gap-1.5", className)}>
+    <div className={cx("flex scroll-my-4 flex-col gap-1.5", className)} data-field>
       <label htmlFor={id} className="text-xs font-semibold tracking-wide text-slate-600 uppercase">
         {label}
       </label>

@@ -69,7 +69,7 @@ export function PageHeader({ title, subtitle, actions }: { title: ReactNode; sub
     <div className="mb-5 flex flex-wrap items-start justify-between gap-3">
       <div>
         <h1 className="text-2xl font-semibold text-ink-900">{title}</h1>
-        {subtitle && <p className="mt-1 text-sm text-slate-500">{subtitle}</p>}
+        {subtitle && <p className="mt-1 text-sm text-slate-600">{subtitle}</p>}
       </div>
       {actions && <div className="flex flex-wrap items-center gap-2">{actions}</div>}
     </div>
@@ -78,7 +78,7 @@ export function PageHeader({ title, subtitle, actions }: { title: ReactNode; sub
 
 export function Loading({ label = "Loading" }: { label?: string }) {
   return (
-    <div role="status" className="flex items-center justify-center gap-2 py-10 text-sm text-slate-500">
+    <div role="status" className="flex items-center justify-center gap-2 py-10 text-sm text-slate-600">
       <LoaderCircle className="size-4 animate-spin" aria-hidden /> {label}…
     </div>
   );
@@ -88,7 +88,7 @@ export function EmptyState({ title, text }: { title: ReactNode; text?: ReactNode
   return (
     <div className="rounded-xl border border-dashed border-slate-300 px-6 py-10 text-center">
       <p className="text-sm font-medium text-slate-700">{title}</p>
-      {text && <p className="mt-1 text-xs text-slate-500">{text}</p>}
+      {text && <p className="mt-1 text-xs text-slate-600">{text}</p>}
     </div>
   );
 }

@@ -1,0 +1,102 @@
+// Checks of what the page shows, run inside it: contrast of small text and placeholders, and
+// whether an element lies wholly inside the visible part of the scrolling area around it.
+
+// Every visible piece of small text (under 24 px, or 18.66 px bold) and every placeholder whose
+// contrast against the colour behind it is under 4.5:1. Text over a gradient or an image is
+// left out (its background has no one colour). Answers [{ text, ratio, color, background }].
+export async function lowContrastTexts(driver, root = "body") {
+  await transitionsDone(driver);
+  return driver.executeScript(`
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 1;
+    const pen = canvas.getContext("2d", { willReadFrequently: true });
+    // Any CSS colour (oklch included) as straight sRGB 0-255 and alpha 0-1.
+    const rgba = (css) => {
+      pen.clearRect(0, 0, 1, 1);
+      pen.fillStyle = "rgba(0,0,0,0)";
+      pen.fillStyle = css;
+      pen.fillRect(0, 0, 1, 1);
+      const [r, g, b, a] = pen.getImageData(0, 0, 1, 1).data;
+      return a === 0 ? [0, 0, 0, 0] : [r, g, b, a / 255];
+    };
+    const over = (top, under) => top.slice(0, 3).map((c, i) => c * top[3] + under[i] * (1 - top[3])).concat(1);
+    const luminance = ([r, g, b]) => {
+      const lin = (c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+      return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+    };
+    const ratio = (a, b) => { const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p); return (x + 0.05) / (y + 0.05); };
+    // The solid colour behind an element, or null when a gradient or image is in the way.
+    const behind = (element) => {
+      const layers = [];
+      for (let e = element; e; e = e.parentElement) {
+        const style = getComputedStyle(e);
+        if (style.backgroundImage !== "none") return null;
+        const colour = rgba(style.backgroundColor);
+        if (colour[3] > 0) layers.push(colour);
+        if (colour[3] === 1) break;
+      }
+      let result = [255, 255, 255, 1];
+      for (const layer of layers.reverse()) result = over(layer, result);
+      return result;
+    };
+    const visible = (e) => {
+      const r = e.getBoundingClientRect();
+      const s = getComputedStyle(e);
+      return r.width > 0 && r.height > 0 && s.visibility !== "hidden" && Number(s.opacity) > 0.2;
+    };
+    const small = (s) => { const px = parseFloat(s.fontSize); return px < 24 && !(Number(s.fontWeight) >= 700 && px >= 18.66); };
+    const found = [];
+    const host = document.querySelector(arguments[0]);
+    const walker = document.createTreeWalker(host, NodeFilter.SHOW_TEXT);
+    const seen = new Set();
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const e = node.parentElement;
+      if (!e || seen.has(e) || node.textContent.trim() === "" || !visible(e)) continue;
+      seen.add(e);
+      if (e.closest("[aria-hidden=true], :disabled, [aria-disabled=true]")) continue;
+      const s = getComputedStyle(e);
+      if (!small(s) || s.webkitTextFillColor === "rgba(0, 0, 0, 0)" || s.color === "transparent") continue;
+      const back = behind(e);
+      if (!back) continue;
+      const fore = over(rgba(s.color), back);
+      const r = ratio(fore, back);
+      if (r < 4.5) found.push({ text: node.textContent.trim().slice(0, 40), ratio: Math.round(r * 100) / 100, color: s.color, background: back.join(",") });
+    }
+    for (const input of host.querySelectorAll("input[placeholder], textarea[placeholder]")) {
+      if (!visible(input) || input.value !== "" || input.disabled) continue;
+      const back = behind(input);
+      if (!back) continue;
+      const fore = over(rgba(getComputedStyle(input, "::placeholder").color), back);
+      const r = ratio(fore, back);
+      if (r < 4.5) found.push({ text: "placeholder " + input.placeholder, ratio: Math.round(r * 100) / 100, color: getComputedStyle(input, "::placeholder").color, background: back.join(",") });
+    }
+    return found;`, root);
+}
+
+// Resolves once every colour (or other) transition running in the page has ended, so that
+// what is read is what stays on the screen, not a step on the way (after a change of theme).
+export async function transitionsDone(driver) {
+  await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const running = document.getAnimations().filter((a) => a instanceof CSSTransition);
+    Promise.all(running.map((a) => a.finished.catch(() => null))).then(() => done(true));`);
+}
+
+// Whether the element with the selector (or its closest `around` ancestor) lies wholly inside
+// the window and inside every scrolling ancestor's visible box.
+export async function wholeInView(driver, selector, around = null) {
+  return driver.executeScript(`
+    let element = document.querySelector(arguments[0]);
+    if (!element) return "missing";
+    if (arguments[1]) element = element.closest(arguments[1]) ?? element;
+    const box = element.getBoundingClientRect();
+    const clips = [{ top: 0, bottom: innerHeight, left: 0, right: innerWidth }];
+    for (let e = element.parentElement; e; e = e.parentElement) {
+      const s = getComputedStyle(e);
+      if (/(auto|scroll|hidden)/.test(s.overflowY)) clips.push(e.getBoundingClientRect());
+    }
+    for (const clip of clips) {
+      if (box.top < clip.top - 0.5 || box.bottom > clip.bottom + 0.5) return "cut: " + Math.round(box.top) + ".." + Math.round(box.bottom) + " in " + Math.round(clip.top) + ".." + Math.round(clip.bottom);
+    }
+    return "in view";`, selector, around);
+}

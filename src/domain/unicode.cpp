@@ -58,6 +58,21 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePoint cp = decode_utf8_at(text, pos);
+    if (cp.value == U'\uFFFD' && cp.size == 1) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text.substr(pos, cp.size));
+    }
+    pos += cp.size;
+  }
+  return out;
+}
+
 std::size_t count_code_points(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).size) ++count;

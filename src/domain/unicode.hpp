@@ -19,6 +19,9 @@ CodePoint decode_utf8_at(std::string_view text, std::size_t pos);
 // True when no byte of the text is malformed (a real U+FFFD is well-formed).
 bool is_valid_utf8(std::string_view text);
 
+// The text with each malformed byte replaced by U+FFFD (file names shown to the user).
+std::string utf8_lossy(std::string_view text);
+
 // Code points in the text (a malformed byte counts as one).
 std::size_t count_code_points(std::string_view text);
 

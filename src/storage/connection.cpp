@@ -153,13 +153,17 @@ StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target
     return std::unexpected(SqliteError{
         SQLITE_MISUSE, "a copy cannot be made inside an open transaction", std::nullopt});
   }
-  const std::string& path_text = target.native();
+  // Absolute, so that ATTACH never reads the path as a "file:" URI.
+  std::error_code absolute_ec;
+  const std::filesystem::path absolute_target = std::filesystem::absolute(target, absolute_ec);
+  if (absolute_ec) return std::unexpected(os_error("cannot create the copy", absolute_ec.value()));
+  const std::string& path_text = absolute_target.native();
   // Replacing bad bytes would write the copy somewhere other than where it was asked for.
   if (!domain::is_valid_utf8(path_text)) {
     return std::unexpected(
         SqliteError{SQLITE_CANTOPEN, "the copy's path is not valid UTF-8", std::nullopt});
   }
-  RV_TRY(prepare_copy_target(target));
+  RV_TRY(prepare_copy_target(absolute_target));
 
   {
     RawKeyText key_text(key);

@@ -135,9 +135,9 @@ std::optional<std::vector<std::uint8_t>> Stmt::opt_blob(int col) const {
 
 StorageResult<Db> Db::open(const std::string& path) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc = sqlite3_open_v2(
+      path.c_str(), &raw,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
   if (rc != SQLITE_OK) {
     SqliteError error{rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc), std::nullopt};
     sqlite3_close_v2(raw);

@@ -78,7 +78,9 @@ class Stmt {
 // One connection. Not thread-safe: the owner serialises access (the database mutex).
 class Db {
  public:
-  // Opens (creating when missing) read-write, without the library's own serialisation.
+  // Opens (creating when missing) read-write, without the library's own serialisation. Names
+  // beginning "file:" are URIs, here and in ATTACH (the backup image attaches an in-memory
+  // database by one); the program opens and attaches only absolute paths, which never are.
   static StorageResult<Db> open(const std::string& path);
 
   Db() = default;

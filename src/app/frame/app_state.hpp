@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/backup/drives.hpp"
 #include "app/frame/poison_lock.hpp"
 #include "domain/enums.hpp"
 #include "storage/backup/backup_crypto.hpp"
@@ -39,13 +40,14 @@ using SessionTable = std::map<std::string, Session, std::less<>>;
 struct AppState {
   AppState(std::filesystem::path data_dir, std::string identifier, std::string app_version,
            std::shared_ptr<storage::SecretStore> secrets, Kdf kdf,
-           storage::InstallIdentity identity, storage::Db db)
+           storage::InstallIdentity identity, storage::Db db, std::shared_ptr<Drives> drives)
       : data_dir(std::move(data_dir)),
         identifier(std::move(identifier)),
         app_version(std::move(app_version)),
         secrets(std::move(secrets)),
         kdf(kdf),
         identity(std::move(identity)),
+        drives(std::move(drives)),
         db(std::move(db)) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
@@ -56,6 +58,7 @@ struct AppState {
   const std::shared_ptr<storage::SecretStore> secrets;
   const Kdf kdf;
   const storage::InstallIdentity identity;  // created_by unset
+  const std::shared_ptr<Drives> drives;      // removable volumes and free space, for backups
 
   // Reach these only through the guards (lock_db, lock_sessions, lock_pending_reset).
   Guarded<storage::Db> db;

@@ -14,7 +14,8 @@
 
 namespace rv::app::testing {
 
-inline std::shared_ptr<AppState> make_test_app_state(const std::filesystem::path& data_dir) {
+inline std::shared_ptr<AppState> make_test_app_state(
+    const std::filesystem::path& data_dir, std::shared_ptr<Drives> drives = make_local_drives()) {
   const std::vector<std::uint8_t> key(storage::kDatabaseKeySize, 0x5a);
   auto db = storage::open_database(data_dir / "rivano.db", key);
   if (!db) throw std::runtime_error(storage::describe_storage_error(db.error()));
@@ -25,7 +26,8 @@ inline std::shared_ptr<AppState> make_test_app_state(const std::filesystem::path
   if (!ids) throw std::runtime_error(storage::describe_storage_error(ids.error()));
   return std::make_shared<AppState>(
       data_dir, "raz.adizide.rarore", "0.1.3", storage::make_memory_secret_store(), Kdf{},
-      storage::new_install_identity(ids->org_id, ids->branch_id, ids->device_id), std::move(*db));
+      storage::new_install_identity(ids->org_id, ids->branch_id, ids->device_id), std::move(*db),
+      std::move(drives));
 }
 
 }  // namespace rv::app::testing

@@ -154,6 +154,9 @@ std::optional<std::string_view> first_settings_problem(const ShopSettings& s) {
     return "Labels: 20\u2013120 mm wide, 10\u201380 mm tall, 1\u20134 across a roll, gap up to 10 mm";
 
   if (!within<std::uint32_t>(s.backup_hour, 0, 23)) return "Backup hour must be 0-23";
+  // A relative folder would follow whatever the working folder happens to be.
+  if (auto dir = domain::trim_unicode(s.backup_dir); !dir.empty() && !dir.starts_with('/'))
+    return "Backup folder must be a full path (starting with /)";
 
   if (!one_of(s.bill_paper, {"a4", "a5", "a6", "custom", "thermal_80", "thermal_58",
                              "dot_matrix_half", "dot_matrix_full"}) ||

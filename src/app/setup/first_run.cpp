@@ -15,6 +15,7 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
+#include "storage/encoding.hpp"
 #include "storage/meta.hpp"
 
 namespace rv::app {
@@ -55,7 +56,10 @@ AppResult<ShopSettings> build_setup_settings(const SetupInput& input) {
 }
 
 storage::StorageResult<void> save_backup_keys(storage::Db& db, const storage::BackupKeys& keys) {
-  return storage::meta_set(db, kBackupKeysMetaKey, storage::write_backup_keys(keys));
+  std::string text = storage::write_backup_keys(keys);
+  auto saved = storage::meta_set(db, kBackupKeysMetaKey, text);
+  storage::wipe(text);
+  return saved;
 }
 
 storage::StorageResult<void> write_setup(storage::Db& db, const SetupContext& context) {

@@ -96,7 +96,8 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const fs::path& data_dir,
                                                     std::string identifier,
                                                     std::string version,
                                                     std::shared_ptr<storage::SecretStore> secrets,
-                                                    app::Kdf kdf) {
+                                                    app::Kdf kdf,
+                                                    std::shared_ptr<app::Drives> drives) {
   if (auto failed = make_private_dirs(data_dir)) {
     return std::unexpected(app::io_error_to_internal(failed));
   }
@@ -137,7 +138,7 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const fs::path& data_dir,
                                                 std::move(ids->device_id));
   return std::make_shared<app::AppState>(data_dir, std::move(identifier), std::move(version),
                                          std::move(secrets), kdf, std::move(identity),
-                                         std::move(*db));
+                                         std::move(*db), std::move(drives));
 }
 
 std::shared_ptr<const BootState> app_setup(StartupOptions options) {
@@ -145,7 +146,8 @@ std::shared_ptr<const BootState> app_setup(StartupOptions options) {
   state->log_path = log_path_for(options.data_dir);
   const std::string version = options.version;
   state->boot_result = boot(options.data_dir, std::move(options.identifier),
-                            std::move(options.version), std::move(options.secrets), options.kdf);
+                            std::move(options.version), std::move(options.secrets), options.kdf,
+                            std::move(options.drives));
   if (state->boot_result) {
     append_log_line(state->log_path, fmt::format("started v{}", version));
   } else {

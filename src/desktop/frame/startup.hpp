@@ -34,7 +34,8 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const std::filesystem::path&
                                                     std::string identifier,
                                                     std::string version,
                                                     std::shared_ptr<storage::SecretStore> secrets,
-                                                    app::Kdf kdf);
+                                                    app::Kdf kdf,
+                                                    std::shared_ptr<app::Drives> drives);
 
 struct StartupOptions {
   std::filesystem::path data_dir;  // default_data_dir() in the program; a temp folder in tests
@@ -42,6 +43,7 @@ struct StartupOptions {
   std::string identifier = std::string(kBundleIdentifier);
   std::string version = std::string(app_version());
   app::Kdf kdf;
+  std::shared_ptr<app::Drives> drives = app::make_local_drives();  // the desktop's in the program
 };
 
 // The setup hook's work: boot, one log line ("started v{}" or "boot failed: {} {}"), and

@@ -42,7 +42,8 @@ class Startup : public ::testing::Test {
   void TearDown() override { install_boot_state(nullptr); }
 
   app::AppResult<std::shared_ptr<app::AppState>> boot_now(std::shared_ptr<storage::SecretStore> store = nullptr) {
-    return boot(data_dir, std::string(kBundleIdentifier), "0.1.3", store ? store : secrets, app::Kdf{});
+    return boot(data_dir, std::string(kBundleIdentifier), "0.1.3", store ? store : secrets, app::Kdf{},
+                app::make_local_drives());
   }
 
   // A marker in the meta store tells which database file a start opened.

@@ -48,6 +48,6 @@ struct BackupError {
 std::string describe_backup_error(const BackupError& error);
 
 template <class T>
-using BackupResult = std::expected<T, BackupError>;
+using BackupOr = std::expected<T, BackupError>;
 
 }  // namespace rv::storage

@@ -63,6 +63,13 @@ std::expected<BackupKeys, std::string> read_backup_keys(std::string_view text) {
   nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
   if (value.is_discarded()) return std::unexpected("expected a JSON object");
   if (!value.is_object()) return std::unexpected("invalid type, expected struct BackupKeys");
+  struct WipeParsedKey {
+    nlohmann::json& value;
+    ~WipeParsedKey() {
+      auto it = value.find("bmk");
+      if (it != value.end() && it->is_string()) wipe(it->get_ref<std::string&>());
+    }
+  } wipe_parsed{value};
   BackupKeys keys;
   for (auto [key, field] : {std::pair{"bmk", &keys.bmk}, std::pair{"salt_pw", &keys.salt_pw},
                             std::pair{"wrapped_pw", &keys.wrapped_pw},
@@ -105,7 +112,7 @@ std::string normalize_backup_secret(std::string_view secret) {
   return out;
 }
 
-BackupResult<WrappedKey> wrap_master_key(std::string_view secret, const Kdf& kdf,
+BackupOr<WrappedKey> wrap_master_key(std::string_view secret, const Kdf& kdf,
                                          const Key32& master_key) {
   std::array<std::uint8_t, 16> salt{};
   if (auto random = fill_random(salt); !random) return std::unexpected(BackupError::io(random.error()));
@@ -119,7 +126,7 @@ BackupResult<WrappedKey> wrap_master_key(std::string_view secret, const Kdf& kdf
   return WrappedKey{hex_encode(salt), base64_encode(*sealed)};
 }
 
-BackupResult<std::optional<Key32>> unwrap_backup_master_key(std::string_view salt,
+BackupOr<std::optional<Key32>> unwrap_backup_master_key(std::string_view salt,
                                                             std::string_view wrapped,
                                                             std::string_view secret,
                                                             const Kdf& kdf) {
@@ -144,7 +151,7 @@ BackupResult<std::optional<Key32>> unwrap_backup_master_key(std::string_view sal
   return std::optional<Key32>{master};
 }
 
-BackupResult<Key32> decode_master_key_hex(std::string_view bmk) {
+BackupOr<Key32> decode_master_key_hex(std::string_view bmk) {
   auto bytes = hex_decode(bmk);
   if (!bytes || bytes->size() != 32) return std::unexpected(BackupError::not_set_up());
   Key32 key{};
@@ -159,7 +166,7 @@ Key32 derive_payload_key(const Key32& master_key) {
 
 BackupKeys clone_backup_keys(const BackupKeys& keys) { return keys; }
 
-BackupResult<NewBackupKeys> create_backup_keys(std::string_view password, const Kdf& kdf) {
+BackupOr<NewBackupKeys> create_backup_keys(std::string_view password, const Kdf& kdf) {
   Key32 master{};
   std::array<std::uint8_t, 15> recovery{};
   if (auto random = fill_random(master); !random) return std::unexpected(BackupError::io(random.error()));

@@ -1,0 +1,323 @@
+#include "app/backup/backup_run.hpp"
+
+#include <limits>
+#include <vector>
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+
+#include "app/backup/drives.hpp"
+#include "app/frame/backup_error_map.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/dates.hpp"
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+#include "storage/audit.hpp"
+#include "storage/backup/backup_copy.hpp"
+#include "storage/backup/backup_listing.hpp"
+#include "storage/meta.hpp"
+#include "storage/migrations.hpp"
+
+namespace rv::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kGiB = 1024 * kMiB;
+constexpr std::uint64_t kLocalSpareBytes = 20 * kMiB;
+constexpr std::uint64_t kCopySpareBytes = 5 * kMiB;
+
+constexpr std::string_view kMaxAuditRowSql = "SELECT COALESCE(MAX(rowid), 0) FROM audit_log";
+
+// What the final entry of a run records.
+struct RunRecord {
+  std::optional<storage::RowId> user;
+  BackupKind kind = BackupKind::Manual;
+  std::uint64_t size = 0;
+  bool copied = false;
+  bool on_pendrive = false;
+  bool copies_failed = false;
+  std::int64_t copies_at = 0;
+  std::int64_t image_mark = 0;  // the audit log's last row when the image was taken
+};
+
+// The entry and the audit mark. The mark moves past the run's own entry only when nothing but
+// backup bookkeeping was appended since the image, so changes made while the file was written
+// and copied still count as not backed up.
+storage::StorageResult<void> write_run_record(storage::Db& db, const RunRecord& run) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  if (run.on_pendrive && !run.copies_failed) {
+    RV_TRY(storage::meta_set(db, kLastPendriveBackupAtKey, std::to_string(run.copies_at)));
+    RV_TRY(storage::meta_delete(db, kPendriveErrorKey));
+  }
+  nlohmann::json detail = {{"copies", run.copied ? 2 : 1},
+                           {"kind", backup_kind_text(run.kind)},
+                           {"pendrive", run.on_pendrive},
+                           {"size", run.size}};
+  RV_TRY(storage::append_audit(db, run.user, "backup.create", std::nullopt, detail));
+  RV_ASSIGN(std::int64_t last, db.query_int(kMaxAuditRowSql));
+  RV_ASSIGN(std::int64_t others,
+            db.query_int("SELECT count(*) FROM audit_log WHERE rowid > ?1 AND rowid < ?2 "
+                         "AND action NOT IN ('backup.create', 'backup.failed')",
+                         run.image_mark, last));
+  const std::int64_t mark = others == 0 ? last : run.image_mark;
+  RV_TRY(storage::meta_set(db, kBackupAuditMarkKey, std::to_string(mark)));
+  return tx.commit();
+}
+
+// The image under the lock: schema version, audit mark and the sealed payload.
+struct Image {
+  std::int64_t schema_version = 0;
+  std::int64_t audit_mark = 0;
+  storage::BackupPayload payload;
+};
+
+AppResult<Image> take_image(AppState& app, const storage::BackupKeys& keys, const fs::path& folder) {
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  Image image;
+  auto schema = storage::ensure_migrations_table(*db);
+  if (!schema) return std::unexpected(map_storage_error(schema.error()));
+  image.schema_version = *schema;
+  auto mark = db->query_int(kMaxAuditRowSql);
+  if (!mark) return std::unexpected(map_storage_error(mark.error()));
+  image.audit_mark = *mark;
+  auto payload = storage::make_backup_payload(*db, keys, folder);
+  unlock_db(std::move(db));
+  if (!payload) return std::unexpected(map_backup_error(payload.error()));
+  image.payload = std::move(*payload);
+  return image;
+}
+
+// The copies of a run and how they went.
+struct Copies {
+  std::optional<BackupResult> first;
+  bool on_pendrive = false;
+  std::optional<std::string> last_failure;
+};
+
+AppResult<Copies> copy_to_targets(AppState& app, const BackupResult& local,
+                                  const std::vector<fs::path>& targets) {
+  Copies copies;
+  const std::vector<Volume> volumes = app.drives->mounted_volumes();
+  for (const fs::path& target : targets) {
+    const std::uint64_t need = saturating_add(saturating_times(local.size, 2), kCopySpareBytes);
+    if (auto free = app.drives->free_space(target); free && *free < need) {
+      copies.last_failure = fmt::format(
+          "{} is full ({} free, about {} needed). Delete old files or use a bigger pendrive.",
+          domain::utf8_lossy(target.native()), format_backup_size(*free), format_backup_size(need));
+      continue;
+    }
+    RV_ASSIGN(storage::BackupKeys keys, load_backup_keys(app));
+    auto copy = storage::copy_backup_to_folder(local.path, target, keys.bmk);
+    if (!copy) {
+      copies.last_failure = map_backup_error(copy.error()).message;
+      continue;
+    }
+    if (auto pruned = storage::prune_backup_files(target); !pruned) {
+      copies.last_failure = map_backup_error(pruned.error()).message;
+      continue;
+    }
+    for (const Volume& volume : volumes) {
+      if (path_within(target, volume.path)) copies.on_pendrive = true;
+    }
+    if (!copies.first) copies.first = std::move(*copy);
+  }
+  return copies;
+}
+
+// The local half of a run: space, image, file, verification and the recorded times.
+struct LocalBackup {
+  BackupResult file;
+  fs::path folder;
+  std::int64_t audit_mark = 0;
+};
+
+AppResult<LocalBackup> write_local_backup(AppState& app, BackupKind kind) {
+  RV_ASSIGN(storage::BackupKeys keys, load_backup_keys(app));
+  RV_ASSIGN(ShopSettings settings, load_settings(app));
+  RV_ASSIGN(fs::path folder, resolve_backup_folder(app));
+  RV_ASSIGN(std::uint64_t estimate, estimate_backup_size(app, folder));
+  const std::uint64_t need = saturating_add(saturating_times(estimate, 2), kLocalSpareBytes);
+  if (auto free = app.drives->free_space(folder); free && *free < need) {
+    return std::unexpected(validation_error(fmt::format(
+        "Not enough space on this computer to save a backup ({} free, about {} needed). Free "
+        "up space or choose another backup folder in Settings \u2192 Backup.",
+        format_backup_size(*free), format_backup_size(need))));
+  }
+  const std::int64_t created_at = domain::now_ms();
+  RV_ASSIGN(Image image, take_image(app, keys, folder));
+  // Written and verified without the lock: it reads only the sealed payload and the file.
+  const storage::ManifestFacts facts{app.app_version, settings.shop_name, image.schema_version,
+                                     created_at};
+  auto written = storage::store_backup_payload(image.payload, keys, folder, facts);
+  if (!written) return std::unexpected(map_backup_error(written.error()));
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto recorded = record_backup_times(*db, created_at, kind);
+    if (!recorded) return std::unexpected(map_storage_error(recorded.error()));
+  }
+  return LocalBackup{std::move(*written), std::move(folder), image.audit_mark};
+}
+
+bool same_path(const fs::path& a, const fs::path& b) { return path_within(a, b) && path_within(b, a); }
+
+}  // namespace
+
+std::string_view backup_kind_text(BackupKind kind) {
+  switch (kind) {
+    case BackupKind::Manual: return "manual";
+    case BackupKind::Daily: return "daily";
+    case BackupKind::Snapshot: return "snapshot";
+  }
+  return "manual";
+}
+
+std::string write_failure_json(const Failure& failure) {
+  nlohmann::ordered_json out;
+  out["at"] = failure.at;
+  out["message"] = failure.message;
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+storage::StorageResult<Failure> read_failure_json(std::string_view text) {
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json* at = nullptr;
+  const nlohmann::json* message = nullptr;
+  if (value.is_object()) {
+    if (auto it = value.find("at"); it != value.end()) at = &*it;
+    if (auto it = value.find("message"); it != value.end()) message = &*it;
+  } else if (value.is_array() && value.size() == 2) {
+    at = &value[0];
+    message = &value[1];
+  }
+  const bool at_ok = at && at->is_number_integer() &&
+                     !(at->is_number_unsigned() &&
+                       at->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+  if (!at_ok || !message || !message->is_string()) {
+    return std::unexpected(storage::JsonError{"invalid backup failure record"});
+  }
+  return Failure{at->get<std::int64_t>(), message->get<std::string>()};
+}
+
+AppResult<std::optional<std::string>> read_meta_value(AppState& app, std::string_view key) {
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto value = storage::meta_get(*db, key);
+  if (!value) return std::unexpected(map_storage_error(value.error()));
+  return std::move(*value);
+}
+
+AppResult<storage::BackupKeys> load_backup_keys(AppState& app) {
+  RV_ASSIGN(std::optional<std::string> stored, read_meta_value(app, kBackupKeysKey));
+  if (!stored) return std::unexpected(validation_error("Backup is not set up"));
+  auto keys = storage::read_backup_keys(*stored);
+  storage::wipe(*stored);
+  if (!keys) return std::unexpected(map_storage_error(storage::JsonError{keys.error()}));
+  return std::move(*keys);
+}
+
+AppResult<fs::path> resolve_backup_folder(AppState& app) {
+  RV_ASSIGN(ShopSettings settings, load_settings(app));
+  const std::string_view chosen = domain::trim_unicode(settings.backup_dir);
+  if (!chosen.empty()) return fs::path(std::string(chosen));
+  return app.data_dir / "backups";
+}
+
+AppResult<std::uint64_t> estimate_backup_size(AppState& app, const fs::path& folder) {
+  const auto files = storage::list_backup_files(folder);
+  if (!files.empty()) return files.front().size;
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto pages = db->query_int("PRAGMA page_count");
+  if (!pages) return std::unexpected(map_storage_error(pages.error()));
+  auto page_size = db->query_int("PRAGMA page_size");
+  if (!page_size) return std::unexpected(map_storage_error(page_size.error()));
+  return static_cast<std::uint64_t>(*pages) * static_cast<std::uint64_t>(*page_size);
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t saturating_times(std::uint64_t value, std::uint64_t factor) {
+  return factor != 0 && value > std::numeric_limits<std::uint64_t>::max() / factor
+             ? std::numeric_limits<std::uint64_t>::max()
+             : value * factor;
+}
+
+std::string format_backup_size(std::uint64_t bytes) {
+  if (bytes < kGiB) return fmt::format("{} MB", std::max<std::uint64_t>(bytes / kMiB, 1));
+  return fmt::format("{:.1f} GB", static_cast<double>(bytes) / static_cast<double>(kGiB));
+}
+
+storage::StorageResult<void> record_backup_times(storage::Db& db, std::int64_t created_at,
+                                                 BackupKind kind) {
+  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
+  RV_TRY(storage::meta_set(db, kLastBackupAtKey, std::to_string(created_at)));
+  if (kind != BackupKind::Snapshot) {
+    RV_TRY(storage::meta_set(db, kLastDailyBackupAtKey, std::to_string(created_at)));
+  }
+  RV_TRY(storage::meta_delete(db, kBackupErrorKey));
+  return tx.commit();
+}
+
+void record_backup_failure(AppState& app, std::string_view key, std::string_view message) {
+  const Failure failure{domain::now_ms(), std::string(message)};
+  auto db = lock_db(app);
+  if (!db) return;
+  auto written = [&]() -> storage::StorageResult<void> {
+    RV_ASSIGN(auto tx, storage::Transaction::begin(**db));
+    RV_TRY(storage::meta_set(**db, key, write_failure_json(failure)));
+    nlohmann::json detail = {{"error", failure.message}, {"where", key}};
+    RV_TRY(storage::append_audit(**db, std::nullopt, "backup.failed", std::nullopt, detail));
+    return tx.commit();
+  }();
+  (void)written;
+}
+
+AppResult<BackupResult> make_backup(AppState& app, const std::optional<fs::path>& target,
+                                    const std::optional<storage::RowId>& user, BackupKind kind) {
+  auto local = write_local_backup(app, kind);
+  if (!local) {
+    record_backup_failure(app, kBackupErrorKey, local.error().message);
+    return std::unexpected(std::move(local.error()));
+  }
+  // The file is verified and recorded: a folder that cannot be thinned out is reported on its
+  // own, so the schedule does not take the whole backup again at its next check.
+  if (auto pruned = storage::prune_backup_files(local->folder); !pruned) {
+    record_backup_failure(app, kBackupErrorKey, map_backup_error(pruned.error()).message);
+  }
+
+  RV_ASSIGN(const fs::path folder, resolve_backup_folder(app));
+  std::vector<fs::path> targets;
+  if (kind == BackupKind::Snapshot) {
+    // none
+  } else if (target) {
+    if (!same_path(*target, folder)) targets.push_back(*target);
+  } else {
+    targets = find_pendrive_folders(app.drives->mounted_volumes(), folder);
+  }
+  RV_ASSIGN(Copies copies, copy_to_targets(app, local->file, targets));
+  if (copies.last_failure) record_backup_failure(app, kPendriveErrorKey, *copies.last_failure);
+
+  RunRecord run;
+  run.user = user;
+  run.kind = kind;
+  run.size = local->file.size;
+  run.copied = copies.first.has_value();
+  run.on_pendrive = copies.on_pendrive;
+  run.copies_failed = copies.last_failure.has_value();
+  run.copies_at = domain::now_ms();
+  run.image_mark = local->audit_mark;
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto written = write_run_record(*db, run);
+    if (!written) return std::unexpected(map_storage_error(written.error()));
+  }
+
+  if (target && copies.last_failure) {
+    return std::unexpected(validation_error(fmt::format(
+        "Saved on this computer, but the copy to the pendrive/folder failed: {}", *copies.last_failure)));
+  }
+  return copies.first ? std::move(*copies.first) : std::move(local->file);
+}
+
+}  // namespace rv::app

@@ -1,0 +1,184 @@
+#include "app/backup/backup_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/backup/backup_test_fixture.hpp"
+#include "domain/dates.hpp"
+#include "storage/backup/backup_file.hpp"
+#include "storage/backup/backup_listing.hpp"
+
+namespace rv::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t files_in(const fs::path& folder) { return storage::list_backup_files(folder).size(); }
+
+TEST(BackupSize, ReadsInMegabytesThenGigabytes) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {{0, "1 MB"}, {1048575, "1 MB"}, {1048576, "1 MB"}, {300 * kMiB, "300 MB"},
+               {1073741823, "1023 MB"}, {1073741824, "1.0 GB"}, {1610612736, "1.5 GB"}};
+  for (const Case& c : cases) EXPECT_EQ(format_backup_size(c.bytes), c.text) << c.bytes;
+}
+
+TEST(FailureRecord, ReadsBothForms) {
+  EXPECT_EQ(write_failure_json({12, "disk \"full\""}), R"({"at":12,"message":"disk \"full\""})");
+  EXPECT_EQ(*read_failure_json(R"({"message":"m","at":-5,"x":1})"), (Failure{-5, "m"}));
+  EXPECT_EQ(*read_failure_json(R"([7,"m"])"), (Failure{7, "m"}));
+  EXPECT_FALSE(read_failure_json(R"({"at":"7","message":"m"})"));
+  EXPECT_FALSE(read_failure_json("not json"));
+}
+
+TEST_F(BackupTest, WithoutKeysEveryRunFailsAndSaysSo) {
+  auto made = make_backup(app(), std::nullopt, std::nullopt, BackupKind::Daily);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), AppError::validation("Backup is not set up"));
+  auto failure = read_failure_json(*meta(kBackupErrorKey));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, "Backup is not set up");
+  EXPECT_EQ(last_detail("backup.failed"), (nlohmann::json{{"error", "Backup is not set up"}, {"where", "backup_error"}}));
+  EXPECT_FALSE(meta(kLastBackupAtKey));
+}
+
+TEST_F(BackupTest, AManualRunWithoutAPendriveKeepsTheFileHere) {
+  set_up_keys();
+  set_meta(kPendriveErrorKey, write_failure_json({1, "earlier"}));
+  const BackupResult made = backup_now();
+  EXPECT_EQ(fs::path(made.path).parent_path(), backups());
+  EXPECT_TRUE(made.verified);
+  EXPECT_EQ(last_detail("backup.create"),
+            (nlohmann::json{{"copies", 1}, {"kind", "manual"}, {"pendrive", false}, {"size", made.size}}));
+  EXPECT_TRUE(meta(kLastBackupAtKey));
+  EXPECT_EQ(meta(kLastDailyBackupAtKey), meta(kLastBackupAtKey));
+  EXPECT_TRUE(meta(kPendriveErrorKey));
+  EXPECT_FALSE(meta(kBackupErrorKey));
+}
+
+TEST_F(BackupTest, ASnapshotNeverCopiesNorCountsAsTheDaysBackup) {
+  set_up_keys();
+  const fs::path stick = add_volume("STICK");
+  backup_now(BackupKind::Snapshot);
+  EXPECT_EQ(files_in(stick / kPendriveFolderName), 0u);
+  EXPECT_FALSE(meta(kLastDailyBackupAtKey));
+  EXPECT_FALSE(meta(kLastPendriveBackupAtKey));
+  EXPECT_EQ(last_detail("backup.create"), (nlohmann::json{{"copies", 1},
+                                                          {"kind", "snapshot"},
+                                                          {"pendrive", false},
+                                                          {"size", fs::file_size(storage::list_backup_files(backups())[0].path)}}));
+}
+
+TEST_F(BackupTest, EveryBackupPendriveGetsACopy) {
+  set_up_keys();
+  set_meta(kPendriveErrorKey, write_failure_json({1, "earlier"}));
+  const fs::path first = add_volume("STICK1");
+  const fs::path second = add_volume("STICK2");
+  add_volume("CAMERA", /*with_pendrive_folder=*/false);
+  const BackupResult made = backup_now();
+  EXPECT_EQ(fs::path(made.path).parent_path(), first / kPendriveFolderName);
+  EXPECT_EQ(files_in(second / kPendriveFolderName), 1u);
+  EXPECT_EQ(files_in(dir_->path() / "media" / "CAMERA"), 0u);
+  EXPECT_EQ(last_detail("backup.create")["copies"], 2);
+  EXPECT_EQ(last_detail("backup.create")["pendrive"], true);
+  EXPECT_TRUE(meta(kLastPendriveBackupAtKey));
+  EXPECT_FALSE(meta(kPendriveErrorKey));
+}
+
+TEST_F(BackupTest, AFullPendriveFailsOnlyItself) {
+  set_up_keys();
+  const fs::path full = add_volume("FULL");
+  const fs::path good = add_volume("GOOD");
+  drives_->free[full] = 3 * kMiB;
+  const BackupResult made = backup_now();
+  EXPECT_EQ(fs::path(made.path).parent_path(), good / kPendriveFolderName);
+  EXPECT_EQ(files_in(full / kPendriveFolderName), 0u);
+  auto failure = read_failure_json(*meta(kPendriveErrorKey));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, (full / kPendriveFolderName).string() +
+                                  " is full (3 MB free, about 5 MB needed). Delete old files or use a bigger pendrive.");
+  EXPECT_FALSE(meta(kLastPendriveBackupAtKey));
+  EXPECT_EQ(last_detail("backup.create")["pendrive"], true);
+}
+
+TEST_F(BackupTest, AChosenFolderReplacesThePendriveSearch) {
+  set_up_keys();
+  const fs::path stick = add_volume("STICK");
+  const fs::path chosen = dir_->path() / "chosen" / kPendriveFolderName;
+  const BackupResult made = backup_now(BackupKind::Manual, chosen);
+  EXPECT_EQ(fs::path(made.path).parent_path(), chosen);
+  EXPECT_EQ(files_in(stick / kPendriveFolderName), 0u);
+  EXPECT_EQ(last_detail("backup.create")["pendrive"], false);
+
+  // The chosen folder on a mounted volume is a pendrive copy.
+  const BackupResult on_stick = backup_now(BackupKind::Manual, stick / "Shop" / kPendriveFolderName);
+  EXPECT_EQ(fs::path(on_stick.path).parent_path(), stick / "Shop" / kPendriveFolderName);
+  EXPECT_EQ(last_detail("backup.create")["pendrive"], true);
+
+  // The backup folder itself: no copy.
+  const BackupResult here = backup_now(BackupKind::Manual, backups() / "");
+  EXPECT_EQ(fs::path(here.path).parent_path(), backups());
+  EXPECT_EQ(last_detail("backup.create")["copies"], 1);
+}
+
+TEST_F(BackupTest, AChosenFolderThatFailsStillLeavesTheBackupRecorded) {
+  set_up_keys();
+  const fs::path blocked = dir_->path() / "blocked";
+  std::ofstream(blocked) << "a file, not a folder";
+  auto made = make_backup(app(), blocked / kPendriveFolderName, owner_id_, BackupKind::Manual);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().kind, ErrorKind::Validation);
+  EXPECT_TRUE(made.error().message.starts_with("Saved on this computer, but the copy to the pendrive/folder failed: io: "))
+      << made.error().message;
+  EXPECT_EQ(files_in(backups()), 1u);
+  EXPECT_TRUE(meta(kLastBackupAtKey));
+  EXPECT_TRUE(meta(kPendriveErrorKey));
+  EXPECT_EQ(last_detail("backup.create")["copies"], 1);
+}
+
+TEST_F(BackupTest, NotEnoughRoomHereStopsTheRun) {
+  set_up_keys();
+  fake_backup_file(backups(), "Rivano-20250101-180000.rvbak", 300 * kMiB);
+  drives_->free[backups()] = 500 * kMiB;
+  auto made = make_backup(app(), std::nullopt, owner_id_, BackupKind::Manual);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error(), AppError::validation(
+                              "Not enough space on this computer to save a backup (500 MB free, about 620 MB "
+                              "needed). Free up space or choose another backup folder in Settings \u2192 Backup."));
+  EXPECT_EQ(read_failure_json(*meta(kBackupErrorKey))->message, made.error().message);
+  EXPECT_FALSE(meta(kLastBackupAtKey));
+}
+
+TEST_F(BackupTest, TheAuditMarkCoversOnlyWhatTheImageHeld) {
+  set_up_keys();
+  backup_now();
+  EXPECT_EQ(std::stoll(*meta(kBackupAuditMarkKey)),
+            count("SELECT seq FROM audit_log WHERE action = 'backup.create' ORDER BY seq DESC LIMIT 1"));
+
+  // A change written while the file is copied to the pendrive is not in the backup.
+  const fs::path stick = add_volume("STICK");
+  drives_->on_free_space = [&](const fs::path& path) {
+    if (!path_within(path, stick)) return;
+    drives_->on_free_space = nullptr;
+    sign_in("owner");
+  };
+  const std::int64_t before = count("SELECT max(seq) FROM audit_log");
+  backup_now();
+  EXPECT_EQ(std::stoll(*meta(kBackupAuditMarkKey)), before);
+}
+
+TEST_F(BackupTest, AFolderThatCannotBePrunedDoesNotUndoTheBackup) {
+  set_up_keys();
+  const std::string older = storage::make_backup_file_name(domain::now_ms() - 1000);
+  fs::create_directories(backups() / older / "inside");
+  const BackupResult made = backup_now();
+  EXPECT_TRUE(fs::exists(made.path));
+  EXPECT_TRUE(meta(kLastBackupAtKey));
+  auto failure = read_failure_json(*meta(kBackupErrorKey));
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->message.starts_with("io: ")) << failure->message;
+  EXPECT_EQ(audit_count("backup.create"), 1);
+}
+
+}  // namespace
+}  // namespace rv::app::testing

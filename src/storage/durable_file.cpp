@@ -1,0 +1,97 @@
+#include "storage/durable_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace rv::storage {
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+}  // namespace
+
+std::error_code OutFile::open(const std::filesystem::path& path, unsigned mode, OutFile& out) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return last_error();
+  out = OutFile();
+  out.fd_ = fd;
+  return {};
+}
+
+OutFile::OutFile(OutFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+OutFile& OutFile::operator=(OutFile&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+OutFile::~OutFile() { (void)close(); }
+
+std::error_code OutFile::write(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::error_code OutFile::sync() {
+  while (::fsync(fd_) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return {};
+}
+
+std::error_code OutFile::close() {
+  if (fd_ < 0) return {};
+  int fd = std::exchange(fd_, -1);
+  // Linux releases the descriptor even when close reports an error: never retry.
+  if (::close(fd) != 0 && errno != EINTR) return last_error();
+  return {};
+}
+
+namespace {
+
+std::error_code sync_path(const std::filesystem::path& path, int flags) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return last_error();
+  std::error_code result;
+  while (::fsync(fd) != 0) {
+    // Some file systems cannot sync a folder; a rename there is as safe as they make it.
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != ENOTSUP) result = last_error();
+    break;
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+std::error_code sync_file(const std::filesystem::path& path) { return sync_path(path, 0); }
+
+std::error_code sync_folder(const std::filesystem::path& folder) { return sync_path(folder, O_DIRECTORY); }
+
+std::error_code rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  if (ec) return ec;
+  return sync_folder(folder_of(to));
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  std::filesystem::path parent = path.parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+}  // namespace rv::storage

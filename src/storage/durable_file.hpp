@@ -1,0 +1,47 @@
+#pragma once
+// Files that must survive a power cut once written: written whole, flushed to the device,
+// renamed into place, and the rename itself flushed by syncing the folder (pendrives are
+// vfat or exfat, which lose a rename that only sits in the page cache).
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+namespace rv::storage {
+
+// One file open for writing. Closed (without a sync) on destruction.
+class OutFile {
+ public:
+  // Creates the file or cuts an existing one to nothing; `mode` before the umask.
+  static std::error_code open(const std::filesystem::path& path, unsigned mode, OutFile& out);
+
+  OutFile() = default;
+  OutFile(OutFile&& other) noexcept;
+  OutFile& operator=(OutFile&& other) noexcept;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile();
+
+  // Every byte, repeating short and interrupted writes.
+  std::error_code write(std::span<const std::uint8_t> bytes);
+  // fsync, repeated while interrupted.
+  std::error_code sync();
+  std::error_code close();
+
+ private:
+  int fd_ = -1;
+};
+
+// fsync of a file already written and closed by someone else (the engine's copies).
+std::error_code sync_file(const std::filesystem::path& path);
+
+// fsync of the folder itself, so that a rename or a new entry in it is on the device.
+std::error_code sync_folder(const std::filesystem::path& folder);
+
+// Renames `from` to `to` (replacing it) and syncs the folder of `to`.
+std::error_code rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The folder part of a path: "." when the path has none.
+std::filesystem::path folder_of(const std::filesystem::path& path);
+
+}  // namespace rv::storage

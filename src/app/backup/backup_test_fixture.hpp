@@ -28,16 +28,16 @@ class FakeDrives final : public Drives {
   std::vector<Volume> mounted_volumes() override { return volumes; }
   std::optional<std::uint64_t> free_space(const std::filesystem::path& path) override {
     if (on_free_space) on_free_space(path);
-    std::optional<std::uint64_t> found;
+    const std::optional<std::uint64_t>* found = nullptr;
     std::size_t depth = 0;
     for (const auto& [folder, bytes] : free) {
       const auto parts = static_cast<std::size_t>(std::distance(folder.begin(), folder.end()));
       if (path_within(path, folder) && parts >= depth) {
-        found = bytes;
+        found = &bytes;
         depth = parts;
       }
     }
-    return found ? found : query_free_space(path);
+    return found ? *found : query_free_space(path);
   }
 
   std::vector<Volume> volumes;

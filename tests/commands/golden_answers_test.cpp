@@ -236,6 +236,20 @@ TEST_F(GoldenAnswers, EveryCommandAnswersAsRecorded) {
   send("medicine_detail", json{{"token", again}, {"id", "00000000-0000-7000-8000-000000000000"}});
   send("set_medicine_active", json{{"token", again}, {"id", medicine_id}, {"version", 1}, {"active", false}});
   send("set_medicine_active", json{{"token", again}, {"id", medicine_id}, {"version", 1}, {"active", true}});
+  // Backups: the refusals (a made backup's size and name change from run to run).
+  const std::filesystem::path notes = dir.path() / "notes.txt";
+  std::ofstream(notes) << "shopping list\n";
+  send("run_backup", json{{"token", asha}});
+  send("backup_status", json{{"token", asha}});
+  send("change_backup_password", json{{"token", again}, {"password", "short"}, {"current", "backup-pass-1"}});
+  send("change_backup_password", json{{"token", again}, {"password", "new-backup-pass"}});
+  send("change_backup_password", json{{"token", again}, {"password", "new-backup-pass"}, {"current", "wrong-pass-1"}});
+  send("new_backup_recovery_key", json{{"token", again}, {"password", "wrong-pass-1"}});
+  send("inspect_backup", json{{"path", notes.string()}});
+  send("inspect_backup", json{{"path", (dir.path() / "none.rvbak").string()}});
+  send("test_backup", json{{"token", again}, {"path", notes.string()}, {"secret", "backup-pass-1"}});
+  send("stage_restore", json{{"token", again}, {"path", notes.string()}});
+  send("restore_fresh", json{{"path", notes.string()}, {"secret", "backup-pass-1"}});
 
   // After a failed start.
   auto failed = std::make_shared<desktop::BootState>();
@@ -251,6 +265,8 @@ TEST_F(GoldenAnswers, EveryCommandAnswersAsRecorded) {
   send("save_csv", json{{"token", "x"}, {"path", "/tmp/x.csv"}, {"contents", "a"}});
   send("client_log", json{{"message", "after"}});
   send("list_medicines", json{{"token", "x"}, {"query", {{"q", ""}, {"filter", "all"}, {"limit", 1}, {"offset", 0}}}});
+  send("inspect_backup", json{{"path", notes.string()}});
+  send("restore_fresh", json{{"path", notes.string()}, {"secret", "backup-pass-1"}});
 
   const char* source_dir = std::getenv("RV_SOURCE_DIR");
   ASSERT_NE(source_dir, nullptr);

@@ -63,9 +63,17 @@ AppResult<storage::WrappedKey> rewrap(const BackupKeys& keys, std::string_view s
 
 }  // namespace
 
-AppResult<void> change_backup_password(AppState& app, std::string_view token,
-                                       std::string_view current, std::string_view password) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::BackupManage));
+ChangeBackupPasswordArgs::~ChangeBackupPasswordArgs() {
+  storage::wipe(password);
+  storage::wipe(current);
+}
+
+BackupPasswordArgs::~BackupPasswordArgs() { storage::wipe(password); }
+
+AppResult<void> change_backup_password(AppState& app, const Actor& actor,
+                                       const ChangeBackupPasswordArgs& args) {
+  const std::string_view password = args.password;
+  const std::string_view current = args.current;
   if (domain::count_code_points(password) < 10) {
     return std::unexpected(validation_error("Backup password must be at least 10 characters"));
   }
@@ -85,9 +93,9 @@ AppResult<void> change_backup_password(AppState& app, std::string_view token,
   return save_keys(app, changed, actor.user_id, "backup.password_changed");
 }
 
-AppResult<NewRecoveryKey> new_backup_recovery_key(AppState& app, std::string_view token,
-                                                  std::string_view password) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::BackupManage));
+AppResult<NewRecoveryKey> new_backup_recovery_key(AppState& app, const Actor& actor,
+                                                  const BackupPasswordArgs& args) {
+  const std::string_view password = args.password;
   RV_TRY(require_owner(app, actor, "make a new recovery key"));
   RV_ASSIGN(BackupKeys keys, load_backup_keys(app));
   RV_ASSIGN(bool by_password, opens(keys.salt_pw, keys.wrapped_pw, password, keys.kdf));

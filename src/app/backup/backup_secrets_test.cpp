@@ -18,13 +18,13 @@ class BackupSecretsTest : public BackupTest {
     set_up_keys();
   }
   bool opens(const BackupResult& file, std::string_view secret) {
-    return test_backup_file(app(), owner_, file.path, secret).has_value();
+    return test_backup_file(app(), owner(), file.path, secret).has_value();
   }
 };
 
 TEST_F(BackupSecretsTest, ANewPasswordOpensOnlyTheFilesWrittenAfterIt) {
   const BackupResult before = backup_now(BackupKind::Manual, dir_->path() / "before");
-  ASSERT_TRUE(change_backup_password(app(), owner_, kBackupPassword, "second backup password"));
+  ASSERT_TRUE(change_backup_password(app(), owner(), {"second backup password", std::string(kBackupPassword)}));
   EXPECT_EQ(last_detail("backup.password_changed"), nlohmann::json::object());
   const BackupResult after = backup_now(BackupKind::Manual, dir_->path() / "after");
 
@@ -36,7 +36,7 @@ TEST_F(BackupSecretsTest, ANewPasswordOpensOnlyTheFilesWrittenAfterIt) {
   EXPECT_FALSE(opens(after, kBackupPassword));
 
   // The recovery key also proves the right to change it.
-  EXPECT_TRUE(change_backup_password(app(), owner_, recovery_key_, "third backup password"));
+  EXPECT_TRUE(change_backup_password(app(), owner(), {"third backup password", recovery_key_}));
 }
 
 TEST_F(BackupSecretsTest, ChangingThePasswordNeedsTheCurrentSecretAndTenCharacters) {
@@ -53,7 +53,7 @@ TEST_F(BackupSecretsTest, ChangingThePasswordNeedsTheCurrentSecretAndTenCharacte
        "\u0905\u0906\u0907\u0908\u0909\u090a\u090b\u090f\u0910\u0913", nullptr},
   };
   for (const Case& c : cases) {
-    auto changed = change_backup_password(app(), owner_, c.current, c.password);
+    auto changed = change_backup_password(app(), owner(), {c.password, c.current});
     if (c.refusal) {
       ASSERT_FALSE(changed) << c.name;
       EXPECT_EQ(changed.error(), AppError::validation(c.refusal)) << c.name;
@@ -62,15 +62,11 @@ TEST_F(BackupSecretsTest, ChangingThePasswordNeedsTheCurrentSecretAndTenCharacte
     }
   }
   EXPECT_EQ(audit_count("backup.password_changed"), 1);
-
-  add_account(AccountSpec("store"));
-  EXPECT_EQ(change_backup_password(app(), sign_in("store"), kBackupPassword, "my own password").error(),
-            AppError::forbidden("You don't have permission to do this"));
 }
 
 TEST_F(BackupSecretsTest, ANewRecoveryKeyComesWithABackupThatCarriesIt) {
   const BackupResult before = backup_now(BackupKind::Manual, dir_->path() / "before");
-  auto made = new_backup_recovery_key(app(), owner_, kBackupPassword);
+  auto made = new_backup_recovery_key(app(), owner(), BackupPasswordArgs(std::string(kBackupPassword)));
   ASSERT_TRUE(made) << made.error().message;
   EXPECT_EQ(made->recovery_key.size(), 29u);
   EXPECT_FALSE(made->backup_error);
@@ -83,16 +79,19 @@ TEST_F(BackupSecretsTest, ANewRecoveryKeyComesWithABackupThatCarriesIt) {
 }
 
 TEST_F(BackupSecretsTest, ANewRecoveryKeyIsTheOwnersAndNeedsThePassword) {
-  EXPECT_EQ(new_backup_recovery_key(app(), owner_, recovery_key_).error(),
+  EXPECT_EQ(new_backup_recovery_key(app(), owner(), BackupPasswordArgs(recovery_key_)).error(),
             AppError::validation("That is not the backup password"));
   add_account(AccountSpec("admin2").as(domain::Role::Admin));
-  EXPECT_EQ(new_backup_recovery_key(app(), sign_in("admin2"), kBackupPassword).error(),
+  const std::string admin2 = sign_in("admin2");
+  EXPECT_EQ(new_backup_recovery_key(app(), *require_permission(app(), admin2, Permission::BackupManage),
+                                    BackupPasswordArgs(std::string(kBackupPassword)))
+                .error(),
             AppError::forbidden("Only the owner can make a new recovery key"));
   EXPECT_EQ(audit_count("backup.recovery_key_replaced"), 0);
 
   // A backup that fails afterwards does not take the new key back.
   drives_->free[backups()] = 1024;
-  auto made = new_backup_recovery_key(app(), owner_, kBackupPassword);
+  auto made = new_backup_recovery_key(app(), owner(), BackupPasswordArgs(std::string(kBackupPassword)));
   ASSERT_TRUE(made);
   ASSERT_TRUE(made->backup_error);
   EXPECT_TRUE(made->backup_error->starts_with("Not enough space on this computer")) << *made->backup_error;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "app/auth/access.hpp"
 #include "app/auth/auth_test_fixture.hpp"
 #include "app/backup/backup_run.hpp"
 #include "app/backup/drives.hpp"
@@ -59,6 +60,13 @@ class BackupTest : public AuthTest {
 
   std::filesystem::path data_dir() const { return dir_->path() / "data"; }
   std::filesystem::path backups() const { return data_dir() / "backups"; }
+
+  // The owner as the backup commands' guard hands the operations over.
+  Actor owner() {
+    auto actor = require_permission(app(), owner_, Permission::BackupManage);
+    EXPECT_TRUE(actor.has_value());
+    return actor ? *actor : Actor{};
+  }
 
   // Backup keys made as setup makes them, at the cheapest cost; the recovery key is kept.
   void set_up_keys() {

@@ -141,9 +141,8 @@ AppResult<std::int64_t> users_now(AppState& app) {
 
 }  // namespace
 
-AppResult<RestoreTest> test_backup_file(AppState& app, std::string_view token, const fs::path& path,
+AppResult<RestoreTest> test_backup_file(AppState& app, const Actor& actor, const fs::path& path,
                                         std::string_view secret) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::BackupManage));
   const BackupOr<RestoreTest> outcome = run_restore_test(path, secret);
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
@@ -180,9 +179,8 @@ AppResult<Manifest> restore_to_staging(AppState& app, const fs::path& path, std:
   return restore_to_staging(app.data_dir, *app.secrets, path, secret);
 }
 
-AppResult<Manifest> stage_backup_restore(AppState& app, std::string_view token, const fs::path& path,
+AppResult<Manifest> stage_backup_restore(AppState& app, const Actor& actor, const fs::path& path,
                                          std::string_view secret) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::BackupManage));
   RV_ASSIGN(Manifest manifest, restore_to_staging(app, path, secret));
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto recorded = [&]() -> storage::StorageResult<void> {

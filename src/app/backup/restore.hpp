@@ -12,6 +12,7 @@
 
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
 #include "storage/backup/backup_file.hpp"
 #include "storage/secret_store.hpp"
 
@@ -30,11 +31,11 @@ struct RestoreTest {
   bool operator==(const RestoreTest&) const = default;
 };
 
-// backup_manage (a refusal writes nothing); the file opened, restored into a throw-away
-// database in the system's temporary folder, checked and counted, then discarded. Passed or
-// failed, one "backup.restore_tested" entry; a passed test also sets last_restore_test_at.
-// A failed test answers its error through map_backup_error.
-AppResult<RestoreTest> test_backup_file(AppState& app, std::string_view token,
+// For an actor who passed backup_manage: the file opened, restored into a throw-away database
+// in the system's temporary folder, checked and counted, then discarded. Passed or failed,
+// one "backup.restore_tested" entry; a passed test also sets last_restore_test_at. A failed
+// test answers its error through map_backup_error.
+AppResult<RestoreTest> test_backup_file(AppState& app, const Actor& actor,
                                         const std::filesystem::path& path, std::string_view secret);
 
 // No guard of its own. The file opened and restored (temporary copies in the data folder),
@@ -49,8 +50,8 @@ AppResult<Manifest> restore_to_staging(const std::filesystem::path& data_dir,
 AppResult<Manifest> restore_to_staging(AppState& app, const std::filesystem::path& path,
                                        std::string_view secret);
 
-// backup_manage, restore_to_staging, then "backup.restore_staged".
-AppResult<Manifest> stage_backup_restore(AppState& app, std::string_view token,
+// For an actor who passed backup_manage: restore_to_staging, then "backup.restore_staged".
+AppResult<Manifest> stage_backup_restore(AppState& app, const Actor& actor,
                                          const std::filesystem::path& path, std::string_view secret);
 
 // For an installation without users (removed ones do not count): Forbidden "You don't have

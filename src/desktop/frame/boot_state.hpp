@@ -5,15 +5,26 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
+#include "storage/secret_store.hpp"
 
 namespace rv::desktop {
+
+// After a start that failed before the database was open (the data folder, the swap, the
+// database key or the open itself), what a restore from the first-run screen needs: a shop
+// whose keyring was reset can still put a backup in place instead of staying at the error.
+struct RestoreWithoutDatabase {
+  std::filesystem::path data_dir;
+  std::shared_ptr<storage::SecretStore> secrets;
+};
 
 struct BootState {
   std::filesystem::path log_path;
   std::expected<std::shared_ptr<app::AppState>, app::AppError> boot_result;
+  std::optional<RestoreWithoutDatabase> restore_without_database = std::nullopt;  // only after such a failure
 };
 
 // The state registry. Start-up installs the one BootState; tests install their own.

@@ -163,6 +163,23 @@ auto run_body(Body& body, const CommandContext& cx, Input&& input) {
 
 }  // namespace detail
 
+// The last steps of every command: `run()` (an app::AppResult), an exception that escapes it
+// turned into its Internal error, the log line, the one answer.
+template <class Run>
+void run_and_answer(Call& call, const BootState& boot, Logging logging, Run&& run) {
+  using Outcome = decltype(run());
+  std::optional<Outcome> outcome;
+  try {
+    outcome.emplace(run());
+  } catch (const std::exception& e) {
+    outcome.emplace(std::unexpected(unexpected_failure(&e)));
+  } catch (...) {
+    outcome.emplace(std::unexpected(unexpected_failure(nullptr)));
+  }
+  if (logging == Logging::Internal && !*outcome) log_internal_error(boot, call.command, outcome->error());
+  detail::answer_outcome(call, std::move(*outcome));
+}
+
 // The common run described at the top of this file. `read_args(const Args&)` answers
 // ArgResult<Input>; `body` is `(app::AppState&, Input)` or `(const CommandContext&, Input)`
 // and answers app::AppResult<json | ordered_json | JsonText | void>.
@@ -179,17 +196,7 @@ void serve(Call& call, ReadArgs&& read_args, Body&& body, Logging logging = Logg
   }
   const std::shared_ptr<app::AppState> app = *boot->boot_result;
   const CommandContext cx{call.command, *boot, app, call.window};
-  using Outcome = decltype(detail::run_body(body, cx, std::move(*input)));
-  std::optional<Outcome> outcome;
-  try {
-    outcome.emplace(detail::run_body(body, cx, std::move(*input)));
-  } catch (const std::exception& e) {
-    outcome.emplace(std::unexpected(unexpected_failure(&e)));
-  } catch (...) {
-    outcome.emplace(std::unexpected(unexpected_failure(nullptr)));
-  }
-  if (logging == Logging::Internal && !*outcome) log_internal_error(*boot, call.command, outcome->error());
-  detail::answer_outcome(call, std::move(*outcome));
+  run_and_answer(call, *boot, logging, [&] { return detail::run_body(body, cx, std::move(*input)); });
 }
 
 }  // namespace rv::desktop

@@ -10,6 +10,7 @@
 
 #include "desktop/commands/audit_commands.hpp"
 #include "desktop/commands/auth_commands.hpp"
+#include "desktop/commands/backup_commands.hpp"
 #include "desktop/commands/boot_commands.hpp"
 #include "desktop/commands/customer_commands.hpp"
 #include "desktop/commands/import_commands.hpp"
@@ -37,7 +38,7 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kSignatureCommands, commands::kAuditCommands,
                                      commands::kSystemCommands, commands::kImportCommands,
                                      commands::kCustomerCommands, commands::kMedicineCommands,
-                                     commands::kShellCommands);
+                                     commands::kBackupCommands, commands::kShellCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

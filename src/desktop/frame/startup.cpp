@@ -16,6 +16,7 @@
 
 #include "app/frame/backup_error_map.hpp"
 #include "desktop/frame/app_log.hpp"
+#include "desktop/frame/auto_backup.hpp"
 #include "desktop/frame/private_dirs.hpp"
 #include "storage/connection.hpp"
 #include "storage/identity.hpp"
@@ -97,7 +98,9 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const fs::path& data_dir,
                                                     std::string version,
                                                     std::shared_ptr<storage::SecretStore> secrets,
                                                     app::Kdf kdf,
-                                                    std::shared_ptr<app::Drives> drives) {
+                                                    std::shared_ptr<app::Drives> drives,
+                                                    bool* database_opened) {
+  if (database_opened) *database_opened = false;
   if (auto failed = make_private_dirs(data_dir)) {
     return std::unexpected(app::io_error_to_internal(failed));
   }
@@ -126,6 +129,7 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const fs::path& data_dir,
   const fs::path db_path = data_dir / kDatabaseFile;
   auto db = storage::open_database(db_path, key);
   if (!db) return std::unexpected(app::map_storage_error(db.error()));
+  if (database_opened) *database_opened = true;
   if (auto migrated = storage::run_migrations(*db, db_path, key, data_dir); !migrated) {
     return std::unexpected(app::map_storage_error(migrated.error()));
   }
@@ -145,18 +149,24 @@ std::shared_ptr<const BootState> app_setup(StartupOptions options) {
   auto state = std::make_shared<BootState>();
   state->log_path = log_path_for(options.data_dir);
   const std::string version = options.version;
+  const std::shared_ptr<storage::SecretStore> secrets = options.secrets;
+  bool database_opened = false;
   state->boot_result = boot(options.data_dir, std::move(options.identifier),
                             std::move(options.version), std::move(options.secrets), options.kdf,
-                            std::move(options.drives));
+                            std::move(options.drives), &database_opened);
   if (state->boot_result) {
     append_log_line(state->log_path, fmt::format("started v{}", version));
   } else {
     const AppError& error = state->boot_result.error();
     append_log_line(state->log_path, fmt::format("boot failed: {} {}",
                                                  app::error_kind_name(error.kind), error.message));
+    if (!database_opened && secrets) {
+      state->restore_without_database = RestoreWithoutDatabase{options.data_dir, secrets};
+    }
   }
   std::shared_ptr<const BootState> installed = std::move(state);
   install_boot_state(installed);
+  if (installed->boot_result) start_auto_backup_thread(installed->log_path, *installed->boot_result);
   return installed;
 }
 

@@ -29,13 +29,15 @@ std::filesystem::path log_path_for(const std::filesystem::path& data_dir);
 // (the live files go to pre-restore/<local %Y%m%d-%H%M%S>/); read or make the database key;
 // open and key rivano.db; migrate (copy into pre-migration first); check integrity; make the
 // installation identity when missing. The first failure is the boot error. The key's bytes
-// are wiped before returning on every path.
+// are wiped before returning on every path. `database_opened`, when given, tells whether the
+// sequence got past opening the database.
 app::AppResult<std::shared_ptr<app::AppState>> boot(const std::filesystem::path& data_dir,
                                                     std::string identifier,
                                                     std::string version,
                                                     std::shared_ptr<storage::SecretStore> secrets,
                                                     app::Kdf kdf,
-                                                    std::shared_ptr<app::Drives> drives);
+                                                    std::shared_ptr<app::Drives> drives,
+                                                    bool* database_opened = nullptr);
 
 struct StartupOptions {
   std::filesystem::path data_dir;  // default_data_dir() in the program; a temp folder in tests
@@ -47,7 +49,8 @@ struct StartupOptions {
 };
 
 // The setup hook's work: boot, one log line ("started v{}" or "boot failed: {} {}"), and
-// the BootState installed in the registry (also returned). Always succeeds.
+// the BootState installed in the registry (also returned); after a success the automatic
+// backup thread is started. Always succeeds.
 std::shared_ptr<const BootState> app_setup(StartupOptions options);
 
 }  // namespace rv::desktop

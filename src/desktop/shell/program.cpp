@@ -12,10 +12,12 @@
 
 #include <fmt/format.h>
 
+#include "desktop/frame/auto_backup.hpp"
 #include "desktop/frame/startup.hpp"
 #include "desktop/shell/links.hpp"
 #include "desktop/shell/relaunch.hpp"
 #include "desktop/shell/single_instance.hpp"
+#include "desktop/shell/volumes.hpp"
 #include "desktop/shell/window.hpp"
 #include "storage/secret_store.hpp"
 
@@ -61,6 +63,7 @@ int run_program(const AppConfig& config, std::span<char* const> args, ProgramOpt
   startup.identifier = config.identifier;
   startup.version = config.version_text;
   startup.secrets = storage::make_keyring_secret_store(config.identifier);
+  startup.drives = make_desktop_drives();
   const std::filesystem::path data_dir = startup.data_dir;
   begin_boot();
   std::jthread boot_thread([startup = std::move(startup)]() mutable { app_setup(std::move(startup)); });
@@ -78,6 +81,8 @@ int run_program(const AppConfig& config, std::span<char* const> args, ProgramOpt
 
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, nullptr);
   gtk_main();
+  // The window is gone by now; the program ends once the exit backup returns.
+  if (auto boot = current_boot_state()) run_exit_backup(*boot);
   instance.reset();
   window.reset();
   if (!relaunch_requested()) return 0;

@@ -1,0 +1,43 @@
+#include "desktop/frame/auto_backup.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include <fmt/core.h>
+
+#include "app/backup/backup_schedule.hpp"
+#include "desktop/frame/app_log.hpp"
+
+namespace rv::desktop {
+
+void auto_backup_loop(std::filesystem::path log_path, std::weak_ptr<app::AppState> state,
+                      std::chrono::milliseconds period) {
+  for (;;) {
+    // sleep_for sleeps on through interruptions by signals.
+    std::this_thread::sleep_for(period);
+    std::shared_ptr<app::AppState> app = state.lock();
+    if (!app) return;
+    auto ran = app::run_scheduled_backup(*app, /*at_exit=*/false);
+    if (!ran) append_log_line(log_path, fmt::format("auto backup failed: {}", ran.error().message));
+  }
+}
+
+void start_auto_backup_thread(const std::filesystem::path& log_path,
+                              const std::shared_ptr<app::AppState>& state) {
+  try {
+    std::thread(auto_backup_loop, log_path, std::weak_ptr<app::AppState>(state), kAutoBackupPeriod).detach();
+  } catch (const std::system_error& e) {
+    fmt::print(stderr, "cannot start the automatic backup: {}\n", e.what());
+    std::abort();
+  }
+}
+
+void run_exit_backup(const BootState& boot) {
+  if (!boot.boot_result) return;
+  auto ran = app::run_scheduled_backup(**boot.boot_result, /*at_exit=*/true);
+  if (!ran) append_log_line(boot.log_path, fmt::format("exit backup failed: {}", ran.error().message));
+}
+
+}  // namespace rv::desktop

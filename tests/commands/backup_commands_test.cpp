@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/frame/guards.hpp"
 #include "desktop/frame/boot_state.hpp"
+#include "domain/dates.hpp"
+#include "storage/rows_test_support.hpp"
 #include "storage/secret_store_memory.hpp"
 #include "test_support/shop_commands.hpp"
 
@@ -114,6 +117,27 @@ TEST_F(BackupCommands, OnlyBackupManagersReachTheScreen) {
   EXPECT_EQ(client.call("test_backup", {{"token", zed}, {"path", "x"}, {"secret", "y"}}).code(), "forbidden");
   EXPECT_EQ(client.call("backup_status", json::object()).message(),
             "invalid args `token` for command `backup_status`: command backup_status missing required key token");
+}
+
+TEST_F(BackupCommands, TheBackupAfterTheDayCloseWaitsForTodaysClose) {
+  auto close_on = [&](const std::string& date) {
+    auto db = app::lock_db(client.app());
+    ASSERT_TRUE(db);
+    storage::testing::put_row(**db, "day_closes", {{"close_date", date}});
+  };
+  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const auto yesterday = domain::civil_from_days(domain::days_from_civil(*domain::parse_date(today)) - 1);
+  close_on(domain::format_date(*yesterday));
+  EXPECT_EQ(client.call("backup_after_close", {{"token", owner}}).message(), "Close the day first");
+
+  close_on(today);
+  auto made = client.call("backup_after_close", {{"token", owner}});
+  ASSERT_TRUE(made.ok) << made.value.dump();
+  EXPECT_EQ(made.value["verified"], true);
+  EXPECT_TRUE(fs::exists(made.value["path"].get<std::string>()));
+
+  const std::string stores = settled_staff("stores", "store");
+  EXPECT_EQ(client.call("backup_after_close", {{"token", stores}}).code(), "forbidden");
 }
 
 TEST_F(BackupCommands, TheFirstRunScreenCanStillRestoreAfterAFailedStart) {

@@ -250,6 +250,7 @@ TEST_F(GoldenAnswers, EveryCommandAnswersAsRecorded) {
   send("test_backup", json{{"token", again}, {"path", notes.string()}, {"secret", "backup-pass-1"}});
   send("stage_restore", json{{"token", again}, {"path", notes.string()}});
   send("restore_fresh", json{{"path", notes.string()}, {"secret", "backup-pass-1"}});
+  send("backup_after_close", json{{"token", again}});
 
   // After a failed start.
   auto failed = std::make_shared<desktop::BootState>();

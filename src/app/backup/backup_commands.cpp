@@ -3,6 +3,9 @@
 #include <fmt/core.h>
 
 #include "app/frame/backup_error_map.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/dates.hpp"
+#include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/encoding.hpp"
 
@@ -30,6 +33,17 @@ AppResult<BackupResult> run_backup(AppState& app, const Actor& actor, const RunB
 
 AppResult<Manifest> stage_restore(AppState& app, const Actor& actor, const BackupFileArgs& args) {
   return stage_backup_restore(app, actor, args.path, args.secret);
+}
+
+AppResult<BackupResult> backup_after_close(AppState& app, const Actor& actor) {
+  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto closes = db->query_int("SELECT count(*) FROM day_closes WHERE close_date = ?1 AND deleted_at IS NULL", today);
+    if (!closes) return std::unexpected(map_storage_error(closes.error()));
+    if (*closes == 0) return std::unexpected(validation_error("Close the day first"));
+  }
+  return make_backup(app, std::nullopt, actor.user_id, BackupKind::Manual);
 }
 
 AppResult<Manifest> inspect_backup(const BackupPathArgs& args) {

@@ -49,6 +49,8 @@ AppResult<RestoreTest> test_backup(AppState& app, const Actor& actor, const Back
 // otherwise dest as sent, with "Rivano-Backups" appended, replaces the pendrive search.
 AppResult<BackupResult> run_backup(AppState& app, const Actor& actor, const RunBackupArgs& args);
 AppResult<Manifest> stage_restore(AppState& app, const Actor& actor, const BackupFileArgs& args);
+// The backup offered once today's day close is saved; refused while today has no close.
+AppResult<BackupResult> backup_after_close(AppState& app, const Actor& actor);
 
 // The manifest of a file, after its length and checksum; nothing is decrypted or recorded.
 // Needs no session and no database.

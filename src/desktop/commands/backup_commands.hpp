@@ -54,6 +54,7 @@ inline constexpr CommandRow kBackupCommands[] = {
     handwritten<&inspect_backup>("inspect_backup"),
     handwritten<&restore_fresh>("restore_fresh"),
     command<&app::stage_restore>("stage_restore", needs(Permission::BackupManage)),
+    command<&app::backup_after_close>("backup_after_close", needs(Permission::DayClose)),
 };
 
 }  // namespace rv::desktop::commands

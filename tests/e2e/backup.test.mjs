@@ -1,14 +1,14 @@
-// Backups in the real program: a backup made and test-opened through the page's bridge, the
-// alert while none exists, the backup taken when the window closes, and a restore on a fresh
-// data folder that the next start swaps in, after which the owner signs in with the old
-// password. The backup screens are not built yet, so the steps call the commands.
+// Backups in the real window, by keys and clicks: a new shop sees the warning that no backup
+// exists, makes one from Settings → Backup & restore, tests it, takes the backup when the
+// window closes, and the backup is restored on a fresh data folder from the first-run screen
+// (the file picker answered by the test), after which the owner signs in with the old password.
 import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, renameSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
-import { click, fill, screenshot, shown, textOf } from "./screens.mjs";
+import { click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", backup: "pendrive-backup-42" };
 const input = {
@@ -19,6 +19,18 @@ const input = {
 };
 const dataDir = join(dataHome, "raz.adizide.rarore");
 const backupsOf = (dir) => (existsSync(join(dir, "backups")) ? readdirSync(join(dir, "backups")) : []);
+
+// The native file chooser lies outside the page the driver reaches: the page's next open-file
+// request is answered with `path`, as the chooser would answer it.
+async function answerNextFileDialog(driver, path) {
+  await driver.executeScript(`
+    const handler = window.webkit.messageHandlers.rivano_dialog;
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (message) => {
+      handler.postMessage = post;
+      return message.kind === "open" ? Promise.resolve(JSON.stringify({ ok: true, value: arguments[0] })) : post(message);
+    };`, path);
+}
 
 describe("a backup is made, tested, and restored on a fresh data folder", () => {
   let session;
@@ -56,31 +68,46 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
   };
   after(close);
 
-  step("a new shop is told that no backup exists, makes one and tests it", async () => {
+  const signIn = async (driver) => {
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+  };
+
+  step("a new shop is warned that no backup exists, makes one and tests it", async () => {
     const driver = await open();
     const setUp = await invoke(driver, "setup", { input });
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    const { token } = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value;
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await signIn(driver);
 
-    const before = await invoke(driver, "backup_alerts", { token });
-    assert.equal(before.ok, true, JSON.stringify(before));
-    assert.ok(before.value.some((a) => a.kind === "stale" && a.level === "danger"), JSON.stringify(before.value));
+    const warning = '[data-backup-alert="stale"]';
+    assert.match(await textOf(driver, warning), /^No backup has been made yet\..*Open backup$/);
+    await screenshot(driver, "backup-stale-warning");
 
-    const made = await invoke(driver, "run_backup", { token });
-    assert.equal(made.ok, true, JSON.stringify(made));
-    assert.equal(made.value.verified, true);
-    backupPath = made.value.path;
+    await click(driver, `${warning} button`);
+    await shown(driver, '[data-screen="backup"]');
+    assert.equal(await textOf(driver, "#backup-state-title"), "No backup yet");
+    await textOf(driver, "#backup-dir");
+    await screenshot(driver, "backup-screen-before");
 
-    const tested = await invoke(driver, "test_backup", { token, path: backupPath, secret: owner.backup });
-    assert.equal(tested.ok, true, JSON.stringify(tested));
-    assert.equal(tested.value.shop_name, "Sree Medicals");
-    assert.equal(tested.value.users, 1);
+    await click(driver, "#backup-tile-local");
+    assert.match(await textOf(driver, "[data-toast]"), /Backup saved and checked \(\d+\.\d MB\)/);
+    await gone(driver, warning);
+    assert.equal(await textOf(driver, "#backup-copies"), "1");
+    await screenshot(driver, "backup-screen-after");
 
-    const afterwards = await invoke(driver, "backup_alerts", { token });
-    assert.ok(!afterwards.value.some((a) => a.kind === "stale"), JSON.stringify(afterwards.value));
-    const status = await invoke(driver, "backup_status", { token });
-    assert.equal(status.value.configured, true);
-    assert.equal(status.value.files[0].path, backupPath);
+    await click(driver, "#backup-test-open");
+    await fill(driver, "#test-backup-secret", "not the password");
+    await click(driver, "#test-backup-run");
+    assert.equal(await textOf(driver, "#test-backup-error"), "wrong backup password or recovery key");
+    await fill(driver, "#test-backup-secret", owner.backup);
+    await click(driver, "#test-backup-run");
+    assert.match(await textOf(driver, "#test-backup-result"), /This backup opens fine\s*Sree Medicals, taken .*: 1 staff accounts, \d+ activity entries\./);
+    await screenshot(driver, "backup-test-passed");
   });
 
   step("closing the window takes the exit backup", async () => {
@@ -94,31 +121,36 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
     backupPath = join(dataDir, "backups", kept[0]);
   });
 
-  step("a fresh installation stages the backup from the first-run state", async () => {
+  step("a fresh installation restores the backup from the first-run screen", async () => {
     renameSync(dataDir, join(dataHome, "old-shop"));
     backupPath = join(dataHome, "old-shop", "backups", backupPath.split("/").pop());
     const driver = await open();
     await shown(driver, '[data-screen="setup"]');
-    const inspected = await invoke(driver, "inspect_backup", { path: backupPath });
-    assert.equal(inspected.ok, true, JSON.stringify(inspected));
-    assert.equal(inspected.value.shop_name, "Sree Medicals");
-    const wrong = await invoke(driver, "restore_fresh", { path: backupPath, secret: "not the password" });
-    assert.equal(wrong.ok, false);
-    assert.equal(wrong.error.message, "wrong backup password or recovery key");
-    const staged = await invoke(driver, "restore_fresh", { path: backupPath, secret: owner.backup });
-    assert.equal(staged.ok, true, JSON.stringify(staged));
+    await click(driver, "#setup-restore");
+    await shown(driver, '[data-screen="fresh-restore"]');
+    await answerNextFileDialog(driver, backupPath);
+    await click(driver, "#fresh-restore-choose");
+    await driver.wait(async () => (await textOf(driver, "#fresh-restore-choose")) === backupPath.split("/").pop(), 20_000,
+      "the picked file is not shown");
+
+    await fill(driver, "#fresh-restore-secret", "not the password");
+    await click(driver, "#fresh-restore-submit");
+    assert.equal(await textOf(driver, "#fresh-restore-error"), "wrong backup password or recovery key");
+    await fill(driver, "#fresh-restore-secret", owner.backup);
+    await click(driver, "#fresh-restore-submit");
+    await shown(driver, '[data-screen="restore-ready"]');
     assert.ok(existsSync(join(dataDir, "restore-staged.db")));
+    await screenshot(driver, "backup-restore-ready");
+    // "Restart now" would start the program again outside the driver's session: the test
+    // closes the window and starts it itself.
     await close();
   });
 
-  step("the next start swaps the restore in and the owner signs in with the old password", async () => {
+  step("the next start opens the restored shop and the owner signs in with the old password", async () => {
     const driver = await open();
     await shown(driver, '[data-screen="sign-in"]');
     assert.equal(await textOf(driver, "h1"), "Sree Medicals");
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver);
     assert.equal(await textOf(driver, "#shell-user-name"), owner.name);
     assert.ok(readdirSync(join(dataDir, "pre-restore")).length === 1);
     await screenshot(driver, "backup-restored");

@@ -7,6 +7,7 @@ import { BrandTile, BrandWordmark, cx } from "../lib/kit";
 import { useSession } from "../features/session/SessionContext";
 import { useIdleLock } from "../features/session/useIdleLock";
 import { lock as lockCall } from "../features/session/calls";
+import { BackupWarnings } from "../features/backup/BackupWarnings";
 import { ShortcutsDialog } from "./ShortcutsDialog";
 import { PageView } from "./PageView";
 import { litEntry, pageEntry, resolveRoute, visibleEntries } from "./routing";
@@ -184,6 +185,7 @@ export function AppShell() {
         </div>
       </aside>
       <div className="flex min-w-0 flex-1 flex-col overflow-y-auto">
+        <BackupWarnings />
         <main className="flex-1 px-6 py-6" data-page={page}>
           {/* Keyed by the whole route, so no state leaks from one record to the next. */}
           <PageView key={pageKey} entry={pageEntry(page)} props={values} />

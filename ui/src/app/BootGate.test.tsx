@@ -2,36 +2,15 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeCore, Refusal } from "../test/fakeCore";
 import { ToastProvider } from "../lib/kit/toast";
-import { PERMISSIONS, type SessionInfo } from "../features/session/types";
+import type { SessionInfo } from "../features/session/types";
+import { testSession } from "../test/session";
 import { BootGate } from "./BootGate";
 
 const core = fakeCore.commands;
 const calls = fakeCore.calls;
 const called = fakeCore.called;
 
-function session(over: Partial<SessionInfo["user"]> = {}, permissions: readonly string[] = PERMISSIONS): SessionInfo {
-  return {
-    token: "a".repeat(64),
-    user: {
-      id: "u1",
-      username: "admin",
-      display_name: "Asha Menon",
-      role: "admin",
-      extra_roles: [],
-      active: true,
-      must_change_pw: false,
-      qualification: "",
-      registration_no: "",
-      has_signature: false,
-      version: 1,
-      is_owner: true,
-      last_login_at: null,
-      ...over,
-    },
-    permissions: permissions as SessionInfo["permissions"],
-    shop_name: "Sree Medicals",
-  };
-}
+const session = testSession;
 
 beforeEach(() => {
   localStorage.clear();
@@ -156,6 +135,55 @@ describe("first-run setup", { timeout: 15_000 }, () => {
     expect(byId("setup-shop-name").value).toBe("Sree Medicals");
     // The focus goes to the field the refusal is about.
     await waitFor(() => expect(document.activeElement).toBe(byId("setup-backup-password")));
+  });
+
+  it("restores a backup instead, once a file and a secret are given, then restarts", async () => {
+    core.boot_status = () => ({ needs_setup: true, shop_name: "", app_version: "0.1.3" });
+    core.restore_fresh = ({ secret }) => {
+      if (secret !== "backup-pass-1") throw new Refusal("validation", "wrong backup password or recovery key");
+      return {};
+    };
+    core.restart_app = () => null;
+    fakeCore.dialog = () => "/media/asha/STICK/Rivano-Backups/Rivano-20261202-200000.rvbak";
+    mount();
+    await screen.findByText("Set up your shop");
+    type("setup-shop-name", "typed before");
+    fireEvent.click(screen.getByText("Moving from another computer? Restore a backup instead"));
+    await screen.findByText("Restore from backup");
+    type("fresh-restore-secret", "backup-pass-1");
+    expect(byId("fresh-restore-submit").disabled).toBe(true);
+    fireEvent.click(byId("fresh-restore-choose"));
+    await waitFor(() => expect(byId("fresh-restore-choose").textContent).toBe("Rivano-20261202-200000.rvbak"));
+    expect(fakeCore.dialogs).toEqual([["open", { filters: [{ name: "Orvanta Crest backup", extensions: ["rvbak"] }] }]]);
+
+    type("fresh-restore-secret", "wrong");
+    fireEvent.click(byId("fresh-restore-submit"));
+    expect((await screen.findByRole("alert")).textContent).toBe("wrong backup password or recovery key");
+    type("fresh-restore-secret", "backup-pass-1");
+    fireEvent.click(byId("fresh-restore-submit"));
+    await screen.findByText("Backup is ready");
+    fireEvent.click(byId("fresh-restore-restart"));
+    await waitFor(() => expect(called("restart_app")).toHaveLength(1));
+    expect(called("restore_fresh")[1]).toEqual({ path: "/media/asha/STICK/Rivano-Backups/Rivano-20261202-200000.rvbak", secret: "backup-pass-1" });
+  });
+
+  it("goes back from the restore to a new setup form", async () => {
+    core.boot_status = () => ({ needs_setup: true, shop_name: "", app_version: "0.1.3" });
+    mount();
+    await screen.findByText("Set up your shop");
+    type("setup-shop-name", "typed before");
+    fireEvent.click(screen.getByText("Moving from another computer? Restore a backup instead"));
+    fireEvent.click(await screen.findByText("Back to new setup"));
+    expect((await screen.findByText("Set up your shop")) && byId("setup-shop-name").value).toBe("");
+  });
+
+  it("offers the restore after a start that could not open the data", async () => {
+    core.boot_error = () => ({ code: "internal", message: "key store: the key is missing" });
+    mount();
+    fireEvent.click(await screen.findByText("Restore a backup instead"));
+    expect(await screen.findByText("Restore from backup")).toBeTruthy();
+    fireEvent.click(screen.getByText("Back to new setup"));
+    expect(await screen.findByText("key store: the key is missing")).toBeTruthy();
   });
 });
 

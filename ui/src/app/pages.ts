@@ -159,7 +159,13 @@ export const PAGES = definePages([
   },
   { key: "bill-design", path: "shop-settings/bill", title: "Bill design" },
   { key: "users", path: "users", title: "Staff", sidebar: { label: "Staff", icon: Users, shown: (c) => c("users_manage") } },
-  { key: "settings", path: "settings/:id?", title: "Settings", sidebar: { label: "Settings", icon: Settings } },
+  {
+    key: "settings",
+    path: "settings/:id?",
+    title: "Settings",
+    sidebar: { label: "Settings", icon: Settings },
+    screen: () => import("../features/settings/SettingsPage"),
+  },
 ]);
 
 export type PageKey = (typeof PAGES)[number]["key"];

@@ -65,10 +65,12 @@ export const CORE_COMMANDS = [
   "inspect_backup",
   "restore_fresh",
   "stage_restore",
+  "backup_after_close",
   "print_page",
   "client_log",
 ] as const;
 
 export const PENDING_COMMANDS = [
   "print_to",
+  "export_all_data",
 ] as const;

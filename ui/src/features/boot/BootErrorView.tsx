@@ -2,11 +2,13 @@ import { useState } from "react";
 import { CircleAlert } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, ErrorBox } from "../../lib/kit";
+import { FreshRestoreScreen } from "../welcome/FreshRestore";
 import { restartApp } from "./calls";
 
 export function BootErrorView({ error }: { error: AppError }) {
   const [busy, setBusy] = useState(false);
   const [restartError, setRestartError] = useState<AppError | null>(null);
+  const [restoring, setRestoring] = useState(false);
   const retry = async () => {
     setBusy(true);
     setRestartError(null);
@@ -18,6 +20,7 @@ export function BootErrorView({ error }: { error: AppError }) {
       setBusy(false);
     }
   };
+  if (restoring) return <FreshRestoreScreen onBack={() => setRestoring(false)} />;
   return (
     <div className="grid min-h-screen place-items-center bg-canvas p-6" data-screen="boot-error">
       <div className="w-full max-w-lg rounded-2xl border border-red-300 bg-white p-7 shadow-lg" role="alert">
@@ -33,9 +36,14 @@ export function BootErrorView({ error }: { error: AppError }) {
               <li>If this happened after a power cut, contact support and keep this computer switched on.</li>
             </ul>
             <ErrorBox error={restartError} />
-            <Button id="boot-error-retry" variant="secondary" busy={busy} onClick={retry}>
-              Try again
-            </Button>
+            <div className="flex flex-wrap gap-2">
+              <Button id="boot-error-retry" variant="secondary" busy={busy} onClick={retry}>
+                Try again
+              </Button>
+              <Button id="boot-error-restore" variant="ghost" onClick={() => setRestoring(true)}>
+                Restore a backup instead
+              </Button>
+            </div>
           </div>
         </div>
       </div>

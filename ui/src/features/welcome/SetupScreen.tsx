@@ -3,6 +3,7 @@ import { normalizeError, type AppError } from "../../lib/api";
 import { enterMovesNext, focusWhenReady } from "../../lib/keys";
 import { Button, ErrorBox, Field, Segmented, TextInput, WelcomeLayout } from "../../lib/kit";
 import { setupShop, type GstMode } from "./calls";
+import { FreshRestoreScreen } from "./FreshRestore";
 import { RecoveryKeyScreen } from "./RecoveryKey";
 import { EMPTY_SETUP, mismatch, refusedField, toSetupInput, type SetupForm } from "./setupForm";
 
@@ -20,7 +21,19 @@ export function SetupScreen({ onDone }: { onDone: () => void }) {
   const [error, setError] = useState<AppError | null>(null);
   const [recovery, setRecovery] = useState<{ key: string; shop: string } | null>(null);
   const formRef = useRef<HTMLFormElement>(null);
+  const [restoring, setRestoring] = useState(false);
 
+  if (restoring) {
+    return (
+      <FreshRestoreScreen
+        onBack={() => {
+          setForm(EMPTY_SETUP);
+          setError(null);
+          setRestoring(false);
+        }}
+      />
+    );
+  }
   if (recovery) return <RecoveryKeyScreen recoveryKey={recovery.key} shopName={recovery.shop} onContinue={onDone} />;
 
   const set = <K extends keyof SetupForm>(key: K) => (value: SetupForm[K]) => setForm((f) => ({ ...f, [key]: value }));
@@ -128,6 +141,14 @@ export function SetupScreen({ onDone }: { onDone: () => void }) {
           <Button id="setup-submit" type="submit" className="w-full" busy={busy} disabled={pwWrong || backupWrong}>
             Create shop
           </Button>
+          <button
+            id="setup-restore"
+            type="button"
+            onClick={() => setRestoring(true)}
+            className="w-full text-center text-sm font-medium text-brand-700 hover:underline"
+          >
+            Moving from another computer? Restore a backup instead
+          </button>
         </div>
       </form>
     </WelcomeLayout>

@@ -1,0 +1,26 @@
+import { PERMISSIONS, type SessionInfo } from "../features/session/types";
+
+/** A signed-in session for screen tests: the owner admin Asha Menon of Sree Medicals, unless changed. */
+export function testSession(over: Partial<SessionInfo["user"]> = {}, permissions: readonly string[] = PERMISSIONS): SessionInfo {
+  return {
+    token: "a".repeat(64),
+    user: {
+      id: "u1",
+      username: "admin",
+      display_name: "Asha Menon",
+      role: "admin",
+      extra_roles: [],
+      active: true,
+      must_change_pw: false,
+      qualification: "",
+      registration_no: "",
+      has_signature: false,
+      version: 1,
+      is_owner: true,
+      last_login_at: null,
+      ...over,
+    },
+    permissions: permissions as SessionInfo["permissions"],
+    shop_name: "Sree Medicals",
+  };
+}

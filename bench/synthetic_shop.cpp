@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/backup/drives.hpp"
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/customers/khata_promises.hpp"
@@ -421,7 +422,8 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
   auto ids = must(storage::ensure_install_ids(db), "install ids");
   auto app = std::make_shared<app::AppState>(
       folder, "raz.adizide.rarore", "bench", storage::make_memory_secret_store(), app::Kdf{},
-      storage::new_install_identity(ids.org_id, ids.branch_id, ids.device_id), std::move(db));
+      storage::new_install_identity(ids.org_id, ids.branch_id, ids.device_id), std::move(db),
+      app::make_local_drives());
   return {std::move(app), std::move(facts)};
 }
 

@@ -9,6 +9,7 @@
 #include "app/backup/drives.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -261,16 +262,10 @@ storage::StorageResult<void> record_backup_times(storage::Db& db, std::int64_t c
 
 void record_backup_failure(AppState& app, std::string_view key, std::string_view message) {
   const Failure failure{domain::now_ms(), std::string(message)};
-  auto db = lock_db(app);
-  if (!db) return;
-  auto written = [&]() -> storage::StorageResult<void> {
-    RV_ASSIGN(auto tx, storage::Transaction::begin(**db));
-    RV_TRY(storage::meta_set(**db, key, write_failure_json(failure)));
-    nlohmann::json detail = {{"error", failure.message}, {"where", key}};
-    RV_TRY(storage::append_audit(**db, std::nullopt, "backup.failed", std::nullopt, detail));
-    return tx.commit();
-  }();
-  (void)written;
+  nlohmann::json detail = {{"error", failure.message}, {"where", key}};
+  // Nothing more to do when even the failure cannot be written down.
+  (void)write_in_transaction(app, AuditNote{std::nullopt, "backup.failed", std::nullopt, std::move(detail)},
+                             [&](storage::Db& db) { return storage::meta_set(db, key, write_failure_json(failure)); });
 }
 
 AppResult<BackupResult> make_backup(AppState& app, const std::optional<fs::path>& target,

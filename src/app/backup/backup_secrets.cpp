@@ -6,6 +6,7 @@
 #include "app/backup/backup_run.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/transaction.hpp"
 #include "app/setup/first_run.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -38,15 +39,8 @@ AppResult<bool> opens(std::string_view salt, std::string_view wrapped, std::stri
 // The new record and its audit entry in one transaction.
 AppResult<void> save_keys(AppState& app, const BackupKeys& keys, const storage::RowId& user,
                           std::string_view action) {
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto saved = [&]() -> storage::StorageResult<void> {
-    RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
-    RV_TRY(save_backup_keys(*db, keys));
-    RV_TRY(storage::append_audit(*db, user, action, std::nullopt, nlohmann::json::object()));
-    return tx.commit();
-  }();
-  if (!saved) return std::unexpected(map_storage_error(saved.error()));
-  return {};
+  return write_in_transaction(app, AuditNote{user, std::string(action)},
+                              [&](storage::Db& db) { return save_backup_keys(db, keys); });
 }
 
 // The stored master key re-wrapped under `secret` with the record's cost.

@@ -9,6 +9,7 @@
 #include "app/backup/backup_run.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
@@ -83,14 +84,15 @@ BackupOr<RestoreTest> run_restore_test(const fs::path& path, std::string_view se
   return counted;
 }
 
-storage::StorageResult<void> write_restore_test_record(storage::Db& db, const storage::RowId& user,
-                                                       const BackupOr<RestoreTest>& outcome) {
-  RV_ASSIGN(auto tx, storage::Transaction::begin(db));
-  if (outcome) RV_TRY(storage::meta_set(db, kLastRestoreTestAtKey, std::to_string(domain::now_ms())));
+AppResult<void> write_restore_test_record(AppState& app, const storage::RowId& user,
+                                          const BackupOr<RestoreTest>& outcome) {
   nlohmann::json detail = {{"ok", outcome.has_value()},
                            {"backup_at", outcome ? nlohmann::json(outcome->created_at) : nlohmann::json()}};
-  RV_TRY(storage::append_audit(db, user, "backup.restore_tested", std::nullopt, detail));
-  return tx.commit();
+  return write_in_transaction(app, AuditNote{user, "backup.restore_tested", std::nullopt, std::move(detail)},
+                              [&](storage::Db& db) -> storage::StorageResult<void> {
+                                if (!outcome) return {};
+                                return storage::meta_set(db, kLastRestoreTestAtKey, std::to_string(domain::now_ms()));
+                              });
 }
 
 // The checked database written under the live key beside the staged file, synced, and renamed
@@ -144,11 +146,7 @@ AppResult<std::int64_t> users_now(AppState& app) {
 AppResult<RestoreTest> test_backup_file(AppState& app, const Actor& actor, const fs::path& path,
                                         std::string_view secret) {
   const BackupOr<RestoreTest> outcome = run_restore_test(path, secret);
-  {
-    RV_ASSIGN(DbGuard db, lock_db(app));
-    auto recorded = write_restore_test_record(*db, actor.user_id, outcome);
-    if (!recorded) return std::unexpected(map_storage_error(recorded.error()));
-  }
+  RV_TRY(write_restore_test_record(app, actor.user_id, outcome));
   if (!outcome) return std::unexpected(map_backup_error(outcome.error()));
   return *outcome;
 }
@@ -182,14 +180,8 @@ AppResult<Manifest> restore_to_staging(AppState& app, const fs::path& path, std:
 AppResult<Manifest> stage_backup_restore(AppState& app, const Actor& actor, const fs::path& path,
                                          std::string_view secret) {
   RV_ASSIGN(Manifest manifest, restore_to_staging(app, path, secret));
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto recorded = [&]() -> storage::StorageResult<void> {
-    RV_ASSIGN(auto tx, storage::Transaction::begin(*db));
-    RV_TRY(storage::append_audit(*db, actor.user_id, "backup.restore_staged", std::nullopt,
-                                 nlohmann::json{{"backup_at", manifest.created_at}}));
-    return tx.commit();
-  }();
-  if (!recorded) return std::unexpected(map_storage_error(recorded.error()));
+  RV_TRY(write_audit_note(app, AuditNote{actor.user_id, "backup.restore_staged", std::nullopt,
+                                         nlohmann::json{{"backup_at", manifest.created_at}}}));
   return manifest;
 }
 

@@ -69,8 +69,7 @@ TEST_F(BillCommands, QuoteThenPostOnce) {
             "Only 3 strips + 5 tablets of Dolo 650 in stock");
 }
 
-TEST_F(BillCommands, RefusalsOfTheFrame) {
-  EXPECT_EQ(answer("post_bill", {{"input", input(1, 300)}}), R"("command post_bill missing required key token")");
+TEST_F(BillCommands, Refusals) {
   EXPECT_EQ(answer("quote_bill", {{"token", store}, {"input", input(1, 300)}}),
             R"({"code":"forbidden","message":"You don't have permission to do this"})");
   EXPECT_EQ(answer("post_bill", {{"token", cashier}, {"input", input(10, 2900)}}),

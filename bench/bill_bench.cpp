@@ -77,17 +77,7 @@ class BillShop {
   void post(const app::BillInput& in) {
     const app::BillQuote q = quote(in);
     if (!q.problems.empty()) throw std::runtime_error(q.problems.front().message);
-    app::BillPosting p;
-    p.fy = "2526";
-    p.invoice_prefix = "PH";
-    p.request_id = in.request_id;
-    p.bill_date = today_;
-    p.party = q.party;
-    p.totals = q.totals;
-    p.supply = q.supply;
-    p.paid = q.paid;
-    p.lines = app::collect_sale_line_rows(q.lines);
-    p.payments = app::collect_sale_payment_rows(in.payments);
+    const app::BillPosting p = app::bill_posting_of(q, in, settings_, today_, "2526", "");
     if (!app::insert_bill(db_, actor_, p)) throw std::runtime_error("posting failed");
   }
 

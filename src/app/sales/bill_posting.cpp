@@ -50,6 +50,26 @@ AppResult<PostedBill> read_posted_bill(storage::Db& db, const storage::RowId& id
 
 }  // namespace
 
+BillPosting bill_posting_of(const BillQuote& quote, const BillInput& input, const ShopSettings& settings,
+                            std::string bill_date, std::string fy, const std::string& schedule_reason) {
+  BillPosting p;
+  p.fy = std::move(fy);
+  p.invoice_prefix = settings.invoice_prefix;
+  p.pharmacist_name = settings.pharmacist_name;
+  p.pharmacist_reg = settings.pharmacist_reg_no;
+  p.request_id = input.request_id;
+  p.bill_date = std::move(bill_date);
+  p.party = quote.party;
+  p.totals = quote.totals;
+  p.supply = quote.supply;
+  p.paid = quote.paid;
+  p.credit = quote.credit;
+  if (quote.needs_schedule_reason) p.schedule_reason = schedule_reason;
+  p.lines = collect_sale_line_rows(quote.lines);
+  p.payments = collect_sale_payment_rows(input.payments);
+  return p;
+}
+
 std::vector<storage::SaleLine> collect_sale_line_rows(const std::vector<QuoteLine>& lines) {
   std::vector<storage::SaleLine> rows;
   rows.reserve(lines.size());
@@ -156,21 +176,8 @@ AppResult<PostedBill> post_bill(AppState& app, const Actor& actor, const BillArg
           validation_error("The bill changed while saving (price or stock). Check the total and save again."));
     }
 
-    BillPosting posting;
-    posting.fy = domain::financial_year_label(today_date);
-    posting.invoice_prefix = settings.invoice_prefix;
-    posting.pharmacist_name = settings.pharmacist_name;
-    posting.pharmacist_reg = settings.pharmacist_reg_no;
-    posting.request_id = input.request_id;
-    posting.bill_date = today;
-    posting.party = quote.party;
-    posting.totals = quote.totals;
-    posting.supply = quote.supply;
-    posting.paid = quote.paid;
-    posting.credit = quote.credit;
-    if (quote.needs_schedule_reason) posting.schedule_reason = *reason;
-    posting.lines = collect_sale_line_rows(quote.lines);
-    posting.payments = collect_sale_payment_rows(input.payments);
+    const BillPosting posting = bill_posting_of(quote, input, settings, today,
+                                                 domain::financial_year_label(today_date), *reason);
     RV_ASSIGN(storage::RowId id, insert_bill(*db, actor, posting));
     return read_posted_bill(*db, id);
   }();

@@ -36,6 +36,12 @@ struct BillPosting {
   std::vector<storage::SalePayment> payments;
 };
 
+// The posting of a quoted bill of `bill_date`: the quote's party, money and line rows, the
+// input's request id and payment rows, the settings' invoice prefix and pharmacist. The
+// reason is kept only when the quote asked for one.
+BillPosting bill_posting_of(const BillQuote& quote, const BillInput& input, const ShopSettings& settings,
+                            std::string bill_date, std::string fy, const std::string& schedule_reason);
+
 // The line rows: each quote line's SaleLine, in quote order.
 std::vector<storage::SaleLine> collect_sale_line_rows(const std::vector<QuoteLine>& lines);
 // The payment rows: every input payment in order, its reference trimmed.

@@ -62,18 +62,7 @@ class BillPostingTest : public BillTest {
   BillPosting posting_of(const BillInput& in, std::string year) {
     BillQuote q = quoted(in, cashier_);
     EXPECT_TRUE(q.problems.empty());
-    BillPosting p;
-    p.fy = std::move(year);
-    p.invoice_prefix = "PH";
-    p.request_id = in.request_id;
-    p.bill_date = today();
-    p.party = q.party;
-    p.totals = q.totals;
-    p.supply = q.supply;
-    p.paid = q.paid;
-    p.credit = q.credit;
-    p.lines = collect_sale_line_rows(q.lines);
-    p.payments = collect_sale_payment_rows(in.payments);
+    BillPosting p = bill_posting_of(q, in, settings_, today(), std::move(year), "");
     return p;
   }
 };

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "desktop/commands/audit_commands.hpp"
+#include "desktop/commands/bill_commands.hpp"
 #include "desktop/commands/auth_commands.hpp"
 #include "desktop/commands/boot_commands.hpp"
 #include "desktop/commands/customer_commands.hpp"
@@ -37,6 +38,7 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kSignatureCommands, commands::kAuditCommands,
                                      commands::kSystemCommands, commands::kImportCommands,
                                      commands::kCustomerCommands, commands::kMedicineCommands,
+                                     commands::kBillCommands,
                                      commands::kShellCommands);
 
 constexpr std::size_t kCount = kCommands.size();

@@ -58,6 +58,8 @@ export const CORE_COMMANDS = [
   "adjust_stock",
   "print_page",
   "client_log",
+  "quote_bill",
+  "post_bill",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -17,6 +17,8 @@ enum class Supply : std::uint8_t { Intra, Inter, NoTax };
 enum class Schedule : std::uint8_t { None, H, H1, X };
 enum class PaymentMode : std::uint8_t { Cash, Upi, Card, Credit };
 enum class SupplierPayMode : std::uint8_t { Cash, Upi, Bank, Cheque };
+// A posted document (bill, return) stands until it is cancelled.
+enum class DocStatus : std::uint8_t { Posted, Cancelled };
 
 inline constexpr std::array kAllRoles{Role::Admin, Role::Pharmacist, Role::Store, Role::Cashier};
 inline constexpr std::array kAllSupplies{Supply::Intra, Supply::Inter, Supply::NoTax};

@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/auth/password_hash.hpp"
 #include "app/frame/guards.hpp"
 #include "app/import/column_memory.hpp"
 #include "storage/meta.hpp"
-#include "test_support/command_client.hpp"
-#include "test_support/signed_in_shop.hpp"
+#include "test_support/shop_commands.hpp"
 #include "test_support/spreadsheet_files.hpp"
-#include "test_support/temp_dir.hpp"
 
 namespace rv {
 namespace {
@@ -37,12 +34,11 @@ constexpr const char* kBill =
     "Vicks,2,,V9,40\n"
     "Total,41,,,\n";
 
-class ImportCommands : public ::testing::Test {
+class ImportCommands : public rv::testing::ShopCommandTest {
  protected:
-  static void SetUpTestSuite() { app::set_password_cost({64, 1, 1}); }
-  void SetUp() override { owner = rv::testing::set_up_shop(client, zed_id); }
-  std::string sign_in(const std::string& user, const std::string& password) {
-    return rv::testing::sign_in(client, user, password);
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ShopCommandTest::SetUp());
+    zed_id = add_staff("zed", "cashier", "Zed");
   }
   std::string file(const std::string& name, std::string_view text) {
     const auto path = dir.path() / name;
@@ -87,10 +83,7 @@ class ImportCommands : public ::testing::Test {
     ASSERT_TRUE(storage::meta_set(**db, key, value));
   }
 
-  rv::testing::TempDir dir;
-  rv::testing::CommandClient client{dir.path()};
-  std::string owner;
-  std::string zed_id;
+  std::string zed_id;  // a cashier, password "password1" still to be changed
 };
 
 TEST_F(ImportCommands, PreviewFindsTheHeaderAndGuessesTheColumns) {

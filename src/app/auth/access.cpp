@@ -26,15 +26,12 @@ bool actor_is_admin(const Actor& actor) {
 
 AppResult<void> require_password_settled(AppState& app, const Actor& actor) {
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto row = db->query_row("SELECT must_change_pw FROM users WHERE id = ?1 AND deleted_at IS NULL",
-                           actor.user_id.text());
-  if (!row) return std::unexpected(map_storage_error(row.error()));
   // A removed account keeps no session for long (removal ends them); its command fails on
   // its own terms.
-  const bool must_change = *row && (*row)->int64(0) != 0;
-  *row = std::nullopt;  // the statement goes back before the lock does
+  auto must_change = read_must_change_pw(*db, actor.user_id);
   unlock_db(std::move(db));
-  if (must_change) return std::unexpected(change_password_first_error());
+  if (!must_change) return std::unexpected(map_storage_error(must_change.error()));
+  if (*must_change) return std::unexpected(change_password_first_error());
   return {};
 }
 

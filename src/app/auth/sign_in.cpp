@@ -39,20 +39,16 @@ StorageResult<LoginGate> write_login_success(storage::Db& db, const storage::Row
   return storage::write_audited(
       db, {user_id, "auth.login", user_entity(user_id)},
       [&](storage::Db& db, storage::AuditNote& note) -> StorageResult<LoginGate> {
-        auto gate = [&]() -> StorageResult<std::optional<LoginGate>> {
-          RV_ASSIGN(auto row, db.query_row("SELECT locked_until, active, deleted_at IS NOT NULL "
-                                           "FROM users WHERE id = ?1",
-                                           user_id.text()));
-          if (!row || row->int64(2) != 0) return LoginGate::Removed;
-          const auto locked_until = row->opt_int64(0);
-          if (locked_until && *locked_until > now_ms) return LoginGate::LockedOut;
-          if (row->int64(1) == 0) return LoginGate::Disabled;
+        RV_ASSIGN(auto state, read_user_sign_in_state(db, user_id));
+        const auto gate = [&]() -> std::optional<LoginGate> {
+          if (!state || state->removed) return LoginGate::Removed;
+          if (state->locked_until && *state->locked_until > now_ms) return LoginGate::LockedOut;
+          if (!state->active) return LoginGate::Disabled;
           return std::nullopt;
         }();
-        if (!gate) return std::unexpected(std::move(gate).error());
-        if (*gate) {
+        if (gate) {
           note.recorded = false;
-          return **gate;
+          return *gate;
         }
         RV_TRY(set_login_failures(db, user_id, 0, std::nullopt));
         return LoginGate::Recorded;

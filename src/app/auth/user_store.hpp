@@ -1,80 +1,26 @@
 #pragma once
-// The storage functions of the `users` table. Every function runs on the caller's
-// connection: the caller holds the database lock and, for writes, has begun the
-// transaction. Nothing here locks, begins, commits or writes an audit entry.
-// A removed (soft-deleted) account is invisible to every read here.
-#include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
-
+// The `users` table's store (storage/users/user_store.hpp) as the account operations name it.
 #include "app/auth/user.hpp"
-#include "storage/identity.hpp"
-#include "storage/sqlite.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 
-inline constexpr std::string_view kUsersTable = "users";
-
-// Accounts that are not deleted, inactive ones included. 0 means first-run setup is due.
-storage::StorageResult<std::int64_t> count_users(storage::Db& db);
-
-// Live, active accounts whose main role is admin (an extra role is never admin).
-storage::StorageResult<std::int64_t> count_active_admins(storage::Db& db);
-
-// Exact match of the stored (lower-case) name; the caller trims and lower-cases. No row: none.
-storage::StorageResult<std::optional<User>> find_user_by_username(storage::Db& db,
-                                                                  std::string_view username);
-
-// No live row: NotFound "user".
-storage::StorageResult<User> get_user(storage::Db& db, const storage::RowId& id);
-
-// Every live account ordered by display_name (byte order). The first row that does not read
-// fails the whole list.
-storage::StorageResult<std::vector<User>> list_user_accounts(storage::Db& db);
-
-// The user list statement, to be read with next_user_row.
-storage::StorageResult<storage::Stmt> prepare_user_list(storage::Db& db);
-// The next account of a statement selecting the user column list, or none at the end.
-storage::StorageResult<std::optional<User>> next_user_row(storage::Stmt& stmt);
-// Maps the current row of a statement selecting the user column list. A role text that does
-// not parse fails as a conversion of its column carrying the parser's error.
-storage::StorageResult<User> map_user_row(const storage::Stmt& stmt);
-
-// A new UUIDv7 inserted through insert_row (scale-ready columns, version 1, change log).
-storage::StorageResult<storage::RowId> insert_user(storage::Db& db,
-                                                   const storage::InstallIdentity& identity,
-                                                   const NewUser& user);
-
-// password_hash, must_change_pw, failed_attempts 0, locked_until NULL through update_row
-// without a version check. No live row: NotFound "users".
-storage::StorageResult<void> set_user_password(storage::Db& db,
-                                               const storage::InstallIdentity& identity,
-                                               const storage::RowId& id,
-                                               std::string_view password_hash,
-                                               bool must_change_pw);
-
-// Plain update of the two sign-in columns: no version, no updated_at, no change log.
-storage::StorageResult<void> set_login_failures(storage::Db& db, const storage::RowId& id,
-                                                std::int64_t failed_attempts,
-                                                std::optional<std::int64_t> locked_until);
-
-// What one wrong sign-in password left in the row.
-struct LoginFailureCount {
-  std::int64_t failed_attempts = 0;          // as stored: 0 when this one started a lock-out
-  std::optional<std::int64_t> locked_until;  // set when this one started a lock-out
-};
-
-// Counts one wrong password in a single statement, so wrong passwords checked at the same
-// time all count: attempts = stored + 1; above `lock_after` the row stores 0 attempts and
-// locked_until = now + lock_ms, else the attempts and NULL. A row whose lock-out is still running (locked_until > now) is
-// not touched: none. Plain update like set_login_failures.
-storage::StorageResult<std::optional<LoginFailureCount>> count_login_failure(
-    storage::Db& db, const storage::RowId& id, std::int64_t now_ms, std::int64_t lock_after,
-    std::int64_t lock_ms);
-
-// The stored signature image, or none (also none for an unknown id).
-storage::StorageResult<std::optional<std::vector<std::uint8_t>>> read_user_signature(
-    storage::Db& db, const storage::RowId& id);
+using storage::count_active_admins;
+using storage::count_login_failure;
+using storage::count_users;
+using storage::find_user_by_username;
+using storage::get_user;
+using storage::insert_user;
+using storage::kUsersTable;
+using storage::list_user_accounts;
+using storage::LoginFailureCount;
+using storage::map_user_row;
+using storage::next_user_row;
+using storage::prepare_user_list;
+using storage::read_must_change_pw;
+using storage::read_user_sign_in_state;
+using storage::read_user_signature;
+using storage::set_login_failures;
+using storage::set_user_password;
 
 }  // namespace rv::app

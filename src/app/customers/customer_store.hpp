@@ -1,66 +1,24 @@
 #pragma once
-// The `customers` table and every read of a Customer. One select list (customer_columns) and
-// one row mapper serve the loader, the customer list, the billing search and the khata board,
-// so a customer looks the same wherever it is shown. The caller holds the database lock;
-// nothing here writes, begins or commits.
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
+// The `customers` table's store (storage/customers/customer_store.hpp) as the customer
+// operations name it.
 #include "app/customers/customer.hpp"
-#include "storage/audit.hpp"
-#include "storage/rows.hpp"
-#include "storage/sqlite.hpp"
+#include "storage/customers/customer_store.hpp"
 
 namespace rv::app {
 
-inline constexpr std::string_view kCustomersTable = "customers";
-
-// The customer's balance as a correlated sub-query over the khata of `c`.
-inline constexpr std::string_view kCustomerBalanceSql =
-    "coalesce((SELECT sum(k.amount) FROM khata k WHERE k.customer_id = c.id), 0)";
-
-// The customer's row, as audit entries name it.
-storage::AuditEntity customer_entity(const storage::RowId& id);
-
-// The 13 columns of a Customer in field order, ending with "FROM customers c".
-std::string_view customer_columns();
-
-// Reads the current row of a statement selecting customer_columns(). A stored id that is no
-// UUID fails as a conversion of its column.
-storage::StorageResult<Customer> map_customer_row(const storage::Stmt& stmt);
-// The next customer of the statement, or none at the end.
-storage::StorageResult<std::optional<Customer>> next_customer_row(storage::Stmt& stmt);
-// Every row of a bound statement; the first failure drops what was read and is the answer.
-storage::StorageResult<std::vector<Customer>> collect_customer_rows(storage::Stmt& stmt);
-
-// A live customer, active or not. None: NotFound "customer".
-storage::StorageResult<Customer> load_customer(storage::Db& db, const storage::RowId& id);
-
-// Another live, active customer whose name equals `name` after ASCII lower-casing and whose
-// stored phone equals `phone` (an empty phone matches an empty phone); `own` is left out.
-storage::StorageResult<std::optional<storage::RowId>> find_duplicate_customer(
-    storage::Db& db, std::string_view name, std::string_view phone,
-    const std::optional<storage::RowId>& own);
-
-// The ASCII digits of the text, in order.
-std::string keep_digits(std::string_view text);
-
-// Backslashes doubled, then "%" and "_" escaped with a backslash, for LIKE … ESCAPE '\'.
-std::string escape_like(std::string_view text);
-
-// The seven written columns in order: name, phone, address, gstin, state_code, credit_limit,
-// notes.
-storage::Columns build_customer_values(const CustomerFields& fields);
-
-// The customer list: search by phone prefix or name, the dues filter, a page of at most 500,
-// the number matching, and the shop's dues totals (whatever the filter).
-storage::StorageResult<CustomerPage> query_customer_page(storage::Db& db,
-                                                         const CustomerQuery& query);
-
-// The billing screen's quick search: at most 30 active customers, latest visit first.
-storage::StorageResult<std::vector<Customer>> search_counter_customers(storage::Db& db,
-                                                                       std::string_view q);
+using storage::build_customer_values;
+using storage::collect_customer_rows;
+using storage::customer_columns;
+using storage::customer_entity;
+using storage::escape_like;
+using storage::find_duplicate_customer;
+using storage::keep_digits;
+using storage::kCustomerBalanceSql;
+using storage::kCustomersTable;
+using storage::load_customer;
+using storage::map_customer_row;
+using storage::next_customer_row;
+using storage::query_customer_page;
+using storage::search_counter_customers;
 
 }  // namespace rv::app

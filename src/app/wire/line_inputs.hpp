@@ -12,15 +12,12 @@
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
+#include "storage/sales/sale.hpp"
 
 namespace rv::app {
 
-struct SalePayment {
-  domain::PaymentMode mode = domain::PaymentMode::Cash;  // required
-  domain::Paise amount = 0;                               // required
-  std::string reference;                                  // default ""
-  bool operator==(const SalePayment&) const = default;
-};
+// A bill's payment (storage/sales/sale.hpp): mode and amount required, reference default "".
+using storage::SalePayment;
 
 struct PaidNow {
   domain::Paise amount = 0;                                          // required

@@ -2,7 +2,7 @@
 
 namespace rv::app {
 
-void serialize_party_field(wire::ObjectWriter& object, const BillParty& p) {
+void serialize_party_field(wire::ObjectWriter& object, const storage::BillParty& p) {
   wire::ObjectWriter block(object.key("party"));
   block.field("customer_id", p.customer_id)
       .field("customer_name", p.customer_name)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/settings/shop_settings.hpp"
-#include "app/wire/bill_inputs.hpp"
+#include "storage/sales/sale.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "app/wire/writer.hpp"
 #include "domain/enums.hpp"
@@ -20,7 +20,7 @@
 namespace rv::app {
 
 // "party": the twelve BillParty keys in their declaration order.
-void serialize_party_field(wire::ObjectWriter& object, const BillParty& party);
+void serialize_party_field(wire::ObjectWriter& object, const storage::BillParty& party);
 // "totals": gross, discount, taxable, cgst, sgst, igst, exact, round_off, grand_total.
 void serialize_doc_totals_field(wire::ObjectWriter& object, const domain::DocTotals& totals);
 // "calc": gross, discount, taxable, cgst, sgst, igst, total.

@@ -25,7 +25,7 @@ enum class ColumnField : std::uint8_t {
   Reorder, Batch, Expiry, Mrp, Sale, Cost, Qty, Loose, Free, Discount
 };
 enum class AdjustKind : std::uint8_t { Adjust, WriteOff };
-enum class DocStatus : std::uint8_t { Posted, Cancelled };
+using domain::DocStatus;
 // A list filter on DocStatus: none is every status; read from null or a DocStatus name.
 using DocStatusFilter = std::optional<DocStatus>;
 enum class PoStatus : std::uint8_t { Open, Partial, Received, Closed, Cancelled };

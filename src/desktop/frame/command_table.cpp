@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "desktop/commands/audit_commands.hpp"
+#include "desktop/commands/bill_commands.hpp"
 #include "desktop/commands/auth_commands.hpp"
 #include "desktop/commands/backup_commands.hpp"
 #include "desktop/commands/boot_commands.hpp"
@@ -38,7 +39,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kSignatureCommands, commands::kAuditCommands,
                                      commands::kSystemCommands, commands::kImportCommands,
                                      commands::kCustomerCommands, commands::kMedicineCommands,
-                                     commands::kBackupCommands, commands::kShellCommands);
+                                     commands::kBackupCommands, commands::kBillCommands,
+                                     commands::kShellCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -68,6 +68,8 @@ export const CORE_COMMANDS = [
   "backup_after_close",
   "print_page",
   "client_log",
+  "quote_bill",
+  "post_bill",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -1,4 +1,4 @@
-#include "app/customers/customer_store.hpp"
+#include "storage/customers/customer_store.hpp"
 
 #include <algorithm>
 #include <string>
@@ -9,10 +9,9 @@
 #include "domain/unicode.hpp"
 #include "storage/row_reads.hpp"
 
-namespace rv::app {
+namespace rv::storage {
 namespace {
 
-using storage::StorageResult;
 
 constexpr std::int64_t kMaxPageRows = 500;
 constexpr std::int64_t kCounterSearchRows = 30;
@@ -44,7 +43,7 @@ SearchFilter customer_search_filter(std::string_view q, SearchFor use) {
 
 }  // namespace
 
-storage::AuditEntity customer_entity(const storage::RowId& id) {
+AuditEntity customer_entity(const RowId& id) {
   return {std::string(kCustomersTable), id};
 }
 
@@ -59,9 +58,9 @@ std::string_view customer_columns() {
   return columns;
 }
 
-StorageResult<Customer> map_customer_row(const storage::Stmt& stmt) {
+StorageResult<Customer> map_customer_row(const Stmt& stmt) {
   Customer c;
-  RV_ASSIGN(c.id, storage::column_row_id(stmt, 0));
+  RV_ASSIGN(c.id, column_row_id(stmt, 0));
   c.name = stmt.text(1);
   c.phone = stmt.text(2);
   c.address = stmt.text(3);
@@ -77,35 +76,35 @@ StorageResult<Customer> map_customer_row(const storage::Stmt& stmt) {
   return c;
 }
 
-StorageResult<std::optional<Customer>> next_customer_row(storage::Stmt& stmt) {
-  return storage::next_row(stmt, map_customer_row);
+StorageResult<std::optional<Customer>> next_customer_row(Stmt& stmt) {
+  return next_row(stmt, map_customer_row);
 }
 
-StorageResult<std::vector<Customer>> collect_customer_rows(storage::Stmt& stmt) {
-  return storage::collect_rows(stmt, map_customer_row);
+StorageResult<std::vector<Customer>> collect_customer_rows(Stmt& stmt) {
+  return collect_rows(stmt, map_customer_row);
 }
 
-StorageResult<Customer> load_customer(storage::Db& db, const storage::RowId& id) {
+StorageResult<Customer> load_customer(Db& db, const RowId& id) {
   static const std::string sql =
       fmt::format("SELECT {} WHERE c.id = ?1 AND c.deleted_at IS NULL", customer_columns());
   RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind(1, id.text());
   RV_ASSIGN(std::optional<Customer> row, next_customer_row(stmt));
-  if (!row) return std::unexpected(storage::StorageError::not_found("customer"));
+  if (!row) return std::unexpected(StorageError::not_found("customer"));
   return std::move(*row);
 }
 
-StorageResult<std::optional<storage::RowId>> find_duplicate_customer(
-    storage::Db& db, std::string_view name, std::string_view phone,
-    const std::optional<storage::RowId>& own) {
+StorageResult<std::optional<RowId>> find_duplicate_customer(
+    Db& db, std::string_view name, std::string_view phone,
+    const std::optional<RowId>& own) {
   const std::string own_text = own ? own->text() : std::string();
   RV_ASSIGN(auto row,
             db.query_row("SELECT id FROM customers WHERE deleted_at IS NULL AND active = 1 "
                          "AND lower(name) = lower(?1) AND phone = ?2 AND id <> ?3 LIMIT 1",
                          name, phone, own_text));
-  if (!row) return std::optional<storage::RowId>{};
-  RV_ASSIGN(storage::RowId id, storage::column_row_id(*row, 0));
-  return std::optional<storage::RowId>{id};
+  if (!row) return std::optional<RowId>{};
+  RV_ASSIGN(RowId id, column_row_id(*row, 0));
+  return std::optional<RowId>{id};
 }
 
 std::string keep_digits(std::string_view text) {
@@ -126,13 +125,13 @@ std::string escape_like(std::string_view text) {
   return out;
 }
 
-storage::Columns build_customer_values(const CustomerFields& f) {
+Columns build_customer_values(const CustomerFields& f) {
   return {{"name", f.name},   {"phone", f.phone},           {"address", f.address},
           {"gstin", f.gstin}, {"state_code", f.state_code}, {"credit_limit", f.credit_limit},
           {"notes", f.notes}};
 }
 
-StorageResult<CustomerPage> query_customer_page(storage::Db& db, const CustomerQuery& query) {
+StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query) {
   const SearchFilter filter = customer_search_filter(query.q, SearchFor::List);
   const std::string dues = query.dues_only ? fmt::format(" AND {} > 0", kCustomerBalanceSql) : "";
   const std::string where =
@@ -149,7 +148,7 @@ StorageResult<CustomerPage> query_customer_page(storage::Db& db, const CustomerQ
               db.query_row("SELECT coalesce(sum(b), 0), count(*) FROM "
                            "(SELECT sum(amount) AS b FROM khata GROUP BY customer_id "
                            "HAVING sum(amount) > 0)"));
-    if (!dues_row) return std::unexpected(storage::Db::no_row_error());
+    if (!dues_row) return std::unexpected(Db::no_row_error());
     page.total_due = dues_row->int64(0);
     page.with_dues = dues_row->int64(1);
   }
@@ -161,7 +160,7 @@ StorageResult<CustomerPage> query_customer_page(storage::Db& db, const CustomerQ
   return page;
 }
 
-StorageResult<std::vector<Customer>> search_counter_customers(storage::Db& db, std::string_view q) {
+StorageResult<std::vector<Customer>> search_counter_customers(Db& db, std::string_view q) {
   const SearchFilter filter = customer_search_filter(q, SearchFor::Counter);
   RV_ASSIGN(
       auto stmt,
@@ -174,4 +173,4 @@ StorageResult<std::vector<Customer>> search_counter_customers(storage::Db& db, s
   return collect_customer_rows(stmt);
 }
 
-}  // namespace rv::app
+}  // namespace rv::storage

@@ -1,4 +1,4 @@
-#include "app/auth/user_store.hpp"
+#include "storage/users/user_store.hpp"
 
 #include <string>
 
@@ -8,11 +8,9 @@
 #include "storage/audit.hpp"
 #include "storage/rows.hpp"
 
-namespace rv::app {
+namespace rv::storage {
 namespace {
 
-using storage::StorageError;
-using storage::StorageResult;
 
 // Positions 0..15; map_user_row reads them by these numbers. Position 14 is the newest
 // "auth.login" entry, looked up through the audit log's entity index (sign-in entries are
@@ -22,7 +20,7 @@ const std::string& user_columns() {
       "id, username, display_name, role, active, must_change_pw, qualification, "
       "registration_no, signature_png IS NOT NULL, version, password_hash, failed_attempts, "
       "locked_until, is_owner, {}, extra_roles",
-      storage::kLastLoginAtSql);
+      kLastLoginAtSql);
   return columns;
 }
 
@@ -47,22 +45,22 @@ const std::string& select_list_sql() {
 
 }  // namespace
 
-StorageResult<std::int64_t> count_users(storage::Db& db) {
+StorageResult<std::int64_t> count_users(Db& db) {
   return db.query_int("SELECT count(*) FROM users WHERE deleted_at IS NULL");
 }
 
-StorageResult<std::int64_t> count_active_admins(storage::Db& db) {
+StorageResult<std::int64_t> count_active_admins(Db& db) {
   return db.query_int(
       "SELECT count(*) FROM users WHERE deleted_at IS NULL AND active = 1 AND role = 'admin'");
 }
 
-StorageResult<User> map_user_row(const storage::Stmt& stmt) {
+StorageResult<User> map_user_row(const Stmt& stmt) {
   User user;
-  RV_ASSIGN(user.id, storage::read_row_id(stmt, 0));
+  RV_ASSIGN(user.id, read_row_id(stmt, 0));
   user.username = stmt.text(1);
   user.display_name = stmt.text(2);
   auto role = domain::parse_role(stmt.text(3));
-  if (!role) return std::unexpected(storage::column_conversion_error(3, role.error()));
+  if (!role) return std::unexpected(column_conversion_error(3, role.error()));
   user.role = *role;
   user.active = stmt.int64(4) != 0;
   user.must_change_pw = stmt.int64(5) != 0;
@@ -76,12 +74,12 @@ StorageResult<User> map_user_row(const storage::Stmt& stmt) {
   user.is_owner = stmt.int64(13) != 0;
   user.last_login_at = stmt.opt_int64(14);
   auto extra = domain::parse_role_list(stmt.text(15));
-  if (!extra) return std::unexpected(storage::column_conversion_error(15, extra.error()));
+  if (!extra) return std::unexpected(column_conversion_error(15, extra.error()));
   user.extra_roles = std::move(*extra);
   return user;
 }
 
-StorageResult<std::optional<User>> find_user_by_username(storage::Db& db,
+StorageResult<std::optional<User>> find_user_by_username(Db& db,
                                                          std::string_view username) {
   RV_ASSIGN(auto row, db.query_row(select_by_username_sql(), username));
   if (!row) return std::optional<User>{};
@@ -89,25 +87,25 @@ StorageResult<std::optional<User>> find_user_by_username(storage::Db& db,
   return std::optional<User>{std::move(user)};
 }
 
-StorageResult<User> get_user(storage::Db& db, const storage::RowId& id) {
+StorageResult<User> get_user(Db& db, const RowId& id) {
   RV_ASSIGN(auto row, db.query_row(select_by_id_sql(), id.text()));
   if (!row) return std::unexpected(StorageError::not_found("user"));
   return map_user_row(*row);
 }
 
-StorageResult<storage::Stmt> prepare_user_list(storage::Db& db) {
+StorageResult<Stmt> prepare_user_list(Db& db) {
   return db.prepare(select_list_sql());
 }
 
-StorageResult<std::optional<User>> next_user_row(storage::Stmt& stmt) {
+StorageResult<std::optional<User>> next_user_row(Stmt& stmt) {
   RV_ASSIGN(bool has_row, stmt.step());
   if (!has_row) return std::optional<User>{};
   RV_ASSIGN(User user, map_user_row(stmt));
   return std::optional<User>{std::move(user)};
 }
 
-StorageResult<std::vector<User>> list_user_accounts(storage::Db& db) {
-  RV_ASSIGN(storage::Stmt stmt, prepare_user_list(db));
+StorageResult<std::vector<User>> list_user_accounts(Db& db) {
+  RV_ASSIGN(Stmt stmt, prepare_user_list(db));
   std::vector<User> users;
   for (;;) {
     RV_ASSIGN(std::optional<User> user, next_user_row(stmt));
@@ -117,11 +115,11 @@ StorageResult<std::vector<User>> list_user_accounts(storage::Db& db) {
   return users;
 }
 
-StorageResult<storage::RowId> insert_user(storage::Db& db,
-                                          const storage::InstallIdentity& identity,
+StorageResult<RowId> insert_user(Db& db,
+                                          const InstallIdentity& identity,
                                           const NewUser& user) {
-  const storage::RowId id = storage::new_row_id();
-  RV_TRY(storage::insert_row(db, kUsersTable, identity, id,
+  const RowId id = new_row_id();
+  RV_TRY(insert_row(db, kUsersTable, identity, id,
                              {
                                  {"username", user.username},
                                  {"display_name", user.display_name},
@@ -136,10 +134,10 @@ StorageResult<storage::RowId> insert_user(storage::Db& db,
   return id;
 }
 
-StorageResult<void> set_user_password(storage::Db& db, const storage::InstallIdentity& identity,
-                                      const storage::RowId& id, std::string_view password_hash,
+StorageResult<void> set_user_password(Db& db, const InstallIdentity& identity,
+                                      const RowId& id, std::string_view password_hash,
                                       bool must_change_pw) {
-  return storage::update_row(db, kUsersTable, identity, id, std::nullopt,
+  return update_row(db, kUsersTable, identity, id, std::nullopt,
                              {
                                  {"password_hash", password_hash},
                                  {"must_change_pw", must_change_pw},
@@ -148,7 +146,7 @@ StorageResult<void> set_user_password(storage::Db& db, const storage::InstallIde
                              });
 }
 
-StorageResult<void> set_login_failures(storage::Db& db, const storage::RowId& id,
+StorageResult<void> set_login_failures(Db& db, const RowId& id,
                                        std::int64_t failed_attempts,
                                        std::optional<std::int64_t> locked_until) {
   RV_TRY(db.execute("UPDATE users SET failed_attempts = ?1, locked_until = ?2 WHERE id = ?3",
@@ -157,7 +155,7 @@ StorageResult<void> set_login_failures(storage::Db& db, const storage::RowId& id
 }
 
 StorageResult<std::optional<LoginFailureCount>> count_login_failure(
-    storage::Db& db, const storage::RowId& id, std::int64_t now_ms, std::int64_t lock_after,
+    Db& db, const RowId& id, std::int64_t now_ms, std::int64_t lock_after,
     std::int64_t lock_ms) {
   // Both CASEs read the row's old failed_attempts.
   RV_ASSIGN(auto row,
@@ -175,11 +173,25 @@ StorageResult<std::optional<LoginFailureCount>> count_login_failure(
   return std::optional<LoginFailureCount>{count};
 }
 
+StorageResult<std::optional<UserSignInState>> read_user_sign_in_state(Db& db, const RowId& id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT locked_until, active, deleted_at IS NOT NULL "
+                                   "FROM users WHERE id = ?1",
+                                   id.text()));
+  if (!row) return std::optional<UserSignInState>{};
+  return std::optional<UserSignInState>{UserSignInState{row->opt_int64(0), row->int64(1) != 0, row->int64(2) != 0}};
+}
+
+StorageResult<bool> read_must_change_pw(Db& db, const RowId& id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT must_change_pw FROM users WHERE id = ?1 AND deleted_at IS NULL",
+                                   id.text()));
+  return row && row->int64(0) != 0;
+}
+
 StorageResult<std::optional<std::vector<std::uint8_t>>> read_user_signature(
-    storage::Db& db, const storage::RowId& id) {
+    Db& db, const RowId& id) {
   RV_ASSIGN(auto row, db.query_row("SELECT signature_png FROM users WHERE id = ?1", id.text()));
   if (!row) return std::optional<std::vector<std::uint8_t>>{};
   return row->opt_blob(0);
 }
 
-}  // namespace rv::app
+}  // namespace rv::storage

@@ -1,0 +1,80 @@
+// The counter's quote and post through the dispatcher: who may bill, who sees costs, and a
+// saved bill answered again for a repeated request.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "domain/dates.hpp"
+#include "storage/identity.hpp"
+#include "test_support/shop_commands.hpp"
+
+namespace rv {
+namespace {
+
+using nlohmann::json;
+
+class BillCommands : public rv::testing::ShopCommandTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ShopCommandTest::SetUp());
+    store = settled_staff("sam", "store");
+    cashier = settled_staff("cal", "cashier");
+    const json medicine = {{"name", "Dolo 650"}, {"manufacturer", "Micro Labs"}, {"salt", ""},
+                           {"category", ""},     {"product_type", ""},           {"storage", ""},
+                           {"schedule", "none"}, {"pack_unit", "strip"},         {"pack_label", ""},
+                           {"pack_size", 10},    {"loose_unit", "tablet"},       {"sell_loose", true},
+                           {"hsn", "3004"},      {"gst_rate_bp", 1200},          {"barcode", ""},
+                           {"sku", ""},          {"rack", "A1"},                 {"reorder_units", 0}};
+    auto saved = client.call("save_medicine", {{"token", store}, {"id", nullptr}, {"input", medicine}});
+    ASSERT_TRUE(saved.ok) << saved.value.dump();
+    medicine_id = saved.value.get<std::string>();
+    auto stocked = client.call("add_opening_stock", {{"token", store},
+                                                     {"input",
+                                                      {{"medicine_id", medicine_id}, {"batch_no", "B1"},
+                                                       {"expiry", "12/2099"}, {"mrp", 3000}, {"cost", 2000},
+                                                       {"packs", 5}, {"loose", 0}}}});
+    ASSERT_TRUE(stocked.ok) << stocked.value.dump();
+  }
+
+  json input(std::int64_t units, std::int64_t cash) const {
+    return {{"request_id", request_id},
+            {"lines", {{{"medicine_id", medicine_id}, {"units", units}}}},
+            {"payments", {{{"mode", "cash"}, {"amount", cash}}}}};
+  }
+
+  std::string store, cashier, medicine_id;
+  std::string request_id = storage::new_row_id().text();
+};
+
+TEST_F(BillCommands, QuoteThenPostOnce) {
+  const json quote = client.call("quote_bill", {{"token", cashier}, {"input", input(15, 4500)}}).value;
+  ASSERT_EQ(quote["lines"].size(), 1u) << quote.dump();
+  EXPECT_EQ(quote["lines"][0]["line"]["cost"], nullptr) << "a cashier sees no cost";
+  EXPECT_EQ(quote["totals"]["grand_total"], 4500);
+  EXPECT_EQ(quote["due"], 0);
+  EXPECT_EQ(quote["problems"], json::array());
+  const json owner_quote = client.call("quote_bill", {{"token", owner}, {"input", input(15, 4500)}}).value;
+  EXPECT_EQ(owner_quote["lines"][0]["line"]["cost"], 2000);
+
+  const std::string first = answer("post_bill", {{"token", cashier}, {"input", input(15, 4500)}});
+  const json bill = json::parse(first);
+  const std::string fy = domain::financial_year_label(domain::ist_date_from_ms(domain::now_ms()));
+  EXPECT_EQ(bill["sale"]["bill_no"], "PH/" + fy + "/000001") << first;
+  EXPECT_EQ(bill["lines"][0]["units"], 15);
+  EXPECT_EQ(bill["lines"][0]["cost"], nullptr);
+  EXPECT_EQ(answer("post_bill", {{"token", cashier}, {"input", input(5, 1500)}}), first)
+      << "a repeated request answers the bill already saved";
+  EXPECT_EQ(client.call("quote_bill", {{"token", cashier}, {"input", input(40, 12000)}}).value["problems"][0]["message"],
+            "Only 3 strips + 5 tablets of Dolo 650 in stock");
+}
+
+TEST_F(BillCommands, Refusals) {
+  EXPECT_EQ(answer("quote_bill", {{"token", store}, {"input", input(1, 300)}}),
+            R"({"code":"forbidden","message":"You don't have permission to do this"})");
+  EXPECT_EQ(answer("post_bill", {{"token", cashier}, {"input", input(10, 2900)}}),
+            R"({"code":"validation","message":"₹1.00 is still to be collected — add a payment"})");
+}
+
+}  // namespace
+}  // namespace rv

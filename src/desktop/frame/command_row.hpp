@@ -216,7 +216,6 @@ consteval CommandRow command(std::string_view name, Guard guard = Guard::none(),
   if (detail::OpShape<decltype(+Op)>::kActor && guard.kind == Guard::Kind::None) {
     throw "an operation that takes the Actor needs a guard";
   }
-  if (guard.kind == Guard::Kind::Rule && guard.rule == nullptr) throw "a rule guard needs its rule";
   return {name, guard, &detail::run_row<Op>, RunOn::Worker, logging};
 }
 

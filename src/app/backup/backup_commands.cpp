@@ -82,67 +82,67 @@ struct TakenAt {
 
 template <>
 const RecordSpec<BackupFileArgs>& WireRecord<BackupFileArgs>::layout() {
-  static const RecordSpec<BackupFileArgs> spec{
+  static const RecordSpec<BackupFileArgs> fields{
       "BackupFileArgs",
       {field<Text>("path", Presence::Required, &BackupFileArgs::path),
        field<Text>("secret", Presence::Required, &BackupFileArgs::secret)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<BackupPathArgs>& WireRecord<BackupPathArgs>::layout() {
-  static const RecordSpec<BackupPathArgs> spec{
+  static const RecordSpec<BackupPathArgs> fields{
       "BackupPathArgs", {field<Text>("path", Presence::Required, &BackupPathArgs::path)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<RunBackupArgs>& WireRecord<RunBackupArgs>::layout() {
-  static const RecordSpec<RunBackupArgs> spec{
+  static const RecordSpec<RunBackupArgs> fields{
       "RunBackupArgs", {field<Opt<Text>>("dest", Presence::Optional, &RunBackupArgs::dest)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<ChangeBackupPasswordArgs>& WireRecord<ChangeBackupPasswordArgs>::layout() {
-  static const RecordSpec<ChangeBackupPasswordArgs> spec{
+  static const RecordSpec<ChangeBackupPasswordArgs> fields{
       "ChangeBackupPasswordArgs",
       {field<Text>("password", Presence::Required, &ChangeBackupPasswordArgs::password),
        field<Text>("current", Presence::Required, &ChangeBackupPasswordArgs::current)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<BackupPasswordArgs>& WireRecord<BackupPasswordArgs>::layout() {
-  static const RecordSpec<BackupPasswordArgs> spec{
+  static const RecordSpec<BackupPasswordArgs> fields{
       "BackupPasswordArgs", {field<Text>("password", Presence::Required, &BackupPasswordArgs::password)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<storage::BackupResult>& WireRecord<storage::BackupResult>::layout() {
   using R = storage::BackupResult;
-  static const RecordSpec<R> spec{"BackupResult",
+  static const RecordSpec<R> fields{"BackupResult",
                                   {field<Text>("path", Presence::Required, &R::path),
                                    field<U64>("size", Presence::Required, &R::size),
                                    field<Flag>("verified", Presence::Required, &R::verified)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<storage::Kdf>& WireRecord<storage::Kdf>::layout() {
   using R = storage::Kdf;
-  static const RecordSpec<R> spec{"Kdf",
+  static const RecordSpec<R> fields{"Kdf",
                                   {field<U32>("m_kib", Presence::Required, &R::m_kib),
                                    field<U32>("t", Presence::Required, &R::t),
                                    field<U32>("p", Presence::Required, &R::p)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<storage::Manifest>& WireRecord<storage::Manifest>::layout() {
   using R = storage::Manifest;
-  static const RecordSpec<R> spec{"Manifest",
+  static const RecordSpec<R> fields{"Manifest",
                                   {field<U32>("format", Presence::Required, &R::format),
                                    field<I64>("created_at", Presence::Required, &R::created_at),
                                    field<Text>("app_version", Presence::Required, &R::app_version),
@@ -156,32 +156,32 @@ const RecordSpec<storage::Manifest>& WireRecord<storage::Manifest>::layout() {
                                    field<Text>("wrapped_pw", Presence::Required, &R::wrapped_pw),
                                    field<Text>("salt_rk", Presence::Required, &R::salt_rk),
                                    field<Text>("wrapped_rk", Presence::Required, &R::wrapped_rk)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<storage::BackupFile>& WireRecord<storage::BackupFile>::layout() {
   using R = storage::BackupFile;
-  static const RecordSpec<R> spec{"BackupFile",
+  static const RecordSpec<R> fields{"BackupFile",
                                   {field<Text>("path", Presence::Required, &R::path),
                                    field<Text>("name", Presence::Required, &R::name),
                                    field<TakenAt>("taken_at", Presence::Required, &R::taken_at),
                                    field<U64>("size", Presence::Required, &R::size)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<Volume>& WireRecord<Volume>::layout() {
-  static const RecordSpec<Volume> spec{"Volume",
+  static const RecordSpec<Volume> fields{"Volume",
                                        {field<Text>("name", Presence::Required, &Volume::name),
                                         field<Text>("path", Presence::Required, &Volume::path)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<BackupStatus>& WireRecord<BackupStatus>::layout() {
   using R = BackupStatus;
-  static const RecordSpec<R> spec{
+  static const RecordSpec<R> fields{
       "BackupStatus",
       {field<Flag>("configured", Presence::Required, &R::configured),
        field<Text>("dir", Presence::Required, &R::dir),
@@ -192,39 +192,39 @@ const RecordSpec<BackupStatus>& WireRecord<BackupStatus>::layout() {
        field<ListOf<Rec<Volume>>>("volumes", Presence::Required, &R::volumes),
        field<Opt<U64>>("free_bytes", Presence::Optional, &R::free_bytes),
        field<Opt<I64>>("last_restore_test_at", Presence::Optional, &R::last_restore_test_at)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<BackupAlert>& WireRecord<BackupAlert>::layout() {
   using R = BackupAlert;
-  static const RecordSpec<R> spec{"BackupAlert",
+  static const RecordSpec<R> fields{"BackupAlert",
                                   {field<Text>("level", Presence::Required, &R::level),
                                    field<Text>("kind", Presence::Required, &R::kind),
                                    field<Text>("message", Presence::Required, &R::message),
                                    field<Opt<I64>>("at", Presence::Optional, &R::at)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<RestoreTest>& WireRecord<RestoreTest>::layout() {
   using R = RestoreTest;
-  static const RecordSpec<R> spec{"RestoreTest",
+  static const RecordSpec<R> fields{"RestoreTest",
                                   {field<I64>("created_at", Presence::Required, &R::created_at),
                                    field<Text>("shop_name", Presence::Required, &R::shop_name),
                                    field<Text>("app_version", Presence::Required, &R::app_version),
                                    field<I64>("users", Presence::Required, &R::users),
                                    field<I64>("activity", Presence::Required, &R::activity)}};
-  return spec;
+  return fields;
 }
 
 template <>
 const RecordSpec<NewRecoveryKey>& WireRecord<NewRecoveryKey>::layout() {
   using R = NewRecoveryKey;
-  static const RecordSpec<R> spec{"NewRecoveryKey",
+  static const RecordSpec<R> fields{"NewRecoveryKey",
                                   {field<Text>("recovery_key", Presence::Required, &R::recovery_key),
                                    field<Opt<Text>>("backup_error", Presence::Optional, &R::backup_error)}};
-  return spec;
+  return fields;
 }
 
 }  // namespace rv::app::wire

@@ -22,8 +22,8 @@ class MedicinesTest : public AuthTest {
   // An account of these roles and the Actor a guard would hand over for it.
   Actor actor(domain::Role role, std::vector<domain::Role> extras = {}) {
     static int n = 0;
-    AccountSpec spec("user" + std::to_string(++n));
-    storage::RowId id = add_account(spec.as(role, extras));
+    AccountSpec account("user" + std::to_string(++n));
+    storage::RowId id = add_account(account.as(role, extras));
     storage::InstallIdentity identity = app().identity;
     identity.created_by = id;
     return Actor{std::move(extras), std::move(identity), id, role, {}};

@@ -207,7 +207,7 @@ struct WireRecord {
 template <class K, class R, class M>
 FieldSpec<R> field(std::string_view key, Presence presence, M R::*member) {
   static_assert(std::is_same_v<M, typename K::value_type>, "field kind does not match member");
-  FieldSpec<R> spec{key, presence, [member](const Json& value, R& record) -> ReadResult<void> {
+  FieldSpec<R> entry{key, presence, [member](const Json& value, R& record) -> ReadResult<void> {
                       auto read = K::read(value);
                       if (!read) return std::unexpected(std::move(read).error());
                       record.*member = std::move(*read);
@@ -215,9 +215,9 @@ FieldSpec<R> field(std::string_view key, Presence presence, M R::*member) {
                     },
                     {}};
   if constexpr (KindWrites<K>) {
-    spec.write = [member](std::string& out, const R& record) { write_kind<K>(out, record.*member); };
+    entry.write = [member](std::string& out, const R& record) { write_kind<K>(out, record.*member); };
   }
-  return spec;
+  return entry;
 }
 
 // The first of the layout's own keys that the object repeats, if any.

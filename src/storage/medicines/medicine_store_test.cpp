@@ -94,7 +94,7 @@ TEST_F(MedicineStoreTest, PricesComeFromTheBatchSoldFirst) {
   for (const auto& c : cases) {
     RowId med = add_medicine(c.name);
     std::int64_t at = 1000;
-    for (const auto& spec : c.batches) set_created_at(kBatchesTable, add_batch(med, spec), ++at);
+    for (const auto& wanted : c.batches) set_created_at(kBatchesTable, add_batch(med, wanted), ++at);
     Medicine m = read(med);
     EXPECT_EQ(m.stock_units, c.stock) << c.name;
     EXPECT_EQ(m.nearest_expiry, c.nearest) << c.name;

@@ -47,12 +47,12 @@ class StockDbTest : public MigratedDbTest {
     return add_medicine(fields(std::move(name), pack_size));
   }
 
-  RowId add_batch(const RowId& medicine, const BatchSpec& spec) {
-    NewBatch batch{spec.batch_no, spec.expiry, std::nullopt, spec.mrp, spec.sale, spec.cost};
+  RowId add_batch(const RowId& medicine, const BatchSpec& wanted) {
+    NewBatch batch{wanted.batch_no, wanted.expiry, std::nullopt, wanted.mrp, wanted.sale, wanted.cost};
     auto id = insert_batch(db_, identity_, medicine, batch, std::nullopt);
     EXPECT_TRUE(id) << (id ? "" : describe_storage_error(id.error()));
-    if (id && spec.qty > 0) {
-      auto moved = apply_stock_move(db_, identity_, *id, {"", spec.qty, std::nullopt, StockMoveKind::Opening});
+    if (id && wanted.qty > 0) {
+      auto moved = apply_stock_move(db_, identity_, *id, {"", wanted.qty, std::nullopt, StockMoveKind::Opening});
       EXPECT_TRUE(moved) << (moved ? "" : describe_storage_error(moved.error()));
     }
     return id ? *id : RowId{};

@@ -95,6 +95,7 @@ std::span<const Migration> migrations() {
       {9, "rx_orders_promises", migration_sql::rx_orders_promises()},
       {10, "day_closes", migration_sql::day_closes()},
       {11, "volume_indexes", migration_sql::volume_indexes()},
+      {12, "medicine_list_index", migration_sql::medicine_list_index()},
   }};
   return list;
 }

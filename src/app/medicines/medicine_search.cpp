@@ -171,6 +171,14 @@ storage::StorageResult<std::vector<storage::Medicine>> read_page_rows(storage::D
   return storage::collect_medicines(rows);
 }
 
+storage::StorageResult<std::int64_t> count_rows(storage::Db& db, const std::string& sql,
+                                                const std::vector<SqlValue>& params) {
+  RV_ASSIGN(storage::Stmt count, db.prepare(sql));
+  bind_params(count, params);
+  RV_ASSIGN(bool has_row, count.step());
+  return has_row ? count.int64(0) : 0;
+}
+
 }  // namespace
 
 ExpiryWindow expiry_window_at(std::int64_t now_ms) {
@@ -183,15 +191,32 @@ ExpiryWindow expiry_window_dates() { return expiry_window_at(domain::now_ms()); 
 
 storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const ExpiryWindow& window,
                                                       const MedicineQuery& query) {
-  // One pass over the matches: they are gathered once with their sort keys, counted, and only
-  // the page's row ids leave the statement.
   SearchSql s = build_search(window, query);
+  // Without text or a stock filter the list walks medicines_list in name order and counts
+  // from it.
+  const bool plain_list =
+      !s.text && (query.filter == StockFilter::All || query.filter == StockFilter::Inactive);
   const std::string hits = s.hits();
   const int limit = s.bind(std::clamp<std::int64_t>(query.limit, 1, kMaxPage));
   const int offset = s.bind(std::max<std::int64_t>(query.offset, 0));
   MedicinePage page;
   std::vector<std::int64_t> rowids;
-  {
+  if (plain_list) {
+    RV_ASSIGN(page.total, count_rows(db, fmt::format("SELECT count(*) FROM medicines m WHERE {}", s.where()),
+                                     s.params));
+    RV_ASSIGN(storage::Stmt ids,
+              db.prepare(fmt::format("SELECT m.rowid FROM medicines m WHERE {} ORDER BY m.name COLLATE NOCASE "
+                                     "LIMIT ?{} OFFSET ?{}",
+                                     s.where(), limit, offset)));
+    bind_params(ids, s.params);
+    while (true) {
+      RV_ASSIGN(bool has_row, ids.step());
+      if (!has_row) break;
+      rowids.push_back(ids.int64(0));
+    }
+  } else {
+    // One pass over the matches: they are gathered once with their sort keys, counted, and
+    // only the page's row ids leave the statement.
     RV_ASSIGN(storage::Stmt ids,
               db.prepare(fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) FROM hit) "
                                      "FROM hit ORDER BY {} LIMIT ?{} OFFSET ?{}",
@@ -204,12 +229,9 @@ storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const Exp
       page.total = ids.int64(1);
     }
   }
-  if (rowids.empty() && query.offset > 0) {
+  if (!plain_list && rowids.empty() && query.offset > 0) {
     // A page past the end still answers how many there are.
-    RV_ASSIGN(storage::Stmt count, db.prepare(fmt::format("WITH hit AS ({}) SELECT count(*) FROM hit", hits)));
-    bind_params(count, s.params);
-    RV_ASSIGN(bool has_row, count.step());
-    page.total = has_row ? count.int64(0) : 0;
+    RV_ASSIGN(page.total, count_rows(db, fmt::format("WITH hit AS ({}) SELECT count(*) FROM hit", hits), s.params));
   }
   if (!rowids.empty()) {
     RV_ASSIGN(page.rows, read_page_rows(db, window, rowids));

@@ -1,5 +1,6 @@
 #include "app/backup/restore.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "storage/backup/backup_file.hpp"
 #include "storage/connection.hpp"
 #include "storage/meta.hpp"
+#include "storage/migrations.hpp"
 
 namespace rv::app::testing {
 namespace {
@@ -107,20 +109,21 @@ TEST_F(RestoreTestFixture, StagingKeepsOnlyTheLatestBackupUnderTheLiveKey) {
 TEST_F(RestoreTestFixture, ABackupFromANewerSchemaNeverReachesTheStagedFile) {
   const BackupResult current = backup_now();
   ASSERT_TRUE(stage_backup_restore(app(), owner(), current.path, kBackupPassword));
-  sql("INSERT INTO schema_migrations(version, name, applied_at) VALUES (12, 'future', 0)");
+  constexpr std::int64_t latest = storage::kLatestSchemaVersion;
+  sql(fmt::format("INSERT INTO schema_migrations(version, name, applied_at) VALUES ({}, 'future', 0)", latest + 1));
   const BackupResult newer = backup_now(BackupKind::Manual, dir_->path() / "newer");
-  EXPECT_EQ(storage::read_backup_header(newer.path)->manifest.schema_version, 12);
+  EXPECT_EQ(storage::read_backup_header(newer.path)->manifest.schema_version, latest + 1);
 
   auto refused = stage_backup_restore(app(), owner(), newer.path, kBackupPassword);
   EXPECT_EQ(refused.error(), AppError::validation("This backup is from a newer version of the app. Update the app first."));
   // The earlier staged file is untouched.
-  EXPECT_EQ(staged_count("SELECT max(version) FROM schema_migrations"), 11);
+  EXPECT_EQ(staged_count("SELECT max(version) FROM schema_migrations"), latest);
 
   // A manifest that hides the version is caught by the database's own.
-  const fs::path hidden = with_manifest(newer.path, [](storage::Manifest& m) { m.schema_version = 11; });
+  const fs::path hidden = with_manifest(newer.path, [](storage::Manifest& m) { m.schema_version = latest; });
   auto caught = stage_backup_restore(app(), owner(), hidden, kBackupPassword);
   EXPECT_EQ(caught.error(), AppError::validation("backup file is damaged: schema version differs from the manifest"));
-  EXPECT_EQ(staged_count("SELECT max(version) FROM schema_migrations"), 11);
+  EXPECT_EQ(staged_count("SELECT max(version) FROM schema_migrations"), latest);
 }
 
 TEST_F(RestoreTestFixture, AFreshRestoreNeedsAnInstallationWithoutUsers) {

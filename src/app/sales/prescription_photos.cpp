@@ -39,15 +39,13 @@ AppResult<storage::RxImage> attach_locked(storage::Db& db, const Actor& actor, c
   }
   auto bill = saved_bill_of(db, in.request_id);
   if (!bill) return std::unexpected(map_storage_error(bill.error()));
-  auto id = unaudited_transaction(db, [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
-    RV_ASSIGN(storage::RowId added, storage::insert_rx_image(tx, actor.identity, in.request_id,
-                                                             photo.mime, photo.bytes));
-    // A photo taken while the bill is still open is work in progress, not a record.
-    if (*bill) {
-      RV_TRY(storage::append_audit(tx, actor.user_id, "sales.rx_add", bill_entity(**bill),
-                                   nlohmann::json{{"size", photo.bytes.size()}}));
-    }
-    return added;
+  // A photo taken while the bill is still open is work in progress, not a record.
+  AuditNote note{actor.user_id, "sales.rx_add",
+                 *bill ? std::optional(bill_entity(**bill)) : std::nullopt,
+                 nlohmann::json{{"size", photo.bytes.size()}}};
+  note.recorded = bill->has_value();
+  auto id = storage::write_audited(db, std::move(note), [&](storage::Db& tx) {
+    return storage::insert_rx_image(tx, actor.identity, in.request_id, photo.mime, photo.bytes);
   });
   if (!id) return std::unexpected(map_storage_error(id.error()));
   auto after = storage::list_rx_images(db, in.request_id);
@@ -97,8 +95,8 @@ AppResult<std::string> show_rx_photo(AppState& app, const Actor& actor, const Rx
     auto bill = saved_bill_of(*db, image->request_id);
     if (!bill) return std::unexpected(map_storage_error(bill.error()));
     if (*bill) {
-      RV_TRY(in_transaction(*db, AuditNote{actor.user_id, "sales.rx_view", bill_entity(**bill)},
-                            [](storage::Db&) -> storage::StorageResult<void> { return {}; }));
+      auto viewed = storage::write_audited(*db, AuditNote{actor.user_id, "sales.rx_view", bill_entity(**bill)});
+      if (!viewed) return std::unexpected(map_storage_error(viewed.error()));
     }
     return fmt::format("data:{};base64,{}", image->mime, storage::base64_encode(image->bytes));
   }();

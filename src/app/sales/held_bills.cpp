@@ -3,17 +3,17 @@
 #include <fmt/format.h>
 
 #include "app/frame/text_input.hpp"
-#include "app/sales/saved_bill.hpp"
 #include "app/sales/unaudited.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/sales/prescription_photos.hpp"
+#include "storage/sales/sale_store.hpp"
 
 namespace rv::app {
 namespace {
 
 AppResult<storage::RowId> hold_locked(storage::Db& db, const Actor& actor, const storage::DraftSave& save) {
-  auto bill = saved_bill_of(db, save.request_id);
+  auto bill = storage::find_sale_by_request(db, save.request_id);
   if (!bill) return std::unexpected(map_storage_error(bill.error()));
   if (*bill) return std::unexpected(validation_error("This bill is already saved"));
   if (save.lines > 0) {

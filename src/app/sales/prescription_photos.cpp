@@ -9,12 +9,12 @@
 
 #include "app/frame/locked_read.hpp"
 #include "app/frame/transaction.hpp"
-#include "app/sales/saved_bill.hpp"
 #include "app/sales/unaudited.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
 #include "storage/encoding.hpp"
+#include "storage/sales/sale_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -37,7 +37,7 @@ AppResult<storage::RxImage> attach_locked(storage::Db& db, const Actor& actor, c
     return std::unexpected(validation_error(
         fmt::format("A bill keeps at most {} prescription photos", kMaxPhotosPerBill)));
   }
-  auto bill = saved_bill_of(db, in.request_id);
+  auto bill = storage::find_sale_by_request(db, in.request_id);
   if (!bill) return std::unexpected(map_storage_error(bill.error()));
   // A photo taken while the bill is still open is work in progress, not a record.
   AuditNote note{actor.user_id, "sales.rx_add",
@@ -92,7 +92,7 @@ AppResult<std::string> show_rx_photo(AppState& app, const Actor& actor, const Rx
   auto shown = [&]() -> AppResult<std::string> {
     auto image = storage::read_rx_image(*db, in.id);
     if (!image) return std::unexpected(map_storage_error(image.error()));
-    auto bill = saved_bill_of(*db, image->request_id);
+    auto bill = storage::find_sale_by_request(*db, image->request_id);
     if (!bill) return std::unexpected(map_storage_error(bill.error()));
     if (*bill) {
       auto viewed = storage::write_audited(*db, AuditNote{actor.user_id, "sales.rx_view", bill_entity(**bill)});
@@ -109,7 +109,7 @@ AppResult<void> remove_rx_photo(AppState& app, const Actor&, const RxPhotoArgs& 
   auto removed = [&]() -> AppResult<void> {
     auto image = storage::read_rx_image(*db, in.id);
     if (!image) return std::unexpected(map_storage_error(image.error()));
-    auto bill = saved_bill_of(*db, image->request_id);
+    auto bill = storage::find_sale_by_request(*db, image->request_id);
     if (!bill) return std::unexpected(map_storage_error(bill.error()));
     if (*bill) {
       return std::unexpected(

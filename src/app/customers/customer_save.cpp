@@ -4,30 +4,21 @@
 
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/settings/shop_settings_checks.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
 #include "domain/state_codes.hpp"
-#include "domain/text_field.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
-namespace {
-
-AppResult<std::string> clean(std::string_view text, std::size_t max, std::string_view label) {
-  auto cleaned = domain::clean_text_field(text, max, label);
-  if (!cleaned) return std::unexpected(domain_error_bare(cleaned.error()));
-  return std::move(*cleaned);
-}
-
-}  // namespace
 
 AppResult<CustomerFields> check_customer_fields(const CustomerFields& in) {
   CustomerFields out;
-  RV_ASSIGN(out.name, clean(in.name, 120, "Name"));
+  RV_ASSIGN(out.name, clean_text_input(in.name, 120, "Name"));
   if (out.name.empty()) return std::unexpected(validation_error("Customer name is required"));
 
   out.gstin = tidy_gstin(in.gstin);
@@ -50,8 +41,8 @@ AppResult<CustomerFields> check_customer_fields(const CustomerFields& in) {
   if (!phone) return std::unexpected(domain_error_prefixed(phone.error()));
   out.phone = std::move(*phone);
 
-  RV_ASSIGN(out.address, clean(in.address, 300, "Address"));
-  RV_ASSIGN(out.notes, clean(in.notes, 500, "Notes"));
+  RV_ASSIGN(out.address, clean_text_input(in.address, 300, "Address"));
+  RV_ASSIGN(out.notes, clean_text_input(in.notes, 500, "Notes"));
   return out;
 }
 

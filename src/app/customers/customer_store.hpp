@@ -10,7 +10,6 @@ using storage::build_customer_values;
 using storage::collect_customer_rows;
 using storage::customer_columns;
 using storage::customer_entity;
-using storage::escape_like;
 using storage::find_duplicate_customer;
 using storage::keep_digits;
 using storage::kCustomerBalanceSql;

@@ -8,12 +8,8 @@ namespace rv::app {
 namespace {
 
 constexpr std::string_view kTextMark = "?text=";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool is_kept(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
+bool is_kept(char c) { return is_percent_kept(c, kUnreservedMarks); }
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -23,22 +19,6 @@ bool is_upper_hex(char c) {
 }
 
 }  // namespace
-
-std::string percent_encode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (char c : text) {
-    if (is_kept(c)) {
-      out.push_back(c);
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back('%');
-    out.push_back(kHexDigits[byte >> 4]);
-    out.push_back(kHexDigits[byte & 0x0F]);
-  }
-  return out;
-}
 
 std::string build_whatsapp_link(std::string_view number, std::string_view message) {
   return fmt::format("{}{}{}{}", kWhatsAppLinkPrefix, number, kTextMark, percent_encode(message));

@@ -6,16 +6,13 @@
 #include <string_view>
 
 #include "app/frame/app_error.hpp"
+#include "app/links/percent_encode.hpp"
 
 namespace rv::app {
 
 inline constexpr std::string_view kWhatsAppLinkPrefix = "https://wa.me/";
 
-// The UTF-8 bytes with A-Z, a-z, 0-9, "-", ".", "_" and "~" kept and every other byte as "%"
-// and two upper-case hex digits (a space is %20, ₹ is %E2%82%B9).
-std::string percent_encode(std::string_view text);
-
-// The prefix, the number, "?text=" and the encoded message.
+// The prefix, the number, "?text=" and the message percent-encoded with kUnreservedMarks.
 std::string build_whatsapp_link(std::string_view number, std::string_view message);
 
 // Exactly what build_whatsapp_link makes: the prefix, one or more ASCII digits, "?text=", then

@@ -14,6 +14,7 @@
 #include "storage/counters.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/rows.hpp"
+#include "storage/sales/held_bills.hpp"
 #include "storage/sales/sale_store.hpp"
 
 namespace rv::app {
@@ -27,13 +28,6 @@ storage::StorageResult<RxStatus> parse_order_status(std::string_view text) {
     if (names[i] == text) return static_cast<RxStatus>(i);
   }
   return std::unexpected(domain::DomainError::invalid(fmt::format("order status {}", text)));
-}
-
-// The held draft of this bill, if any, goes with the posting (drafts are working state:
-// deleted outright, no change-log row).
-storage::StorageResult<void> delete_posted_draft(storage::Db& db, const storage::RowId& request_id) {
-  RV_TRY(storage::execute_with_param(db, "DELETE FROM bill_drafts WHERE request_id = ?1", request_id.text()));
-  return {};
 }
 
 AppResult<PostedBill> read_posted_bill(storage::Db& db, const storage::RowId& id) {
@@ -127,7 +121,8 @@ AppResult<storage::RowId> insert_bill(storage::Db& db, const Actor& actor, const
       RV_TRY(append_khata_entry(tx, actor, khata_sale_entry(*posting.party.customer_id, posting.bill_date,
                                                             posting.credit, id)));
     }
-    RV_TRY(delete_posted_draft(tx, posting.request_id));
+    // The held bill goes with the posting; drafts are working state, deleted outright.
+    RV_TRY(storage::delete_bill_draft(tx, posting.request_id));
     RV_TRY(link_rx_order_to_bill(tx, actor, posting.request_id, id));
     audit.entity = storage::AuditEntity{std::string(storage::kSalesTable), id};
     audit.detail = {{"bill_no", bill_no},

@@ -6,6 +6,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/customers/customer_store.hpp"
+#include "app/frame/text_input.hpp"
 #include "app/sales/sale_wire.hpp"
 #include "app/settings/shop_settings_checks.hpp"
 #include "app/wire/result_fields.hpp"
@@ -13,53 +14,34 @@
 #include "domain/bill_rules.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
-#include "domain/text_field.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
+#include "storage/sales/prescriber_store.hpp"
 
 namespace rv::app {
 namespace {
 
 constexpr std::size_t kMaxPaymentReference = 60;
 
-AppResult<std::string> cleaned(std::string_view text, std::size_t max, std::string_view label) {
-  auto clean = domain::clean_text_field(text, max, label);
-  if (!clean) return std::unexpected(domain_error_bare(clean.error()));
-  return std::move(*clean);
-}
-
 AppResult<storage::BillParty> clean_party(const storage::BillParty& typed) {
   storage::BillParty p;
   p.customer_id = typed.customer_id;
   p.prescriber_id = typed.prescriber_id;
-  RV_ASSIGN(p.customer_name, cleaned(typed.customer_name, 120, "Customer name"));
+  RV_ASSIGN(p.customer_name, clean_text_input(typed.customer_name, 120, "Customer name"));
   auto phone = domain::normalize_phone(typed.customer_phone);
   if (!phone) return std::unexpected(domain_error_prefixed(phone.error()));
   p.customer_phone = std::move(*phone);
-  RV_ASSIGN(p.customer_address, cleaned(typed.customer_address, 300, "Address"));
+  RV_ASSIGN(p.customer_address, clean_text_input(typed.customer_address, 300, "Address"));
   p.customer_gstin = tidy_gstin(typed.customer_gstin);
   p.customer_state = std::string(domain::trim_unicode(typed.customer_state));
-  RV_ASSIGN(p.patient_name, cleaned(typed.patient_name, 120, "Patient name"));
-  RV_ASSIGN(p.patient_address, cleaned(typed.patient_address, 300, "Patient address"));
-  RV_ASSIGN(p.prescriber_name, cleaned(typed.prescriber_name, 120, "Doctor's name"));
-  RV_ASSIGN(p.prescriber_reg, cleaned(typed.prescriber_reg, 40, "Doctor's registration no."));
-  RV_ASSIGN(p.rx_note, cleaned(typed.rx_note, 300, "Prescription note"));
+  RV_ASSIGN(p.patient_name, clean_text_input(typed.patient_name, 120, "Patient name"));
+  RV_ASSIGN(p.patient_address, clean_text_input(typed.patient_address, 300, "Patient address"));
+  RV_ASSIGN(p.prescriber_name, clean_text_input(typed.prescriber_name, 120, "Doctor's name"));
+  RV_ASSIGN(p.prescriber_reg, clean_text_input(typed.prescriber_reg, 40, "Doctor's registration no."));
+  RV_ASSIGN(p.rx_note, clean_text_input(typed.rx_note, 300, "Prescription note"));
   return p;
-}
-
-struct PrescriberNames {
-  std::string name;
-  std::string reg_no;
-};
-
-// The saved prescriber's name and registration, active or not; NotFound "prescriber".
-storage::StorageResult<PrescriberNames> load_prescriber_names(storage::Db& db, const storage::RowId& id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT name, reg_no FROM prescribers WHERE id = ?1 AND deleted_at IS NULL",
-                                   id.text()));
-  if (!row) return std::unexpected(storage::StorageError::not_found("prescriber"));
-  return PrescriberNames{row->text(0), row->text(1)};
 }
 
 template <class T>
@@ -196,7 +178,7 @@ AppResult<BillQuote> build_bill_quote(const Actor& actor, storage::Db& db, const
     if (blank(party.customer_state)) party.customer_state = party.customer_gstin.substr(0, 2);
   }
   if (party.prescriber_id) {
-    RV_ASSIGN(PrescriberNames prescriber, read_or_map(load_prescriber_names(db, *party.prescriber_id)));
+    RV_ASSIGN(storage::Prescriber prescriber, read_or_map(storage::get_prescriber(db, *party.prescriber_id)));
     party.prescriber_name = prescriber.name;
     party.prescriber_reg = prescriber.reg_no;
   }

@@ -13,9 +13,13 @@
 #include "desktop/commands/auth_commands.hpp"
 #include "desktop/commands/backup_commands.hpp"
 #include "desktop/commands/boot_commands.hpp"
+#include "desktop/commands/counter_batch_commands.hpp"
 #include "desktop/commands/customer_commands.hpp"
+#include "desktop/commands/held_bill_commands.hpp"
 #include "desktop/commands/import_commands.hpp"
 #include "desktop/commands/medicine_commands.hpp"
+#include "desktop/commands/prescriber_commands.hpp"
+#include "desktop/commands/prescription_photo_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -40,7 +44,10 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kSystemCommands, commands::kImportCommands,
                                      commands::kCustomerCommands, commands::kMedicineCommands,
                                      commands::kBackupCommands, commands::kBillCommands,
-                                     commands::kShellCommands);
+                                     commands::kShellCommands, commands::kPrescriberCommands,
+                                     commands::kHeldBillCommands,
+                                     commands::kPrescriptionPhotoCommands,
+                                     commands::kCounterBatchCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

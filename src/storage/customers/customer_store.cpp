@@ -7,11 +7,11 @@
 
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/like_pattern.hpp"
 #include "storage/row_reads.hpp"
 
 namespace rv::storage {
 namespace {
-
 
 constexpr std::int64_t kMaxPageRows = 500;
 constexpr std::int64_t kCounterSearchRows = 30;
@@ -113,16 +113,6 @@ std::string keep_digits(std::string_view text) {
     if (c >= '0' && c <= '9') digits.push_back(c);
   }
   return digits;
-}
-
-std::string escape_like(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '%' || c == '_') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
 }
 
 Columns build_customer_values(const CustomerFields& f) {

@@ -47,9 +47,6 @@ StorageResult<std::optional<RowId>> find_duplicate_customer(
 // The ASCII digits of the text, in order.
 std::string keep_digits(std::string_view text);
 
-// Backslashes doubled, then "%" and "_" escaped with a backslash, for LIKE … ESCAPE '\'.
-std::string escape_like(std::string_view text);
-
 // The seven written columns in order: name, phone, address, gstin, state_code, credit_limit,
 // notes.
 Columns build_customer_values(const CustomerFields& fields);

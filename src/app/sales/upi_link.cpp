@@ -1,0 +1,17 @@
+#include "app/sales/upi_link.hpp"
+
+#include <fmt/format.h>
+
+#include "app/links/percent_encode.hpp"
+
+namespace rv::app {
+
+std::string build_upi_uri(std::string_view shop_name, std::string_view upi_vpa,
+                          std::string_view payee_name, std::string_view bill_no, domain::Paise credit) {
+  const std::string_view payee = payee_name.empty() ? shop_name : payee_name;
+  return fmt::format("upi://pay?pa={}&pn={}&am={}&cu=INR&tn={}", percent_encode(upi_vpa, kUpiMarks),
+                     percent_encode(payee, kUpiMarks), domain::format_money(credit),
+                     percent_encode(fmt::format("Bill {}", bill_no), kUpiMarks));
+}
+
+}  // namespace rv::app

@@ -1,0 +1,19 @@
+#pragma once
+// The UPI payment link a bill print carries for the part left on the khata. The front end
+// draws it as a QR code and never builds a link of its own, so the one encoder of the core
+// decides every byte.
+#include <string>
+#include <string_view>
+
+#include "domain/money.hpp"
+
+namespace rv::app {
+
+// "upi://pay?pa={}&pn={}&am={}&cu=INR&tn={}": the UPI id; the payee name, or the shop's name
+// when it is empty (not trimmed); the credit as rupees, "." and two digits of paise; and
+// "Bill {bill_no}". pa, pn and tn are percent-encoded keeping kUpiMarks. Cannot fail; whether
+// a bill gets a link at all is the caller's decision.
+std::string build_upi_uri(std::string_view shop_name, std::string_view upi_vpa,
+                          std::string_view payee_name, std::string_view bill_no, domain::Paise credit);
+
+}  // namespace rv::app

@@ -1,8 +1,9 @@
-// Backup runs on a shop grown to a given size: the run's time (image, file, read-back check
-// and retention), and meanwhile a writer that makes one audited write every few milliseconds,
-// as the counter does. The writer's longest wait is how long the run holds the database lock;
-// its p95 is what the counter feels. Peak memory is the run's highest resident size above
-// what the process held before it.
+// Backup runs on a shop grown to a given size: the run's time (image, compression and
+// sealing, file, read-back check and retention), and meanwhile a writer that makes one
+// audited write every few milliseconds, as the counter does. The writer's longest wait is how
+// long the run holds the database lock; its p95 is what the counter feels. Peak memory is the
+// run's highest resident size above what the process held before it. The floor is a bare
+// copy of the database file, synced, in the same folder: no backup can be faster.
 //
 // Sizes in MB come from RV_BENCH_BACKUP_MB (default "100"; "100,500,1024" for all three).
 #include <benchmark/benchmark.h>
@@ -29,6 +30,8 @@
 #include "app/setup/first_run.hpp"
 #include "domain/dates.hpp"
 #include "storage/audit.hpp"
+#include "storage/backup/backup_file.hpp"
+#include "storage/durable_file.hpp"
 #include "storage/backup/backup_keys.hpp"
 #include "storage/rows.hpp"
 
@@ -87,6 +90,23 @@ class Shop {
 
   app::AppState& app() { return *app_; }
 
+  // The database file copied and synced, with nothing else running; milliseconds.
+  double copy_floor_ms() {
+    {
+      auto db = app::lock_db(*app_);
+      if (!db || !(*db)->exec("PRAGMA wal_checkpoint(TRUNCATE);")) throw std::runtime_error("checkpoint");
+    }
+    const fs::path copy = dir_ / "floor.db";
+    const auto start = Clock::now();
+    fs::copy_file(dir_ / "data" / "rivano.db", copy, fs::copy_options::overwrite_existing);
+    if (storage::sync_file(copy)) throw std::runtime_error("floor copy");
+    const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    database_bytes_ = fs::file_size(copy);
+    fs::remove(copy);
+    return took;
+  }
+  std::uintmax_t database_bytes() const { return database_bytes_; }
+
   // One audited write as the stores make it, under the lock.
   void audited_write(std::mt19937_64& rng) {
     auto db = app::lock_db(*app_);
@@ -126,12 +146,15 @@ class Shop {
   fs::path dir_;
   std::shared_ptr<app::AppState> app_;
   std::int64_t written_ = 0;
+  std::uintmax_t database_bytes_ = 0;
 };
 
 void BM_BackupWhileWriting(benchmark::State& state) {
   Shop shop(state.range(0));
+  const double floor_ms = shop.copy_floor_ms();
   std::vector<double> waits_ms;
-  double run_ms = 0;
+  std::vector<double> runs_ms;
+  std::uint32_t format = 0;
   std::int64_t peak_kib = 0;
   std::int64_t file_bytes = 0;
   for (auto _ : state) {
@@ -159,15 +182,23 @@ void BM_BackupWhileWriting(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(took / 1000.0);
-    run_ms = std::max(run_ms, took);
+    runs_ms.push_back(took);
     file_bytes = static_cast<std::int64_t>(made->size);
+    if (auto contents = storage::read_backup_header(made->path)) format = contents->manifest.format;
     waits_ms.insert(waits_ms.end(), waits.begin(), waits.end());
   }
   std::sort(waits_ms.begin(), waits_ms.end());
   const auto at = [&](double q) {
     return waits_ms.empty() ? 0.0 : waits_ms[static_cast<std::size_t>(q * static_cast<double>(waits_ms.size() - 1))];
   };
-  state.counters["run_ms_max"] = run_ms;
+  std::sort(runs_ms.begin(), runs_ms.end());
+  const double run_p50 = runs_ms.empty() ? 0.0 : runs_ms[runs_ms.size() / 2];
+  state.counters["run_p50_ms"] = run_p50;
+  state.counters["run_max_ms"] = runs_ms.empty() ? 0.0 : runs_ms.back();
+  state.counters["copy_floor_ms"] = floor_ms;
+  state.counters["x_floor"] = floor_ms > 0 ? run_p50 / floor_ms : 0.0;
+  state.counters["db_MB"] = static_cast<double>(shop.database_bytes()) / (1024.0 * 1024.0);
+  state.counters["format"] = format;
   state.counters["write_p95_ms"] = at(0.95);
   state.counters["write_max_ms"] = waits_ms.empty() ? 0.0 : waits_ms.back();
   state.counters["writes"] = static_cast<double>(waits_ms.size());

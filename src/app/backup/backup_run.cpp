@@ -66,11 +66,12 @@ storage::StorageResult<void> write_run_record(storage::Db& db, const RunRecord& 
   return tx.commit();
 }
 
-// The image under the lock: schema version, audit mark and the sealed payload.
+// The image under the lock: schema version, audit mark and the database's image. The
+// compression and sealing of the image run after the lock is released.
 struct Image {
   std::int64_t schema_version = 0;
   std::int64_t audit_mark = 0;
-  storage::BackupPayload payload;
+  storage::BackupImage image;
 };
 
 AppResult<Image> take_image(AppState& app, const storage::BackupKeys& keys, const fs::path& folder) {
@@ -82,10 +83,10 @@ AppResult<Image> take_image(AppState& app, const storage::BackupKeys& keys, cons
   auto mark = db->query_int(kMaxAuditRowSql);
   if (!mark) return std::unexpected(map_storage_error(mark.error()));
   image.audit_mark = *mark;
-  auto payload = storage::make_backup_payload(*db, keys, folder);
+  auto taken = storage::take_backup_image(*db, keys, folder);
   unlock_db(std::move(db));
-  if (!payload) return std::unexpected(map_backup_error(payload.error()));
-  image.payload = std::move(*payload);
+  if (!taken) return std::unexpected(map_backup_error(taken.error()));
+  image.image = std::move(*taken);
   return image;
 }
 
@@ -147,10 +148,12 @@ AppResult<LocalBackup> write_local_backup(AppState& app, BackupKind kind) {
   }
   const std::int64_t created_at = domain::now_ms();
   RV_ASSIGN(Image image, take_image(app, keys, folder));
-  // Written and verified without the lock: it reads only the sealed payload and the file.
+  // Sealed, written and verified without the lock: these read only the image and the file.
+  auto payload = storage::seal_backup_image(std::move(image.image), keys);
+  if (!payload) return std::unexpected(map_backup_error(payload.error()));
   const storage::ManifestFacts facts{app.app_version, settings.shop_name, image.schema_version,
                                      created_at};
-  auto written = storage::store_backup_payload(image.payload, keys, folder, facts);
+  auto written = storage::store_backup_payload(*payload, keys, folder, facts);
   if (!written) return std::unexpected(map_backup_error(written.error()));
   {
     RV_ASSIGN(DbGuard db, lock_db(app));

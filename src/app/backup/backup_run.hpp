@@ -6,8 +6,9 @@
 //
 // Locks: the database lock is taken only in short holds (keys, settings, estimate, failure
 // records, the times, the final entry) and for the image itself: from the schema version to
-// the sealed payload. Writing and verifying the file, pruning, free space and every copy run
-// without it. Nothing keeps two runs from overlapping; each takes the lock for its own steps.
+// the copy of the database in memory (or, above 1 GiB, the encrypted copy on disk).
+// Compressing and sealing that image, writing and verifying the file, pruning, free space and
+// every copy run without it. Nothing keeps two runs from overlapping; each takes the lock for its own steps.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

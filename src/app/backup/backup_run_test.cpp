@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/backup/backup_test_fixture.hpp"
+#include "app/customers/customer_save.hpp"
+#include "storage/backup/restored_database.hpp"
 #include "domain/dates.hpp"
 #include "storage/backup/backup_file.hpp"
 #include "storage/backup/backup_listing.hpp"
@@ -165,6 +170,61 @@ TEST_F(BackupTest, TheAuditMarkCoversOnlyWhatTheImageHeld) {
   const std::int64_t before = count("SELECT max(seq) FROM audit_log");
   backup_now();
   EXPECT_EQ(std::stoll(*meta(kBackupAuditMarkKey)), before);
+}
+
+// Only the image is taken under the lock: while another holder keeps the lock from just after
+// the image on, the run still compresses, seals, writes and verifies its file, and a customer
+// saved meanwhile goes through and stays out of that file.
+TEST_F(BackupTest, TheRunSealsItsFileWhileAWriteHoldsTheLock) {
+  using namespace std::chrono_literals;
+  set_up_keys();
+  const Actor actor = owner();
+  set_meta("test_probe", "in the log");
+  const fs::path wal = data_dir() / "rivano.db-wal";
+  ASSERT_GT(fs::file_size(wal), 0u);
+
+  AppResult<BackupResult> made = std::unexpected(AppError::internal("not run"));
+  std::thread run([&] { made = make_backup(app(), std::nullopt, owner_id_, BackupKind::Manual); });
+  bool sealed_meanwhile = false;
+  {
+    // The image's checkpoint empties the write-ahead log, and the run holds the lock until
+    // the image is copied out: a holder that finds the log empty comes after the image.
+    DbGuard db;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto held = lock_db(app());
+      if (held && fs::file_size(wal) == 0) {
+        db = std::move(*held);
+        break;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    if (db) {
+      CustomerSave save;
+      save.fields.name = "Saved while sealing";
+      save.today = "2025-01-15";
+      EXPECT_TRUE(save_customer_record(*db, actor, save));
+      while (!sealed_meanwhile && std::chrono::steady_clock::now() < deadline) {
+        sealed_meanwhile = files_in(backups()) == 1;
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+  }
+  run.join();
+  EXPECT_TRUE(sealed_meanwhile);
+  ASSERT_TRUE(made) << made.error().message;
+  EXPECT_EQ(count("SELECT count(*) FROM customers WHERE name = 'Saved while sealing'"), 1);
+
+  auto keys = load_backup_keys(app());
+  ASSERT_TRUE(keys);
+  auto contents = storage::read_backup_header(made->path);
+  ASSERT_TRUE(contents);
+  auto restored = storage::restore_backup_payload(contents->manifest.plain_len, contents->manifest.format,
+                                                  contents->payload, *storage::decode_master_key_hex(keys->bmk),
+                                                  backups());
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(*restored->db.query_int("SELECT count(*) FROM customers"), 0);
+  storage::discard_restored_database(*restored);
 }
 
 TEST_F(BackupTest, AFolderThatCannotBePrunedDoesNotUndoTheBackup) {

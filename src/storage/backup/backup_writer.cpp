@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -70,12 +71,11 @@ bool is_full(const BackupError& error) {
          (error.storage.sqlite_code & 0xff) == SQLITE_FULL;
 }
 
-// RVBAK2: the export into an attached in-memory image, compressed and sealed before the
-// image is detached (serialising without a copy hands out the image's own memory).
-BackupOr<BackupPayload> image_payload(Db& db, const Key32& master_key) {
+// RVBAK2: the export into an attached in-memory database, copied out so that the
+// compression can run after the lock is released.
+BackupOr<void> take_plain_image(Db& db, unsigned char*& bytes, std::uint64_t& size) {
   const std::string name =
       fmt::format("tqimg{}x{}", static_cast<long>(::getpid()), image_counter.fetch_add(1));
-  StorageResult<void> exported;
   {
     auto attach = db.prepare_uncached("ATTACH DATABASE ?1 AS tqimg KEY ''");
     if (!attach) return std::unexpected(BackupError::from_storage(attach.error()));
@@ -84,66 +84,37 @@ BackupOr<BackupPayload> image_payload(Db& db, const Key32& master_key) {
       return std::unexpected(BackupError::from_storage(attached.error()));
     }
   }
-  exported = db.exec("SELECT sqlcipher_export('tqimg');");
-
-  BackupOr<BackupPayload> result;
-  if (!exported) {
+  BackupOr<void> result;
+  if (auto exported = db.exec("SELECT sqlcipher_export('tqimg');"); !exported) {
     result = std::unexpected(BackupError::from_storage(exported.error()));
   } else {
-    sqlite3_int64 size = 0;
-    unsigned char* bytes = sqlite3_serialize(db.raw(), "tqimg", &size, SQLITE_SERIALIZE_NOCOPY);
-    const bool copied = bytes == nullptr;
-    if (copied) bytes = sqlite3_serialize(db.raw(), "tqimg", &size, 0);
+    sqlite3_int64 serialized = 0;
+    bytes = sqlite3_serialize(db.raw(), "tqimg", &serialized, 0);
     if (bytes == nullptr) {
       result = std::unexpected(BackupError::from_storage(
           SqliteError{SQLITE_NOMEM, sqlite3_errstr(SQLITE_NOMEM), std::nullopt}));
     } else {
-      const std::span<const std::uint8_t> image(bytes, static_cast<std::size_t>(size));
-      auto compressed = deflate_image(image);
-      if (!compressed) {
-        result = std::unexpected(compressed.error());
-      } else {
-        Key32 payload_key = derive_payload_key(master_key);
-        auto sealed = seal_aes_gcm(payload_key, *compressed, as_bytes(kPayloadAad));
-        wipe(payload_key);
-        if (!sealed) {
-          result = std::unexpected(image_failure(describe_crypto_error(sealed.error())));
-        } else {
-          result = BackupPayload{2, static_cast<std::uint64_t>(size), std::move(*sealed)};
-        }
-      }
-      if (copied) sqlite3_free(bytes);
+      size = static_cast<std::uint64_t>(serialized);
     }
   }
   (void)db.exec("DETACH DATABASE tqimg;");
   return result;
 }
 
-// RVBAK1: an encrypted copy under the master key, read whole and removed.
-BackupOr<BackupPayload> copy_payload(Db& db, const Key32& master_key, const fs::path& folder) {
-  const fs::path temp = make_temp_backup_path(folder);
-  auto copied = export_encrypted(db, temp, master_key);
-  BackupOr<BackupPayload> result;
-  if (!copied) {
-    result = std::unexpected(BackupError::from_storage(copied.error()));
-  } else {
-    std::ifstream in(temp, std::ios::binary);
-    std::error_code size_ec;
-    const auto size = fs::file_size(temp, size_ec);
-    std::vector<std::uint8_t> bytes;
-    if (!size_ec && in) {
-      bytes.resize(static_cast<std::size_t>(size));
-      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    if (size_ec || !in) {
-      result = std::unexpected(BackupError::io(
-          (size_ec ? size_ec : std::make_error_code(std::errc::io_error)).message()));
-    } else {
-      result = BackupPayload{1, 0, std::move(bytes)};
-    }
+BackupOr<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::error_code size_ec;
+  const auto size = fs::file_size(path, size_ec);
+  std::vector<std::uint8_t> bytes;
+  if (!size_ec && in) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  remove_wal_files(temp);
-  return result;
+  if (size_ec || !in) {
+    return std::unexpected(
+        BackupError::io((size_ec ? size_ec : std::make_error_code(std::errc::io_error)).message()));
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -152,8 +123,31 @@ std::uint32_t backup_format_for(std::uint64_t database_bytes, std::uint64_t larg
   return database_bytes > largest_image ? 1 : 2;
 }
 
-BackupOr<BackupPayload> make_backup_payload(Db& db, const BackupKeys& keys, const fs::path& folder,
-                                            std::uint64_t largest_image) {
+BackupImage::BackupImage(BackupImage&& other) noexcept
+    : plain_(std::exchange(other.plain_, nullptr)),
+      plain_len_(std::exchange(other.plain_len_, 0)),
+      copy_(std::exchange(other.copy_, {})) {}
+
+BackupImage& BackupImage::operator=(BackupImage&& other) noexcept {
+  if (this != &other) {
+    release();
+    plain_ = std::exchange(other.plain_, nullptr);
+    plain_len_ = std::exchange(other.plain_len_, 0);
+    copy_ = std::exchange(other.copy_, {});
+  }
+  return *this;
+}
+
+BackupImage::~BackupImage() { release(); }
+
+void BackupImage::release() {
+  sqlite3_free(std::exchange(plain_, nullptr));
+  plain_len_ = 0;
+  if (!copy_.empty()) remove_wal_files(std::exchange(copy_, {}));
+}
+
+BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs::path& folder,
+                                        std::uint64_t largest_image) {
   auto page_count = db.query_int("PRAGMA page_count");
   if (!page_count) return std::unexpected(BackupError::from_storage(page_count.error()));
   auto page_size = db.query_int("PRAGMA page_size");
@@ -172,14 +166,45 @@ BackupOr<BackupPayload> make_backup_payload(Db& db, const BackupKeys& keys, cons
   if (auto checkpoint = db.exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
     return std::unexpected(BackupError::from_storage(checkpoint.error()));
   }
+  BackupImage image;
   const auto bytes = static_cast<std::uint64_t>(*page_count) * static_cast<std::uint64_t>(*page_size);
   if (backup_format_for(bytes, largest_image) == 2) {
-    auto image = image_payload(db, master_key);
+    auto taken = take_plain_image(db, image.plain_, image.plain_len_);
+    if (taken) return image;
     // An image can come out larger than the file it was made from; the in-memory database
     // refuses to grow past the readers' limit, and such a database goes out as a copy.
-    if (image || !is_full(image.error())) return image;
+    if (!is_full(taken.error())) return std::unexpected(taken.error());
   }
-  return copy_payload(db, master_key, folder);
+  const fs::path temp = make_temp_backup_path(folder);
+  if (auto copied = export_encrypted(db, temp, master_key); !copied) {
+    remove_wal_files(temp);
+    return std::unexpected(BackupError::from_storage(copied.error()));
+  }
+  image.copy_ = temp;
+  return image;
+}
+
+BackupOr<BackupPayload> seal_backup_image(BackupImage image, const BackupKeys& keys) {
+  if (image.format() == 1) {
+    auto bytes = read_whole_file(image.copy_);
+    if (!bytes) return std::unexpected(bytes.error());
+    return BackupPayload{1, 0, std::move(*bytes)};
+  }
+  auto decoded = decode_master_key_hex(keys.bmk);
+  if (!decoded) return std::unexpected(decoded.error());
+  Key32 master_key = *decoded;
+  wipe(*decoded);
+  KeyWipe wipe_key{master_key};
+
+  auto compressed = deflate_image(std::span<const std::uint8_t>(image.plain_, image.plain_len_));
+  const std::uint64_t plain_len = image.plain_len_;
+  image.release();  // the image is not needed once compressed
+  if (!compressed) return std::unexpected(compressed.error());
+  Key32 payload_key = derive_payload_key(master_key);
+  auto sealed = seal_aes_gcm(payload_key, *compressed, as_bytes(kPayloadAad));
+  wipe(payload_key);
+  if (!sealed) return std::unexpected(image_failure(describe_crypto_error(sealed.error())));
+  return BackupPayload{2, plain_len, std::move(*sealed)};
 }
 
 BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const BackupKeys& keys,
@@ -225,7 +250,9 @@ BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const 
 
 BackupOr<BackupResult> write_backup_file(Db& db, const BackupKeys& keys, const fs::path& folder,
                                          const ManifestFacts& facts, std::uint64_t largest_image) {
-  auto payload = make_backup_payload(db, keys, folder, largest_image);
+  auto image = take_backup_image(db, keys, folder, largest_image);
+  if (!image) return std::unexpected(image.error());
+  auto payload = seal_backup_image(std::move(*image), keys);
   if (!payload) return std::unexpected(payload.error());
   return store_backup_payload(*payload, keys, folder, facts);
 }

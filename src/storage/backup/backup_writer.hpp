@@ -3,9 +3,10 @@
 // backup's name unverified: the file is written as a part file, synced, renamed into place,
 // read back completely through the reader, and removed again when that fails.
 //
-// The work has two halves so that a caller can hold the database lock only for the first:
-// make_backup_payload reads the database (checkpoint, image or encrypted copy, compression
-// and sealing); store_backup_payload needs no database (manifest, file, verification).
+// The work has three steps so that a caller holds the database lock only for the first:
+// take_backup_image copies the database (checkpoint, then an in-memory image or an encrypted
+// copy); seal_backup_image compresses and seals that image; store_backup_payload writes the
+// manifest and the file and verifies it. Only the first touches the connection.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -46,17 +47,46 @@ struct BackupPayload {
   std::vector<std::uint8_t> bytes;
 };
 
-// The database's payload: page count and size (Storage), the folder created (Io, 0777 before
-// the umask), the master key decoded from bmk (NotSetUp, before anything is touched), a
-// TRUNCATE checkpoint, then the format of backup_format_for. RVBAK2: the database exported
-// into an in-memory image, raw-deflated at level 1 and sealed under the payload key; an image
-// that outgrows the in-memory limit is written as RVBAK1 instead. RVBAK1: an encrypted copy
-// under the master key in a temporary file of the folder, read back and removed. The caller
-// holds the database lock; nothing is left in the folder and the connection has nothing
-// attached afterwards.
-BackupOr<BackupPayload> make_backup_payload(Db& db, const BackupKeys& keys,
-                                            const std::filesystem::path& folder,
-                                            std::uint64_t largest_image = kLargestImageBytes);
+// The database as it was when the image was taken, owned apart from the connection. RVBAK2:
+// the plain image in memory; RVBAK1: the encrypted copy in a temporary file of the backup
+// folder, removed (with its side files) when the image is destroyed. Move-only.
+class BackupImage {
+ public:
+  BackupImage() = default;
+  BackupImage(BackupImage&& other) noexcept;
+  BackupImage& operator=(BackupImage&& other) noexcept;
+  BackupImage(const BackupImage&) = delete;
+  BackupImage& operator=(const BackupImage&) = delete;
+  ~BackupImage();
+
+  std::uint32_t format() const { return copy_.empty() ? 2 : 1; }
+
+ private:
+  friend BackupOr<BackupImage> take_backup_image(Db&, const BackupKeys&, const std::filesystem::path&,
+                                                 std::uint64_t);
+  friend BackupOr<BackupPayload> seal_backup_image(BackupImage, const BackupKeys&);
+  void release();
+
+  unsigned char* plain_ = nullptr;  // the engine's allocation
+  std::uint64_t plain_len_ = 0;
+  std::filesystem::path copy_;
+};
+
+// The image of the database: page count and size (Storage), the folder created (Io, 0777
+// before the umask), the master key decoded from bmk (NotSetUp, before anything is touched),
+// a TRUNCATE checkpoint, then the format of backup_format_for. RVBAK2: the database exported
+// into an attached in-memory database, copied out and detached; an image that outgrows the
+// in-memory limit is taken as RVBAK1 instead. RVBAK1: an encrypted copy under the master key
+// in a temporary file of the folder. The caller holds the database lock; the connection has
+// nothing attached afterwards, and on a failure nothing is left in the folder.
+BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys,
+                                        const std::filesystem::path& folder,
+                                        std::uint64_t largest_image = kLargestImageBytes);
+
+// The payload without the database: RVBAK2 raw-deflated at level 1 and sealed under the
+// payload key (Storage "backup image: {}" on a failure); RVBAK1 the copy read whole (Io).
+// The image is consumed: its memory is freed and its temporary file removed.
+BackupOr<BackupPayload> seal_backup_image(BackupImage image, const BackupKeys& keys);
 
 // The file "Rivano-{local time}.rvbak" in the folder (a file of that name is replaced), then
 // verify_backup_file; on a failure nothing new is left under a backup's name.
@@ -64,7 +94,7 @@ BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const 
                                             const std::filesystem::path& folder,
                                             const ManifestFacts& facts);
 
-// Both halves in one call, as a caller that holds the lock throughout uses them.
+// All three steps in one call, as a caller that holds the lock throughout uses them.
 BackupOr<BackupResult> write_backup_file(Db& db, const BackupKeys& keys,
                                          const std::filesystem::path& folder,
                                          const ManifestFacts& facts,

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <fmt/format.h>
+
 #include "storage/backup/backup_copy.hpp"
 #include "storage/backup/restored_database.hpp"
 #include "storage/digest.hpp"
@@ -138,6 +140,43 @@ TEST_F(BackupWriterTest, TheCopyFormatRoundTripsAndLeavesNoTemporaryFiles) {
   for (const auto& entry : fs::directory_iterator(folder())) {
     EXPECT_EQ(entry.path(), fs::path(result.path)) << "left behind: " << entry.path();
   }
+}
+
+// The image is taken apart from the connection: writes made before it is sealed go through
+// and stay out of the file, for both formats.
+TEST_F(BackupWriterTest, WritesAfterTheImageGoThroughAndStayOutOfTheFile) {
+  for (const std::uint64_t largest_image : {kLargestImageBytes, std::uint64_t{4096}}) {
+    SCOPED_TRACE(largest_image);
+    auto image = take_backup_image(db_, keys_, folder(), largest_image);
+    ASSERT_TRUE(image) << describe_backup_error(image.error());
+    EXPECT_EQ(image->format(), largest_image == 4096 ? 1u : 2u);
+    EXPECT_EQ(*db_.query_int("SELECT count(*) FROM pragma_database_list WHERE name NOT IN ('main', 'temp')"), 0);
+    const std::string name = fmt::format("Cetirizine {}", largest_image);
+    put("medicines", {{"name", name}, {"name_key", name}, {"gst_rate_bp", 1200}});
+
+    auto payload = seal_backup_image(std::move(*image), keys_);
+    ASSERT_TRUE(payload) << describe_backup_error(payload.error());
+    auto stored = store_backup_payload(*payload, keys_, folder(), facts());
+    ASSERT_TRUE(stored) << describe_backup_error(stored.error());
+    auto restored = open(stored->path);
+    ASSERT_TRUE(restored) << describe_backup_error(restored.error());
+    EXPECT_EQ(*restored->db.query_int("SELECT count(*) FROM medicines"),
+              *db_.query_int("SELECT count(*) FROM medicines") - 1);
+    discard_restored_database(*restored);
+    for (const auto& entry : fs::directory_iterator(folder())) {
+      EXPECT_EQ(entry.path(), fs::path(stored->path)) << "left behind: " << entry.path();
+    }
+  }
+}
+
+// An image dropped unsealed (a run that fails after it) leaves no temporary copy behind.
+TEST_F(BackupWriterTest, AnUnsealedCopyIsRemovedWithItsImage) {
+  {
+    auto image = take_backup_image(db_, keys_, folder(), /*largest_image=*/4096);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(fs::is_empty(folder()));
+  }
+  EXPECT_TRUE(fs::is_empty(folder()));
 }
 
 TEST(BackupFormat, OneGibibyteIsTheLastCompressedSize) {

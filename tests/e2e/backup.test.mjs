@@ -6,9 +6,8 @@ import { after, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, renameSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
-import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
-import { click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
+import { dataHome, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
+import { answerNextFileDialog, click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", backup: "pendrive-backup-42" };
 const input = {
@@ -19,18 +18,6 @@ const input = {
 };
 const dataDir = join(dataHome, "raz.adizide.rarore");
 const backupsOf = (dir) => (existsSync(join(dir, "backups")) ? readdirSync(join(dir, "backups")) : []);
-
-// The native file chooser lies outside the page the driver reaches: the page's next open-file
-// request is answered with `path`, as the chooser would answer it.
-async function answerNextFileDialog(driver, path) {
-  await driver.executeScript(`
-    const handler = window.webkit.messageHandlers.rivano_dialog;
-    const post = handler.postMessage.bind(handler);
-    handler.postMessage = (message) => {
-      handler.postMessage = post;
-      return message.kind === "open" ? Promise.resolve(JSON.stringify({ ok: true, value: arguments[0] })) : post(message);
-    };`, path);
-}
 
 describe("a backup is made, tested, and restored on a fresh data folder", () => {
   let session;
@@ -55,16 +42,10 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
     await waitForPage(session.driver);
     return session.driver;
   };
-  // The program holds its single-instance socket until the exit backup is done: the next
-  // start must not find it still running.
-  const instanceSocket = join(process.env.XDG_RUNTIME_DIR ?? "", "raz_adizide_rarore_si.sock");
   const close = async () => {
     const ending = session;
     session = undefined;
-    if (!ending) return;
-    await ending.stop();
-    for (let waited = 0; existsSync(instanceSocket) && waited < 60_000; waited += 100) await sleep(100);
-    assert.ok(!existsSync(instanceSocket), "the program did not end");
+    if (ending) await endProgram(ending);
   };
   after(close);
 

@@ -1,7 +1,9 @@
 // Starts WebKitWebDriver and a session whose browser is the program itself: the driver runs
 // `rivano --automation`, and the test build hands its one window to the session.
 import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
 import { createServer } from "node:net";
+import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Capabilities, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
@@ -98,4 +100,13 @@ export async function waitForPage(driver) {
     60_000,
     "the page did not load",
   );
+}
+
+// The program holds its single-instance socket until the exit backup is done: the next start
+// must not find it still running. Ends the session and waits for the program to go.
+export async function endProgram(session) {
+  const socket = join(process.env.XDG_RUNTIME_DIR ?? "", "raz_adizide_rarore_si.sock");
+  await session.stop();
+  for (let waited = 0; existsSync(socket) && waited < 60_000; waited += 100) await sleep(100);
+  if (existsSync(socket)) throw new Error("the program did not end");
 }

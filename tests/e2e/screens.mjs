@@ -117,3 +117,15 @@ export function chainedSteps(driverOf, prefix) {
       }
     });
 }
+
+// The native file chooser lies outside the page the driver reaches: the page's next open-file
+// request is answered with `path`, as the chooser would answer it.
+export async function answerNextFileDialog(driver, path) {
+  await driver.executeScript(`
+    const handler = window.webkit.messageHandlers.rivano_dialog;
+    const post = handler.postMessage.bind(handler);
+    handler.postMessage = (message) => {
+      handler.postMessage = post;
+      return message.kind === "open" ? Promise.resolve(JSON.stringify({ ok: true, value: arguments[0] })) : post(message);
+    };`, path);
+}

@@ -36,9 +36,10 @@ async function signIn(driver, username, password) {
   await click(driver, "#login-submit");
 }
 
-async function openPage(driver, route, page) {
+// Opens a sidebar entry and waits for its screen (by default the stand-in of one not built yet).
+async function openPage(driver, route, page, screen = "[data-not-available]") {
   await click(driver, `#nav-${route}`);
-  await shown(driver, `main[data-page="${page}"] [data-not-available]`);
+  await shown(driver, `main[data-page="${page}"] ${screen}`);
   assert.equal(await prop(driver, `#nav-${route}`, "aria-current"), "page");
 }
 
@@ -151,7 +152,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
       assert.ok(entries.includes(route), `the owner's sidebar lacks ${route}: ${entries}`);
     }
     await openPage(driver, "users", "users");
-    await openPage(driver, "shop-settings", "shop-settings");
+    await openPage(driver, "shop-settings", "shop-settings", '[data-screen="shop-settings"]');
     await screenshot(driver, "flow-05-owner-shell");
   });
 

@@ -156,6 +156,7 @@ export const PAGES = definePages([
     path: "shop-settings",
     title: "Shop settings",
     sidebar: { label: "Shop settings", icon: Store, shown: (c) => c("settings_manage") },
+    screen: () => import("../features/shop-settings/ShopSettingsPage"),
   },
   { key: "bill-design", path: "shop-settings/bill", title: "Bill design" },
   { key: "users", path: "users", title: "Staff", sidebar: { label: "Staff", icon: Users, shown: (c) => c("users_manage") } },

@@ -50,16 +50,31 @@ export function SectionCard({ title, description, icon: Icon, actions, danger, p
   );
 }
 
-export function SettingRow({ label, hint, controlId, children }: { label: ReactNode; hint?: ReactNode; controlId?: string; children: ReactNode }) {
+/** One row of a settings section; a refusal about its value shows under the control. */
+export function SettingRow({ label, hint, controlId, error, children }: {
+  label: ReactNode;
+  hint?: ReactNode;
+  controlId?: string;
+  error?: ReactNode;
+  children: ReactNode;
+}) {
   return (
-    <div className="flex flex-col gap-2 py-4 md:flex-row md:items-start md:gap-6">
+    <div className="flex scroll-my-24 flex-col gap-2 py-4 md:flex-row md:items-start md:gap-6" data-setting-row>
       <div className="md:w-60 md:max-w-[15rem] md:shrink-0">
         <label htmlFor={controlId} className="text-sm font-medium text-slate-800">
           {label}
         </label>
         {hint && <p className="mt-0.5 text-xs text-slate-500">{hint}</p>}
       </div>
-      <div className="min-w-0 flex-1">{children}</div>
+      <div className="min-w-0 flex-1">
+        {children}
+        {error && (
+          <p className="mt-1.5 flex items-start gap-1.5 text-xs text-red-600" role="alert" data-field-error>
+            <CircleAlert className="mt-px size-3.5 shrink-0" aria-hidden />
+            {error}
+          </p>
+        )}
+      </div>
     </div>
   );
 }

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::ImportSettings settings{path, preview->table.file_sha256, std::nullopt, preview->table.header_line,
-                               preview->columns, DateOrder::Mdy, true, false, std::nullopt, "",
+                               preview->columns, app::DateOrder::Mdy, true, false, std::nullopt, "",
                                "bench"};
   const auto read_start = bench::Clock::now();
   if (!app::load_import_rows(settings)) return 1;

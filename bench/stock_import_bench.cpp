@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
   const int given = argc;
   bench::ShopSize size = bench::take_shop_size(argc, argv);
   if (argc == given) size = {20'000, 40'000, 1'000, 100, 100};  // no size asked for: a small shop
-  auto shop = bench::open_synthetic_shop(bench::default_shop_folder(size), size);
-  app::AppState& app = *shop.app;
+  // The commit and its undo leave rows behind: they run on a copy of the shop.
   const auto folder = std::filesystem::temp_directory_path() / "rivano-stock-import-bench";
-  std::filesystem::create_directories(folder);
+  auto shop = bench::open_synthetic_shop_copy(folder, size);
+  app::AppState& app = *shop.app;
   std::string path;
   {
     auto db = app::lock_db(app);
@@ -113,5 +113,7 @@ int main(int argc, char** argv) {
   std::printf("commit: %.0f ms wall, about %.0f ms under the lock\n", commit_ms, commit_ms - read_ms);
   std::printf("undo: %.0f ms, all under the lock\n", undo_ms);
   std::printf("peak memory: %ld MB\n", peak_rss_mb());
+  shop.app.reset();
+  std::filesystem::remove_all(folder);
   return 0;
 }

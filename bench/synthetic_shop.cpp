@@ -427,4 +427,13 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
   return {std::move(app), std::move(facts)};
 }
 
+OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size) {
+  const std::filesystem::path shared = default_shop_folder(size);
+  { OpenedShop made = open_synthetic_shop(shared, size); }  // closed: the file holds every page
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+  std::filesystem::copy_file(shared / "rivano.db", scratch / "rivano.db");
+  return open_synthetic_shop(scratch, size);
+}
+
 }  // namespace rv::bench

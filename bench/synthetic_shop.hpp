@@ -47,6 +47,11 @@ struct OpenedShop {
 };
 OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSize& size);
 
+// For a benchmark that writes: the shop of this size (made on first use in its default folder)
+// copied into `scratch` (emptied first) and opened there, so that the shared shop stays as
+// built for every other benchmark. The caller removes `scratch` when done.
+OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size);
+
 // The temporary folder's "rivano-bench-shop-v{schema}-{medicines}-{batches}-{moves}-{customers}-
 // {khata}": a new schema version builds a new shop.
 std::filesystem::path default_shop_folder(const ShopSize& size);

@@ -96,6 +96,7 @@ std::span<const Migration> migrations() {
       {10, "day_closes", migration_sql::day_closes()},
       {11, "volume_indexes", migration_sql::volume_indexes()},
       {12, "medicine_list_index", migration_sql::medicine_list_index()},
+      {13, "stock_indexes", migration_sql::stock_indexes()},
   }};
   return list;
 }

@@ -192,6 +192,30 @@ TEST_F(StockSummaryTest, CountsAndTruncatedValues) {
   EXPECT_EQ(s.value_cost, 560 + 166);
 }
 
+TEST_F(StockSummaryTest, DeletedRowsCountNowhereAndAMedicineCountsOnce) {
+  RowId two = add_medicine("Two");  // two batches in the window, one of them also expired
+  add_batch(two, testing::BatchSpec("T1", "2026-04-30").prices(100, 100).units(10));
+  add_batch(two, testing::BatchSpec("T2", "2026-05-31").prices(100, 100).units(10));
+  add_batch(two, testing::BatchSpec("T3", "2026-03-14").prices(100, 100).units(10));
+  RowId gone = add_medicine("Gone");
+  add_batch(gone, testing::BatchSpec("G1", "2026-04-30").prices(100, 100).units(10));
+  ASSERT_TRUE(db_.execute("UPDATE medicines SET deleted_at = 1 WHERE id = ?1", gone.text()));
+  RowId emptied = add_medicine(fields("Emptied"));
+  ASSERT_TRUE(db_.execute("UPDATE medicines SET reorder_units = 1 WHERE id = ?1", emptied.text()));
+  RowId dropped = add_batch(emptied, testing::BatchSpec("D1", "2026-04-30").prices(100, 100).units(10));
+  ASSERT_TRUE(db_.execute("UPDATE batches SET deleted_at = 1 WHERE id = ?1", dropped.text()));
+  add_batch(emptied, testing::BatchSpec("D2", "2026-04-30").prices(100, 100).units(0));
+
+  StockSummary s = summary();
+  EXPECT_EQ(s.medicines, 2);
+  EXPECT_EQ(s.low, 1);
+  EXPECT_EQ(s.out, 1);
+  EXPECT_EQ(s.expiring, 1);
+  EXPECT_EQ(s.expired, 1);
+  EXPECT_EQ(s.value_mrp, 3 * 100);
+  EXPECT_EQ(s.value_cost, 0);
+}
+
 TEST_F(StockSummaryTest, AValueBeyond64BitsIsRefused) {
   RowId a = add_medicine("Huge", 1);
   add_batch(a, testing::BatchSpec("H1", "2027-01-31").prices(1'000'000'000, 1'000'000'000)

@@ -27,23 +27,26 @@ StorageResult<domain::Paise> whole_paise(const Stmt& stmt, int col) {
 
 StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
                                                std::string_view horizon) {
+  // Both statements walk medicines_stock in id order and each medicine's entries of
+  // batches_fefo beside it, never a row: medicine by medicine, so the two indexes are read
+  // page after page rather than at random.
   StockSummary summary;
   {
     RV_ASSIGN(auto row, db.query_row(
-        "SELECT count(*), coalesce(sum(m.reorder_units > 0 AND coalesce(s.stock, 0) <= m.reorder_units), 0), "
-        "coalesce(sum(coalesce(s.stock, 0) = 0), 0) FROM medicines m "
-        "LEFT JOIN (SELECT medicine_id, sum(qty_units) AS stock FROM batches "
-        "WHERE qty_units > 0 AND deleted_at IS NULL GROUP BY medicine_id) s "
-        "ON s.medicine_id = m.id WHERE m.active = 1 AND m.deleted_at IS NULL"));
+        "SELECT count(*), coalesce(sum(reorder_units > 0 AND stock <= reorder_units), 0), "
+        "coalesce(sum(stock = 0), 0) FROM (SELECT m.reorder_units, coalesce(sum(b.qty_units), 0) AS stock "
+        "FROM medicines m LEFT JOIN batches b ON b.medicine_id = m.id AND b.qty_units > 0 "
+        "AND b.deleted_at IS NULL WHERE m.active = 1 AND m.deleted_at IS NULL GROUP BY m.id)"));
     summary.medicines = row->int64(0);
     summary.low = row->int64(1);
     summary.out = row->int64(2);
   }
+  // CROSS JOIN keeps the medicines outside, for the order above.
   static const std::string values_sql = fmt::format(
       "SELECT count(DISTINCT CASE WHEN b.expiry >= ?1 AND b.expiry <= ?2 THEN b.medicine_id END), "
       "count(DISTINCT CASE WHEN b.expiry < ?1 THEN b.medicine_id END), "
       "sum(CASE WHEN b.cost_paise IS NOT NULL THEN {} ELSE 0 END), sum({}) "
-      "FROM batches b JOIN medicines m ON m.id = b.medicine_id "
+      "FROM medicines m CROSS JOIN batches b ON b.medicine_id = m.id "
       "WHERE b.qty_units > 0 AND b.deleted_at IS NULL AND m.deleted_at IS NULL",
       batch_value_sql("b.cost_paise"), batch_value_sql("b.mrp_paise"));
   RV_ASSIGN(auto row, db.query_row(values_sql, today, horizon));

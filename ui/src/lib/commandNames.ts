@@ -15,6 +15,8 @@ export const CORE_COMMANDS = [
   "unlock",
   "me",
   "change_password",
+  "reset_challenge",
+  "reset_admin",
   "list_users",
   "save_user",
   "admin_reset_password",

@@ -99,7 +99,13 @@ export const PAGES = definePages([
     screen: () => import("../features/customers/CustomerPage"),
   },
 
-  { key: "boards", path: "boards/:id?", title: "Boards", sidebar: { label: "Boards", icon: SquareKanban } },
+  {
+    key: "boards",
+    path: "boards/:id?",
+    title: "Boards",
+    sidebar: { label: "Boards", icon: SquareKanban },
+    screen: () => import("../features/boards/BoardsPage"),
+  },
 
   { key: "purchases", path: "purchases", title: "Purchases", guard: hasPurchaseAccess, sidebar: { label: "Purchases", icon: PackagePlus } },
   {

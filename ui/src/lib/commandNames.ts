@@ -82,6 +82,7 @@ export const CORE_COMMANDS = [
   "client_log",
   "quote_bill",
   "post_bill",
+  "expiry_board",
 ] as const;
 
 export const PENDING_COMMANDS = [

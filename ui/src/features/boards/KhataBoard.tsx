@@ -1,9 +1,9 @@
 import { useState, type FormEvent } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { normalizeError, type AppError } from "../../lib/api";
+import { normalizeError } from "../../lib/api";
 import { addDays, formatMoney, parseRupees, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { Button, Dialog, ErrorBox, Field, StatusNote, TextInput, useToast } from "../../lib/kit";
+import { Button, Dialog, ErrorBox, Field, StatusNote, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { getCustomer, khataReminder, type Customer } from "../customers/calls";
 import { CollectDialog, rupeesText } from "../customers/dialogs";
@@ -25,25 +25,17 @@ function PromiseDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: (
   const [date, setDate] = useState(() => addDays(today, 7));
   const [amount, setAmount] = useState(() => (card.amount ? rupeesText(card.amount) : ""));
   const [note, setNote] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<AppError | null>(null);
+  const { busy, error, attempt } = useAttempt();
   const paise = amount.trim() === "" ? 0 : parseRupees(amount);
   const problem = date === "" ? "Pick the date" : paise === null ? "Check the amount" : null;
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (problem || paise === null) return;
-    setBusy(true);
-    setError(null);
-    try {
-      await api("khata_promise", { customer_id: card.id, promised_on: date, amount: paise, note });
-      onSaved();
-      onClose();
-    } catch (err) {
-      setError(normalizeError(err));
-    } finally {
-      setBusy(false);
-    }
+    const saved = await attempt(() => api<object>("khata_promise", { customer_id: card.id, promised_on: date, amount: paise, note }));
+    if (saved === undefined) return;
+    onSaved();
+    onClose();
   };
 
   return (

@@ -1,8 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { normalizeError, type AppError } from "../../lib/api";
 import { formatMoney, parseRupees } from "../../lib/formats";
-import { Button, Dialog, ErrorBox, Field, Segmented, TextInput, useToast } from "../../lib/kit";
+import { Button, Dialog, ErrorBox, Field, Segmented, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { adjustKhata, collectKhata, type Customer, type PaymentMode } from "./calls";
 
@@ -51,8 +50,7 @@ export function CollectDialog({ customer, onClose }: { customer: Customer; onClo
   const [amount, setAmount] = useState(() => rupeesText(Math.max(customer.balance, 0)));
   const [mode, setMode] = useState<PaymentMode>("cash");
   const [note, setNote] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<AppError | null>(null);
+  const { busy, error, setError, attempt } = useAttempt();
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -61,22 +59,17 @@ export function CollectDialog({ customer, onClose }: { customer: Customer; onClo
       setError({ code: "validation", message: "Enter the amount received, like 500 or 499.50" });
       return;
     }
-    setBusy(true);
-    setError(null);
-    try {
-      const receipt = await collectKhata(api, { request_id: requestId, customer_id: customer.id, amount: paise, mode, note });
-      const left = receipt.customer.balance;
-      toast(
-        `Received ${formatMoney(receipt.amount)} · receipt ${receipt.receipt_no}${left > 0 ? ` · still due ${formatMoney(left)}` : " · all clear"}`,
-        "success",
-      );
-      refresh(true);
-      onClose();
-    } catch (err) {
-      setError(normalizeError(err));
-    } finally {
-      setBusy(false);
-    }
+    const receipt = await attempt(() =>
+      collectKhata(api, { request_id: requestId, customer_id: customer.id, amount: paise, mode, note }),
+    );
+    if (!receipt) return;
+    const left = receipt.customer.balance;
+    toast(
+      `Received ${formatMoney(receipt.amount)} · receipt ${receipt.receipt_no}${left > 0 ? ` · still due ${formatMoney(left)}` : " · all clear"}`,
+      "success",
+    );
+    refresh(true);
+    onClose();
   };
 
   return (
@@ -115,8 +108,7 @@ export function CorrectionDialog({ customer, onClose }: { customer: Customer; on
   const [direction, setDirection] = useState<"less" | "more">("less");
   const [amount, setAmount] = useState("");
   const [reason, setReason] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<AppError | null>(null);
+  const { busy, error, setError, attempt } = useAttempt();
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -126,18 +118,11 @@ export function CorrectionDialog({ customer, onClose }: { customer: Customer; on
       setError({ code: "validation", message: "Enter the amount, like 50 or 49.50" });
       return;
     }
-    setBusy(true);
-    setError(null);
-    try {
-      const saved = await adjustKhata(api, customer.id, direction === "less" ? -paise : paise, reason);
-      toast(`Khata corrected · balance now ${formatMoney(saved.balance)}`, "success");
-      refresh(false);
-      onClose();
-    } catch (err) {
-      setError(normalizeError(err));
-    } finally {
-      setBusy(false);
-    }
+    const saved = await attempt(() => adjustKhata(api, customer.id, direction === "less" ? -paise : paise, reason));
+    if (!saved) return;
+    toast(`Khata corrected · balance now ${formatMoney(saved.balance)}`, "success");
+    refresh(false);
+    onClose();
   };
 
   return (

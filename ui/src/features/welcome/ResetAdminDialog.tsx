@@ -1,6 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { normalizeError, type AppError } from "../../lib/api";
-import { Button, Dialog, ErrorBox, Field, SupportLink, TextInput, useToast } from "../../lib/kit";
+import { Button, Dialog, ErrorBox, Field, SupportLink, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { resetAdmin, resetChallenge } from "./calls";
 
 /** "Reset admin password": the values stay while the sign-in screen is open; the challenge
@@ -11,39 +10,24 @@ export function ResetAdminDialog({ open, onClose }: { open: boolean; onClose: ()
   const [username, setUsername] = useState("admin");
   const [code, setCode] = useState("");
   const [password, setPassword] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<AppError | null>(null);
+  const { busy, error, attempt } = useAttempt();
 
   const ready = challenge !== null && code.trim() !== "" && [...password].length >= 8;
 
   const showChallenge = async () => {
-    setError(null);
-    setBusy(true);
-    try {
-      setChallenge(await resetChallenge());
-    } catch (e) {
-      setError(normalizeError(e));
-    } finally {
-      setBusy(false);
-    }
+    const shown = await attempt(resetChallenge);
+    if (shown !== undefined) setChallenge(shown);
   };
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (!ready) return;
-    setError(null);
-    setBusy(true);
-    try {
-      await resetAdmin(username, code, password);
-      setChallenge(null);
-      toast("Admin password changed", "success");
-      onClose();
-    } catch (err) {
-      setError(normalizeError(err));
-      setChallenge(null);
-    } finally {
-      setBusy(false);
-    }
+    const done = await attempt(() => resetAdmin(username, code, password));
+    // The core takes each challenge once, right or wrong.
+    setChallenge(null);
+    if (done === undefined) return;
+    toast("Admin password changed", "success");
+    onClose();
   };
 
   return (

@@ -35,8 +35,15 @@ SearchFilter customer_search_filter(std::string_view q, SearchFor use) {
     pos += cp.size;
   }
   if (!digits.empty() && digits.size() == visible) {
-    if (use == SearchFor::List) return {"c.phone LIKE ?1 || '%'", std::move(digits)};
-    return {"c.phone <> '' AND c.phone GLOB ?1", digits + "*"};
+    // Phones hold digits only, so the ones beginning with the digits lie between them and the
+    // digits followed by ':' (the character after '9'): the range lets the phone index serve.
+    if (use == SearchFor::List) {
+      return {"c.phone <> '' AND c.phone >= ?1 AND c.phone < ?1 || ':' AND c.phone LIKE ?1 || '%'",
+              std::move(digits)};
+    }
+    return {"c.phone <> '' AND c.phone >= rtrim(?1, '*') AND c.phone < rtrim(?1, '*') || ':' "
+            "AND c.phone GLOB ?1",
+            digits + "*"};
   }
   return {"c.name LIKE '%' || ?1 || '%' ESCAPE '\\'", escape_like(text)};
 }

@@ -1,5 +1,6 @@
 // The customer and khata reads against the synthetic shop: the customer list with and without
-// the dues filter, the billing screen's per-keystroke search, the list's search and the khata
+// the dues filter (as the command runs it: the shop's dues are read once and kept while the
+// khata has no newer row), the billing screen's per-keystroke search, the list's search and the khata
 // board. Each case runs beside its floor, the bare SQL of the same rows (the page's stored
 // columns, the matching customers, or one pass over every balance where the call must know
 // them all), and reports p50 and p95 of both and their ratio. Before the runs, the query
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "app/customers/customer_reads.hpp"
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_board.hpp"
 #include "app/frame/guards.hpp"
@@ -34,6 +36,11 @@ template <class F>
 bool on_db(F&& read) {
   auto db = app::lock_db(*g_shop->app);
   return db && read(**db).has_value();
+}
+
+// The list as the command runs it: under the lock, with the shop's dues kept between pages.
+bool list_page(const app::CustomerQuery& query) {
+  return app::list_customers(*g_shop->app, app::Actor{}, app::ListCustomersArgs{query}).has_value();
 }
 
 // Steps through every row of the statement; false on a failure.
@@ -78,9 +85,7 @@ void BM_ListCustomers(benchmark::State& state) {
   bench::time_against_floor(
       state,
       [&] {
-        return on_db([&](storage::Db& db) {
-          return app::query_customer_page(db, {"", false, 50, (page++ % 20) * 50});
-        });
+        return list_page({"", false, 50, (page++ % 20) * 50});
       },
       [&] {
         return read_all(fmt::format("{}{}AND ?1 = '' {}", kStoredColumns, kLive, kNameOrder), "", 50,
@@ -91,7 +96,7 @@ void BM_ListCustomers(benchmark::State& state) {
 void BM_ListCustomersWithDues(benchmark::State& state) {
   bench::time_against_floor(
       state,
-      [&] { return on_db([&](storage::Db& db) { return app::query_customer_page(db, {"", true, 50, 0}); }); },
+      [&] { return list_page({"", true, 50, 0}); },
       every_balance);
 }
 
@@ -117,9 +122,7 @@ void BM_SearchCustomersInList(benchmark::State& state) {
   bench::time_against_floor(
       state,
       [&] {
-        return on_db([&](storage::Db& db) {
-          return app::query_customer_page(db, {kKeystrokes[i % kKeystrokes.size()], false, 50, 0});
-        });
+        return list_page({kKeystrokes[i % kKeystrokes.size()], false, 50, 0});
       },
       [&] { return matching_customers(kKeystrokes[i++ % kKeystrokes.size()], kNameOrder, 50); });
 }

@@ -9,6 +9,7 @@
 #include "app/frame/locked_read.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
+#include "domain/running_balance.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/row_reads.hpp"
@@ -80,21 +81,17 @@ storage::StorageResult<KhataStatement> load_khata_statement(storage::Db& db,
   }
   RV_ASSIGN(auto stmt, db.prepare(kStatementRowsSql));
   stmt.bind_all(id, from, to);
-  domain::Paise running = st.opening;
+  domain::RunningBalance walk{st.opening};
   for (;;) {
     RV_ASSIGN(bool has_row, stmt.step());
     if (!has_row) break;
     RV_ASSIGN(KhataStatementRow row, map_khata_row(stmt));
-    RV_ASSIGN(running, domain::add_paise(running, row.amount));
-    row.balance = running;
-    if (row.amount > 0) {
-      RV_ASSIGN(st.debits, domain::add_paise(st.debits, row.amount));
-    } else {
-      RV_ASSIGN(st.credits, domain::subtract_paise(st.credits, row.amount));
-    }
+    RV_ASSIGN(row.balance, walk.add(row.amount));
     st.rows.push_back(std::move(row));
   }
-  st.closing = running;
+  st.closing = walk.balance;
+  st.debits = walk.debits;
+  st.credits = walk.credits;
   return st;
 }
 

@@ -7,9 +7,9 @@
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/locked_read.hpp"
+#include "app/frame/statement_rows.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
-#include "domain/running_balance.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/row_reads.hpp"
@@ -82,13 +82,7 @@ storage::StorageResult<KhataStatement> load_khata_statement(storage::Db& db,
   RV_ASSIGN(auto stmt, db.prepare(kStatementRowsSql));
   stmt.bind_all(id, from, to);
   domain::RunningBalance walk{st.opening};
-  for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    RV_ASSIGN(KhataStatementRow row, map_khata_row(stmt));
-    RV_ASSIGN(row.balance, walk.add(row.amount));
-    st.rows.push_back(std::move(row));
-  }
+  RV_ASSIGN(st.rows, collect_statement_rows(stmt, map_khata_row, walk));
   st.closing = walk.balance;
   st.debits = walk.debits;
   st.credits = walk.credits;

@@ -3,11 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frame/locked_read.hpp"
+#include "app/frame/statement_rows.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "domain/dates.hpp"
-#include "domain/running_balance.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/row_reads.hpp"
@@ -91,13 +91,7 @@ storage::StorageResult<SupplierStatement> load_supplier_statement(storage::Db& d
   RV_ASSIGN(auto stmt, db.prepare(kStatementRowsSql));
   stmt.bind_all(id, from, to);
   domain::RunningBalance walk{st.opening};
-  for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    RV_ASSIGN(SupplierLedgerRow row, map_supplier_ledger_row(stmt));
-    RV_ASSIGN(row.balance, walk.add(row.amount));
-    st.rows.push_back(std::move(row));
-  }
+  RV_ASSIGN(st.rows, collect_statement_rows(stmt, map_supplier_ledger_row, walk));
   st.closing = walk.balance;
   st.debits = walk.debits;
   st.credits = walk.credits;

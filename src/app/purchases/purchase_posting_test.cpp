@@ -234,6 +234,27 @@ TEST_F(PurchasePostingTest, CancellingReversesStockAndDebtOnlyWhileTheStockIsThe
   EXPECT_EQ(refusal(post(bill_input(seller.id, {bill_line(dolo, "C-9")}))), "<ok>");
 }
 
+TEST_F(PurchasePostingTest, GoodsSentBackBlockTheCancellationAndAreListedOnTheBill) {
+  PurchaseDetail d = posted(bill_input(seller.id, {bill_line(dolo, "R-1"), bill_line(dolo, "R-2")}));
+  const storage::RowId note = put("purchase_returns", {{"supplier_id", seller.id}, {"dn_no", "PHDN/2627/000001"},
+                                                       {"supply", "intra"}, {"reason", "damaged"},
+                                                       {"total", 5000}, {"return_date", today_text()}});
+  put("purchase_return_lines", {{"return_id", note}, {"purchase_id", d.purchase.id},
+                                {"purchase_line_id", d.lines[1].id}, {"medicine_id", dolo},
+                                {"batch_id", d.lines[1].batch_id}, {"units", 5}, {"pack_size", 10}});
+  {
+    auto db = lock_db(app());
+    ASSERT_TRUE((*db)->execute("UPDATE purchase_lines SET returned_units = 5 WHERE id = ?1", d.lines[1].id.text()));
+  }
+  EXPECT_EQ(refusal(cancel(d)), "Some of Dolo 650 was already returned to the supplier");
+  auto detail = purchase_detail(app(), actor_, PurchaseIdArgs{d.purchase.id});
+  ASSERT_TRUE(detail.has_value()) << refusal(detail);
+  ASSERT_EQ(detail->returns.size(), 1U);
+  EXPECT_EQ(detail->returns[0].dn_no, "PHDN/2627/000001");
+  EXPECT_EQ(detail->returns[0].items, 1);
+  EXPECT_EQ(detail->returns[0].totals.grand_total, 5000);
+}
+
 TEST_F(PurchasePostingTest, TheListPagesFiltersAndOwes) {
   PurchaseDetail a = posted(bill_input(seller.id, {bill_line(dolo, "L-1")}));
   PurchaseInput percent = bill_input(seller.id, {bill_line(dolo, "L-2")});

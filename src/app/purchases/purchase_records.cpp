@@ -28,6 +28,8 @@ constexpr std::string_view kPurchaseColumns =
     "FROM purchases p LEFT JOIN users u ON u.id = p.created_by "
     "LEFT JOIN purchase_orders o ON o.id = p.po_id WHERE p.id = ?1 AND p.deleted_at IS NULL";
 
+void read_doc_totals(const storage::Stmt& s, int first, domain::DocTotals& t);
+
 DocStatus status_of(std::string_view text) {
   return text == "cancelled" ? DocStatus::Cancelled : DocStatus::Posted;
 }
@@ -49,16 +51,7 @@ storage::StorageResult<Purchase> map_purchase_row(const storage::Stmt& s) {
   auto supply = domain::parse_supply(s.text(12));
   if (!supply) return std::unexpected(storage::column_conversion_error(12, supply.error()));
   p.supply = *supply;
-  domain::DocTotals& t = p.totals;
-  t.gross = s.int64(13);
-  t.discount = s.int64(14);
-  t.taxable = s.int64(15);
-  t.cgst = s.int64(16);
-  t.sgst = s.int64(17);
-  t.igst = s.int64(18);
-  t.round_off = s.int64(19);
-  t.grand_total = s.int64(20);
-  t.exact = t.grand_total - t.round_off;
+  read_doc_totals(s, 13, p.totals);
   p.note = s.text(21);
   p.cancel_reason = s.opt_text(22);
   p.status = status_of(s.text(23));
@@ -107,22 +100,55 @@ domain::Date due_date_of(const domain::Date& invoice, std::int64_t credit_days,
   return due ? *due : today;
 }
 
-storage::StorageResult<std::vector<PurchaseReturnRow>> load_bill_returns(storage::Db& db,
-                                                                         const storage::RowId& id) {
-  RV_ASSIGN(auto stmt, db.prepare("SELECT DISTINCT r.id, r.dn_no, r.return_date, r.total "
-                                  "FROM purchase_returns r JOIN purchase_return_lines l "
-                                  "ON l.return_id = r.id WHERE l.purchase_id = ?1 "
-                                  "AND r.deleted_at IS NULL "
-                                  "ORDER BY r.return_date DESC, r.created_at DESC LIMIT ?2"));
+// The money block of a stored document: exact = total − round_off.
+void read_doc_totals(const storage::Stmt& s, int first, domain::DocTotals& t) {
+  t.gross = s.int64(first);
+  t.discount = s.int64(first + 1);
+  t.taxable = s.int64(first + 2);
+  t.cgst = s.int64(first + 3);
+  t.sgst = s.int64(first + 4);
+  t.igst = s.int64(first + 5);
+  t.round_off = s.int64(first + 6);
+  t.grand_total = s.int64(first + 7);
+  t.exact = t.grand_total - t.round_off;
+}
+
+storage::StorageResult<PurchaseReturn> map_purchase_return(const storage::Stmt& s) {
+  PurchaseReturn r;
+  RV_ASSIGN(r.id, storage::column_row_id(s, 0));
+  r.created_at = s.int64(1);
+  r.by_name = s.opt_text(2);
+  r.dn_no = s.text(3);
+  r.return_date = s.text(4);
+  RV_ASSIGN(r.supplier_id, storage::column_row_id(s, 5));
+  r.supplier_name = s.text(6);
+  r.supplier_gstin = s.text(7);
+  r.supplier_state = s.text(8);
+  auto supply = domain::parse_supply(s.text(9));
+  if (!supply) return std::unexpected(storage::column_conversion_error(9, supply.error()));
+  r.supply = *supply;
+  r.reason = s.text(10);
+  read_doc_totals(s, 11, r.totals);
+  r.note = s.text(19);
+  r.items = s.int64(20);
+  return r;
+}
+
+// The debit notes with a line against the bill, newest first.
+storage::StorageResult<std::vector<PurchaseReturn>> load_bill_returns(storage::Db& db,
+                                                                      const storage::RowId& id) {
+  RV_ASSIGN(auto stmt,
+            db.prepare("SELECT r.id, r.created_at, u.display_name, r.dn_no, r.return_date, "
+                       "r.supplier_id, r.supplier_name, r.supplier_gstin, r.supplier_state, r.supply, "
+                       "r.reason, r.gross, r.discount, r.taxable, r.cgst, r.sgst, r.igst, r.round_off, "
+                       "r.total, r.note, "
+                       "(SELECT count(*) FROM purchase_return_lines c WHERE c.return_id = r.id) "
+                       "FROM purchase_returns r LEFT JOIN users u ON u.id = r.created_by "
+                       "WHERE r.deleted_at IS NULL AND r.id IN (SELECT l.return_id FROM "
+                       "purchase_return_lines l WHERE l.purchase_id = ?1) "
+                       "ORDER BY r.return_date DESC, r.created_at DESC LIMIT ?2"));
   stmt.bind_all(id.text(), kMaxDetailReturns);
-  return storage::collect_rows(stmt, [](const storage::Stmt& s) -> storage::StorageResult<PurchaseReturnRow> {
-    PurchaseReturnRow r;
-    RV_ASSIGN(r.id, storage::column_row_id(s, 0));
-    r.dn_no = s.text(1);
-    r.return_date = s.text(2);
-    r.total = s.int64(3);
-    return r;
-  });
+  return storage::collect_rows(stmt, map_purchase_return);
 }
 
 }  // namespace

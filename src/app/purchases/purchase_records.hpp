@@ -18,12 +18,22 @@
 
 namespace rv::app {
 
-// A debit note against a bill, as the bill's detail lists it.
-struct PurchaseReturnRow {
+// A debit note: goods sent back to a supplier, as a bill's detail lists those against it.
+struct PurchaseReturn {
   storage::RowId id;
+  std::int64_t created_at = 0;
+  std::optional<std::string> by_name;
   std::string dn_no;
   std::string return_date;
-  domain::Paise total = 0;
+  storage::RowId supplier_id;
+  std::string supplier_name;
+  std::string supplier_gstin;
+  std::string supplier_state;
+  domain::Supply supply = domain::Supply::Intra;
+  std::string reason;
+  domain::DocTotals totals;
+  std::string note;
+  std::int64_t items = 0;
 };
 
 struct PurchaseDetail {
@@ -34,7 +44,7 @@ struct PurchaseDetail {
   std::string due_date;
   bool overdue = false;
   std::optional<std::string> cancel_blocked;  // why the bill can't be cancelled
-  std::vector<PurchaseReturnRow> returns;
+  std::vector<PurchaseReturn> returns;
 };
 
 struct PurchaseQuery {

@@ -88,7 +88,8 @@ TEST_F(SupplierLedgerTest, CreditPaysTheOldestDebtFirst) {
 
   ledger(s.id, Kind::Adjust, 100000);  // a positive one is served before every bill
   d = dues(s.id);
-  EXPECT_EQ(d.due_of(a), 30000);
+  EXPECT_EQ(d.due_of(a), 0);
+  EXPECT_EQ(d.due_of(b), 30000);
   EXPECT_EQ(d.unapplied, 0);
 }
 

@@ -132,7 +132,12 @@ Grown grow_shop(storage::Db& db, const Growth& g) {
       "entry_date, kind, amount, mode, ref_entity, ref_id) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10, "
       "?11, ?12)");
   must(bill && line && ledger, "prepare");
-  const std::string old_batch = storage::new_row_id().text();  // lines of old bills point nowhere live
+  std::string old_batch;  // every old line points at one real batch: only the line counts here
+  {
+    auto b = db.query_row("SELECT id FROM batches LIMIT 1");
+    must(b && *b, "the shop has no batch");
+    old_batch = (*b)->text(0);
+  }
   std::int64_t bills = 0, lines = 0, ledger_rows = 0;
   auto add_bill = [&](const storage::RowId& sid, int line_count) {
     const storage::RowId pid = storage::new_row_id();
@@ -233,7 +238,7 @@ void raw_post(storage::Db& db, const app::PurchaseInput& in) {
                   "grn_no, fy, received_date, supplier_id, supplier_name, invoice_no, invoice_date, supply, gross, "
                   "discount, taxable, cgst, sgst, igst, round_off, total) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, "
                   "'2526', ?8, ?9, 'S', ?10, ?8, 'intra', 1, 0, 1, 0, 0, 0, 0, 1)",
-                  pid, id.org_id, id.branch_id, id.device_id, now, in.request_id.text(), "RAW/" + pid, g_today,
+                  pid, id.org_id, id.branch_id, id.device_id, now, storage::new_row_id().text(), "RAW/" + pid, g_today,
                   in.supplier_id.text(), "RAW-" + in.invoice_no).has_value(), "raw bill");
   std::int64_t position = 0;
   for (const auto& l : in.lines) {

@@ -123,7 +123,7 @@ TEST_F(PurchaseCommands, RefusalsComeInTheFrameOrder) {
       {"post_purchase", {{"token", store}, {"input", json::object()}},
        R"("invalid args `input` for command `post_purchase`: missing field `request_id`")"},
       {"post_purchase", {{"token", store}, {"input", "bill"}},
-       R"("invalid args `input` for command `post_purchase`: invalid type: string "bill", expected struct PurchaseInput")"},
+       R"("invalid args `input` for command `post_purchase`: invalid type: string \"bill\", expected struct PurchaseInput")"},
       {"quote_purchase", {{"token", cashier}, {"input", bill(id)}},
        R"({"code":"forbidden","message":"You don't have permission to do this"})"},
       {"list_purchases", {{"token", store}, {"query", {{"limit", -1}}}},

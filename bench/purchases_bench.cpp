@@ -1,7 +1,8 @@
 // The buying side on the synthetic shop grown by suppliers, their ledger and posted bills:
 // pricing a bill of 300 lines (every change on the entry screen) beside the bare reads of the
-// same rows, posting it beside the raw inserts of the same rows in one transaction, the dues
-// of a supplier with many bills spread over them beside the bare read of those bills, and the
+// same rows, writing it once priced beside the raw inserts of the same rows in one
+// transaction, the dues of a supplier with many bills spread over them beside the bare read
+// of those bills, and the
 // purchase list searched with two letters beside the bare SQL of its count and page. Each
 // reports p50/p95 in milliseconds and the ratios to its floor; the plans of the list's and
 // the pricing's statements are printed first.
@@ -41,6 +42,9 @@ using bench::Clock;
 constexpr int kBillLines = 300;  // fewer on a shop with fewer medicines
 int g_bill_lines = kBillLines;
 constexpr int kLinesPerOldBill = 20;
+// Old bills buy from this many medicines (about ten lines each at 200,000 lines), the new
+// bill's 300 among them.
+constexpr std::int64_t kSpreadMedicines = 20'000;
 
 struct Growth {
   std::int64_t suppliers = 500;
@@ -77,7 +81,7 @@ void must(bool ok, const char* what) {
 struct Grown {
   std::vector<storage::RowId> suppliers;
   storage::RowId big_supplier;
-  std::vector<storage::RowId> medicines;  // active, for the bills
+  std::vector<storage::RowId> medicines;  // active: the old bills' and, first, the new bill's
 };
 
 Grown* g_grown = nullptr;
@@ -96,7 +100,7 @@ Grown grow_shop(storage::Db& db, const Growth& g) {
   {
     auto m = db.prepare("SELECT id FROM medicines WHERE active = 1 AND deleted_at IS NULL LIMIT ?1");
     must(m.has_value(), "medicines");
-    m->bind_all(std::int64_t{kBillLines * 4});
+    m->bind_all(kSpreadMedicines);
     while (*m->step()) grown.medicines.push_back(*storage::parse_row_id(m->text(0)));
     must(!grown.medicines.empty(), "the shop has no medicines");
     g_bill_lines = static_cast<int>(std::min<std::size_t>(kBillLines, grown.medicines.size()));
@@ -151,7 +155,7 @@ Grown grow_shop(storage::Db& db, const Growth& g) {
     bill->reset();
     for (int l = 0; l < line_count; ++l) {
       line->bind_all(storage::new_row_id().text(), id.org_id, id.branch_id, id.device_id, now, pid.text(),
-                     std::int64_t{l + 1}, grown.medicines[static_cast<std::size_t>(lines % g_bill_lines)].text(),
+                     std::int64_t{l + 1}, grown.medicines[static_cast<std::size_t>(lines % static_cast<std::int64_t>(grown.medicines.size()))].text(),
                      old_batch);
       must(line->run().has_value(), "line row");
       line->reset();
@@ -310,11 +314,12 @@ void BM_PostPurchase300(benchmark::State& state) {
   for (auto _ : state) {
     const app::PurchaseInput in = bill_input(n++);
     on_db([&](storage::Db& db) {
-      const auto t0 = Clock::now();
+      // The pricing that post_purchase runs first is BM_QuotePurchase300's figure.
       auto quote = app::price_purchase(db, app::ShopSettings{}, today_date(), in);
       must(quote.has_value(), "quote");
       const app::PurchasePosting posting{domain::financial_year_label(today_date()), g_today, "PH",
                                          in.request_id, std::nullopt, std::nullopt};
+      const auto t0 = Clock::now();
       must(app::write_purchase(db, g_actor, *quote, posting).has_value(), "post");
       const auto t1 = Clock::now();
       raw_post(db, in);

@@ -21,6 +21,7 @@
 #include "desktop/commands/medicine_commands.hpp"
 #include "desktop/commands/prescriber_commands.hpp"
 #include "desktop/commands/prescription_photo_commands.hpp"
+#include "desktop/commands/purchase_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -48,7 +49,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kShellCommands, commands::kPrescriberCommands,
                                      commands::kHeldBillCommands,
                                      commands::kPrescriptionPhotoCommands,
-                                     commands::kCounterBatchCommands, commands::kBoardCommands);
+                                     commands::kCounterBatchCommands,
+                                     commands::kPurchaseCommands, commands::kBoardCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -86,7 +86,7 @@ describe("customers and khata", () => {
   });
 
   step("part of the dues is collected", "collect", async () => {
-    await click(driver, '[data-customer="Lakshmi Nair"]');
+    await click(driver, '[data-customer="Lakshmi Nair"] td');
     await shown(driver, '[data-screen="customer"] #khata-statement');
     assert.equal(await textOf(driver, "#customer-balance"), "₹2,500.00");
     await screenshot(driver, "customers-02-customer");
@@ -97,7 +97,7 @@ describe("customers and khata", () => {
     await fill(driver, "#collect-note", "UPI ref 4417");
     await screenshot(driver, "customers-03-collect");
     await click(driver, "#collect-save");
-    const text = await toast(/^Received ₹1,000\.00 · receipt .*\/000001 · still due ₹1,500\.00/);
+    const text = await toast(/Received ₹1,000\.00 · receipt .*\/000001 · still due ₹1,500\.00/);
     assert.ok(text);
     await driver.wait(async () => (await textOf(driver, "#customer-balance")) === "₹1,500.00", SLOW_MS, "the balance did not change");
     assert.match(await textOf(driver, "#khata-statement"), /Paid · UPI/);

@@ -29,9 +29,11 @@ constexpr std::string_view kExactHitSql =
 
 // Some batch has stock: one seek in the partial index batches_fefo, where the sum would walk
 // every batch. Stock is the sum of positive quantities, so it is above 0 exactly then.
-constexpr std::string_view kInStockSql =
-    "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.qty_units > 0 "
-    "AND b.deleted_at IS NULL)";
+std::string in_stock_of(std::string_view medicine_id) {
+  return fmt::format(
+      "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = {} AND b.qty_units > 0 AND b.deleted_at IS NULL)",
+      medicine_id);
+}
 
 // One sort key of the search: an expression over `m` and how it orders.
 struct SortKey {
@@ -45,6 +47,9 @@ struct SearchSql {
   std::vector<SqlValue> params;
   std::vector<std::string> conditions{"m.deleted_at IS NULL"};
   std::vector<SortKey> keys;
+  // With text, the leading keys that are cheap for every match (code hit, name prefix,
+  // active); the stock key after them is worked out only for the groups the page reaches.
+  std::size_t grouped = 0;
   bool text = false;
   bool full_text = false;
 
@@ -59,9 +64,9 @@ struct SearchSql {
     for (const auto& c : conditions) out += (out.empty() ? "" : " AND ") + c;
     return out;
   }
-  // "m.rowid AS rid, <key 0> AS k0, …" with `rank` standing for the full-text rank.
+  // "m.rowid AS rid, m.id AS mid, <key 0> AS k0, …" with `rank` standing for the full-text rank.
   std::string hit_columns(std::string_view rank) const {
-    std::string out = "m.rowid AS rid";
+    std::string out = "m.rowid AS rid, m.id AS mid";
     for (std::size_t i = 0; i < keys.size(); ++i) {
       out += fmt::format(", {} AS k{}", keys[i].expression == "rank" ? rank : keys[i].expression, i);
     }
@@ -81,11 +86,28 @@ struct SearchSql {
         "WHERE medicines_fts MATCH ?3 AND rowid = m.rowid)",
         hit_columns("f.rank"), where(), exact);
   }
+  // The sort keys over the gathered matches `h`, the stock key after the grouped ones.
   std::string order() const {
     std::string out;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      out += fmt::format("{}k{}{}", i == 0 ? "" : ", ", i, keys[i].direction);
+      if (grouped > 0 && i == grouped) out += fmt::format(", {} DESC", in_stock_of("h.mid"));
+      out += fmt::format("{}h.k{}{}", i == 0 ? "" : ", ", i, keys[i].direction);
     }
+    return out;
+  }
+  std::string group_keys(std::string_view alias) const {
+    std::string out;
+    for (std::size_t i = 0; i < grouped; ++i) out += fmt::format("{}{}k{}", i == 0 ? "" : ", ", alias, i);
+    return out;
+  }
+  std::string group_order() const {
+    std::string out;
+    for (std::size_t i = 0; i < grouped; ++i) out += fmt::format("{}k{}{}", i == 0 ? "" : ", ", i, keys[i].direction);
+    return out;
+  }
+  std::string group_match() const {
+    std::string out;
+    for (std::size_t i = 0; i < grouped; ++i) out += fmt::format(" AND w.k{0} = h.k{0}", i);
     return out;
   }
 };
@@ -111,8 +133,8 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
     const int key = s.bind(domain::make_name_key(text));
     s.keys = {{"m.barcode = ?2", " DESC"},
               {fmt::format("m.name_key LIKE ?{} || '%'", key), " DESC"},
-              {"m.active", " DESC"},
-              {std::string(kInStockSql), " DESC"}};
+              {"m.active", " DESC"}};
+    s.grouped = s.keys.size();
     if (s.full_text) s.keys.push_back({"rank", ""});
   }
   if (query.filter == StockFilter::Inactive) {
@@ -126,7 +148,7 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
           "m.active = 1 AND m.reorder_units > 0 AND {} <= m.reorder_units", storage::medicine_stock_sql()));
       break;
     case StockFilter::Out:
-      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", kInStockSql));
+      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", in_stock_of("m.id")));
       break;
     case StockFilter::Expiring: {
       const int horizon = s.bind(window.horizon);
@@ -216,11 +238,25 @@ storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const Exp
     }
   } else {
     // One pass over the matches: they are gathered once with their sort keys, counted, and
-    // only the page's row ids leave the statement.
-    RV_ASSIGN(storage::Stmt ids,
-              db.prepare(fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) FROM hit) "
-                                     "FROM hit ORDER BY {} LIMIT ?{} OFFSET ?{}",
-                                     hits, s.order(), limit, offset)));
+    // only the page's row ids leave the statement. With text, the matches are grouped by the
+    // leading keys and only the groups that overlap the page are sorted further, so that the
+    // stock is looked up for those alone (a letter or two matches much of the master).
+    std::string sql;
+    if (s.grouped == 0) {
+      sql = fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) FROM hit) "
+                        "FROM hit h ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                        hits, s.order(), limit, offset);
+    } else {
+      sql = fmt::format(
+          "WITH hit AS MATERIALIZED ({0}), "
+          "grp AS (SELECT {1}, count(*) AS n FROM hit GROUP BY {1}), "
+          "run AS (SELECT {1}, n, sum(n) OVER (ORDER BY {2} ROWS UNBOUNDED PRECEDING) - n AS start FROM grp), "
+          "want AS (SELECT {1}, start FROM run WHERE start < ?{4} + ?{5} AND start + n > ?{5}) "
+          "SELECT h.rid, (SELECT count(*) FROM hit) FROM hit h JOIN want w ON 1{3} ORDER BY {6} "
+          "LIMIT ?{4} OFFSET ?{5} - coalesce((SELECT min(start) FROM want), 0)",
+          hits, s.group_keys(""), s.group_order(), s.group_match(), limit, offset, s.order());
+    }
+    RV_ASSIGN(storage::Stmt ids, db.prepare(sql));
     bind_params(ids, s.params);
     while (true) {
       RV_ASSIGN(bool has_row, ids.step());

@@ -29,11 +29,11 @@ function useBatchWrite<A>(medicineId: string, run: (api: Caller, args: A) => Pro
 
 const HINT_TONES = { plain: "text-slate-500", error: "text-red-600", expired: "font-semibold text-red-700", near: "font-semibold text-amber-700" };
 
-function ExpiryField({ label, value, onChange, today }: { label: string; value: string; onChange: (v: string) => void; today: string }) {
+function ExpiryField({ id, label, value, onChange, today }: { id: string; label: string; value: string; onChange: (v: string) => void; today: string }) {
   const hint = expiryHint(value, today);
   return (
     <Field label={label} hint={<span className={HINT_TONES[hint.tone]}>{hint.text}</span>}>
-      <TextInput data-nav="" maxLength={10} placeholder="08/27" value={value} onChange={(e) => onChange(e.target.value)} />
+      <TextInput id={id} data-nav="" maxLength={10} placeholder="08/27" value={value} onChange={(e) => onChange(e.target.value)} />
     </Field>
   );
 }
@@ -50,11 +50,11 @@ function QtyEntry({ label, pack, packs, loose, onPacks, onLoose }: {
   return (
     <div className="grid grid-cols-2 gap-3">
       <Field label={`${label} (${pack.pack_unit}s)`}>
-        <TextInput data-nav="" type="number" min={0} step={1} value={packs} onChange={(e) => onPacks(e.target.value)} />
+        <TextInput id="qty-packs" data-nav="" type="number" min={0} step={1} value={packs} onChange={(e) => onPacks(e.target.value)} />
       </Field>
       {pack.pack_size > 1 && (
         <Field label={`+ loose ${unit}`} hint={`Less than ${pack.pack_size}`}>
-          <TextInput data-nav="" type="number" min={0} max={pack.pack_size - 1} step={1} value={loose} onChange={(e) => onLoose(e.target.value)} />
+          <TextInput id="qty-loose" data-nav="" type="number" min={0} max={pack.pack_size - 1} step={1} value={loose} onChange={(e) => onLoose(e.target.value)} />
         </Field>
       )}
     </div>
@@ -85,11 +85,13 @@ function ReasonChips({ list, value, onPick }: { list: ReasonList; value: string;
 function Footer({ block, busy, label, danger, onConfirm, onClose }: { block: string | null; busy: boolean; label: string; danger?: boolean; onConfirm: () => void; onClose: () => void }) {
   return (
     <>
-      <StatusNote text={block} />
+      <span className="mr-auto" data-block="">
+        <StatusNote text={block} />
+      </span>
       <Button variant="secondary" onClick={onClose}>
         Cancel
       </Button>
-      <Button variant={danger ? "danger" : "primary"} disabled={block !== null} busy={busy} onClick={onConfirm}>
+      <Button id="batch-confirm" variant={danger ? "danger" : "primary"} disabled={block !== null} busy={busy} onClick={onConfirm}>
         {label}
       </Button>
     </>
@@ -170,20 +172,20 @@ function OpeningStockBody({ detail, onClose }: { detail: MedicineDetail; onClose
       <Form>
         <div className="grid grid-cols-2 gap-3">
           <Field label="Batch number *">
-            <TextInput data-nav="" maxLength={40} value={batchNo} onChange={(e) => setBatchNo(caps(e.target.value))} />
+            <TextInput id="stock-batch-no" data-nav="" maxLength={40} value={batchNo} onChange={(e) => setBatchNo(caps(e.target.value))} />
           </Field>
-          <ExpiryField label="Expiry *" value={expiry} onChange={setExpiry} today={detail.today} />
+          <ExpiryField id="stock-expiry" label="Expiry *" value={expiry} onChange={setExpiry} today={detail.today} />
         </div>
         <div className={cx("grid gap-3", costs ? "grid-cols-3" : "grid-cols-2")}>
           <Field label={`MRP per ${m.pack_unit} *`}>
-            <TextInput data-nav="" inputMode="decimal" value={mrp} onChange={(e) => setMrp(e.target.value)} />
+            <TextInput id="stock-mrp" data-nav="" inputMode="decimal" value={mrp} onChange={(e) => setMrp(e.target.value)} />
           </Field>
           <Field label="Selling price" hint="Blank = MRP">
-            <TextInput data-nav="" inputMode="decimal" placeholder={mrp} value={sale} onChange={(e) => setSale(e.target.value)} />
+            <TextInput id="stock-sale" data-nav="" inputMode="decimal" placeholder={mrp} value={sale} onChange={(e) => setSale(e.target.value)} />
           </Field>
           {costs && (
             <Field label="Cost (before GST)" hint="Optional">
-              <TextInput data-nav="" inputMode="decimal" value={cost} onChange={(e) => setCost(e.target.value)} />
+              <TextInput id="stock-cost" data-nav="" inputMode="decimal" value={cost} onChange={(e) => setCost(e.target.value)} />
             </Field>
           )}
         </div>
@@ -254,20 +256,20 @@ export function BatchEditDialog({ batch, detail, onClose }: { batch: Batch; deta
       <Form>
         <div className="grid grid-cols-2 gap-3">
           <Field label="Batch number">
-            <TextInput data-nav="" maxLength={40} value={batchNo} onChange={(e) => setBatchNo(caps(e.target.value))} />
+            <TextInput id="batch-no" data-nav="" maxLength={40} value={batchNo} onChange={(e) => setBatchNo(caps(e.target.value))} />
           </Field>
-          <ExpiryField label="Expiry" value={expiry} onChange={setExpiry} today={detail.today} />
+          <ExpiryField id="batch-expiry" label="Expiry" value={expiry} onChange={setExpiry} today={detail.today} />
         </div>
         <div className={cx("grid gap-3", costs ? "grid-cols-3" : "grid-cols-2")}>
           <Field label={`MRP per ${m.pack_unit}`}>
-            <TextInput data-nav="" inputMode="decimal" value={mrp} onChange={(e) => setMrp(e.target.value)} />
+            <TextInput id="batch-mrp" data-nav="" inputMode="decimal" value={mrp} onChange={(e) => setMrp(e.target.value)} />
           </Field>
           <Field label="Selling price">
-            <TextInput data-nav="" inputMode="decimal" value={sale} onChange={(e) => setSale(e.target.value)} />
+            <TextInput id="batch-sale" data-nav="" inputMode="decimal" value={sale} onChange={(e) => setSale(e.target.value)} />
           </Field>
           {costs && (
             <Field label="Cost (before GST)">
-              <TextInput data-nav="" inputMode="decimal" value={cost} onChange={(e) => setCost(e.target.value)} />
+              <TextInput id="batch-cost" data-nav="" inputMode="decimal" value={cost} onChange={(e) => setCost(e.target.value)} />
             </Field>
           )}
         </div>
@@ -360,7 +362,7 @@ export function AdjustDialog({ batch, medicine: m, today, writeOff = false, onCl
           </p>
         )}
         <Field label="Reason *">
-          <TextInput data-nav="" maxLength={200} value={reason} onChange={(e) => setReason(e.target.value)} />
+          <TextInput id="adjust-reason" data-nav="" maxLength={200} value={reason} onChange={(e) => setReason(e.target.value)} />
         </Field>
         <ReasonChips list={change === "write_off" ? "writeOff" : "stockAdjust"} value={reason} onPick={setReason} />
         <ErrorBox error={write.error ? normalizeError(write.error) : null} />

@@ -118,7 +118,7 @@ export default function InventoryPage({ id }: PageProps) {
   const openForm = () => setAdding(true);
 
   return (
-    <div>
+    <div data-screen="inventory">
       <PageHeader
         title="Inventory"
         subtitle={subtitle}
@@ -132,13 +132,15 @@ export default function InventoryPage({ id }: PageProps) {
               )}
               {writes && (
                 <>
-                  <Button variant="ghost" onClick={() => setStarter(true)}>
+                  <Button id="inventory-starter" variant="ghost" onClick={() => setStarter(true)}>
                     Starter list
                   </Button>
                   <Button variant="secondary" onClick={() => navigate("inventory/import")}>
                     Import list
                   </Button>
-                  <Button onClick={() => openForm()}>Add medicine</Button>
+                  <Button id="inventory-add" onClick={openForm}>
+                    Add medicine
+                  </Button>
                 </>
               )}
             </>

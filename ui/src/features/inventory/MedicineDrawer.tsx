@@ -143,9 +143,11 @@ function Body({ d, setOpen }: { d: MedicineDetail; setOpen: (o: Open) => void })
         </Tile>
       </div>
       <div className="flex flex-wrap gap-2">
-        {adjusts && m.active && <Button onClick={() => setOpen({ kind: "stock" })}>Add stock</Button>}
+        {adjusts && m.active && <Button id="drawer-add-stock" onClick={() => setOpen({ kind: "stock" })}>
+            Add stock
+          </Button>}
         {can("catalog_write") && (
-          <Button variant="secondary" onClick={() => setOpen({ kind: "edit" })}>
+          <Button id="drawer-edit" variant="secondary" onClick={() => setOpen({ kind: "edit" })}>
             Edit details
           </Button>
         )}
@@ -199,10 +201,10 @@ function Body({ d, setOpen }: { d: MedicineDetail; setOpen: (o: Open) => void })
                         <td className="py-2 pr-3 text-right tabular-nums">{b.qty_units > 0 ? qty(b.qty_units, m) : <span className="text-slate-400">Empty</span>}</td>
                         {adjusts && (
                           <td className="py-2 text-right whitespace-nowrap">
-                            <Button variant="ghost" size="sm" onClick={() => setOpen({ kind: "batch", batch: b })}>
+                            <Button variant="ghost" size="sm" data-action="edit" onClick={() => setOpen({ kind: "batch", batch: b })}>
                               Edit
                             </Button>
-                            <Button variant="ghost" size="sm" onClick={() => setOpen({ kind: "adjust", batch: b })}>
+                            <Button variant="ghost" size="sm" data-action="adjust" onClick={() => setOpen({ kind: "adjust", batch: b })}>
                               Adjust
                             </Button>
                           </td>

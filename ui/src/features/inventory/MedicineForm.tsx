@@ -115,7 +115,7 @@ function FormBody({ medicine, canChangePack = true, onClose, onSaved }: Medicine
           <Button variant="secondary" onClick={cancel}>
             Cancel
           </Button>
-          <Button busy={save.isPending} onClick={submit}>
+          <Button id="medicine-save" busy={save.isPending} onClick={submit}>
             {medicine ? "Save changes" : "Add medicine"}
           </Button>
         </>

@@ -62,7 +62,7 @@ export function StarterDialog({ open, onClose }: { open: boolean; onClose: () =>
           <Button variant="secondary" onClick={onClose}>
             Cancel
           </Button>
-          <Button disabled={n === 0} busy={add.isPending} onClick={() => add.mutate([...chosen].sort((a, b) => a - b))}>
+          <Button id="starter-add" disabled={n === 0} busy={add.isPending} onClick={() => add.mutate([...chosen].sort((a, b) => a - b))}>
             Add {n} {n === 1 ? "medicine" : "medicines"}
           </Button>
         </>

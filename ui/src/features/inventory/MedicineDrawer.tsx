@@ -198,7 +198,7 @@ function Body({ d, setOpen }: { d: MedicineDetail; setOpen: (o: Open) => void })
                         <td className="py-2 pr-3 text-right tabular-nums">{formatMoney(b.mrp)}</td>
                         <td className={cx("py-2 pr-3 text-right tabular-nums", b.sale < b.mrp && "text-green-700")}>{formatMoney(b.sale)}</td>
                         {costs && <td className="py-2 pr-3 text-right tabular-nums">{formatMoney(b.cost)}</td>}
-                        <td className="py-2 pr-3 text-right tabular-nums">{b.qty_units > 0 ? qty(b.qty_units, m) : <span className="text-slate-400">Empty</span>}</td>
+                        <td className="py-2 pr-3 text-right tabular-nums">{b.qty_units > 0 ? qty(b.qty_units, m) : <span className="text-slate-500">Empty</span>}</td>
                         {adjusts && (
                           <td className="py-2 text-right whitespace-nowrap">
                             <Button variant="ghost" size="sm" data-action="edit" onClick={() => setOpen({ kind: "batch", batch: b })}>

@@ -72,7 +72,7 @@ function ReasonChips({ list, value, onPick }: { list: ReasonList; value: string;
           onClick={() => onPick(r)}
           className={cx(
             "rounded-full px-2.5 py-1 text-xs font-medium ring-1 ring-inset",
-            r === value ? "bg-brand-600 text-white ring-brand-600" : "bg-white text-slate-700 ring-slate-300 hover:bg-slate-50",
+            r === value ? "bg-brand-700 text-white ring-brand-700" : "bg-white text-slate-700 ring-slate-300 hover:bg-slate-50",
           )}
         >
           {r}

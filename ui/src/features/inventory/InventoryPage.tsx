@@ -201,7 +201,7 @@ export default function InventoryPage({ id }: PageProps) {
                 onClick={() => navigate(c.filter === "all" ? "inventory" : `inventory/${c.filter}`)}
                 className={cx(
                   "inline-flex h-8 items-center gap-1.5 rounded-full px-3 text-sm font-medium ring-1 ring-inset transition-colors",
-                  on ? "bg-brand-600 text-white ring-brand-600" : "bg-white text-slate-700 ring-slate-300 hover:bg-slate-50",
+                  on ? "bg-brand-700 text-white ring-brand-700" : "bg-white text-slate-700 ring-slate-300 hover:bg-slate-50",
                 )}
               >
                 {c.label}
@@ -209,7 +209,7 @@ export default function InventoryPage({ id }: PageProps) {
                   <span
                     className={cx(
                       "text-xs tabular-nums",
-                      on ? "text-white/85" : n > 0 && c.tone === "amber" ? "font-semibold text-amber-700" : n > 0 && c.tone === "red" ? "font-semibold text-red-700" : "text-slate-500",
+                      on ? "text-white" : n > 0 && c.tone === "amber" ? "font-semibold text-amber-700" : n > 0 && c.tone === "red" ? "font-semibold text-red-700" : "text-slate-500",
                     )}
                   >
                     {n}
@@ -265,7 +265,7 @@ export default function InventoryPage({ id }: PageProps) {
           </div>
         )}
       </div>
-      <p className="mt-2 text-xs text-slate-500">↑ ↓ to move · Enter to open · / to search</p>
+      <p className="mt-2 text-xs text-slate-600">↑ ↓ to move · Enter to open · / to search</p>
 
       {openId && <MedicineDrawer id={openId} onClose={() => setOpenId(null)} />}
       <MedicineForm
@@ -300,7 +300,7 @@ function Row({ m, index, selected, today, onOpen }: { m: Medicine; index: number
           {badge && <Badge tone="violet">{badge}</Badge>}
           {!m.active && <Badge>Off</Badge>}
         </div>
-        <div className="text-xs text-slate-500">{detail || "—"}</div>
+        <div className="text-xs text-slate-600">{detail || "—"}</div>
       </td>
       <td className="px-3 py-2 text-slate-700">{packLabel(m)}</td>
       <td className={cx("px-3 py-2 text-right tabular-nums", tone === "out" ? "font-semibold text-red-700" : tone === "low" ? "font-semibold text-amber-700" : "text-slate-900")}>

@@ -82,6 +82,18 @@ export const CORE_COMMANDS = [
   "client_log",
   "quote_bill",
   "post_bill",
+  "list_suppliers",
+  "get_supplier",
+  "save_supplier",
+  "supplier_ledger",
+  "adjust_supplier",
+  "pay_supplier",
+  "supplier_voucher",
+  "quote_purchase",
+  "post_purchase",
+  "list_purchases",
+  "purchase_detail",
+  "cancel_purchase",
 ] as const;
 
 export const PENDING_COMMANDS = [

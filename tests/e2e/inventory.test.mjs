@@ -38,6 +38,8 @@ describe("inventory", () => {
       const all = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent)`);
       return all.some((t) => t.includes(text));
     }, 30_000, `no toast "${text}"`);
+    // Toasts sit over the page's top right: the next click waits for them to go.
+    await gone(driver, "[data-toast]");
   };
   const typeKeys = async (selector, text) => {
     const field = await shown(driver, selector);

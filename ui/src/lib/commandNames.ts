@@ -80,9 +80,11 @@ export const CORE_COMMANDS = [
   "client_log",
   "quote_bill",
   "post_bill",
+  "export_all_data",
+  "support_check",
+  "support_bundle",
 ] as const;
 
 export const PENDING_COMMANDS = [
   "print_to",
-  "export_all_data",
 ] as const;

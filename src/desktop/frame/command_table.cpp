@@ -24,6 +24,7 @@
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
 #include "desktop/commands/support_commands.hpp"
+#include "desktop/commands/update_commands.hpp"
 #include "desktop/commands/system_commands.hpp"
 #include "desktop/commands/user_commands.hpp"
 
@@ -49,7 +50,7 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kHeldBillCommands,
                                      commands::kPrescriptionPhotoCommands,
                                      commands::kCounterBatchCommands,
-                                     commands::kSupportCommands);
+                                     commands::kSupportCommands, commands::kUpdateCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

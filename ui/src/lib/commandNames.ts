@@ -83,6 +83,8 @@ export const CORE_COMMANDS = [
   "export_all_data",
   "support_check",
   "support_bundle",
+  "prepare_update",
+  "run_installer",
 ] as const;
 
 export const PENDING_COMMANDS = [

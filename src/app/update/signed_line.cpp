@@ -4,18 +4,12 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+
+#include "storage/encoding.hpp"
 
 namespace rv::app {
 namespace {
-
-int sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '-') return 62;
-  if (c == '_') return 63;
-  return -1;
-}
 
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view kBlank = " \t\r\n\v\f";
@@ -38,23 +32,12 @@ bool verifies(const storage::Key32& key, std::span<const std::uint8_t> message,
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> base64url_decode(std::string_view text) {
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() * 3 / 4);
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (char c : text) {
-    const int v = sextet(c);
-    if (v < 0) return std::nullopt;
-    bits = (bits << 6) | static_cast<std::uint32_t>(v);
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      out.push_back(static_cast<std::uint8_t>(bits >> held));
-    }
-  }
-  if ((bits & ((1u << held) - 1)) != 0) return std::nullopt;  // spare bits must be zero
-  return out;
+  // The standard decoder, fed the same text in its own alphabet with its padding added.
+  if (text.find_first_of("+/=") != std::string_view::npos) return std::nullopt;
+  std::string standard(text);
+  for (char& c : standard) c = c == '-' ? '+' : c == '_' ? '/' : c;
+  standard.append((4 - standard.size() % 4) % 4, '=');
+  return storage::base64_decode(standard);
 }
 
 std::expected<std::vector<std::uint8_t>, SignedLineError> read_signed_line(

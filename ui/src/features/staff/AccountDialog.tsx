@@ -6,7 +6,7 @@ import { enterMovesNext } from "../../lib/keys";
 import { Button, cx, Dialog, ErrorBox, Field, Switch, TextInput, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import type { User } from "../session/types";
-import { adminResetPassword, removeUser, saveUser, transferOwnership } from "./calls";
+import { adminResetPassword, removeUser, saveUser, transferOwnership, type UserInput } from "./calls";
 import { SignaturePanel } from "./SignaturePanel";
 import { accessTo, cleanUsername, generatePassword, ROLE_INFO, ROLES, rolesOf, toggleRole, type RoleKey } from "./staffRules";
 
@@ -14,15 +14,8 @@ export const ROLE_ICONS: Record<RoleKey, LucideIcon> = { admin: ShieldCheck, pha
 
 const MIN_PASSWORD = 8;
 
-interface Form {
-  username: string;
-  display_name: string;
-  roles: string[];
-  active: boolean;
-  qualification: string;
-  registration_no: string;
-  password: string;
-}
+/** What the dialog holds: the account's input, with the password always a text. */
+type Form = Omit<UserInput, "password"> & { password: string };
 
 const formOf = (u: User | null): Form =>
   u
@@ -197,15 +190,7 @@ export function AccountDialog({ account, iAmOwner, onClose, onChanged, onHandOve
 
   const save = useMutation({
     mutationFn: () =>
-      saveUser(api, account, {
-        username: form.username,
-        display_name: form.display_name,
-        roles: form.roles,
-        active: form.active,
-        qualification: form.qualification,
-        registration_no: form.registration_no,
-        password: account ? null : form.password,
-      }),
+      saveUser(api, account, { ...form, password: account ? null : form.password }),
     onSuccess: () => {
       toast(account ? "Saved" : `${form.display_name} added — they set their own password at first sign-in`);
       onChanged();

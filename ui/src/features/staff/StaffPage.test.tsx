@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeCore, Refusal } from "../../test/fakeCore";
-import { testSession } from "../../test/session";
+import { testSession, testUser } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
 import { SessionProvider } from "../session/SessionContext";
 import type { User } from "../session/types";
@@ -11,22 +11,8 @@ import StaffPage from "./StaffPage";
 const core = fakeCore.commands;
 const called = fakeCore.called;
 
-const account = (id: string, display_name: string, role: string, over: Partial<User> = {}): User => ({
-  id,
-  username: display_name.split(" ")[0]!.toLowerCase(),
-  display_name,
-  role,
-  extra_roles: [],
-  active: true,
-  must_change_pw: false,
-  qualification: "",
-  registration_no: "",
-  has_signature: false,
-  version: 3,
-  is_owner: false,
-  last_login_at: null,
-  ...over,
-});
+const account = (id: string, display_name: string, role: string, over: Partial<User> = {}): User =>
+  testUser({ id, username: display_name.split(" ")[0]!.toLowerCase(), display_name, role, version: 3, is_owner: false, ...over });
 
 const OWNER = account("u1", "Asha Menon", "admin", { is_owner: true });
 const ADMIN = account("u2", "Ravi Nair", "admin");

@@ -1,23 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { testUser } from "../../test/session";
 import type { User } from "../session/types";
 import { accessTo, cleanUsername, countWithRole, generatePassword, lastSignInText, roleCardLabel, toggleRole, visibleStaff } from "./staffRules";
 
-const user = (over: Partial<User>): User => ({
-  id: "u",
-  username: "x",
-  display_name: "X",
-  role: "cashier",
-  extra_roles: [],
-  active: true,
-  must_change_pw: false,
-  qualification: "",
-  registration_no: "",
-  has_signature: false,
-  version: 1,
-  is_owner: false,
-  last_login_at: null,
-  ...over,
-});
+const user = (over: Partial<User>): User => testUser({ is_owner: false, role: "cashier", ...over });
 
 describe("ticking roles", () => {
   it.each([

@@ -297,7 +297,7 @@ AppResult<ExportResult> export_all_data(AppState& app, const Actor& actor, const
 
   RV_ASSIGN(auto db, lock_db(app));
   nlohmann::json detail = {{"counts", counts_object(result.counts)}, {"format_version", kExportFormatVersion}};
-  auto audited = storage::write_audited(**db, storage::AuditNote(actor.user_id, "export.all", std::nullopt, detail));
+  auto audited = storage::write_audited(*db, storage::AuditNote(actor.user_id, "export.all", std::nullopt, detail));
   if (!audited) return std::unexpected(map_storage_error(audited.error()));
   return result;
 }

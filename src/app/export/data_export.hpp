@@ -28,6 +28,7 @@ using TableCounts = wire::NamedCountList;
 // The typed password is wiped when the record ends.
 struct ExportArgs {
   ExportArgs() = default;
+  ExportArgs(std::string password, std::string dest) : password(std::move(password)), dest(std::move(dest)) {}
   ExportArgs(const ExportArgs&) = default;
   ExportArgs(ExportArgs&&) = default;
   ExportArgs& operator=(const ExportArgs&) = default;

@@ -1,5 +1,6 @@
 #include "app/export/data_export.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -124,7 +125,7 @@ TEST_F(DataExportTest, WritesTheSealedDocumentAndAuditsIt) {
                                                     "install", "schema_version", "settings", "tables"}));
   EXPECT_EQ(doc["format"], "rivano-export");
   EXPECT_EQ(keys_of(doc["install"]), (std::vector<std::string>{"branch_id", "device_id", "org_id"}));
-  EXPECT_EQ(doc["install"]["org_id"], app().identity.org_id.text());
+  EXPECT_EQ(doc["install"]["org_id"], app().identity.org_id);
   EXPECT_TRUE(doc["settings"].is_null());
   const auto tables = keys_of(doc["tables"]);
   EXPECT_EQ(tables.size(), 30u);

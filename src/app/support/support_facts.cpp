@@ -74,7 +74,7 @@ AppResult<SupportCheck> support_bundle(AppState& app, const Actor& actor, const 
   RV_ASSIGN(SupportCheck facts, collect_support_facts(app));
   {
     RV_ASSIGN(auto db, lock_db(app));
-    auto audited = storage::write_audited(**db, storage::AuditNote(actor.user_id, "support.bundle"));
+    auto audited = storage::write_audited(*db, storage::AuditNote(actor.user_id, "support.bundle"));
     if (!audited) return std::unexpected(map_storage_error(audited.error()));
   }
   const std::string text = support_bundle_text(facts);

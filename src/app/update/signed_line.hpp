@@ -3,6 +3,7 @@
 // unpadded base64url, the signature made over the prefix, "." and the decoded payload.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "app/update/update_keys.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "storage/encoding.hpp"

@@ -146,7 +146,7 @@ AppResult<PreparedUpdate> stage_update_installer(AppState& app, const Actor& act
   RV_ASSIGN(auto db, lock_db(app));
   const nlohmann::json staged = {{"name", name}, {"sha256", manifest->sha256}};
   auto audited = storage::write_audited(
-      **db, storage::AuditNote(actor.user_id, "update.prepare", std::nullopt, {{"version", manifest->version}}),
+      *db, storage::AuditNote(actor.user_id, "update.prepare", std::nullopt, {{"version", manifest->version}}),
       [&](storage::Db& conn) { return storage::meta_set(conn, kStagedUpdateKey, staged.dump()); });
   if (!audited) return std::unexpected(map_storage_error(audited.error()));
   return PreparedUpdate{std::move(*manifest), dest.string()};
@@ -170,7 +170,7 @@ AppResult<std::filesystem::path> installer_to_run(AppState& app, const Actor&, c
   std::optional<std::string> stored;
   {
     RV_ASSIGN(auto db, lock_db(app));
-    auto read = storage::meta_get(**db, kStagedUpdateKey);
+    auto read = storage::meta_get(*db, kStagedUpdateKey);
     if (!read) return std::unexpected(map_storage_error(read.error()));
     stored = std::move(*read);
   }

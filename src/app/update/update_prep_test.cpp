@@ -1,5 +1,6 @@
 #include "app/update/update_prep.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@ std::vector<storage::Key32> built_in_update_keys() {
   std::vector<storage::Key32> keys;
   std::string_view list = RV_UPDATE_PUBLIC_KEYS;
   while (!list.empty()) {
-    const auto end = list.find(';');
+    const auto end = list.find(',');
     const auto bytes = storage::hex_decode(list.substr(0, end));
     if (bytes && bytes->size() == 32) {
       storage::Key32 key{};

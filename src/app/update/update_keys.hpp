@@ -1,6 +1,6 @@
 #pragma once
 // The Ed25519 public keys whose signature makes an update file trusted. A build setting
-// (RV_UPDATE_PUBLIC_KEYS, 64 hex digits a key, ";" between keys); the end-to-end test build
+// (RV_UPDATE_PUBLIC_KEYS, 64 hex digits a key, "," between keys); the end-to-end test build
 // also trusts the test suite's own key.
 #include <vector>
 

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useMutation } from "@tanstack/react-query";
 import { Crown, Eye, EyeOff, KeyRound, RefreshCw, ShieldCheck, ShoppingCart, Stethoscope, Warehouse, type LucideIcon } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
@@ -138,6 +138,8 @@ export function HandOverDialog({ account, onClose, onDone }: { account: User; on
     },
   });
   const ready = password.length >= MIN_PASSWORD;
+  // After the dialog has put the focus on its first control.
+  useEffect(() => document.getElementById("staff-handover-password")?.focus(), []);
   return (
     <Dialog
       open
@@ -187,6 +189,8 @@ export function AccountDialog({ account, iAmOwner, onClose, onChanged, onHandOve
   const access = accessTo(account, form.roles, session.user.id, iAmOwner);
   const lockedName = access.ownerAccount && !access.self;
   const other = account !== null && !access.ownerAccount && !access.self;
+  // After the dialog has put the focus on its first control.
+  useEffect(() => document.getElementById("staff-display-name")?.focus(), []);
 
   const save = useMutation({
     mutationFn: () =>
@@ -220,7 +224,7 @@ export function AccountDialog({ account, iAmOwner, onClose, onChanged, onHandOve
       )}
       <div className="grid gap-4 sm:grid-cols-2" onKeyDown={enterMovesNext}>
         <Field label="Full name">
-          <TextInput id="staff-display-name" data-nav="" autoFocus value={form.display_name} disabled={lockedName} onChange={(e) => set("display_name", e.target.value)} />
+          <TextInput id="staff-display-name" data-nav="" value={form.display_name} disabled={lockedName} onChange={(e) => set("display_name", e.target.value)} />
         </Field>
         <Field label="Username" hint={account ? "Can't be changed" : "3–32 letters, digits, . or _"}>
           <TextInput

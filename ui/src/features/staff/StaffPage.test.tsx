@@ -89,6 +89,7 @@ describe("adding staff", () => {
     await mount();
     fireEvent.click(byId("staff-add"));
     await screen.findByRole("dialog");
+    expect(document.activeElement!.id).toBe("staff-display-name");
     expect(ticked()).toEqual(["cashier"]);
     fireEvent.click(roleBox("cashier"));
     expect(ticked()).toEqual([]);

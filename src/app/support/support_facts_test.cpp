@@ -66,8 +66,10 @@ TEST_F(SupportFactsTest, AnAlteredAuditRowAndABackupTimeAreReported) {
   {
     auto db = lock_db(app());
     ASSERT_TRUE(storage::meta_set(**db, "last_backup_at", "1765000000000"));
+    // A change made outside the program, past the log's append-only guard.
+    ASSERT_TRUE((*db)->exec("DROP TRIGGER audit_no_update"));
+    ASSERT_TRUE((*db)->exec("UPDATE audit_log SET detail = '{\"x\":1}' WHERE seq = (SELECT min(seq) FROM audit_log)"));
   }
-  sql("UPDATE audit_log SET detail = '{\"x\":1}' WHERE seq = (SELECT min(seq) FROM audit_log)");
   auto facts = collect_support_facts(app());
   ASSERT_TRUE(facts);
   EXPECT_FALSE(facts->audit_chain_ok);

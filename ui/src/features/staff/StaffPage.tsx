@@ -100,7 +100,7 @@ export default function StaffPage() {
       </div>
 
       <div className="mb-3 flex flex-wrap items-center gap-3">
-        <div className="relative w-80 max-w-full">
+        <div className="relative w-96 max-w-full">
           <Search className="pointer-events-none absolute top-3 left-3 size-4 text-slate-500" aria-hidden />
           <TextInput
             id="staff-search"
@@ -182,7 +182,7 @@ export default function StaffPage() {
           </table>
         )}
       </div>
-      <p className="mt-3 text-xs text-slate-500">
+      <p className="mt-3 text-xs text-slate-600">
         Removing someone keeps their name on past reports, bills and the audit log.{" "}
         {iAmOwner ? "As the owner, you manage admins too." : "Only the owner can add, change or remove admins."}
       </p>

@@ -124,8 +124,12 @@ describe("all the shop's data, exported by the owner", () => {
 
   step("a cashier is refused", "cashier", async () => {
     const signedIn = await invoke(driver, "login", { username: cashier.username, password: cashier.password });
+    const token = signedIn.value.token;
+    // A new account chooses its own password before anything else.
+    const changed = await invoke(driver, "change_password", { token, old: cashier.password, new: "cashier-own-pass-4" });
+    assert.equal(changed.ok, true, JSON.stringify(changed));
     const refused = await invoke(driver, "export_all_data", {
-      token: signedIn.value.token, password: exportPassword, dest: join(dataHome, "cashier.rvexport"),
+      token, password: exportPassword, dest: join(dataHome, "cashier.rvexport"),
     });
     assert.deepEqual(refused, { ok: false, error: { code: "forbidden", message: "You don't have permission to do this" } });
     assert.equal(existsSync(join(dataHome, "cashier.rvexport")), false);

@@ -141,7 +141,8 @@ describe("shop settings and staff", () => {
     await shown(driver, `[data-user="${username}"]`);
   };
   const openAccount = async (username) => {
-    await click(driver, `[data-user="${username}"]`);
+    // A click on the row's first cell, as a person clicks a row.
+    await click(driver, `[data-user="${username}"] td`);
     await shown(driver, "#staff-dialog");
   };
   const closeDialog = async () => {

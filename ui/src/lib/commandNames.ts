@@ -85,6 +85,18 @@ export const CORE_COMMANDS = [
   "support_bundle",
   "prepare_update",
   "run_installer",
+  "list_suppliers",
+  "get_supplier",
+  "save_supplier",
+  "supplier_ledger",
+  "adjust_supplier",
+  "pay_supplier",
+  "supplier_voucher",
+  "quote_purchase",
+  "post_purchase",
+  "list_purchases",
+  "purchase_detail",
+  "cancel_purchase",
 ] as const;
 
 export const PENDING_COMMANDS = [

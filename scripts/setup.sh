@@ -11,7 +11,7 @@ debs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
   xvfb xauth x11-utils webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
-  fonts-dejavu-core imagemagick binutils ccache
+  fonts-dejavu-core imagemagick binutils ccache python3
 )
 
 missing=()

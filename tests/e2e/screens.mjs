@@ -119,13 +119,13 @@ export function chainedSteps(driverOf, prefix) {
 }
 
 // The native file chooser lies outside the page the driver reaches: the page's next open-file
-// request is answered with `path`, as the chooser would answer it.
-export async function answerNextFileDialog(driver, path) {
+// (or, with kind "save", save-file) request is answered with `path`, as the chooser would.
+export async function answerNextFileDialog(driver, path, kind = "open") {
   await driver.executeScript(`
     const handler = window.webkit.messageHandlers.rivano_dialog;
     const post = handler.postMessage.bind(handler);
     handler.postMessage = (message) => {
       handler.postMessage = post;
-      return message.kind === "open" ? Promise.resolve(JSON.stringify({ ok: true, value: arguments[0] })) : post(message);
-    };`, path);
+      return message.kind === arguments[1] ? Promise.resolve(JSON.stringify({ ok: true, value: arguments[0] })) : post(message);
+    };`, path, kind);
 }

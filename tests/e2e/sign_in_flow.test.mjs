@@ -151,7 +151,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     for (const route of [...CASHIER_ENTRIES, ...ADMIN_ONLY]) {
       assert.ok(entries.includes(route), `the owner's sidebar lacks ${route}: ${entries}`);
     }
-    await openPage(driver, "users", "users");
+    await openPage(driver, "users", "users", '[data-screen="staff"]');
     await openPage(driver, "shop-settings", "shop-settings", '[data-screen="shop-settings"]');
     await screenshot(driver, "flow-05-owner-shell");
   });

@@ -25,6 +25,8 @@
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
+#include "desktop/commands/support_commands.hpp"
+#include "desktop/commands/update_commands.hpp"
 #include "desktop/commands/system_commands.hpp"
 #include "desktop/commands/user_commands.hpp"
 
@@ -50,7 +52,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kHeldBillCommands,
                                      commands::kPrescriptionPhotoCommands,
                                      commands::kCounterBatchCommands,
-                                     commands::kPurchaseCommands, commands::kBoardCommands);
+                                     commands::kPurchaseCommands, commands::kBoardCommands,
+                                     commands::kSupportCommands, commands::kUpdateCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

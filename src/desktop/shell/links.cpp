@@ -18,6 +18,19 @@ void install_default_app_launcher() {
   app::install_link_launcher(launch_default_app);
 }
 
+std::expected<void, std::string> open_local_file(const std::filesystem::path& file) {
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    std::string why = error != nullptr ? error->message : "the file has no address";
+    g_clear_error(&error);
+    return std::unexpected(std::move(why));
+  }
+  auto launched = launch_default_app(uri);
+  g_free(uri);
+  return launched;
+}
+
 std::expected<void, std::string> open_web_address(std::string_view address) {
   if (!address.starts_with("https://")) return std::unexpected(std::string{"not an https address"});
   return launch_default_app(std::string(address));

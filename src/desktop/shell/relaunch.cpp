@@ -19,7 +19,7 @@ std::atomic<bool> g_relaunch{false};
 std::mutex g_parked_mutex;
 std::vector<Responder> g_parked;
 
-gboolean quit_for_relaunch(gpointer) {
+gboolean quit_main_loop(gpointer) {
   gtk_main_quit();
   return G_SOURCE_REMOVE;
 }
@@ -41,11 +41,13 @@ std::expected<void, std::string> request_relaunch(Responder parked) {
     std::lock_guard lock(g_parked_mutex);
     g_parked.push_back(std::move(parked));
   }
-  if (!g_relaunch.exchange(true)) g_idle_add(quit_for_relaunch, nullptr);
+  if (!g_relaunch.exchange(true)) g_idle_add(quit_main_loop, nullptr);
   return {};
 }
 
 bool relaunch_requested() { return g_relaunch.load(); }
+
+void request_quit() { g_idle_add(quit_main_loop, nullptr); }
 
 std::string relaunch_program(const std::filesystem::path& program, std::span<char* const> argv) {
   // Descriptors opened without O_CLOEXEC by a library must not reach the new image.

@@ -21,6 +21,9 @@ const std::filesystem::path& program_file();
 // kept unanswered until the process is replaced: the old page gets none. Any thread.
 std::expected<void, std::string> request_relaunch(Responder parked);
 bool relaunch_requested();
+// Asks the main loop to end without a relaunch; the program then takes its exit backup and
+// ends. Any thread.
+void request_quit();
 
 // Executes `program` in place of this process with `argv` (its first entry the name the
 // program is called by), after marking every descriptor above 2 close-on-exec. Returns only

@@ -179,7 +179,13 @@ export const PAGES = definePages([
     screen: () => import("../features/shop-settings/ShopSettingsPage"),
   },
   { key: "bill-design", path: "shop-settings/bill", title: "Bill design" },
-  { key: "users", path: "users", title: "Staff", sidebar: { label: "Staff", icon: Users, shown: (c) => c("users_manage") } },
+  {
+    key: "users",
+    path: "users",
+    title: "Staff",
+    sidebar: { label: "Staff", icon: Users, shown: (c) => c("users_manage") },
+    screen: () => import("../features/staff/StaffPage"),
+  },
   {
     key: "settings",
     path: "settings/:id?",

@@ -84,6 +84,11 @@ export const CORE_COMMANDS = [
   "client_log",
   "quote_bill",
   "post_bill",
+  "export_all_data",
+  "support_check",
+  "support_bundle",
+  "prepare_update",
+  "run_installer",
   "list_suppliers",
   "get_supplier",
   "save_supplier",
@@ -101,5 +106,4 @@ export const CORE_COMMANDS = [
 
 export const PENDING_COMMANDS = [
   "print_to",
-  "export_all_data",
 ] as const;

@@ -48,6 +48,9 @@ export function Dialog({ open, title, onClose, children, footer, wide, id }: Dia
     const before = document.activeElement as HTMLElement | null;
     panel.current?.querySelector<HTMLElement>("input, select, textarea, button")?.focus();
     const onKey = (e: KeyboardEvent) => {
+      // A dialog opened from a dialog takes the keys while it is open.
+      const dialogs = document.querySelectorAll('[role="dialog"][aria-modal="true"]');
+      if (panel.current && dialogs[dialogs.length - 1] !== panel.current) return;
       if (e.key === "Escape") {
         e.preventDefault();
         onCloseRef.current();

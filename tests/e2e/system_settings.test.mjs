@@ -1,0 +1,146 @@
+// The Settings screen in the real window: a signed update file is checked and set aside (its
+// installer not run), a tampered one refused; the support tab's health check and support
+// file; the theme changed from Appearance; the owner's own password changed from My account
+// and used at the next sign-in. Each tab is kept as a screenshot in the light and dark theme.
+import { after, before, describe } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Key } from "selenium-webdriver";
+import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
+import { lowContrastTexts } from "./page_checks.mjs";
+import { answerNextFileDialog, chainedSteps, click, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { signedUpdate } from "./update_signing.mjs";
+
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", next: "Neem tree 42 by the gate" };
+const input = {
+  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
+  backup_password: "pendrive-backup-42", address: "Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
+  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
+};
+const dataDir = join(dataHome, "raz.adizide.rarore");
+
+describe("the settings screen", () => {
+  let session;
+  let driver;
+  const step = chainedSteps(() => driver, "system-settings");
+
+  before(async () => {
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+  });
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  const shots = async (name, root = "main") => {
+    assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the light theme`);
+    await screenshot(driver, `system-settings-${name}-light`);
+    await driver.executeScript(`document.body.dataset.mode = "dark"`);
+    try {
+      assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the dark theme`);
+      await screenshot(driver, `system-settings-${name}-dark`);
+    } finally {
+      await driver.executeScript(`document.body.dataset.mode = "light"`);
+    }
+  };
+  const toastSays = (pattern) =>
+    driver.wait(async () => {
+      const texts = await driver.executeScript(`return Array.from(document.querySelectorAll("[data-toast]"), (t) => t.textContent)`);
+      return texts.some((t) => pattern.test(t));
+    }, 30_000, `no toast says ${pattern}`);
+  const signIn = async (password) => {
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+  };
+  const openTab = async (id) => {
+    await click(driver, `[role="tab"][data-tab="${id}"]`);
+    await shown(driver, `[data-tab-panel="${id}"]`);
+  };
+
+  step("a signed update is checked and set aside; a tampered one is refused", "update", async () => {
+    assert.equal((await invoke(driver, "setup", { input })).ok, true);
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await signIn(owner.password);
+    await click(driver, "#nav-settings");
+    await shown(driver, '[data-screen="settings"]');
+    await openTab("update");
+    await shots("update");
+
+    const installer = "#!/bin/sh\necho installing Orvanta Crest 2.4.0\n";
+    const good = join(dataHome, "orvanta-2.4.0.rvupd");
+    writeFileSync(good, signedUpdate(installer));
+    const tampered = join(dataHome, "orvanta-2.4.0-tampered.rvupd");
+    const bytes = signedUpdate(installer);
+    bytes[bytes.length - 2] ^= 0x20;
+    writeFileSync(tampered, bytes);
+
+    await answerNextFileDialog(driver, tampered);
+    await click(driver, "#update-open");
+    await toastSays(/update file is damaged \(checksum mismatch\)/);
+    assert.equal(existsSync(join(dataDir, "updates", "orvanta-setup.run")), false);
+
+    await answerNextFileDialog(driver, good);
+    await click(driver, "#update-open");
+    assert.equal(await textOf(driver, "#update-dialog h2"), "Install version 2.4.0");
+    assert.equal(await textOf(driver, "#update-notes"), "Faster counter\nNew bill layouts");
+    assert.equal(readFileSync(join(dataDir, "updates", "orvanta-setup.run"), "utf8"), installer);
+    await shots("update-ready", '[role="dialog"]');
+    // Installing would end the program: the dialog is closed instead.
+    await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
+    await gone(driver, "#update-dialog");
+  });
+
+  step("the support tab checks the computer and saves a support file", "support", async () => {
+    await openTab("support");
+    assert.equal(await textOf(driver, "#support-overall"), "Something needs attention now — see below.");
+    assert.match(await textOf(driver, "#support-facts"), /Linux · /);
+    assert.match(await textOf(driver, "#support-health"), /Healthy — all records readable/);
+    assert.match(await textOf(driver, "#support-health"), /No backup yet/);
+    await shots("support");
+    const bundle = join(dataHome, "orvanta-support.rvsup.json");
+    await answerNextFileDialog(driver, bundle, "save");
+    await click(driver, "#support-save");
+    await toastSays(/Support file saved — copy it to a pendrive/);
+    const facts = JSON.parse(readFileSync(bundle, "utf8"));
+    assert.equal(facts.os, "linux");
+    assert.equal(facts.integrity_ok, true);
+  });
+
+  step("the theme changes from Appearance and stays for this user", "appearance", async () => {
+    await openTab("appearance");
+    await shots("appearance");
+    await click(driver, "#appearance-mode-dark");
+    assert.equal(await driver.executeScript("return document.body.dataset.mode"), "dark");
+    await screenshot(driver, "system-settings-appearance-chosen-dark");
+    await click(driver, "#appearance-accent-lagoon");
+    assert.equal(await driver.executeScript("return document.body.dataset.accent"), "lagoon");
+    await click(driver, "#appearance-reset");
+    assert.equal(await driver.executeScript("return document.body.dataset.mode"), "light");
+    await click(driver, "#appearance-mode-dark");
+  });
+
+  step("the owner changes their own password and signs in with the new one", "password", async () => {
+    await openTab("account");
+    await fill(driver, "#account-current", owner.password);
+    await fill(driver, "#account-new", owner.next);
+    await fill(driver, "#account-confirm", owner.next);
+    assert.equal(await textOf(driver, "#account-strength"), "Strong");
+    await driver.executeScript(`document.body.dataset.mode = "light"`);
+    await shots("account");
+    await driver.switchTo().activeElement().sendKeys(Key.ENTER);
+    await toastSays(/Password changed/);
+    assert.equal(await prop(driver, "#account-new", "value"), "");
+
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await signIn(owner.next);
+    // The look chosen before stays with this user.
+    assert.equal(await driver.executeScript("return document.body.dataset.mode"), "dark");
+  });
+});

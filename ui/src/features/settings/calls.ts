@@ -1,0 +1,38 @@
+import { openFileDialog, type Caller } from "../../lib/api";
+
+/** The installation's health as the core reads it. */
+export interface SupportCheck {
+  app_version: string;
+  os: string;
+  arch: string;
+  schema_version: number;
+  integrity_ok: boolean;
+  integrity_error: string | null;
+  audit_chain_ok: boolean;
+  ledger_problems: [string, number][];
+  counts: [string, number][];
+  last_backup_at: string | null;
+  generated_at: number;
+}
+
+export interface UpdateManifest {
+  version: string;
+  release_date: string;
+  platform: string;
+  installer_name: string;
+  sha256: string;
+  notes: string;
+}
+
+export const SUPPORT_CHECK_KEY = ["support-check"] as const;
+
+export const supportCheck = (api: Caller) => api<SupportCheck>("support_check");
+export const supportBundle = (api: Caller, dest: string) => api<SupportCheck>("support_bundle", { dest });
+export const prepareUpdate = (api: Caller, path: string) => api<[UpdateManifest, string]>("prepare_update", { path });
+export const runInstaller = (api: Caller, installerPath: string) => api<null>("run_installer", { installer_path: installerPath });
+
+/** Asks for one signed update file; null when the dialog is cancelled. */
+export async function pickUpdateFile(): Promise<string | null> {
+  const chosen = await openFileDialog({ filters: [{ name: "Orvanta Crest update", extensions: ["rvupd"] }] });
+  return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
+}

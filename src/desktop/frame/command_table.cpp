@@ -23,6 +23,7 @@
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
+#include "desktop/commands/stock_count_commands.hpp"
 #include "desktop/commands/system_commands.hpp"
 #include "desktop/commands/user_commands.hpp"
 
@@ -47,7 +48,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kShellCommands, commands::kPrescriberCommands,
                                      commands::kHeldBillCommands,
                                      commands::kPrescriptionPhotoCommands,
-                                     commands::kCounterBatchCommands);
+                                     commands::kCounterBatchCommands,
+                                     commands::kStockCountCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

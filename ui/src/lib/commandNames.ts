@@ -80,6 +80,14 @@ export const CORE_COMMANDS = [
   "client_log",
   "quote_bill",
   "post_bill",
+  "list_counts",
+  "count_racks",
+  "count_detail",
+  "start_count",
+  "record_count",
+  "remove_count_line",
+  "post_count",
+  "cancel_count",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -69,8 +69,8 @@ app::Actor bench_actor(app::AppState& app) {
 storage::RowId prepare_count(app::AppState& app, const app::Actor& actor, std::int64_t lines) {
   auto started = must(app::start_count(app, actor, {{"", storage::CountScope::All, "", ""}}), "start_count");
   auto db = must(app::lock_db(app), "lock");
-  auto tx = must(storage::Transaction::begin(*db), "begin");
-  auto stmt = must(db->prepare("SELECT id, medicine_id, qty_units FROM batches WHERE deleted_at IS NULL "
+  auto tx = must(storage::Transaction::begin(**db), "begin");
+  auto stmt = must((**db).prepare("SELECT id, medicine_id, qty_units FROM batches WHERE deleted_at IS NULL "
                                "AND qty_units > 0 ORDER BY id LIMIT ?1"),
                    "batches");
   stmt->bind_all(lines);
@@ -81,10 +81,10 @@ storage::RowId prepare_count(app::AppState& app, const app::Actor& actor, std::i
     const storage::RowId medicine = *storage::parse_row_id(stmt->text(1));
     const std::int64_t qty = stmt->int64(2);
     const std::int64_t counted = ++n % 7 == 0 ? qty - 1 : qty;
-    must(storage::upsert_count_line_row(*db, actor.identity, started->count.id, {batch, medicine, qty, counted, at}),
+    must(storage::upsert_count_line_row(**db, actor.identity, started->count.id, {batch, medicine, qty, counted, at}),
          "line");
   }
-  stmt.reset();
+  stmt->reset();
   must(tx->commit(), "commit");
   return started->count.id;
 }
@@ -128,19 +128,19 @@ int main(int argc, char** argv) {
         detail_ms.push_back(bench::ms_between(start, bench::Clock::now()));
         lines = static_cast<std::int64_t>(detail->lines.size());
         auto db = must(app::lock_db(app), "lock");
-        floor_ms.push_back(detail_floor_ms(*db, id));
+        floor_ms.push_back(detail_floor_ms(**db, id));
       }
       if (options.explain) {
         auto db = must(app::lock_db(app), "lock");
-        bench::print_plans(*db, "count_detail", [&] { (void)app::load_count_detail(*db, id, true); });
+        bench::print_plans(**db, "count_detail", [&] { (void)app::load_count_detail(**db, id, true); });
       }
     }
     {
       // The floor: a bare stock write per batch to be zeroed, in one transaction rolled back.
       auto db = must(app::lock_db(app), "lock");
-      auto tx = must(storage::Transaction::begin(*db), "begin");
+      auto tx = must(storage::Transaction::begin(**db), "begin");
       const auto start = bench::Clock::now();
-      must(db->execute("UPDATE batches SET qty_units = 0 WHERE deleted_at IS NULL AND qty_units > 0 AND id NOT IN "
+      must((**db).execute("UPDATE batches SET qty_units = 0 WHERE deleted_at IS NULL AND qty_units > 0 AND id NOT IN "
                        "(SELECT batch_id FROM stock_count_lines WHERE count_id = ?1 AND deleted_at IS NULL)",
                        id.text()),
            "floor update");

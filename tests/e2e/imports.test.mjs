@@ -95,7 +95,7 @@ describe("a stock sheet is imported and undone", () => {
   });
 
   step("stock is asked for and the batch column matched by hand", "mapping", async () => {
-    await click(driver, '#import-what [data-value="stock"]');
+    await click(driver, '[aria-label="What to bring in"] [data-value="stock"]');
     assert.match(await textOf(driver, "main"), /Still needed: Batch number/);
     assert.equal(await driver.findElement(css("#import-check")).isEnabled(), false);
     await chooseColumn("batch", 5);

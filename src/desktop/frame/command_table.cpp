@@ -25,6 +25,7 @@
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
+#include "desktop/commands/stock_count_commands.hpp"
 #include "desktop/commands/support_commands.hpp"
 #include "desktop/commands/update_commands.hpp"
 #include "desktop/commands/system_commands.hpp"
@@ -53,7 +54,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kPrescriptionPhotoCommands,
                                      commands::kCounterBatchCommands,
                                      commands::kPurchaseCommands, commands::kBoardCommands,
-                                     commands::kSupportCommands, commands::kUpdateCommands);
+                                     commands::kSupportCommands, commands::kUpdateCommands,
+                                     commands::kStockCountCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

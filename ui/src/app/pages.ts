@@ -167,9 +167,24 @@ export const PAGES = definePages([
     title: "Import a stock list",
     guard: (c) => c("catalog_write"),
     otherwise: "inventory",
+    screen: () => import("../features/imports/ImportPage"),
   },
-  { key: "counts", path: "counts", title: "Stock counts", guard: hasCountAccess, lights: "inventory" },
-  { key: "count", path: "count/:id", title: "Stock count", guard: hasCountAccess, lights: "inventory" },
+  {
+    key: "counts",
+    path: "counts",
+    title: "Stock counts",
+    guard: hasCountAccess,
+    lights: "inventory",
+    screen: () => import("../features/counts/CountsPage"),
+  },
+  {
+    key: "count",
+    path: "count/:id",
+    title: "Stock count",
+    guard: hasCountAccess,
+    lights: "inventory",
+    screen: () => import("../features/counts/CountPage"),
+  },
 
   {
     key: "shop-settings",

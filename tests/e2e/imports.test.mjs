@@ -1,0 +1,153 @@
+// A new shop brings its stock sheet in through the wizard, by keys and clicks: a 50-line CSV
+// with two bad lines is read, the batch column the program could not guess is matched by hand,
+// the plan shows the two lines, their list is saved as CSV (a cell that would run as a formula
+// made plain), the rest is imported, the medicines and their stock are there, and the import is
+// undone from the history. Every screen is kept as a screenshot.
+import { after, before, describe } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { lowContrastTexts } from "./page_checks.mjs";
+import { answerNextFileDialog, chainedSteps, click, css, fill, screenshot, shown, textOf } from "./screens.mjs";
+
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const input = {
+  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
+  backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
+  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
+};
+const folder = mkdtempSync(join(tmpdir(), "rivano-imports-"));
+const sheet = join(folder, "marg-stock.csv");
+const problems = join(folder, "problems.csv");
+
+// 50 lines: line 12 has no MRP, line 30 names a medicine like a formula and has a bad expiry.
+function writeSheet() {
+  const rows = ["Item Name,Company,Pack,GST,HSN,Code No,Expiry,MRP,Qty"];
+  for (let i = 1; i <= 50; i++) {
+    const name = i === 29 ? "=HYPERLINK(1)" : `Imported Tab ${i}`;
+    const mrp = i === 11 ? "" : `${20 + i}.50`;
+    const expiry = i === 29 ? "31/31/2031" : "08/28";
+    rows.push(`"${name}",Acme Labs,10's,12,3004,B${i},${expiry},${mrp},${1 + (i % 5)}`);
+  }
+  writeFileSync(sheet, rows.join("\n"));
+}
+
+describe("a stock sheet is imported and undone", () => {
+  let session;
+  let driver;
+  let token = "";
+  const step = chainedSteps(() => driver, "imports");
+
+  const call = async (cmd, args) => {
+    const answer = await invoke(driver, cmd, { token, ...args });
+    assert.equal(answer.ok, true, `${cmd}: ${JSON.stringify(answer)}`);
+    return answer.value ?? null;
+  };
+  const shot = async (name) => {
+    assert.deepEqual(await lowContrastTexts(driver, "main"), [], name);
+    await screenshot(driver, `imports-${name}`);
+  };
+  const answerNextSave = (path) =>
+    driver.executeScript(`
+      const handler = window.webkit.messageHandlers.rivano_dialog;
+      const post = handler.postMessage.bind(handler);
+      handler.postMessage = (message) => {
+        handler.postMessage = post;
+        return message.kind === "save" ? Promise.resolve(JSON.stringify({ ok: true, value: arguments[0] })) : post(message);
+      };`, path);
+  const chooseColumn = (field, header) => click(driver, `#import-col-${field} option:nth-child(${header + 2})`);
+
+  before(async () => {
+    writeSheet();
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+  });
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  step("the owner opens the wizard and picks the stock sheet", "preview", async () => {
+    const setUp = await invoke(driver, "setup", { input });
+    assert.equal(setUp.ok, true, JSON.stringify(setUp));
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    token = login.value.token;
+
+    await driver.executeScript(`location.hash = "#/inventory/import"`);
+    await shown(driver, '[data-screen="inventory-import"]');
+    assert.match(await textOf(driver, "main"), /No imports yet/);
+    await shot("start");
+    await answerNextFileDialog(driver, sheet);
+    await click(driver, "#import-choose");
+    await shown(driver, "#import-check");
+    assert.match(await textOf(driver, "main"), /50 lines below it/);
+    assert.match(await textOf(driver, "main"), /Medicines are added without stock/, "no batch column guessed: the list only");
+    await shot("preview");
+  });
+
+  step("stock is asked for and the batch column matched by hand", "mapping", async () => {
+    await click(driver, '[aria-label="What to bring in"] [data-value="stock"]');
+    assert.match(await textOf(driver, "main"), /Still needed: Batch number/);
+    assert.equal(await driver.findElement(css("#import-check")).isEnabled(), false);
+    await chooseColumn("batch", 5);
+    assert.match(await textOf(driver, "main"), /All needed columns matched/);
+    assert.match(await textOf(driver, '[data-column-field="batch"]'), /e\.g\. B1 · B2 · B3/);
+    await shot("mapped");
+  });
+
+  step("the check shows the two bad lines; their list is saved with the formula made plain", "plan", async () => {
+    await click(driver, "#import-check");
+    await shown(driver, "#import-plan");
+    assert.match(await textOf(driver, "#import-plan"), /New medicines\s*48/i);
+    await shown(driver, '[data-issue-line="12"]');
+    await shown(driver, '[data-issue-line="30"]');
+    assert.equal(await driver.findElement(css("#import-commit")).isEnabled(), false, "errors and the box unticked");
+    await shot("plan");
+
+    await answerNextSave(problems);
+    await click(driver, "#import-save-csv");
+    assert.match(await textOf(driver, "[data-toast]"), /Saved/);
+    const saved = readFileSync(problems, "utf8").replace(/^\uFEFF/, "");
+    const lines = saved.split("\r\n");
+    assert.equal(lines[0], "Line,Status,Medicine,Problem");
+    assert.ok(lines.some((l) => l.startsWith('"30","Needs fixing","\'=HYPERLINK(1)"')), saved);
+    assert.ok(!/,"=/.test(saved), "a cell still starts with =");
+  });
+
+  step("the rest is imported and the medicines come with their stock", "commit", async () => {
+    await click(driver, "#import-leave-out");
+    assert.equal(await textOf(driver, "#import-commit"), "Import 48 medicines and 48 batches");
+    await click(driver, "#import-commit");
+    await shown(driver, "#import-result");
+    assert.equal(
+      await textOf(driver, "#import-result"),
+      "48 new medicines and 48 batches of stock. 2 lines were left out — fix them in the file and import it again; what's already in is skipped.",
+    );
+    await shown(driver, '[data-import="marg-stock.csv"]');
+    await shot("done");
+    const page = await call("list_medicines", { query: { q: "Imported Tab 7", filter: "all", schedule: null, limit: 5, offset: 0 } });
+    const tab7 = page.rows.find((m) => m.name === "Imported Tab 7");
+    assert.ok(tab7, JSON.stringify(page));
+    assert.equal(tab7.stock_units, 30, "3 strips of 10");
+  });
+
+  step("the import is undone from the history", "undo", async () => {
+    await click(driver, '[data-import="marg-stock.csv"] [data-undo]');
+    await shown(driver, "#undo-import");
+    await click(driver, "#undo-import-confirm");
+    assert.match(await textOf(driver, "[data-toast]"), /Import undone/);
+    await driver.wait(async () => /Undone/.test(await textOf(driver, '[data-import="marg-stock.csv"]')), 30_000, "not shown as undone");
+    const page = await call("list_medicines", { query: { q: "Imported Tab", filter: "all", schedule: null, limit: 5, offset: 0 } });
+    assert.equal(page.total, 0);
+    await shot("undone");
+  });
+});

@@ -1,0 +1,169 @@
+import { useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { ArrowLeft, Plus } from "lucide-react";
+import { normalizeError, type AppError } from "../../lib/api";
+import { formatDateTime } from "../../lib/formats";
+import { rowKeys, rowProps } from "../../lib/keys";
+import { navigate } from "../../lib/route";
+import { Button, Card, cx, Dialog, EmptyState, ErrorBox, Field, Loading, PageHeader, SelectInput, TextInput } from "../../lib/kit";
+import { useSession } from "../session/SessionContext";
+import { COUNT_RACKS_KEY, COUNTS_KEY, countRacks, listCounts, startCount, type CountScope } from "./calls";
+import { StatusBadge } from "./StatusBadge";
+
+const SCOPES: { value: CountScope; label: string; text: string }[] = [
+  { value: "rack", label: "One rack", text: "Every batch with stock on the rack is listed to count." },
+  { value: "all", label: "Whole shop", text: "Every batch with stock is listed. Best after closing time." },
+  { value: "manual", label: "Spot check", text: "Only what you scan or pick. Nothing else is touched." },
+];
+
+function NewCountDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
+  const { api } = useSession();
+  const client = useQueryClient();
+  const [scope, setScope] = useState<CountScope>("rack");
+  const [rack, setRack] = useState("");
+  const [title, setTitle] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<AppError | null>(null);
+  const racks = useQuery({ queryKey: COUNT_RACKS_KEY, queryFn: () => countRacks(api), enabled: open });
+
+  const start = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      const made = await startCount(api, { title, scope, rack: scope === "rack" ? rack : "", note: "" });
+      void client.invalidateQueries({ queryKey: COUNTS_KEY });
+      onClose();
+      navigate(`count/${made.count.id}`);
+    } catch (e) {
+      setError(normalizeError(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog
+      open={open}
+      id="new-count"
+      title="New stock count"
+      onClose={onClose}
+      footer={
+        <>
+          <Button variant="secondary" onClick={onClose}>Cancel</Button>
+          <Button id="start-count" busy={busy} disabled={scope === "rack" && rack === ""} onClick={() => void start()}>
+            Start counting
+          </Button>
+        </>
+      }
+    >
+      <div className="space-y-4">
+        <ErrorBox error={error} />
+        <div role="radiogroup" aria-label="What to count" className="grid gap-2">
+          {SCOPES.map((s) => (
+            <label
+              key={s.value}
+              className={cx(
+                "flex cursor-pointer items-start gap-3 rounded-lg border px-3 py-2",
+                scope === s.value ? "border-brand-500 bg-brand-50" : "border-slate-200 bg-white",
+              )}
+            >
+              <input type="radio" name="count-scope" value={s.value} checked={scope === s.value} onChange={() => setScope(s.value)} className="mt-1" />
+              <span>
+                <span className="block text-sm font-semibold text-slate-900">{s.label}</span>
+                <span className="block text-xs text-slate-600">{s.text}</span>
+              </span>
+            </label>
+          ))}
+        </div>
+        {scope === "rack" && (
+          <Field
+            label="Rack"
+            hint={racks.data && racks.data.length === 0 ? "No medicine has a rack set yet — set racks in Inventory, or use a spot check." : undefined}
+          >
+            <SelectInput id="count-rack" value={rack} onChange={(e) => setRack(e.target.value)}>
+              <option value="">Pick rack</option>
+              {(racks.data ?? []).map((r) => (
+                <option key={r} value={r}>{r}</option>
+              ))}
+            </SelectInput>
+          </Field>
+        )}
+        <Field label="Name (optional)">
+          <TextInput
+            id="count-title"
+            maxLength={80}
+            value={title}
+            placeholder={scope === "all" ? "Year-end count" : undefined}
+            onChange={(e) => setTitle(e.target.value)}
+          />
+        </Field>
+      </div>
+    </Dialog>
+  );
+}
+
+export default function CountsPage() {
+  const { api, can } = useSession();
+  const [creating, setCreating] = useState(false);
+  const counts = useQuery({ queryKey: COUNTS_KEY, queryFn: () => listCounts(api) });
+
+  return (
+    <div className="space-y-4" data-screen="counts">
+      <Button variant="ghost" size="sm" onClick={() => navigate("inventory")}>
+        <ArrowLeft className="size-4" aria-hidden /> Back
+      </Button>
+      <PageHeader
+        title="Stock counts"
+        subtitle="Count the shelf against the system. Keep selling while you count — each batch is compared with what the system held when you counted it."
+        actions={
+          can("stock_adjust") && (
+            <Button id="new-count-open" onClick={() => setCreating(true)}>
+              <Plus className="size-4" aria-hidden /> New count
+            </Button>
+          )
+        }
+      />
+      <ErrorBox error={counts.error ? normalizeError(counts.error) : null} />
+      {counts.isPending ? (
+        <Loading />
+      ) : !counts.data || counts.data.length === 0 ? (
+        <Card>
+          <EmptyState title="No counts yet" text="Start with one rack — it takes a few minutes and shows how far the system is from the shelf." />
+        </Card>
+      ) : (
+        <Card padded={false}>
+          <table className="w-full text-sm" id="counts-table">
+            <thead className="bg-slate-50 text-left text-xs font-semibold text-slate-600 uppercase">
+              <tr>
+                <th className="px-4 py-2">Count</th>
+                <th className="px-4 py-2">What</th>
+                <th className="px-4 py-2">Started</th>
+                <th className="px-4 py-2 text-right">Counted</th>
+                <th className="px-4 py-2 text-right">Different</th>
+                <th className="px-4 py-2">Status</th>
+              </tr>
+            </thead>
+            <tbody className="divide-y divide-slate-100" onKeyDown={rowKeys}>
+              {counts.data.map((c) => (
+                <tr key={c.id} {...rowProps(() => navigate(`count/${c.id}`))} data-count={c.count_no}>
+                  <td className="px-4 py-2 font-mono text-slate-900">{c.count_no}</td>
+                  <td className="px-4 py-2 text-slate-900">{c.title}</td>
+                  <td className="px-4 py-2 text-slate-700">
+                    {formatDateTime(c.created_at)}
+                    {c.by_name && <div className="text-xs text-slate-600">by {c.by_name}</div>}
+                  </td>
+                  <td className="px-4 py-2 text-right tabular-nums">{c.lines}</td>
+                  <td className={cx("px-4 py-2 text-right tabular-nums", c.differences > 0 ? "text-amber-700" : "text-slate-500")}>
+                    {c.differences > 0 ? c.differences : "—"}
+                  </td>
+                  <td className="px-4 py-2"><StatusBadge status={c.status} /></td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </Card>
+      )}
+      <NewCountDialog open={creating} onClose={() => setCreating(false)} />
+    </div>
+  );
+}

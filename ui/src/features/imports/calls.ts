@@ -1,0 +1,110 @@
+import { openFileDialog, saveFileDialog, type Caller } from "../../lib/api";
+
+export type ColumnField =
+  | "name" | "manufacturer" | "salt" | "category" | "pack" | "hsn" | "gst" | "schedule" | "barcode" | "rack" | "reorder"
+  | "batch" | "expiry" | "mrp" | "sale" | "cost" | "qty" | "loose" | "free" | "discount";
+export type DateOrder = "dmy" | "mdy" | "ymd";
+export type IssueLevel = "error" | "warning" | "skipped";
+
+export interface ColumnMap {
+  field: ColumnField;
+  column: number;
+}
+
+export interface ImportRecord {
+  id: string;
+  at: number;
+  by_name: string | null;
+  file_name: string;
+  source: string;
+  rows: number;
+  new_medicines: number;
+  batches: number;
+  units: number;
+  undone_at: number | null;
+}
+
+export interface ImportPreview {
+  file_name: string;
+  file_sha256: string;
+  sheets: string[];
+  sheet: string;
+  header_line: number;
+  headers: string[];
+  sample: string[][];
+  data_rows: number;
+  columns: ColumnMap[];
+  remembered: string | null;
+  date_order: DateOrder;
+  qty_in_units: boolean;
+  default_gst_bp: number | null;
+  default_hsn: string;
+  already_imported: ImportRecord | null;
+}
+
+export interface ImportSettings {
+  path: string;
+  file_sha256: string;
+  sheet: string | null;
+  header_line: number;
+  columns: ColumnMap[];
+  date_order: DateOrder;
+  add_stock: boolean;
+  qty_in_units: boolean;
+  default_gst_bp: number | null;
+  default_hsn: string;
+  source: string;
+}
+
+export interface ImportIssue {
+  line: number;
+  level: IssueLevel;
+  name: string;
+  message: string;
+}
+
+export interface ImportPlan {
+  data_rows: number;
+  new_medicines: number;
+  existing_medicines: number;
+  batches: number;
+  units: number;
+  value_mrp: number;
+  expired_batches: number;
+  errors: number;
+  warnings: number;
+  skipped: number;
+  issues: ImportIssue[];
+  issues_total: number;
+  notes: string[];
+}
+
+export interface ImportOutcome {
+  import_id: string;
+  new_medicines: number;
+  batches: number;
+  units: number;
+  left_out: number;
+}
+
+export const IMPORTS_KEY = ["imports"] as const;
+export const REFRESHED_KEYS = [["medicines"], ["stock-summary"], IMPORTS_KEY] as const;
+
+export const importPreview = (api: Caller, path: string, sheet: string | null, headerLine: number | null) =>
+  api<ImportPreview>("import_preview", { path, sheet, header_line: headerLine });
+export const importPlan = (api: Caller, settings: ImportSettings) => api<ImportPlan>("import_plan", { settings });
+export const importCommit = (api: Caller, settings: ImportSettings, leaveOutErrors: boolean) =>
+  api<ImportOutcome>("import_commit", { settings, leave_out_errors: leaveOutErrors });
+export const listImports = (api: Caller) => api<ImportRecord[]>("list_imports");
+export const undoImport = (api: Caller, id: string) => api<null>("undo_import", { id });
+export const saveCsv = (api: Caller, path: string, contents: string) => api<null>("save_csv", { path, contents });
+
+/** Asks for the stock list; null when the dialog is cancelled. */
+export async function pickStockList(): Promise<string | null> {
+  const chosen = await openFileDialog({ filters: [{ name: "Stock list", extensions: ["xlsx", "xls", "xlsb", "ods", "csv", "txt"] }] });
+  return Array.isArray(chosen) ? (chosen[0] ?? null) : chosen;
+}
+
+export function pickCsvTarget(defaultPath: string): Promise<string | null> {
+  return saveFileDialog({ defaultPath, filters: [{ name: "CSV", extensions: ["csv"] }] });
+}

@@ -80,6 +80,9 @@ export const CORE_COMMANDS = [
   "client_log",
   "quote_bill",
   "post_bill",
+  "list_sales",
+  "sale_detail",
+  "sale_print",
 ] as const;
 
 export const PENDING_COMMANDS = [

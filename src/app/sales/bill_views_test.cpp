@@ -7,6 +7,7 @@
 #include "app/sales/sale_detail.hpp"
 #include "app/sales/sale_list.hpp"
 #include "storage/rows.hpp"
+#include "storage/sales/sale_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -32,6 +33,20 @@ class BillViewsTest : public BillTest {
                                "patient_name = ?5 WHERE id = ?1",
                                id.text(), bill_no, customer, phone, patient));
     return id;
+  }
+
+  // A query of the list with only the given fields set.
+  static SaleQuery query(std::string q = "", std::string from = "", std::string to = "",
+                         std::optional<domain::DocStatus> status = std::nullopt, std::int64_t limit = 0,
+                         std::int64_t offset = 0) {
+    SaleQuery s;
+    s.q = std::move(q);
+    s.from = std::move(from);
+    s.to = std::move(to);
+    s.status = status;
+    s.limit = limit;
+    s.offset = offset;
+    return s;
   }
 
   SaleListPage page(SaleQuery q) {
@@ -67,9 +82,9 @@ class BillViewsTest : public BillTest {
     auto line = storage::list_sale_lines(**db, sale);
     ASSERT_TRUE(line && !line->empty());
     ASSERT_TRUE(storage::insert_row(**db, "sale_return_lines", app().identity, storage::new_row_id(),
-                                    {{"return_id", id}, {"line_position", 0}, {"medicine_id", (*line)[0].medicine_id},
+                                    {{"return_id", id}, {"line_position", std::int64_t{0}}, {"medicine_id", (*line)[0].medicine_id},
                                      {"batch_id", (*line)[0].batch_id}, {"name", (*line)[0].name},
-                                     {"batch_no", (*line)[0].batch_no}, {"units", 1}, {"restock", 1},
+                                     {"batch_no", (*line)[0].batch_no}, {"units", std::int64_t{1}}, {"restock", std::int64_t{1}},
                                      {"gross", total}, {"discount", 0}, {"taxable", total}, {"cgst", 0},
                                      {"sgst", 0}, {"igst", 0}, {"total", total}}));
   }
@@ -91,7 +106,7 @@ TEST_F(BillViewsTest, TheListMatchesTypedTextLiterally) {
       {"meera", {"PH/2526/50%"}},
       {"   ", {"PH/2526/000778", "PH/2526/000777", "PH/2526/50%", "PH/2526/000500"}},
   };
-  for (const auto& [q, want] : cases) EXPECT_EQ(numbers({.q = q}), want) << "q " << q;
+  for (const auto& [q, want] : cases) EXPECT_EQ(numbers(query(q)), want) << "q " << q;
 }
 
 TEST_F(BillViewsTest, TheListFiltersCountsAndPages) {
@@ -104,27 +119,27 @@ TEST_F(BillViewsTest, TheListFiltersCountsAndPages) {
   sql("UPDATE sales SET created_at = 1000");
   returned(b, 2500, 1);
 
-  SaleListPage all = page({});
+  SaleListPage all = page(query());
   EXPECT_EQ(all.total, 3);
   EXPECT_EQ(all.amount, 20000) << "the cancelled bill is counted, not summed";
   ASSERT_EQ(all.rows.size(), 1u) << "a limit of 0 pages by 1";
   EXPECT_EQ(all.rows[0].bill_no, "C1");
   EXPECT_EQ(all.rows[0].status, domain::DocStatus::Cancelled);
 
-  EXPECT_EQ(numbers({}), (std::vector<std::string>{"C1", "B1", "A1"}));
-  auto second = page({.limit = -3, .offset = 1});
+  EXPECT_EQ(numbers(query()), (std::vector<std::string>{"C1", "B1", "A1"}));
+  auto second = page(query("", "", "", std::nullopt, -3, 1));
   ASSERT_EQ(second.rows.size(), 1u);
   EXPECT_EQ(second.rows[0].bill_no, "B1");
   EXPECT_EQ(second.rows[0].items, 1);
   EXPECT_EQ(second.rows[0].returned, 2500);
   EXPECT_EQ(second.rows[0].by_name, stored(cashier_.user_id).display_name);
-  EXPECT_EQ(page({.limit = 10000, .offset = -5}).rows.size(), 3u);
+  EXPECT_EQ(page(query("", "", "", std::nullopt, 10000, -5)).rows.size(), 3u);
 
-  auto cancelled = page({.status = domain::DocStatus::Cancelled, .limit = 10});
+  auto cancelled = page(query("", "", "", domain::DocStatus::Cancelled, 10));
   EXPECT_EQ(cancelled.total, 1);
   EXPECT_EQ(cancelled.amount, 0);
-  EXPECT_EQ(numbers({.from = "2026-01-05", .to = "2026-01-05"}), std::vector<std::string>{"A1"});
-  EXPECT_EQ(numbers({.from = today()}), (std::vector<std::string>{"C1", "B1"}));
+  EXPECT_EQ(numbers(query("", "2026-01-05", "2026-01-05")), std::vector<std::string>{"A1"});
+  EXPECT_EQ(numbers(query("", today())), (std::vector<std::string>{"C1", "B1"}));
 }
 
 TEST_F(BillViewsTest, TheDetailShowsTheBillAsTheScreensNeedIt) {

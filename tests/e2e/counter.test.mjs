@@ -149,6 +149,7 @@ describe("the counter and the bills", () => {
     await fill(driver, "#split-amount-0", "200");
     await fill(driver, "#split-amount-1", "235");
     assert.equal(await textOf(driver, "#counter-split-balance"), "Matches the bill");
+    assert.equal(await total(), "₹435.00");
     await shots("split");
     await keys(Key.F10);
     await toastWith("Saved ");
@@ -206,6 +207,7 @@ describe("the counter and the bills", () => {
     await shown(driver, '[data-doctor-row="Dr Rao"]');
     await keys(Key.ARROW_DOWN, Key.ENTER);
     await click(driver, '[data-mode="credit"]');
+    await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the doctor is not on the bill");
     assert.equal(await total(), "₹120.00");
     await shots("khata");
     await keys(Key.F10);

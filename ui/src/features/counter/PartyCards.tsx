@@ -251,22 +251,22 @@ export function PrescriptionCard({ bill, setBill }: { bill: CounterBill; setBill
           </div>
         )}
       </div>
-      <input
-        id="counter-patient"
-        aria-label="Patient name (if not the customer)"
-        placeholder="Patient name (if not the customer)"
-        className="mt-2 w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-slate-900"
-        value={bill.party.patient_name}
-        onChange={(e) => party("patient_name", e.target.value)}
-      />
-      <input
-        id="counter-patient-address"
-        aria-label="Patient address (Schedule H1 / X)"
-        placeholder="Patient address (Schedule H1 / X)"
-        className="mt-2 w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-slate-900"
-        value={bill.party.patient_address}
-        onChange={(e) => party("patient_address", e.target.value)}
-      />
+      {(
+        [
+          ["counter-patient", "patient_name", "Patient name (if not the customer)"],
+          ["counter-patient-address", "patient_address", "Patient address (Schedule H1 / X)"],
+        ] as const
+      ).map(([id, key, label]) => (
+        <input
+          key={key}
+          id={id}
+          aria-label={label}
+          placeholder={label}
+          className="mt-2 w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-slate-900"
+          value={bill.party[key]}
+          onChange={(e) => party(key, e.target.value)}
+        />
+      ))}
     </section>
   );
 }

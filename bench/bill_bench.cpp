@@ -44,7 +44,7 @@ using bench::Clock;
 // packs or more in batches that have not expired.
 struct Pick {
   storage::RowId medicine;
-  storage::RowId batch;  // its earliest such batch, for the hand-written floor
+  storage::RowId batch;  // its fullest batch, which the hand-written floor draws on
   std::int64_t pack_size = 1;
 };
 
@@ -86,7 +86,7 @@ std::vector<Pick> find_picks(storage::Db& db, const std::string& today) {
   std::vector<Pick> picks;
   auto stmt = db.prepare(
       "SELECT m.id, (SELECT b.id FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
-      "AND b.qty_units >= 2 AND b.expiry >= ?1 ORDER BY b.expiry LIMIT 1), m.pack_size FROM medicines m "
+      "AND b.qty_units >= 20 ORDER BY b.qty_units DESC LIMIT 1), m.pack_size FROM medicines m "
       "WHERE m.active = 1 AND m.deleted_at IS NULL AND m.schedule = 'none' AND 10 * m.pack_size <= "
       "(SELECT coalesce(sum(b.qty_units), 0) FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
       "AND b.expiry >= ?1) ORDER BY m.rowid LIMIT 20000");

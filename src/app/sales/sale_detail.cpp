@@ -2,7 +2,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/customers/khata_ledger.hpp"
-#include "app/sales/bill_cancel_check.hpp"
+#include "app/sales/bill_cancellation.hpp"
 #include "app/sales/prescription_photo_wire.hpp"
 #include "app/sales/sale_return_wire.hpp"
 #include "app/sales/sale_wire.hpp"

@@ -1,7 +1,6 @@
 #pragma once
-// A saved sale return: medicines that came back on a bill, with its money and its lines.
-// Written by the return posting; read here by the bill views, the return print and the
-// cancellation check.
+// A sale return: one `sale_returns` row with its `sale_return_lines`. A return is final once
+// saved; the bill itself only learns of it through sale_lines.returned_units.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +9,6 @@
 
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
-#include "domain/totals.hpp"
 #include "storage/identity.hpp"
 
 namespace rv::storage {
@@ -18,7 +16,8 @@ namespace rv::storage {
 inline constexpr std::string_view kSaleReturnsTable = "sale_returns";
 inline constexpr std::string_view kSaleReturnLinesTable = "sale_return_lines";
 
-// The money of a return: a DocTotals without `exact`, ending in the rounded total.
+// The money block of a return. round_off is total minus the sum of the line totals: the last
+// return of a bill takes up what the bill's own round-off left over.
 struct ReturnTotals {
   domain::Paise gross = 0;
   domain::Paise discount = 0;
@@ -33,13 +32,13 @@ struct ReturnTotals {
 
 // One bill line coming back.
 struct SaleReturnLine {
-  std::uint32_t line = 0;  // position of the bill line
+  std::uint32_t line = 0;  // the bill line's position
   RowId medicine_id;
   RowId batch_id;
   std::string name;
   std::string batch_no;
-  std::int64_t units = 0;
-  bool restock = true;  // the units go back on the shelf
+  std::int64_t units = 0;  // loose units, above 0
+  bool restock = false;    // back on the shelf
   domain::LineCalc calc;
   bool operator==(const SaleReturnLine&) const = default;
 };
@@ -49,16 +48,16 @@ struct SaleReturn {
   std::string return_no;
   std::string return_date;
   std::int64_t created_at = 0;
-  std::optional<std::string> by_name;
+  std::optional<std::string> by_name;  // none when the user row is gone
   RowId sale_id;
   std::string bill_no;
   std::string bill_date;
-  bool credit_note = false;  // in a later month than the bill
+  bool credit_note = false;
   std::string reason;
   ReturnTotals totals;
   domain::Paise to_khata = 0;
   domain::Paise refunded = 0;
-  std::optional<domain::PaymentMode> refund_mode;  // none when nothing was refunded
+  std::optional<domain::PaymentMode> refund_mode;  // none when nothing was handed back
   std::vector<SaleReturnLine> lines;
   bool operator==(const SaleReturn&) const = default;
 };

@@ -87,14 +87,16 @@ TEST_F(BillCommands, ASavedBillIsListedOpenedAndPrinted) {
       client.call("list_sales", {{"token", cashier}, {"query", {"", "", bill["sale"]["bill_no"], nullptr, "posted"}}})
           .value;
   EXPECT_EQ(by_array["total"], 1) << by_array.dump();
-  EXPECT_TRUE(answer("list_sales", {{"token", cashier}, {"query", {{"status", "open"}}}}).starts_with("invalid args"));
+  EXPECT_NE(answer("list_sales", {{"token", cashier}, {"query", json{{"status", "open"}}}}).find("invalid args"),
+            std::string::npos);
 
   EXPECT_EQ(json::parse(answer("sale_detail", {{"token", cashier}, {"id", id}})), bill);
   const json print = client.call("sale_print", {{"token", cashier}, {"id", id}}).value;
   EXPECT_EQ(print["detail"], bill);
   EXPECT_EQ(print["printed_by"], "cal");
   EXPECT_EQ(print["upi_uri"], nullptr);
-  EXPECT_EQ(print["shop"]["shop_name"], "Sri Sai Medicals");
+  EXPECT_EQ(print["amount_words"], "Rupees Forty Five Only");
+  EXPECT_TRUE(print["shop"].contains("upi_vpa"));
 
   const json mixed = {{"username", "mia"}, {"display_name", "Mia"}, {"roles", {"store", "cashier"}}, {"active", true},
                       {"qualification", ""}, {"registration_no", ""}, {"password", "password1"}};

@@ -189,6 +189,7 @@ TEST_F(BillViewsTest, ThePrintCarriesTheUpiLinkOnlyForCreditItMayAskFor) {
   settings_.upi_vpa = "sri.sai@okbank";
   settings_.show_upi_qr = true;
   settings_.gst_mode = GstMode::Composition;
+  settings_.gstin = "32AAAAA0000A1Z5";
   settings_.state_code = "32";
   save_settings();
   BillInput in = bill({line(dolo_, 10)}, {cash(3450), credit(6550)});
@@ -231,7 +232,6 @@ TEST_F(BillViewsTest, ThePrintCarriesTheUpiLinkOnlyForCreditItMayAskFor) {
 
   settings_.gst_mode = GstMode::Regular;
   settings_.state_code = "99";
-  settings_.gstin = "32AAAAA0000A1Z5";
   save_settings();
   print = sale_print(app(), cashier_, {posted->sale.id});
   ASSERT_TRUE(print) << refusal(print);

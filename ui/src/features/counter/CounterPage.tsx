@@ -261,6 +261,25 @@ function DiscountField({ line, onBp, onDone, onFocus }: { line: BillLine; onBp: 
   );
 }
 
+/**
+ * A dialog's list takes the keyboard wherever the focus is in the dialog, but for the buttons
+ * that act on their own (marked data-own-keys).
+ */
+function useDialogListKeys(nav: ReturnType<typeof useListNav>) {
+  const latest = useRef(nav.onKeyDown);
+  latest.current = nav.onKeyDown;
+  useEffect(() => {
+    (nav.listRef.current as HTMLElement | null)?.focus();
+    const onKey = (e: KeyboardEvent) => {
+      if ((e.target as HTMLElement | null)?.closest?.("[data-own-keys]")) return;
+      if (!["ArrowDown", "ArrowUp", "PageDown", "PageUp", "Enter"].includes(e.key)) return;
+      latest.current(e as unknown as ReactKeyboardEvent);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+}
+
 // ---- the batch picker --------------------------------------------------------------------
 
 function BatchPicker({ line, onChoose, onClose }: { line: BillLine; onChoose: (batchId: string | null) => void; onClose: () => void }) {
@@ -275,18 +294,18 @@ function BatchPicker({ line, onChoose, onClose }: { line: BillLine; onChoose: (b
   };
   const nav = useListNav(choices, (_, i) => choose(i), onClose);
   const { setActive } = nav;
+  useDialogListKeys(nav);
   useEffect(() => {
     if (!query.data) return;
     const at = choices.findIndex((b) => (b ? b.id : null) === line.batch_id);
     setActive(Math.max(at, 0));
-    (nav.listRef.current as HTMLElement | null)?.focus();
   }, [query.data]); // eslint-disable-line react-hooks/exhaustive-deps
   return (
     <Dialog open wide title={`Batch — ${line.medicine.name}`} onClose={onClose} id="batch-picker">
       {!query.data ? (
         <Loading />
       ) : (
-        <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" tabIndex={0} onKeyDown={nav.onKeyDown} className="max-h-80 overflow-auto outline-none" aria-label="Batches">
+        <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" tabIndex={0} className="max-h-80 overflow-auto outline-none" aria-label="Batches">
           {choices.map((b, i) => {
             const expired = b !== null && b.expiry < today;
             return (
@@ -337,9 +356,7 @@ function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onClose }:
   onClose: () => void;
 }) {
   const nav = useListNav(drafts, (d) => onRecall(d), onClose);
-  useEffect(() => {
-    (nav.listRef.current as HTMLElement | null)?.focus();
-  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+  useDialogListKeys(nav);
   return (
     <Dialog
       open
@@ -349,7 +366,7 @@ function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onClose }:
       onClose={onClose}
       footer={
         canHold ? (
-          <Button variant="secondary" id="hold-and-new" onClick={onHold}>
+          <Button variant="secondary" id="hold-and-new" data-own-keys="" onClick={onHold}>
             <Pause className="size-4" aria-hidden /> Hold this bill, start a new one
           </Button>
         ) : undefined
@@ -359,7 +376,7 @@ function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onClose }:
         <p className="text-sm text-slate-700">No other bills are on hold. Up to five can wait while you serve someone else.</p>
       ) : (
         <>
-          <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" tabIndex={0} onKeyDown={nav.onKeyDown} aria-label="Bills on hold" className="outline-none">
+          <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" tabIndex={0} aria-label="Bills on hold" className="outline-none">
             {drafts.map((d, i) => (
               <div key={d.id} {...nav.optionProps(i)} data-held={d.label} onClick={() => onRecall(d)} className={cx("flex cursor-pointer items-center gap-3 rounded px-3 py-2", i === nav.active ? "bg-brand-50" : "")}>
                 <div className="flex-1">
@@ -371,6 +388,7 @@ function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onClose }:
                 </div>
                 <button
                   type="button"
+                  data-own-keys=""
                   aria-label="Drop held bill"
                   className="rounded p-1 text-slate-500 hover:bg-red-50 hover:text-red-700"
                   onClick={(e) => {
@@ -917,7 +935,7 @@ function Payment({ bill, setBill, total, received, setReceived, change, balance,
                 onClick={() => setBill((b) => ({ ...b, mode: m, split: null }))}
                 className={cx(
                   "rounded border px-2 py-1.5 text-xs font-medium disabled:opacity-40",
-                  bill.mode === m ? "border-brand-600 bg-brand-600 text-white" : "border-slate-300 bg-white text-slate-800",
+                  bill.mode === m ? "border-brand-700 bg-brand-700 text-white" : "border-slate-300 bg-white text-slate-800",
                 )}
               >
                 {label(m)}

@@ -240,6 +240,10 @@ describe("the counter and the bills", () => {
     await shots("bill-large");
     await click(driver, "#nav-counter");
     await shown(driver, '[data-screen="counter"]');
+    // Coming back picks up the held bill; a new one is started beside it.
+    await shown(driver, '[data-line="Dolo 650 Tab"]');
+    await keys(Key.F2);
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
     await typeAndWait("dolo", "Dolo 650 Tab");
     await keys(Key.ENTER);
     await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS);

@@ -133,10 +133,10 @@ describe("the counter and the bills", () => {
     await shots("refused");
 
     await click(driver, "#counter-doctor");
-    await keys("Dr Rao");
+    await keys("Rao");
     await shown(driver, '[data-doctor-row="add"]');
     await keys(Key.ARROW_UP, Key.ENTER);
-    await driver.wait(async () => (await prop(driver, "#counter-doctor", "value")) === "Dr Rao", SLOW_MS, "the doctor was not added");
+    await driver.wait(async () => (await prop(driver, "#counter-doctor", "value")) === "Rao", SLOW_MS, "the doctor was not added");
     await keys(Key.TAB, "Meera Nair");
     await total();
     await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the schedule still asks for a reason");
@@ -161,7 +161,7 @@ describe("the counter and the bills", () => {
     ids.firstBill = page.rows[0].bill_no;
     const bill = await ok("sale_detail", { id: page.rows[0].id });
     assert.deepEqual(bill.payments.map((p) => [p.mode, p.amount]), [["cash", 20000], ["upi", 23500]]);
-    assert.equal(bill.sale.party.prescriber_name, "Dr Rao");
+    assert.equal(bill.sale.party.prescriber_name, "Rao");
   });
 
   step("a bill is held while the next customer is served, then recalled", "hold", async () => {
@@ -204,7 +204,7 @@ describe("the counter and the bills", () => {
     await keys(Key.ENTER);
     await click(driver, "#counter-doctor");
     await keys("rao");
-    await shown(driver, '[data-doctor-row="Dr Rao"]');
+    await shown(driver, '[data-doctor-row="Rao"]');
     await keys(Key.ARROW_DOWN, Key.ENTER);
     await click(driver, '[data-mode="credit"]');
     await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the doctor is not on the bill");

@@ -211,7 +211,7 @@ function QtyField({ line, index, onUnits, onDone, onFocus }: {
         aria-label={`Quantity of ${line.medicine.name}`}
         aria-invalid={!valid || undefined}
         className={cx(
-          "w-20 rounded border px-2 py-1 text-right text-sm",
+          "w-16 rounded border px-2 py-1 text-right text-sm",
           valid ? "border-slate-300 bg-white text-slate-900" : "border-red-500 bg-red-50 text-red-800",
         )}
         value={text}
@@ -243,7 +243,7 @@ function DiscountField({ line, onBp, onDone, onFocus }: { line: BillLine; onBp: 
       aria-label={`Discount % of ${line.medicine.name}`}
       placeholder="0"
       inputMode="decimal"
-      className="w-14 rounded border border-slate-300 bg-white px-2 py-1 text-right text-sm text-slate-900"
+      className="w-12 rounded border border-slate-300 bg-white px-1.5 py-1 text-right text-sm text-slate-900"
       value={text}
       onFocus={onFocus}
       onChange={(e) => {
@@ -803,7 +803,7 @@ export default function CounterPage() {
           </p>
         </div>
 
-        <aside className="flex w-[22rem] shrink-0 flex-col gap-3 overflow-auto pb-2">
+        <aside className="flex w-72 shrink-0 xl:w-[22rem] flex-col gap-3 overflow-auto pb-2">
           <CustomerCard bill={bill} setBill={setBill} inputRef={customerRef} />
           <PrescriptionCard bill={bill} setBill={setBill} />
 

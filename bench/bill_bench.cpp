@@ -58,8 +58,10 @@ struct BillBench {
   app::BillInput input(int lines, std::int64_t offset) const {
     app::BillInput in;
     in.request_id = storage::new_row_id();
-    for (int i = 0; i < lines; ++i) {
-      const Pick& p = picks[static_cast<std::size_t>(offset + i) % picks.size()];
+    // One line per medicine: a small shop's bills are as long as it has medicines.
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(lines), picks.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const Pick& p = picks[static_cast<std::size_t>(offset + static_cast<std::int64_t>(i)) % picks.size()];
       in.lines.push_back({p.medicine, std::nullopt, p.pack_size, 0});
     }
     return in;
@@ -87,7 +89,7 @@ std::vector<Pick> find_picks(storage::Db& db, const std::string& today) {
   auto stmt = db.prepare(
       "SELECT m.id, (SELECT b.id FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
       "AND b.qty_units >= 20 ORDER BY b.qty_units DESC LIMIT 1), m.pack_size FROM medicines m "
-      "WHERE m.active = 1 AND m.deleted_at IS NULL AND m.schedule = 'none' AND 10 * m.pack_size <= "
+      "WHERE m.active = 1 AND m.deleted_at IS NULL AND m.schedule = '' AND 10 * m.pack_size <= "
       "(SELECT coalesce(sum(b.qty_units), 0) FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
       "AND b.expiry >= ?1) ORDER BY m.rowid LIMIT 20000");
   if (!stmt) throw std::runtime_error("picks failed");
@@ -96,7 +98,7 @@ std::vector<Pick> find_picks(storage::Db& db, const std::string& today) {
     if (stmt->is_null(1)) continue;
     picks.push_back({*storage::parse_row_id(stmt->text(0)), *storage::parse_row_id(stmt->text(1)), stmt->int64(2)});
   }
-  if (picks.size() < 20) throw std::runtime_error("the shop has too few medicines in stock");
+  if (picks.empty()) throw std::runtime_error("the shop has no medicine in stock");
   return picks;
 }
 

@@ -359,7 +359,8 @@ void fill_customers(storage::Db& db, const storage::InstallIdentity& identity, c
 // them: one to seven lines from batches that have the stock, each taken by a sale move, paid
 // in cash or by UPI; a third name a customer with a phone, a tenth a patient. Their numbers
 // run in a series of their own ("SY/"), so the program's own bills never meet them.
-void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const ShopSize& size, Random& random) {
+void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const ShopSize& size, Random& random,
+                const std::string& busy_medicine_id) {
   if (size.sale_lines <= 0) return;
   struct Stock {
     RowId batch;
@@ -370,8 +371,9 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
   {
     auto stmt = must(db.prepare("SELECT b.id, b.medicine_id, m.name, m.manufacturer, m.pack_size, m.pack_unit, "
                                 "m.loose_unit, b.batch_no, b.expiry, b.mrp_paise, b.qty_units FROM batches b "
-                                "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0 ORDER BY b.rowid"),
+                                "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0 AND m.id <> ?1 ORDER BY b.rowid"),
                      "stock");
+    stmt.bind_all(busy_medicine_id);
     while (must(stmt.step(), "stock")) {
       Stock s;
       s.batch = *storage::parse_row_id(stmt.text(0));
@@ -389,16 +391,18 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
       stock.push_back(std::move(s));
     }
   }
-  if (stock.empty()) return;
+  std::int64_t units_left = 0;
+  for (const auto& s : stock) units_left += s.left;
   constexpr std::int64_t kDayMs = 86'400'000;
   constexpr std::int64_t kSpanDays = 730;
   const std::int64_t start = domain::now_ms() - kSpanDays * kDayMs;
   std::map<std::string, std::uint32_t> numbers;  // per financial year
   std::int64_t written = 0;
-  while (written < size.sale_lines) {
+  // A shop too small for its bills sells what it has and stops there.
+  while (written < size.sale_lines && units_left > 0) {
     auto tx = must(storage::Transaction::begin(db), "begin");
     const std::int64_t stop = std::min(size.sale_lines, written + kRowsPerTransaction);
-    while (written < stop) {
+    while (written < stop && units_left > 0) {
       const std::int64_t lines = std::min<std::int64_t>(1 + random.below(7), stop - written);
       const domain::Date day = domain::ist_date_from_ms(start + written * kSpanDays * kDayMs / size.sale_lines);
       storage::NewSale sale;
@@ -413,12 +417,13 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
       }
       if (random.chance(10)) sale.party.patient_name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
       std::vector<std::pair<std::size_t, storage::SaleLine>> rows;
-      for (std::int64_t l = 0; l < lines; ++l) {
+      for (std::int64_t l = 0; l < lines && units_left > 0; ++l) {
         std::size_t at = static_cast<std::size_t>(random.below(static_cast<std::int64_t>(stock.size())));
         while (stock[at].left == 0) at = (at + 1) % stock.size();
         storage::SaleLine line = stock[at].line;
-        line.units = 1 + random.below(std::min(stock[at].left, 2 * line.pack_size));
+        line.units = 1 + random.below(std::min(stock[at].left, line.pack_size));
         stock[at].left -= line.units;
+        units_left -= line.units;
         const domain::Paise total = (line.mrp * line.units + line.pack_size / 2) / line.pack_size;
         line.calc = {total, 0, total, 0, 0, 0, total};
         sale.totals.gross += total;
@@ -439,7 +444,7 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
                db, identity, id,
                {random.chance(30) ? domain::PaymentMode::Upi : domain::PaymentMode::Cash, sale.paid, ""}),
            "payment");
-      written += lines;
+      written += static_cast<std::int64_t>(rows.size());
     }
     must(tx.commit(), "commit");
   }
@@ -464,7 +469,7 @@ ShopFacts fill_synthetic_shop(storage::Db& db, const ShopSize& size, std::uint64
   ShopFacts facts;
   fill_medicines(db, identity, size, random, facts);
   fill_customers(db, identity, size, random);
-  fill_sales(db, identity, size, random);
+  fill_sales(db, identity, size, random, facts.busy_medicine_id);
   must(storage::meta_set(db, kFactsBarcode, facts.barcode), "facts");
   must(storage::meta_set(db, kFactsBusy, facts.busy_medicine_id), "facts");
   return facts;

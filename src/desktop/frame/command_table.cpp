@@ -20,6 +20,7 @@
 #include "desktop/commands/medicine_commands.hpp"
 #include "desktop/commands/prescriber_commands.hpp"
 #include "desktop/commands/prescription_photo_commands.hpp"
+#include "desktop/commands/purchase_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -47,7 +48,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kShellCommands, commands::kPrescriberCommands,
                                      commands::kHeldBillCommands,
                                      commands::kPrescriptionPhotoCommands,
-                                     commands::kCounterBatchCommands);
+                                     commands::kCounterBatchCommands,
+                                     commands::kPurchaseCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -228,7 +228,15 @@ describe("the counter and the bills", () => {
       const rows = await driver.findElements(css("[data-bill]"));
       return rows.length === 1 && (await rows[0].getText()).includes("Asha Nair");
     }, SLOW_MS, "the phone finds Asha's bill");
-    await driver.findElement(css("[data-bill]")).sendKeys(Key.ENTER);
+    // The row is found again right before the key: the list may have been drawn anew.
+    await driver.wait(async () => {
+      try {
+        await driver.findElement(css("[data-bill]")).sendKeys(Key.ENTER);
+        return true;
+      } catch {
+        return false;
+      }
+    }, SLOW_MS, "the bill's row does not take Enter");
     await shown(driver, '[data-screen="bill"]');
     assert.match(await textOf(driver, "#bill-payments"), /Khata/);
     assert.equal(await textOf(driver, "#bill-total"), "₹120.00");

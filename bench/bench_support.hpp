@@ -51,6 +51,32 @@ void time_calls(benchmark::State& state, F&& call) {
   report_percentiles(state, samples);
 }
 
+// Times each call beside its floor (the bare SQL of the same rows), the two taking turns so
+// that both see the same machine; reports the call's p50 and p95, the floor's as "floor_", and
+// their ratios. A call or floor answering false ends the benchmark with an error.
+template <class Call, class Floor>
+void time_against_floor(benchmark::State& state, Call&& call, Floor&& floor) {
+  std::vector<double> calls, floors;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    const bool ok = call();
+    calls.push_back(ms_between(start, Clock::now()));
+    start = Clock::now();
+    const bool floor_ok = floor();
+    floors.push_back(ms_between(start, Clock::now()));
+    if (!ok || !floor_ok) {
+      state.SkipWithError(ok ? "the floor failed" : "the call failed");
+      return;
+    }
+  }
+  report_percentiles(state, calls);
+  report_percentiles(state, floors, "floor_");
+  for (const double p : {0.50, 0.95}) {
+    const double under = percentile(floors, p);
+    state.counters[p < 0.9 ? "ratio_p50" : "ratio_p95"] = under > 0 ? percentile(calls, p) / under : 0;
+  }
+}
+
 namespace detail {
 inline int collect_statement(unsigned, void* context, void* stmt, void*) {
   auto& ran = *static_cast<std::vector<std::string>*>(context);

@@ -1,8 +1,10 @@
 // The customer and khata reads against the synthetic shop: the customer list with and without
-// the dues filter, the billing screen's per-keystroke search, and the khata board. Each figure
-// is one call on the program's connection settings over a real SQLCipher file; p50 and p95 are
-// reported as counters. Before the runs, the query plans of the per-keystroke queries are
-// printed.
+// the dues filter (as the command runs it: the shop's dues are read once and kept while the
+// khata has no newer row), the billing screen's per-keystroke search, the list's search and the khata
+// board. Each case runs beside its floor, the bare SQL of the same rows (the page's stored
+// columns, the matching customers, or one pass over every balance where the call must know
+// them all), and reports p50 and p95 of both and their ratio. Before the runs, the query
+// plans of the statements each read runs are printed.
 //
 //   customers_bench [shop size options, see synthetic_shop.hpp: 50,000 customers and
 //                    1,000,000 khata rows by default] [benchmark options]
@@ -14,11 +16,13 @@
 
 #include <fmt/format.h>
 
+#include "app/customers/customer_reads.hpp"
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_board.hpp"
 #include "app/frame/guards.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"
+#include "storage/like_pattern.hpp"
 #include "synthetic_shop.hpp"
 
 namespace {
@@ -34,17 +38,66 @@ bool on_db(F&& read) {
   return db && read(**db).has_value();
 }
 
+// The list as the command runs it: under the lock, with the shop's dues kept between pages.
+bool list_page(const app::CustomerQuery& query) {
+  return app::list_customers(*g_shop->app, app::Actor{}, app::ListCustomersArgs{query}).has_value();
+}
+
+// Steps through every row of the statement; false on a failure.
+template <class... A>
+bool read_all(std::string_view sql, const A&... args) {
+  auto db = app::lock_db(*g_shop->app);
+  if (!db) return false;
+  auto stmt = (*db)->prepare(sql);
+  if (!stmt) return false;
+  stmt->bind_all(args...);
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return false;
+    if (!*more) return true;
+  }
+}
+
+constexpr std::string_view kStoredColumns =
+    "SELECT id, name, phone, address, gstin, state_code, credit_limit, notes, active, version FROM customers ";
+constexpr std::string_view kLive = "WHERE deleted_at IS NULL AND active = 1 ";
+constexpr std::string_view kNameOrder = "ORDER BY name COLLATE NOCASE, phone LIMIT ?2 OFFSET ?3";
+
+// Every customer's balance, once: what any read that picks customers by what they owe must do.
+bool every_balance() {
+  return read_all("SELECT customer_id, sum(amount) FROM khata GROUP BY customer_id HAVING sum(amount) > 0");
+}
+
+// The stored columns of the customers a search text matches (digits: phones beginning with
+// them; anything else: names containing it), without balances, visits or totals.
+bool matching_customers(const std::string& q, std::string_view order_and_limit, std::int64_t limit) {
+  const bool digits = !q.empty() && q.find_first_not_of("0123456789") == std::string::npos;
+  const std::string sql = fmt::format(
+      "{}{}AND {} {}", kStoredColumns, kLive,
+      q.empty() ? "?1 = ''" : digits ? "phone GLOB ?1 || '*'" : "name LIKE '%' || ?1 || '%' ESCAPE '\\'",
+      order_and_limit);
+  return read_all(sql, digits ? q : storage::escape_like(q), limit, 0);
+}
+
 void BM_ListCustomers(benchmark::State& state) {
   std::int64_t page = 0;
-  bench::time_calls(state, [&] {
-    return on_db([&](storage::Db& db) { return app::query_customer_page(db, {"", false, 50, (page++ % 20) * 50}); });
-  });
+  std::int64_t floor_page = 0;
+  bench::time_against_floor(
+      state,
+      [&] {
+        return list_page({"", false, 50, (page++ % 20) * 50});
+      },
+      [&] {
+        return read_all(fmt::format("{}{}AND ?1 = '' {}", kStoredColumns, kLive, kNameOrder), "", 50,
+                        (floor_page++ % 20) * 50);
+      });
 }
 
 void BM_ListCustomersWithDues(benchmark::State& state) {
-  bench::time_calls(state, [&] {
-    return on_db([&](storage::Db& db) { return app::query_customer_page(db, {"", true, 50, 0}); });
-  });
+  bench::time_against_floor(
+      state,
+      [&] { return list_page({"", true, 50, 0}); },
+      every_balance);
 }
 
 // What the billing screen sends while someone types a name or a mobile number.
@@ -54,27 +107,31 @@ const std::vector<std::string> kKeystrokes = {"r",   "ra",     "ram",  "rame",  
 
 void BM_SearchCustomers(benchmark::State& state) {
   std::size_t i = 0;
-  bench::time_calls(state, [&] {
-    return on_db([&](storage::Db& db) {
-      return app::search_counter_customers(db, kKeystrokes[i++ % kKeystrokes.size()]);
-    });
-  });
+  bench::time_against_floor(
+      state,
+      [&] {
+        return on_db([&](storage::Db& db) {
+          return app::search_counter_customers(db, kKeystrokes[i % kKeystrokes.size()]);
+        });
+      },
+      [&] { return matching_customers(kKeystrokes[i++ % kKeystrokes.size()], "LIMIT ?2 OFFSET ?3", 30); });
 }
 
 void BM_SearchCustomersInList(benchmark::State& state) {
   std::size_t i = 0;
-  bench::time_calls(state, [&] {
-    return on_db([&](storage::Db& db) {
-      return app::query_customer_page(db, {kKeystrokes[i++ % kKeystrokes.size()], false, 50, 0});
-    });
-  });
+  bench::time_against_floor(
+      state,
+      [&] {
+        return list_page({kKeystrokes[i % kKeystrokes.size()], false, 50, 0});
+      },
+      [&] { return matching_customers(kKeystrokes[i++ % kKeystrokes.size()], kNameOrder, 50); });
 }
 
 void BM_KhataBoard(benchmark::State& state) {
   const auto today = domain::ist_date_from_ms(domain::now_ms());
-  bench::time_calls(state, [&] {
-    return on_db([&](storage::Db& db) { return app::build_khata_board(db, today); });
-  });
+  bench::time_against_floor(
+      state, [&] { return on_db([&](storage::Db& db) { return app::build_khata_board(db, today); }); },
+      every_balance);
 }
 
 }  // namespace
@@ -97,12 +154,17 @@ int main(int argc, char** argv) {
   g_shop = &shop;
   {
     auto db = app::lock_db(*shop.app);
-    for (const char* q : {"ram", "98765"}) {
+    for (const char* q : {"ram", "98765", ""}) {
       bench::print_plans(**db, fmt::format("search_customers \"{}\"", q),
                          [&] { (void)app::search_counter_customers(**db, q); });
       bench::print_plans(**db, fmt::format("list_customers q=\"{}\"", q),
                          [&] { (void)app::query_customer_page(**db, {q, false, 50, 0}); });
     }
+    bench::print_plans(**db, "list_customers with dues",
+                       [&] { (void)app::query_customer_page(**db, {"", true, 50, 0}); });
+    bench::print_plans(**db, "khata_board", [&] {
+      (void)app::build_khata_board(**db, domain::ist_date_from_ms(domain::now_ms()));
+    });
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

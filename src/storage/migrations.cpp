@@ -97,6 +97,7 @@ std::span<const Migration> migrations() {
       {11, "volume_indexes", migration_sql::volume_indexes()},
       {12, "medicine_list_index", migration_sql::medicine_list_index()},
       {13, "stock_indexes", migration_sql::stock_indexes()},
+      {14, "khata_index", migration_sql::khata_index()},
   }};
   return list;
 }

@@ -221,7 +221,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
       assert.equal(await present(driver, `#nav-${route}`), false, `a cashier sees ${route}`);
     }
     await openPage(driver, "counter", "counter", '[data-screen="counter"]');
-    await openPage(driver, "customers", "customers");
+    await openPage(driver, "customers", "customers", '[data-screen="customers"]');
     await screenshot(driver, "flow-07-cashier-shell");
 
     // The core itself refuses the cashier what the sidebar hides; the new password is theirs.
@@ -260,7 +260,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await shown(driver, '[data-screen="shell"]');
     assert.equal(await prop(driver, "[data-screen=shell]", "data-e2e-mark"), "kept");
     assert.equal(await textOf(driver, "#shell-user-name"), cashier.name);
-    await shown(driver, 'main[data-page="customers"] [data-not-available]');
+    await shown(driver, 'main[data-page="customers"] [data-screen="customers"]');
     await openPage(driver, "day-close", "day-close");
     await screenshot(driver, "flow-10-unlocked");
 

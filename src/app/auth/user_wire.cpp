@@ -130,6 +130,18 @@ const RecordSpec<Credentials>& WireRecord<Credentials>::layout() {
 }
 
 template <>
+const RecordSpec<ResetAdminArgs>& WireRecord<ResetAdminArgs>::layout() {
+  static const RecordSpec<ResetAdminArgs> s{
+      "ResetAdminArgs",
+      {
+          field<Text>("username", Presence::Required, &ResetAdminArgs::username),
+          field<Text>("code", Presence::Required, &ResetAdminArgs::code),
+          field<Text>("password", Presence::Required, &ResetAdminArgs::password),
+      }};
+  return s;
+}
+
+template <>
 const RecordSpec<SessionToken>& WireRecord<SessionToken>::layout() {
   static const RecordSpec<SessionToken> s{
       "SessionToken", {field<Text>("token", Presence::Required, &SessionToken::token)}};

@@ -8,6 +8,7 @@
 #include "app/auth/user.hpp"
 #include "app/auth/ownership.hpp"
 #include "app/auth/passwords.hpp"
+#include "app/auth/support_reset.hpp"
 #include "app/auth/user_accounts.hpp"
 #include "app/wire/reader.hpp"
 
@@ -63,6 +64,7 @@ template <> const RecordSpec<UserIdArgs>& WireRecord<UserIdArgs>::layout();
 template <> const RecordSpec<TransferArgs>& WireRecord<TransferArgs>::layout();
 template <> const RecordSpec<PasswordChangeArgs>& WireRecord<PasswordChangeArgs>::layout();
 template <> const RecordSpec<Credentials>& WireRecord<Credentials>::layout();
+template <> const RecordSpec<ResetAdminArgs>& WireRecord<ResetAdminArgs>::layout();
 template <> const RecordSpec<SessionToken>& WireRecord<SessionToken>::layout();
 template <> const RecordSpec<UnlockArgs>& WireRecord<UnlockArgs>::layout();
 template <> const RecordSpec<SignatureArgs>& WireRecord<SignatureArgs>::layout();

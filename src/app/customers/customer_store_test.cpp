@@ -113,6 +113,25 @@ TEST_F(CustomerQueryTest, DuesFilterOrdersByBalanceAndTotalsIgnoreTheFilter) {
   EXPECT_EQ(searched.rows.at(0).balance, 0);  // no rows: 0, not null
 }
 
+TEST_F(CustomerQueryTest, KeptDuesTotalsFollowEveryNewKhataRow) {
+  Customer a = customer("asha", "", 500);
+  std::optional<storage::KhataDues> known;
+  auto totals = [&] {
+    auto db = lock_db(app());
+    auto p = query_customer_page(**db, {"", false, 1, 0}, known);
+    EXPECT_TRUE(p.has_value());
+    return p ? std::pair{p->total_due, p->with_dues} : std::pair<std::int64_t, std::int64_t>{};
+  };
+  EXPECT_EQ(totals(), (std::pair<std::int64_t, std::int64_t>{500, 1}));
+  EXPECT_EQ(totals(), (std::pair<std::int64_t, std::int64_t>{500, 1}));
+  khata(a.id, KhataKind::Adjust, -500);
+  EXPECT_EQ(totals(), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+  Customer b = customer("Bala", "", 250);
+  EXPECT_EQ(totals(), (std::pair<std::int64_t, std::int64_t>{250, 1}));
+  ASSERT_TRUE(known.has_value());
+  EXPECT_EQ(known->total_due, 250);
+}
+
 TEST_F(CustomerQueryTest, LatestBillCountsPostedBillsButTheCounterOrdersByAnyVisit) {
   Customer old_visit = customer("Old visit");
   Customer cancelled = customer("Cancelled only");

@@ -1,7 +1,8 @@
 #pragma once
 // Sign-in and the session: the session's token is these commands' subject, so they read it
 // themselves (no row guard); the password change passes require_session alone, as an account
-// with a temporary password must still reach it.
+// with a temporary password must still reach it. The support-assisted admin reset needs no
+// session at all.
 #include "app/auth/passwords.hpp"
 #include "app/auth/session_info.hpp"
 #include "app/auth/sign_in.hpp"
@@ -26,6 +27,8 @@ inline constexpr CommandRow kAuthCommands[] = {
       return app::current_user(app, in.token);
     }>("me"),
     command<&app::change_password>("change_password", Guard::session()),
+    command<&app::reset_challenge>("reset_challenge"),
+    command<&app::reset_admin_by_code>("reset_admin"),
 };
 
 }  // namespace rv::desktop::commands

@@ -10,6 +10,7 @@
 
 #include "desktop/commands/audit_commands.hpp"
 #include "desktop/commands/bill_commands.hpp"
+#include "desktop/commands/board_commands.hpp"
 #include "desktop/commands/auth_commands.hpp"
 #include "desktop/commands/backup_commands.hpp"
 #include "desktop/commands/boot_commands.hpp"
@@ -49,7 +50,7 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kHeldBillCommands,
                                      commands::kPrescriptionPhotoCommands,
                                      commands::kCounterBatchCommands,
-                                     commands::kPurchaseCommands);
+                                     commands::kPurchaseCommands, commands::kBoardCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -35,8 +35,15 @@ SearchFilter customer_search_filter(std::string_view q, SearchFor use) {
     pos += cp.size;
   }
   if (!digits.empty() && digits.size() == visible) {
-    if (use == SearchFor::List) return {"c.phone LIKE ?1 || '%'", std::move(digits)};
-    return {"c.phone <> '' AND c.phone GLOB ?1", digits + "*"};
+    // Phones hold digits only, so the ones beginning with the digits lie between them and the
+    // digits followed by ':' (the character after '9'): the range lets the phone index serve.
+    if (use == SearchFor::List) {
+      return {"c.phone <> '' AND c.phone >= ?1 AND c.phone < ?1 || ':' AND c.phone LIKE ?1 || '%'",
+              std::move(digits)};
+    }
+    return {"c.phone <> '' AND c.phone >= rtrim(?1, '*') AND c.phone < rtrim(?1, '*') || ':' "
+            "AND c.phone GLOB ?1",
+            digits + "*"};
   }
   return {"c.name LIKE '%' || ?1 || '%' ESCAPE '\\'", escape_like(text)};
 }
@@ -121,7 +128,28 @@ Columns build_customer_values(const CustomerFields& f) {
           {"notes", f.notes}};
 }
 
+namespace {
+
+StorageResult<KhataDues> read_khata_dues(Db& db, std::optional<KhataDues>& known) {
+  RV_ASSIGN(const std::int64_t newest, db.query_int("SELECT coalesce(max(rowid), 0) FROM khata"));
+  if (known && known->as_of_rowid == newest) return *known;
+  RV_ASSIGN(auto row, db.query_row("SELECT coalesce(sum(b), 0), count(*) FROM "
+                                   "(SELECT sum(amount) AS b FROM khata GROUP BY customer_id "
+                                   "HAVING sum(amount) > 0)"));
+  if (!row) return std::unexpected(Db::no_row_error());
+  known = KhataDues{newest, row->int64(0), row->int64(1)};
+  return *known;
+}
+
+}  // namespace
+
 StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query) {
+  std::optional<KhataDues> fresh;
+  return query_customer_page(db, query, fresh);
+}
+
+StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query,
+                                                std::optional<KhataDues>& known) {
   const SearchFilter filter = customer_search_filter(query.q, SearchFor::List);
   const std::string dues = query.dues_only ? fmt::format(" AND {} > 0", kCustomerBalanceSql) : "";
   const std::string where =
@@ -133,15 +161,9 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
   RV_ASSIGN(
       page.total,
       db.query_int(fmt::format("SELECT count(*) FROM customers c WHERE {}", where), filter.param));
-  {
-    RV_ASSIGN(auto dues_row,
-              db.query_row("SELECT coalesce(sum(b), 0), count(*) FROM "
-                           "(SELECT sum(amount) AS b FROM khata GROUP BY customer_id "
-                           "HAVING sum(amount) > 0)"));
-    if (!dues_row) return std::unexpected(Db::no_row_error());
-    page.total_due = dues_row->int64(0);
-    page.with_dues = dues_row->int64(1);
-  }
+  RV_ASSIGN(const KhataDues shop_dues, read_khata_dues(db, known));
+  page.total_due = shop_dues.total_due;
+  page.with_dues = shop_dues.with_dues;
   RV_ASSIGN(auto stmt, db.prepare(fmt::format("SELECT {} WHERE {} ORDER BY {} LIMIT ?2 OFFSET ?3",
                                               customer_columns(), where, order)));
   stmt.bind_all(filter.param, std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows),

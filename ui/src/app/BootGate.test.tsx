@@ -282,6 +282,40 @@ describe("sign-in, first password and the shell", () => {
     expect(document.activeElement).toBe(byId("login-password"));
   });
 
+  it("resets the admin password with a support code; a refused code clears the challenge", async () => {
+    let challenges = 0;
+    core.reset_challenge = () => `ABCD${++challenges}XYZ`;
+    core.reset_admin = ({ code }) => {
+      if (code !== "good code") throw new Refusal("validation", "Reset code is wrong — generate a new challenge and try again");
+      return null;
+    };
+    mount();
+    await screen.findByText("Sree Medicals");
+    fireEvent.click(byId("login-forgot"));
+    fireEvent.click(byId("login-reset-admin"));
+    await screen.findByText("WhatsApp Vestrel support the challenge code below. They will send a reset code for this computer only.");
+    expect(byId("reset-admin-username").value).toBe("admin");
+    type("reset-admin-code", "bad code");
+    type("reset-admin-password", "newpass99");
+    expect(byId("reset-admin-submit").disabled).toBe(true);
+
+    fireEvent.click(byId("reset-admin-challenge"));
+    expect((await screen.findByText("ABCD1XYZ")).id).toBe("reset-admin-challenge-code");
+    expect(byId("reset-admin-submit").disabled).toBe(false);
+    fireEvent.submit(byId("reset-admin-submit").form!);
+    expect((await screen.findByRole("alert")).textContent).toBe("Reset code is wrong — generate a new challenge and try again");
+    expect(document.getElementById("reset-admin-challenge-code")).toBeNull();
+    expect(byId("reset-admin-submit").disabled).toBe(true);
+
+    fireEvent.click(byId("reset-admin-challenge"));
+    await screen.findByText("ABCD2XYZ");
+    type("reset-admin-code", "good code");
+    fireEvent.submit(byId("reset-admin-submit").form!);
+    expect(await screen.findByText("Admin password changed")).toBeTruthy();
+    expect(document.getElementById("reset-admin-dialog")).toBeNull();
+    expect(called("reset_admin")[1]).toEqual({ username: "admin", code: "good code", password: "newpass99" });
+  });
+
   async function signIn(over: Partial<SessionInfo["user"]> = {}) {
     core.login = () => session(over);
     mount();

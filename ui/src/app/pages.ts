@@ -88,7 +88,14 @@ export const PAGES = definePages([
   { key: "bill", path: "bill/:id", title: "Bill", otherwise: "bills", lights: "bills", screen: () => import("../features/bills/BillPage") },
   { key: "bill-return", path: "bill/:id/return", title: "Sale return", lights: "bills" },
 
-  { key: "customers", path: "customers", title: "Customers", guard: readsCustomers, sidebar: { label: "Customers", icon: Contact } },
+  {
+    key: "customers",
+    path: "customers",
+    title: "Customers",
+    guard: readsCustomers,
+    sidebar: { label: "Customers", icon: Contact },
+    screen: () => import("../features/customers/CustomersPage"),
+  },
   {
     key: "customer",
     path: "customer/:id",
@@ -97,9 +104,16 @@ export const PAGES = definePages([
     otherwise: "customers",
     fallbackUnchecked: true,
     lights: "customers",
+    screen: () => import("../features/customers/CustomerPage"),
   },
 
-  { key: "boards", path: "boards/:id?", title: "Boards", sidebar: { label: "Boards", icon: SquareKanban } },
+  {
+    key: "boards",
+    path: "boards/:id?",
+    title: "Boards",
+    sidebar: { label: "Boards", icon: SquareKanban },
+    screen: () => import("../features/boards/BoardsPage"),
+  },
 
   { key: "purchases", path: "purchases", title: "Purchases", guard: hasPurchaseAccess, sidebar: { label: "Purchases", icon: PackagePlus } },
   {

@@ -15,6 +15,8 @@ export const CORE_COMMANDS = [
   "unlock",
   "me",
   "change_password",
+  "reset_challenge",
+  "reset_admin",
   "list_users",
   "save_user",
   "admin_reset_password",
@@ -97,6 +99,7 @@ export const CORE_COMMANDS = [
   "list_purchases",
   "purchase_detail",
   "cancel_purchase",
+  "expiry_board",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -3,7 +3,7 @@ import { CircleCheck, Printer } from "lucide-react";
 import { normalizeError, saveFileDialog, type AppError, type Caller } from "../../lib/api";
 import { formatDateTime } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
-import { Button, Dialog, ErrorBox, Field, SelectInput, TextInput, useToast } from "../../lib/kit";
+import { Button, Dialog, ErrorBox, Field, SelectInput, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { RecoverySheet } from "../welcome/RecoveryKey";
 import {
   changeBackupPassword,
@@ -24,25 +24,6 @@ import { restartApp } from "../boot/calls";
 
 const MISMATCH = "Doesn't match";
 const count = (n: number) => n.toLocaleString("en-IN");
-
-/** A dialog's busy flag and refusal around one call of the core. */
-function useAttempt() {
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<AppError | null>(null);
-  const attempt = async <T,>(run: () => Promise<T>): Promise<T | undefined> => {
-    setBusy(true);
-    setError(null);
-    try {
-      return await run();
-    } catch (e) {
-      setError(normalizeError(e));
-      return undefined;
-    } finally {
-      setBusy(false);
-    }
-  };
-  return { busy, error, setError, attempt };
-}
 
 export function ChangePasswordDialog({ open, api, onClose }: { open: boolean; api: Caller; onClose: () => void }) {
   const toast = useToast();

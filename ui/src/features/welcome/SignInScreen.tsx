@@ -6,6 +6,7 @@ import { readStored, writeStored } from "../../lib/storage";
 import { Button, ErrorBox, Field, TextInput, WelcomeLayout } from "../../lib/kit";
 import { login } from "../session/calls";
 import type { BootStatus, SessionInfo } from "../session/types";
+import { ResetAdminDialog } from "./ResetAdminDialog";
 
 export const LAST_USER_KEY = "tq.lastUser";
 
@@ -22,6 +23,7 @@ export function SignInScreen({ status, onSignedIn }: { status: BootStatus; onSig
   const [showPassword, setShowPassword] = useState(false);
   const [capsLock, setCapsLock] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
+  const [resetOpen, setResetOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<AppError | null>(null);
   const passwordField = useRef<HTMLInputElement>(null);
@@ -131,9 +133,15 @@ export function SignInScreen({ status, onSignedIn }: { status: BootStatus; onSig
             <p>
               <strong className="text-slate-800">Admin or owner:</strong> reset with a one-time code from support.
             </p>
+            <div className="pt-1 text-center">
+              <Button id="login-reset-admin" type="button" variant="secondary" size="sm" onClick={() => setResetOpen(true)}>
+                Reset admin password
+              </Button>
+            </div>
           </div>
         )}
       </form>
+      <ResetAdminDialog open={resetOpen} onClose={() => setResetOpen(false)} />
     </WelcomeLayout>
   );
 }

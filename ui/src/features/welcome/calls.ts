@@ -20,3 +20,8 @@ export interface SetupInput {
 }
 
 export const setupShop = (input: SetupInput) => callCommand<{ recovery_key: string }>("setup", { input });
+
+/** The support-assisted admin reset: an 8-character challenge, then the code support sends. */
+export const resetChallenge = () => callCommand<string>("reset_challenge");
+export const resetAdmin = (username: string, code: string, password: string) =>
+  callCommand<null>("reset_admin", { username, code, password });

@@ -7,3 +7,4 @@ export * from "./brand";
 export * from "./SupportLink";
 export * from "./WelcomeLayout";
 export * from "./cx";
+export * from "./useAttempt";

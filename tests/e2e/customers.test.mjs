@@ -1,0 +1,161 @@
+// Customers and their khata in the real window: a customer who owes is found in the list,
+// pays part of it (the receipt number in the toast), is reminded on WhatsApp (the link goes to
+// a recorder set up as this session's https handler, through the same desktop launch a real
+// browser would get), and is followed up on the khata board, where the card moves from
+// Reminded to Promised. The expiry board next to it shows a batch that expires in 20 days.
+import { after, before, describe } from "node:test";
+import assert from "node:assert/strict";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { Key } from "selenium-webdriver";
+import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, textOf } from "./screens.mjs";
+
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const input = {
+  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
+  backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
+  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
+};
+const root = process.env.RV_E2E_ROOT;
+const linksFile = join(root, "opened-links.txt");
+
+// This session's default https handler: a script that writes down the link it is given.
+function recordOpenedLinks() {
+  const script = join(root, "record-link.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${linksFile}'\n`);
+  chmodSync(script, 0o755);
+  const apps = join(process.env.XDG_DATA_HOME, "applications");
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(join(apps, "rv-e2e-links.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Link recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
+  mkdirSync(process.env.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(join(process.env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=rv-e2e-links.desktop\n");
+}
+
+describe("customers and khata", () => {
+  let session;
+  let driver;
+  const step = chainedSteps(() => driver, "customers");
+
+  before(async () => {
+    recordOpenedLinks();
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+  });
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  const toast = async (pattern) =>
+    driver.wait(async () => {
+      const texts = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent)`);
+      return texts.find((t) => pattern.test(t)) ?? false;
+    }, SLOW_MS, `no toast matching ${pattern}`);
+
+  step("the customers list shows who owes", "list", async () => {
+    const setUp = await invoke(driver, "setup", { input });
+    assert.equal(setUp.ok, true, JSON.stringify(setUp));
+    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    assert.equal(signedIn.ok, true, JSON.stringify(signedIn));
+    const token = signedIn.value.token;
+    for (const [name, phone, due] of [["Lakshmi Nair", "98765 43210", 250_000], ["Ravi Kumar", "", null]]) {
+      const saved = await invoke(driver, "save_customer", {
+        token, id: null, opening_due: due,
+        input: { name, phone, address: "Aluva", gstin: "", state_code: "", credit_limit: 0, notes: "" },
+      });
+      assert.equal(saved.ok, true, JSON.stringify(saved));
+    }
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+
+    await click(driver, "#nav-customers");
+    await shown(driver, '[data-screen="customers"] #customers-table');
+    assert.match(await textOf(driver, '[data-screen="customers"] p'), /₹2,500\.00 due on khata from 1 customer/);
+    await fill(driver, "#customers-search", "lak");
+    await driver.wait(async () => (await driver.executeScript(`return document.querySelectorAll("[data-customer]").length`)) === 1,
+      SLOW_MS, "the search did not narrow the list");
+    await screenshot(driver, "customers-01-list");
+  });
+
+  step("part of the dues is collected", "collect", async () => {
+    await click(driver, '[data-customer="Lakshmi Nair"] td');
+    await shown(driver, '[data-screen="customer"] #khata-statement');
+    assert.equal(await textOf(driver, "#customer-balance"), "₹2,500.00");
+    await screenshot(driver, "customers-02-customer");
+    await click(driver, "#customer-collect");
+    await shown(driver, "#collect-dialog");
+    await fill(driver, "#collect-amount", "1000");
+    await click(driver, '#collect-dialog [data-value="upi"]');
+    await fill(driver, "#collect-note", "UPI ref 4417");
+    await screenshot(driver, "customers-03-collect");
+    await click(driver, "#collect-save");
+    const text = await toast(/Received ₹1,000\.00 · receipt .*\/000001 · still due ₹1,500\.00/);
+    assert.ok(text);
+    await driver.wait(async () => (await textOf(driver, "#customer-balance")) === "₹1,500.00", SLOW_MS, "the balance did not change");
+    assert.match(await textOf(driver, "#khata-statement"), /Paid · UPI/);
+    await screenshot(driver, "customers-04-collected");
+  });
+
+  step("a reminder opens WhatsApp's link with the message", "remind", async () => {
+    await click(driver, "#customer-remind");
+    await toast(/WhatsApp opened with the reminder — press send there/);
+    await driver.wait(() => existsSync(linksFile), SLOW_MS, "no link was opened");
+    const link = readFileSync(linksFile, "utf8").trim();
+    assert.match(link, /^https:\/\/wa\.me\/919876543210\?text=[A-Za-z0-9%._~-]+$/);
+    assert.match(decodeURIComponent(link.split("?text=")[1]), /Lakshmi Nair.*₹1500\.00/s);
+    await driver.wait(async () => /today/.test(await textOf(driver, "#customer-last-reminder")), SLOW_MS, "the reminder is not shown");
+    await screenshot(driver, "customers-05-reminded");
+  });
+
+  step("on the khata board the card moves from Reminded to Promised", "board", async () => {
+    await click(driver, "#nav-boards");
+    await click(driver, '[data-tab="khata"]');
+    const reminded = '[data-column="reminded"] [data-card]';
+    await shown(driver, reminded);
+    assert.match(await textOf(driver, reminded), /Lakshmi Nair/);
+    await screenshot(driver, "customers-06-board");
+    const card = await shown(driver, reminded);
+    await card.sendKeys(Key.chord(Key.SHIFT, Key.ARROW_RIGHT));
+    await shown(driver, "#promise-dialog");
+    await fill(driver, "#promise-amount", "1500");
+    await fill(driver, "#promise-note", "After salary");
+    await screenshot(driver, "customers-07-promise");
+    await click(driver, "#promise-save");
+    const promised = '[data-column="promised"] [data-card]';
+    await shown(driver, promised);
+    assert.match(await textOf(driver, promised), /Lakshmi Nair[\s\S]*₹1500\.00 promised · After salary/);
+    await screenshot(driver, "customers-08-promised");
+  });
+
+  step("a batch that expires in 20 days is on the expiry board", "expiry", async () => {
+    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    const token = signedIn.value.token;
+    const medicine = await invoke(driver, "save_medicine", {
+      token, id: null,
+      input: {
+        name: "Dolo 650", manufacturer: "Micro Labs", salt: "Paracetamol 650mg", category: "", product_type: "medicine",
+        storage: "", schedule: "none", pack_unit: "strip", pack_label: "strip of 15", pack_size: 15, loose_unit: "tablet",
+        sell_loose: true, hsn: "3004", gst_rate_bp: 1200, barcode: "8901234567890", sku: "", rack: "B2", reorder_units: 0,
+      },
+    });
+    assert.equal(medicine.ok, true, JSON.stringify(medicine));
+    const expiry = new Date(Date.now() + 19_800_000 + 20 * 86_400_000).toISOString().slice(0, 10);
+    const stocked = await invoke(driver, "add_opening_stock", {
+      token, input: { medicine_id: medicine.value, batch_no: "DL2401", expiry, mrp: 3200, packs: 4, loose: 0 },
+    });
+    assert.equal(stocked.ok, true, JSON.stringify(stocked));
+    await click(driver, '[data-tab="expiry"]');
+    const card = '[data-column="d30"] [data-card]';
+    await shown(driver, card);
+    assert.match(await textOf(driver, card), /DL2401[\s\S]*Dolo 650[\s\S]*4 × strip of 15 · rack B2[\s\S]*20d left/);
+    await screenshot(driver, "customers-09-expiry-board");
+  });
+});

@@ -1,0 +1,215 @@
+import { useState } from "react";
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
+import { ArrowLeft } from "lucide-react";
+import { normalizeError } from "../../lib/api";
+import { formatDateTime, formatIsoDate, formatMoney, todayIst } from "../../lib/formats";
+import { navigate } from "../../lib/route";
+import { Button, Card, ErrorBox, Loading, PageHeader, Segmented, Tabs, cx, useToast } from "../../lib/kit";
+import type { PageProps } from "../../app/pages";
+import { useSession } from "../session/SessionContext";
+import { customerKey, getCustomer, khataReminder, khataStatement, statementKey, type Customer, type KhataStatement } from "./calls";
+import { CollectDialog, CorrectionDialog } from "./dialogs";
+import { KHATA_KIND_LABEL, MODE_LABEL, canRemind, periodFrom, relativeDay, type Period } from "./format";
+
+const PERIODS = [
+  { value: "30", label: "30 days" },
+  { value: "90", label: "90 days" },
+  { value: "fy", label: "This FY" },
+  { value: "all", label: "All" },
+] as const;
+
+function contactLine(c: Customer): string {
+  const parts = [c.phone, c.address, c.gstin ? `GSTIN ${c.gstin}` : ""].filter((p) => p !== "");
+  return parts.length > 0 ? parts.join(" · ") : "No contact details";
+}
+
+function BalanceCards({ customer }: { customer: Customer }) {
+  const b = customer.balance;
+  return (
+    <div className="grid gap-3 sm:grid-cols-3">
+      <Card title="Khata balance">
+        <p id="customer-balance" className={cx("text-2xl font-semibold", b > 0 ? "text-amber-700" : b < 0 ? "text-green-700" : "text-slate-900")}>
+          {b < 0 ? `${formatMoney(-b)} advance` : formatMoney(b)}
+        </p>
+        <p className="mt-1 text-xs text-slate-600">{customer.credit_limit > 0 ? `Limit ${formatMoney(customer.credit_limit)}` : "No khata limit"}</p>
+      </Card>
+      <Card title="Last bill">
+        <p className="text-sm text-slate-800">{customer.last_bill_at ? formatDateTime(customer.last_bill_at) : "No bills yet"}</p>
+      </Card>
+      <Card title="Last reminder">
+        <p id="customer-last-reminder" className="text-sm text-slate-800">
+          {customer.last_reminded_at
+            ? `${formatDateTime(customer.last_reminded_at)} (${relativeDay(customer.last_reminded_at)})`
+            : "Never reminded"}
+        </p>
+        {customer.notes && <p className="mt-1 text-xs text-slate-600">{customer.notes}</p>}
+      </Card>
+    </div>
+  );
+}
+
+function StatementTable({ statement }: { statement: KhataStatement }) {
+  const cell = "px-3 py-2";
+  return (
+    <table className="w-full text-sm" id="khata-statement">
+      <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
+        <tr>
+          <th className={cell}>Date</th>
+          <th className={cell}>Entry</th>
+          <th className={cell}>Ref</th>
+          <th className={cx(cell, "text-right")}>They owe more</th>
+          <th className={cx(cell, "text-right")}>Paid / off</th>
+          <th className={cx(cell, "text-right")}>Balance</th>
+        </tr>
+      </thead>
+      <tbody className="divide-y divide-slate-100">
+        {statement.from !== "" && (
+          <tr>
+            <td className={cell}>{formatIsoDate(statement.from)}</td>
+            <td className={cell}>Brought forward</td>
+            <td className={cell} />
+            <td className={cell} />
+            <td className={cell} />
+            <td className={cx(cell, "text-right font-medium")}>{formatMoney(statement.opening)}</td>
+          </tr>
+        )}
+        {statement.rows.map((r, i) => (
+          <tr key={i} data-khata-row={r.kind}>
+            <td className={cx(cell, "whitespace-nowrap")}>{formatIsoDate(r.date)}</td>
+            <td className={cell}>
+              <div className="text-slate-900">
+                {KHATA_KIND_LABEL[r.kind]}
+                {r.mode ? ` · ${MODE_LABEL[r.mode]}` : ""}
+              </div>
+              {r.note && <div className="text-xs text-slate-600">{r.note}</div>}
+              {r.by_name && <div className="text-xs text-slate-500">by {r.by_name}</div>}
+            </td>
+            <td className={cx(cell, "font-mono text-xs")}>
+              {r.sale_id ? (
+                <a href={`#/bill/${r.sale_id}`} className="text-brand-700 hover:underline">
+                  {r.reference || "Bill"}
+                </a>
+              ) : (
+                r.reference || "—"
+              )}
+            </td>
+            <td className={cx(cell, "text-right")}>{r.amount > 0 ? formatMoney(r.amount) : ""}</td>
+            <td className={cx(cell, "text-right text-green-700")}>{r.amount < 0 ? formatMoney(-r.amount) : ""}</td>
+            <td className={cx(cell, "text-right font-medium")}>{formatMoney(r.balance)}</td>
+          </tr>
+        ))}
+        {statement.rows.length === 0 && (
+          <tr>
+            <td colSpan={6} className="px-3 py-6 text-center text-slate-600">
+              Nothing in this period
+            </td>
+          </tr>
+        )}
+      </tbody>
+      <tfoot className="border-t border-slate-200 bg-slate-50 font-medium">
+        <tr>
+          <td className={cell} colSpan={3}>
+            In this period
+          </td>
+          <td className={cx(cell, "text-right")}>{formatMoney(statement.debits)}</td>
+          <td className={cx(cell, "text-right text-green-700")}>{formatMoney(statement.credits)}</td>
+          <td className={cx(cell, "text-right")} id="khata-closing">
+            {formatMoney(statement.closing)}
+          </td>
+        </tr>
+      </tfoot>
+    </table>
+  );
+}
+
+function KhataTab({ customerId }: { customerId: string }) {
+  const { api } = useSession();
+  const [period, setPeriod] = useState<Period>("90");
+  const from = periodFrom(period, todayIst());
+  const statement = useQuery({
+    queryKey: statementKey(customerId, from),
+    queryFn: () => khataStatement(api, customerId, from),
+    placeholderData: keepPreviousData,
+  });
+  return (
+    <div className="space-y-3">
+      <Segmented id="khata-period" label="Period" size="sm" value={period} onChange={setPeriod} options={PERIODS} />
+      <ErrorBox error={statement.error} id="khata-error" />
+      {statement.data ? <StatementTable statement={statement.data} /> : statement.isPending && <Loading />}
+    </div>
+  );
+}
+
+export default function CustomerPage({ id = "" }: PageProps) {
+  const { api, can } = useSession();
+  const toast = useToast();
+  const client = useQueryClient();
+  const [dialog, setDialog] = useState<"collect" | "correct" | null>(null);
+  const [tab, setTab] = useState("khata");
+  const [reminding, setReminding] = useState(false);
+  const customer = useQuery({ queryKey: customerKey(id), queryFn: () => getCustomer(api, id) });
+  const c = customer.data;
+
+  const remind = async () => {
+    if (!c) return;
+    setReminding(true);
+    try {
+      await khataReminder(api, c.id);
+      toast("WhatsApp opened with the reminder — press send there", "info");
+    } catch (err) {
+      toast(normalizeError(err).message, "error");
+    } finally {
+      setReminding(false);
+      void client.invalidateQueries({ queryKey: customerKey(id) });
+      void client.invalidateQueries({ queryKey: ["board", "khata"] });
+    }
+  };
+
+  const actions = c && (
+    <>
+      {can("sales_cancel") && (
+        <Button id="customer-correct" variant="secondary" onClick={() => setDialog("correct")}>
+          Correction
+        </Button>
+      )}
+      {can("customers_write") && canRemind(c) && (
+        <Button id="customer-remind" variant="secondary" busy={reminding} onClick={remind}>
+          Remind on WhatsApp
+        </Button>
+      )}
+      {can("sales_write") && c.balance > 0 && (
+        <Button id="customer-collect" onClick={() => setDialog("collect")}>
+          Collect
+        </Button>
+      )}
+    </>
+  );
+
+  return (
+    <div data-screen="customer">
+      <button
+        type="button"
+        onClick={() => navigate("customers")}
+        className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline"
+      >
+        <ArrowLeft className="size-4" aria-hidden /> Customers
+      </button>
+      <PageHeader title={c?.name ?? "Customer"} subtitle={c ? contactLine(c) : undefined} actions={actions} />
+      <ErrorBox error={customer.error} id="customer-error" />
+      {customer.isPending && <Loading />}
+      {c && (
+        <div className="space-y-4">
+          <BalanceCards customer={c} />
+          <Card padded={false}>
+            <div className="px-4 pt-2">
+              <Tabs tabs={[{ id: "khata", label: "Khata" }]} value={tab} onChange={setTab} />
+            </div>
+            <div className="p-4">{tab === "khata" && <KhataTab customerId={c.id} />}</div>
+          </Card>
+        </div>
+      )}
+      {c && dialog === "collect" && <CollectDialog customer={c} onClose={() => setDialog(null)} />}
+      {c && dialog === "correct" && <CorrectionDialog customer={c} onClose={() => setDialog(null)} />}
+    </div>
+  );
+}

@@ -1,0 +1,142 @@
+import { useEffect, useState } from "react";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { Search, X } from "lucide-react";
+import { formatMoney } from "../../lib/formats";
+import { rowKeys, rowProps } from "../../lib/keys";
+import { navigate } from "../../lib/route";
+import { Button, EmptyState, ErrorBox, Loading, PageHeader, Segmented, TextInput, cx } from "../../lib/kit";
+import { useSession } from "../session/SessionContext";
+import { customersKey, listCustomers, type Customer, type CustomerPage } from "./calls";
+import { overLimit, relativeDay } from "./format";
+
+const PAGE_ROWS = 100;
+const SHOW_OPTIONS = [
+  { value: "all", label: "Everyone" },
+  { value: "dues", label: "Owe money" },
+] as const;
+
+function duesLine(page: CustomerPage): string {
+  if (page.with_dues === 0) return "Nobody owes anything on khata";
+  return `${formatMoney(page.total_due)} due on khata from ${page.with_dues} customer${page.with_dues === 1 ? "" : "s"}`;
+}
+
+export function KhataAmount({ customer }: { customer: Customer }) {
+  if (customer.balance === 0) return <span className="text-slate-500">—</span>;
+  if (customer.balance < 0) return <span className="text-green-700">{formatMoney(-customer.balance)} adv</span>;
+  return (
+    <span className="inline-flex flex-col items-end">
+      <span className="font-medium text-amber-700">{formatMoney(customer.balance)}</span>
+      {overLimit(customer) && <span className="text-[11px] font-semibold text-red-600">over limit</span>}
+    </span>
+  );
+}
+
+function emptyTitle(text: string, duesOnly: boolean): string {
+  if (text) return `No customer matches “${text}”`;
+  return duesOnly ? "Nobody owes anything" : "No customers yet";
+}
+
+export default function CustomersPage() {
+  const { api } = useSession();
+  const [typed, setTyped] = useState("");
+  const [text, setText] = useState("");
+  const [show, setShow] = useState<"all" | "dues">("all");
+  const [limit, setLimit] = useState(PAGE_ROWS);
+
+  useEffect(() => {
+    const wait = setTimeout(() => {
+      setText(typed.trim());
+      setLimit(PAGE_ROWS);
+    }, 150);
+    return () => clearTimeout(wait);
+  }, [typed]);
+
+  const query = { q: text, dues_only: show === "dues", limit };
+  const page = useQuery({
+    queryKey: customersKey(query),
+    queryFn: () => listCustomers(api, query),
+    placeholderData: keepPreviousData,
+  });
+  const rows = page.data?.rows ?? [];
+
+  return (
+    <div data-screen="customers">
+      <PageHeader title="Customers" subtitle={page.data ? duesLine(page.data) : undefined} />
+      <ErrorBox error={page.error} id="customers-error" />
+      <div className="mb-3 flex flex-wrap items-center gap-3">
+        <div className="relative min-w-64 flex-1">
+          <Search className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-slate-400" aria-hidden />
+          <TextInput
+            id="customers-search"
+            data-search=""
+            aria-label="Search customers"
+            placeholder="Name or mobile number"
+            value={typed}
+            onChange={(e) => setTyped(e.target.value)}
+            className="w-full pr-9 pl-9"
+          />
+          {typed !== "" && (
+            <button
+              type="button"
+              aria-label="Clear search"
+              onClick={() => setTyped("")}
+              className="absolute inset-y-0 right-0 grid w-9 place-items-center text-slate-500 hover:text-slate-800"
+            >
+              <X className="size-4" aria-hidden />
+            </button>
+          )}
+        </div>
+        <Segmented
+          id="customers-show"
+          label="Show"
+          size="sm"
+          value={show}
+          onChange={(v) => {
+            setShow(v);
+            setLimit(PAGE_ROWS);
+          }}
+          options={SHOW_OPTIONS}
+        />
+      </div>
+      {page.isPending ? (
+        <Loading />
+      ) : rows.length === 0 && page.data ? (
+        <EmptyState title={emptyTitle(text, show === "dues")} text="Customers are added from the counter (F4) or with New customer." />
+      ) : (
+        <div className="overflow-auto rounded-xl border border-slate-200 bg-white" onKeyDown={rowKeys}>
+          <table className="w-full text-sm" id="customers-table">
+            <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
+              <tr>
+                <th className="px-3 py-2">Name</th>
+                <th className="px-3 py-2">Mobile</th>
+                <th className="px-3 py-2 text-right">Khata</th>
+                <th className="px-3 py-2">Last bill</th>
+                <th className="px-3 py-2">Reminded</th>
+              </tr>
+            </thead>
+            <tbody className={cx("divide-y divide-slate-100", page.isPlaceholderData && "opacity-60")}>
+              {rows.map((c) => (
+                <tr key={c.id} {...rowProps(() => navigate(`customer/${c.id}`))} data-customer={c.name}>
+                  <td className="px-3 py-2 font-medium text-slate-900">{c.name}</td>
+                  <td className="px-3 py-2 font-mono text-slate-700">{c.phone || "—"}</td>
+                  <td className="px-3 py-2 text-right">
+                    <KhataAmount customer={c} />
+                  </td>
+                  <td className="px-3 py-2 text-slate-600">{relativeDay(c.last_bill_at)}</td>
+                  <td className="px-3 py-2 text-slate-600">{c.balance > 0 ? relativeDay(c.last_reminded_at) : "—"}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      )}
+      {page.data && rows.length < page.data.total && (
+        <div className="mt-3 text-center">
+          <Button id="customers-more" variant="secondary" onClick={() => setLimit((n) => n + PAGE_ROWS)}>
+            Show more
+          </Button>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,85 @@
+import type { Caller } from "../../lib/api";
+
+/** One customer as the core answers it; money in paise, times in UTC ms. */
+export interface Customer {
+  id: string;
+  name: string;
+  phone: string;
+  address: string;
+  gstin: string;
+  state_code: string;
+  credit_limit: number;
+  notes: string;
+  active: boolean;
+  version: number;
+  balance: number;
+  last_bill_at: number | null;
+  last_reminded_at: number | null;
+}
+
+export interface CustomerPage {
+  rows: Customer[];
+  total: number;
+  total_due: number;
+  with_dues: number;
+}
+
+export type KhataKind = "opening" | "sale" | "payment" | "return" | "cancel" | "adjust";
+export type PaymentMode = "cash" | "upi" | "card";
+
+export interface KhataRow {
+  date: string;
+  at: number;
+  kind: KhataKind;
+  amount: number;
+  mode: PaymentMode | null;
+  note: string;
+  reference: string;
+  sale_id: string | null;
+  balance: number;
+  by_name: string | null;
+}
+
+export interface KhataStatement {
+  customer: Customer;
+  from: string;
+  to: string;
+  opening: number;
+  rows: KhataRow[];
+  closing: number;
+  debits: number;
+  credits: number;
+}
+
+export interface KhataReceipt {
+  receipt_no: string;
+  date: string;
+  amount: number;
+  mode: PaymentMode;
+  note: string;
+  customer: Customer;
+  received_by: string;
+}
+
+export interface CustomerQuery {
+  q: string;
+  dues_only: boolean;
+  limit: number;
+}
+
+export const customersKey = (query: CustomerQuery) => ["customers", "list", query.q, query.dues_only, query.limit] as const;
+export const customerKey = (id: string) => ["customer", id] as const;
+export const statementKey = (id: string, from: string) => ["customers", "statement", id, from] as const;
+
+export const listCustomers = (api: Caller, query: CustomerQuery) =>
+  api<CustomerPage>("list_customers", { query: { ...query, offset: 0 } });
+export const getCustomer = (api: Caller, id: string) => api<Customer>("get_customer", { id });
+export const khataStatement = (api: Caller, customerId: string, from: string) =>
+  api<KhataStatement>("khata_statement", { customer_id: customerId, from, to: "" });
+export const khataReminder = (api: Caller, customerId: string) => api<null>("khata_reminder", { customer_id: customerId });
+export const collectKhata = (
+  api: Caller,
+  input: { request_id: string; customer_id: string; amount: number; mode: PaymentMode; note: string },
+) => api<KhataReceipt>("collect_khata", { input });
+export const adjustKhata = (api: Caller, customerId: string, amount: number, reason: string) =>
+  api<Customer>("adjust_khata", { customer_id: customerId, amount, reason });

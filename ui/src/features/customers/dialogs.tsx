@@ -1,0 +1,186 @@
+import { useState, type FormEvent } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { formatMoney, parseRupees } from "../../lib/formats";
+import { Button, Dialog, ErrorBox, Field, Segmented, TextInput, useAttempt, useToast } from "../../lib/kit";
+import { useSession } from "../session/SessionContext";
+import { adjustKhata, collectKhata, type Customer, type PaymentMode } from "./calls";
+
+const MODES = [
+  { value: "cash", label: "Cash" },
+  { value: "upi", label: "UPI" },
+  { value: "card", label: "Card" },
+] as const;
+
+const REASONS = ["Settled — balance written off", "Due from before not entered", "Rounded off", "Entered twice by mistake"];
+
+/** A version-4 UUID from the platform's random source. */
+export function newRequestId(): string {
+  const b = crypto.getRandomValues(new Uint8Array(16));
+  b[6] = (b[6]! & 0x0f) | 0x40;
+  b[8] = (b[8]! & 0x3f) | 0x80;
+  const hex = Array.from(b, (x) => x.toString(16).padStart(2, "0")).join("");
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+/** Paise as typed rupees: 123450 → "1234.5". */
+export function rupeesText(paise: number): string {
+  const whole = Math.floor(paise / 100);
+  const rest = paise % 100;
+  if (rest === 0) return String(whole);
+  return `${whole}.${String(rest).padStart(2, "0").replace(/0$/, "")}`;
+}
+
+/** What changes after money moves on a customer's khata. */
+function useRefreshKhata(customerId: string) {
+  const client = useQueryClient();
+  return (sales: boolean) => {
+    void client.invalidateQueries({ queryKey: ["customers"] });
+    void client.invalidateQueries({ queryKey: ["customer", customerId] });
+    void client.invalidateQueries({ queryKey: ["board", "khata"] });
+    if (sales) void client.invalidateQueries({ queryKey: ["sales"] });
+  };
+}
+
+export function CollectDialog({ customer, onClose }: { customer: Customer; onClose: () => void }) {
+  const { api } = useSession();
+  const toast = useToast();
+  const refresh = useRefreshKhata(customer.id);
+  // One request id for the dialog's life: a save repeated after a failure can't take the money twice.
+  const [requestId] = useState(newRequestId);
+  const [amount, setAmount] = useState(() => rupeesText(Math.max(customer.balance, 0)));
+  const [mode, setMode] = useState<PaymentMode>("cash");
+  const [note, setNote] = useState("");
+  const { busy, error, setError, attempt } = useAttempt();
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    const paise = parseRupees(amount);
+    if (paise === null || paise <= 0) {
+      setError({ code: "validation", message: "Enter the amount received, like 500 or 499.50" });
+      return;
+    }
+    const receipt = await attempt(() =>
+      collectKhata(api, { request_id: requestId, customer_id: customer.id, amount: paise, mode, note }),
+    );
+    if (!receipt) return;
+    const left = receipt.customer.balance;
+    toast(
+      `Received ${formatMoney(receipt.amount)} · receipt ${receipt.receipt_no}${left > 0 ? ` · still due ${formatMoney(left)}` : " · all clear"}`,
+      "success",
+    );
+    refresh(true);
+    onClose();
+  };
+
+  return (
+    <Dialog
+      open
+      title={`Collect from ${customer.name}`}
+      onClose={onClose}
+      id="collect-dialog"
+      footer={
+        <Button id="collect-save" type="submit" form="collect-form" busy={busy}>
+          Save
+        </Button>
+      }
+    >
+      <form id="collect-form" onSubmit={submit} className="space-y-4">
+        <p className="text-sm font-medium text-amber-700">They owe {formatMoney(customer.balance)}.</p>
+        <Field label="Amount received (₹)">
+          <TextInput id="collect-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
+        </Field>
+        <Field label="Paid by">
+          <Segmented id="collect-mode" label="Paid by" value={mode} onChange={setMode} options={MODES} />
+        </Field>
+        <Field label="Note" hint="UPI reference, who paid…">
+          <TextInput id="collect-note" maxLength={120} value={note} onChange={(e) => setNote(e.target.value)} />
+        </Field>
+        <ErrorBox error={error} id="collect-error" />
+      </form>
+    </Dialog>
+  );
+}
+
+export function CorrectionDialog({ customer, onClose }: { customer: Customer; onClose: () => void }) {
+  const { api } = useSession();
+  const toast = useToast();
+  const refresh = useRefreshKhata(customer.id);
+  const [direction, setDirection] = useState<"less" | "more">("less");
+  const [amount, setAmount] = useState("");
+  const [reason, setReason] = useState("");
+  const { busy, error, setError, attempt } = useAttempt();
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (reason.trim() === "") return;
+    const paise = parseRupees(amount);
+    if (paise === null || paise <= 0) {
+      setError({ code: "validation", message: "Enter the amount, like 50 or 49.50" });
+      return;
+    }
+    const saved = await attempt(() => adjustKhata(api, customer.id, direction === "less" ? -paise : paise, reason));
+    if (!saved) return;
+    toast(`Khata corrected · balance now ${formatMoney(saved.balance)}`, "success");
+    refresh(false);
+    onClose();
+  };
+
+  return (
+    <Dialog
+      open
+      title={`Correct ${customer.name}'s khata`}
+      onClose={onClose}
+      id="correction-dialog"
+      footer={
+        <>
+          <Button variant="secondary" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button id="correction-save" type="submit" form="correction-form" busy={busy} disabled={reason.trim() === ""}>
+            Save correction
+          </Button>
+        </>
+      }
+    >
+      <form id="correction-form" onSubmit={submit} className="space-y-4">
+        <p className="text-sm text-slate-600">
+          For money that isn't a bill or a payment. It shows on their statement with the reason, and in the activity log.
+        </p>
+        <Field label="Direction">
+          <Segmented
+            id="correction-direction"
+            label="Direction"
+            value={direction}
+            onChange={setDirection}
+            options={[
+              { value: "less", label: "They owe less" },
+              { value: "more", label: "They owe more" },
+            ]}
+          />
+        </Field>
+        <Field label="Amount (₹)">
+          <TextInput id="correction-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
+        </Field>
+        <div className="flex flex-col gap-1.5">
+          <label htmlFor="correction-reason" className="text-xs font-semibold tracking-wide text-slate-600 uppercase">
+            Reason
+          </label>
+          <div className="flex flex-wrap gap-1.5">
+            {REASONS.map((r) => (
+              <button
+                key={r}
+                type="button"
+                onClick={() => setReason(r)}
+                className="rounded-full border border-slate-300 px-2.5 py-1 text-xs text-slate-700 hover:border-brand-500 hover:text-brand-700"
+              >
+                {r}
+              </button>
+            ))}
+          </div>
+          <TextInput id="correction-reason" maxLength={200} value={reason} onChange={(e) => setReason(e.target.value)} />
+        </div>
+        <ErrorBox error={error} id="correction-error" />
+      </form>
+    </Dialog>
+  );
+}

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -23,6 +24,7 @@
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
+#include "storage/sales/sale_store.hpp"
 #include "storage/secret_store_memory.hpp"
 
 namespace rv::bench {
@@ -353,6 +355,105 @@ void fill_customers(storage::Db& db, const storage::InstallIdentity& identity, c
   must(tx.commit(), "commit");
 }
 
+// Counter bills across the same two years, written through the bill store as a posting writes
+// them: one to seven lines from batches that have the stock, each taken by a sale move, paid
+// in cash or by UPI; a third name a customer with a phone, a tenth a patient. Their numbers
+// run in a series of their own ("SY/"), so the program's own bills never meet them.
+void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const ShopSize& size, Random& random,
+                const std::string& busy_medicine_id) {
+  if (size.sale_lines <= 0) return;
+  struct Stock {
+    RowId batch;
+    storage::SaleLine line;  // the medicine and batch texts of a line from it
+    std::int64_t left = 0;
+  };
+  std::vector<Stock> stock;
+  {
+    auto stmt = must(db.prepare("SELECT b.id, b.medicine_id, m.name, m.manufacturer, m.pack_size, m.pack_unit, "
+                                "m.loose_unit, b.batch_no, b.expiry, b.mrp_paise, b.qty_units FROM batches b "
+                                "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0 AND m.id <> ?1 ORDER BY b.rowid"),
+                     "stock");
+    stmt.bind_all(busy_medicine_id);
+    while (must(stmt.step(), "stock")) {
+      Stock s;
+      s.batch = *storage::parse_row_id(stmt.text(0));
+      s.line.medicine_id = *storage::parse_row_id(stmt.text(1));
+      s.line.batch_id = s.batch;
+      s.line.name = stmt.text(2);
+      s.line.manufacturer = stmt.text(3);
+      s.line.pack_size = stmt.int64(4);
+      s.line.pack_unit = stmt.text(5);
+      s.line.loose_unit = stmt.text(6);
+      s.line.batch_no = stmt.text(7);
+      s.line.expiry = stmt.text(8);
+      s.line.mrp = s.line.rate = stmt.int64(9);
+      s.left = stmt.int64(10);
+      stock.push_back(std::move(s));
+    }
+  }
+  std::int64_t units_left = 0;
+  for (const auto& s : stock) units_left += s.left;
+  constexpr std::int64_t kDayMs = 86'400'000;
+  constexpr std::int64_t kSpanDays = 730;
+  const std::int64_t start = domain::now_ms() - kSpanDays * kDayMs;
+  std::map<std::string, std::uint32_t> numbers;  // per financial year
+  std::int64_t written = 0;
+  // A shop too small for its bills sells what it has and stops there.
+  while (written < size.sale_lines && units_left > 0) {
+    auto tx = must(storage::Transaction::begin(db), "begin");
+    const std::int64_t stop = std::min(size.sale_lines, written + kRowsPerTransaction);
+    while (written < stop && units_left > 0) {
+      const std::int64_t lines = std::min<std::int64_t>(1 + random.below(7), stop - written);
+      const domain::Date day = domain::ist_date_from_ms(start + written * kSpanDays * kDayMs / size.sale_lines);
+      storage::NewSale sale;
+      sale.request_id = storage::new_row_id();
+      sale.bill_date = domain::format_date(day);
+      sale.fy = domain::financial_year_label(day);
+      sale.bill_no = fmt::format("SY/{}/{:06}", sale.fy, ++numbers[sale.fy]);
+      sale.supply = domain::Supply::NoTax;
+      if (random.chance(33)) {
+        sale.party.customer_name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
+        sale.party.customer_phone = fmt::format("{}{:09}", 7 + random.below(3), random.below(1'000'000'000));
+      }
+      if (random.chance(10)) sale.party.patient_name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
+      std::vector<std::pair<std::size_t, storage::SaleLine>> rows;
+      for (std::int64_t l = 0; l < lines && units_left > 0; ++l) {
+        std::size_t at = static_cast<std::size_t>(random.below(static_cast<std::int64_t>(stock.size())));
+        while (stock[at].left == 0) at = (at + 1) % stock.size();
+        storage::SaleLine line = stock[at].line;
+        line.units = 1 + random.below(std::min(stock[at].left, line.pack_size));
+        stock[at].left -= line.units;
+        units_left -= line.units;
+        const domain::Paise total = (line.mrp * line.units + line.pack_size / 2) / line.pack_size;
+        line.calc = {total, 0, total, 0, 0, 0, total};
+        sale.totals.gross += total;
+        rows.emplace_back(at, std::move(line));
+      }
+      sale.totals.taxable = sale.totals.exact = sale.totals.grand_total = sale.totals.gross;
+      sale.paid = sale.totals.grand_total;
+      const RowId id = storage::new_row_id();
+      must(storage::insert_sale(db, identity, id, sale), "sale");
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        must(storage::insert_sale_line(db, identity, id, static_cast<std::int64_t>(i), rows[i].second), "sale line");
+        must(storage::apply_stock_move(db, identity, stock[rows[i].first].batch,
+                                       {"", -rows[i].second.units, storage::StockReference{"sales", id.text()},
+                                        storage::StockMoveKind::Sale}),
+             "sale move");
+      }
+      must(storage::insert_sale_payment(
+               db, identity, id,
+               {random.chance(30) ? domain::PaymentMode::Upi : domain::PaymentMode::Cash, sale.paid, ""}),
+           "payment");
+      written += static_cast<std::int64_t>(rows.size());
+    }
+    must(tx.commit(), "commit");
+  }
+  // Each bill made at a time of its own day, as the counter would have.
+  must(db.execute("UPDATE sales SET created_at = (CAST(julianday(bill_date) * 86400000 AS INTEGER) - "
+                  "210866760000000 + (rowid * 7919) % 43200000 + 14400000) WHERE bill_no LIKE 'SY/%'"),
+       "sale times");
+}
+
 bool take_number(std::string_view arg, std::string_view flag, std::int64_t& out) {
   if (!arg.starts_with(flag)) return false;
   arg.remove_prefix(flag.size());
@@ -368,6 +469,7 @@ ShopFacts fill_synthetic_shop(storage::Db& db, const ShopSize& size, std::uint64
   ShopFacts facts;
   fill_medicines(db, identity, size, random, facts);
   fill_customers(db, identity, size, random);
+  fill_sales(db, identity, size, random, facts.busy_medicine_id);
   must(storage::meta_set(db, kFactsBarcode, facts.barcode), "facts");
   must(storage::meta_set(db, kFactsBusy, facts.busy_medicine_id), "facts");
   return facts;
@@ -380,7 +482,8 @@ ShopSize take_shop_size(int& argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (take_number(arg, "--medicines=", size.medicines) || take_number(arg, "--moves=", size.busy_moves) ||
-        take_number(arg, "--customers=", size.customers) || take_number(arg, "--khata=", size.khata_rows)) {
+        take_number(arg, "--customers=", size.customers) || take_number(arg, "--khata=", size.khata_rows) ||
+        take_number(arg, "--sale-lines=", size.sale_lines)) {
       continue;
     }
     if (take_number(arg, "--batches=", size.batches)) {
@@ -396,8 +499,8 @@ ShopSize take_shop_size(int& argc, char** argv) {
 
 std::filesystem::path default_shop_folder(const ShopSize& size) {
   return std::filesystem::temp_directory_path() /
-         fmt::format("rivano-bench-shop-v{}-{}-{}-{}-{}-{}", storage::kLatestSchemaVersion, size.medicines,
-                     size.batches, size.busy_moves, size.customers, size.khata_rows);
+         fmt::format("rivano-bench-shop-v{}-{}-{}-{}-{}-{}-{}", storage::kLatestSchemaVersion, size.medicines,
+                     size.batches, size.busy_moves, size.customers, size.khata_rows, size.sale_lines);
 }
 
 OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSize& size) {

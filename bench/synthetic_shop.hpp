@@ -22,10 +22,12 @@ struct ShopSize {
   std::int64_t busy_moves = 100'000;  // the ledger of the one busy medicine
   std::int64_t customers = 50'000;
   std::int64_t khata_rows = 1'000'000;  // spread over the customers and two years
+  std::int64_t sale_lines = 1'000'000;  // posted bill lines over the same two years
 };
 
 // The size from the options --medicines= --batches= (default: twice the medicines)
-// --moves= --customers= --khata=, which are taken out of argv; the rest keep their order.
+// --moves= --customers= --khata= --sale-lines=, which are taken out of argv; the rest keep
+// their order.
 ShopSize take_shop_size(int& argc, char** argv);
 
 // What the benchmarks look up in a shop they did not write themselves.
@@ -53,7 +55,7 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
 OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size);
 
 // The temporary folder's "rivano-bench-shop-v{schema}-{medicines}-{batches}-{moves}-{customers}-
-// {khata}": a new schema version builds a new shop.
+// {khata}-{sale lines}": a new schema version builds a new shop.
 std::filesystem::path default_shop_folder(const ShopSize& size);
 
 }  // namespace rv::bench

@@ -16,7 +16,7 @@ class SyntheticShopTest : public storage::testing::MigratedDbTest {};
 // The shop is written through the stores, so a small one must read back whole through the
 // program's own checks and screens.
 TEST_F(SyntheticShopTest, ASmallShopIsWholeAndConsistent) {
-  const ShopSize size{400, 800, 300, 60, 900};
+  const ShopSize size{400, 800, 300, 60, 900, 2000};
   const ShopFacts facts = fill_synthetic_shop(db_, size);
   EXPECT_EQ(*db_.query_int("SELECT count(*) FROM medicines"), size.medicines + 1);
   EXPECT_EQ(*db_.query_int("SELECT count(*) FROM batches"), size.batches + 1);
@@ -27,6 +27,7 @@ TEST_F(SyntheticShopTest, ASmallShopIsWholeAndConsistent) {
   EXPECT_GT(*db_.query_int("SELECT count(*) FROM batches WHERE qty_units = 0"), 0);
   EXPECT_EQ(*db_.query_int("SELECT count(*) FROM customers"), size.customers);
   EXPECT_EQ(*db_.query_int("SELECT count(*) FROM khata"), size.khata_rows);
+  EXPECT_EQ(*db_.query_int("SELECT count(*) FROM sale_lines"), size.sale_lines);
   EXPECT_EQ(*db_.query_int("SELECT count(*) FROM (SELECT customer_id FROM khata GROUP BY customer_id "
                            "HAVING sum(amount) < 0)"),
             0)

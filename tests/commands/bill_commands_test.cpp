@@ -1,5 +1,5 @@
 // The counter's quote and post through the dispatcher: who may bill, who sees costs, and a
-// saved bill answered again for a repeated request.
+// saved bill answered again for a repeated request; the bills list, one bill and its print.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,6 +67,51 @@ TEST_F(BillCommands, QuoteThenPostOnce) {
       << "a repeated request answers the bill already saved";
   EXPECT_EQ(client.call("quote_bill", {{"token", cashier}, {"input", input(40, 12000)}}).value["problems"][0]["message"],
             "Only 3 strips + 5 tablets of Dolo 650 in stock");
+}
+
+TEST_F(BillCommands, ASavedBillIsListedOpenedAndPrinted) {
+  const json bill = json::parse(answer("post_bill", {{"token", cashier}, {"input", input(15, 4500)}}));
+  const std::string id = bill["sale"]["id"];
+  for (const char* key : {"sale", "lines", "payments", "title", "customer_balance", "returns", "request_id", "rx",
+                          "cancel_blocked"}) {
+    EXPECT_TRUE(bill.contains(key)) << key;
+  }
+  EXPECT_EQ(bill["request_id"], request_id);
+
+  const json page = client.call("list_sales", {{"token", cashier}, {"query", json::object()}}).value;
+  EXPECT_EQ(page["total"], 1) << page.dump();
+  EXPECT_EQ(page["amount"], 4500);
+  EXPECT_EQ(page["rows"][0]["id"], id);
+  EXPECT_EQ(page["rows"][0]["items"], 1);
+  const json by_array =
+      client.call("list_sales", {{"token", cashier}, {"query", {"", "", bill["sale"]["bill_no"], nullptr, "posted"}}})
+          .value;
+  EXPECT_EQ(by_array["total"], 1) << by_array.dump();
+  EXPECT_NE(answer("list_sales", {{"token", cashier}, {"query", json{{"status", "open"}}}}).find("invalid args"),
+            std::string::npos);
+
+  EXPECT_EQ(json::parse(answer("sale_detail", {{"token", cashier}, {"id", id}})), bill);
+  const json print = client.call("sale_print", {{"token", cashier}, {"id", id}}).value;
+  EXPECT_EQ(print["detail"], bill);
+  EXPECT_EQ(print["printed_by"], "cal");
+  EXPECT_EQ(print["upi_uri"], nullptr);
+  EXPECT_EQ(print["amount_words"], "Rupees Forty Five Only");
+  EXPECT_TRUE(print["shop"].contains("upi_vpa"));
+
+  const json mixed = {{"username", "mia"}, {"display_name", "Mia"}, {"roles", {"store", "cashier"}}, {"active", true},
+                      {"qualification", ""}, {"registration_no", ""}, {"password", "password1"}};
+  ASSERT_TRUE(client.call("save_user", {{"token", owner}, {"id", nullptr}, {"input", mixed}}).ok);
+  const std::string first = sign_in("mia", "password1");
+  ASSERT_TRUE(client.call("change_password", {{"token", first}, {"old", "password1"}, {"new", "password2"}}).ok);
+  const std::string store_cashier = sign_in("mia", "password2");
+  const std::string refused = R"({"code":"forbidden","message":"You don't have permission to do this"})";
+  for (const char* command : {"sale_detail", "sale_print"}) {
+    EXPECT_EQ(answer(command, {{"token", store}, {"id", id}}), refused) << command;
+    EXPECT_TRUE(client.call(command, {{"token", store_cashier}, {"id", id}}).ok) << command;
+  }
+  EXPECT_EQ(answer("list_sales", {{"token", store}, {"query", json::object()}}), refused);
+  EXPECT_EQ(answer("sale_detail", {{"token", cashier}, {"id", storage::new_row_id().text()}}),
+            R"({"code":"not_found","message":"bill not found"})");
 }
 
 TEST_F(BillCommands, Refusals) {

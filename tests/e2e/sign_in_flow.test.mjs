@@ -220,7 +220,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     for (const route of ADMIN_ONLY) {
       assert.equal(await present(driver, `#nav-${route}`), false, `a cashier sees ${route}`);
     }
-    await openPage(driver, "counter", "counter");
+    await openPage(driver, "counter", "counter", '[data-screen="counter"]');
     await openPage(driver, "customers", "customers", '[data-screen="customers"]');
     await screenshot(driver, "flow-07-cashier-shell");
 

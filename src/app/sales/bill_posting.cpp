@@ -30,18 +30,6 @@ storage::StorageResult<RxStatus> parse_order_status(std::string_view text) {
   return std::unexpected(domain::DomainError::invalid(fmt::format("order status {}", text)));
 }
 
-AppResult<PostedBill> read_posted_bill(storage::Db& db, const storage::RowId& id) {
-  auto read = [&]() -> storage::StorageResult<PostedBill> {
-    PostedBill bill;
-    RV_ASSIGN(bill.sale, storage::get_sale(db, id));
-    RV_ASSIGN(bill.lines, storage::list_sale_lines(db, id));
-    RV_ASSIGN(bill.payments, storage::list_sale_payments(db, id));
-    return bill;
-  }();
-  if (!read) return std::unexpected(map_storage_error(read.error()));
-  return std::move(*read);
-}
-
 }  // namespace
 
 BillPosting bill_posting_of(const BillQuote& quote, const BillInput& input, const ShopSettings& settings,
@@ -134,16 +122,16 @@ AppResult<storage::RowId> insert_bill(storage::Db& db, const Actor& actor, const
   });
 }
 
-AppResult<PostedBill> post_bill(AppState& app, const Actor& actor, const BillArgs& args) {
+AppResult<SaleDetail> post_bill(AppState& app, const Actor& actor, const BillArgs& args) {
   const BillInput& input = args.input;
   RV_ASSIGN(ShopSettings settings, load_settings(app));
   const domain::Date today_date = domain::ist_date_from_ms(domain::now_ms());
   const std::string today = domain::format_date(today_date);
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto posted = [&]() -> AppResult<PostedBill> {
+  auto posted = [&]() -> AppResult<SaleDetail> {
     auto earlier = storage::find_sale_by_request(*db, input.request_id);
     if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
-    if (*earlier) return read_posted_bill(*db, **earlier);
+    if (*earlier) return load_sale_detail(*db, actor, **earlier, today);
 
     RV_ASSIGN(BillQuote quote, build_bill_quote(actor, *db, input, settings, today));
     if (!quote.missing_settings.empty()) {
@@ -174,23 +162,10 @@ AppResult<PostedBill> post_bill(AppState& app, const Actor& actor, const BillArg
     const BillPosting posting = bill_posting_of(quote, input, settings, today,
                                                  domain::financial_year_label(today_date), *reason);
     RV_ASSIGN(storage::RowId id, insert_bill(*db, actor, posting));
-    return read_posted_bill(*db, id);
+    return load_sale_detail(*db, actor, id, today);
   }();
   unlock_db(std::move(db));
-  if (posted && !actor_has_permission(actor, Permission::CostView)) {
-    for (auto& line : posted->lines) line.cost.reset();
-  }
   return posted;
-}
-
-void serialize_posted_bill(std::string& out, const PostedBill& bill) {
-  wire::ObjectWriter o(out);
-  storage::serialize_sale(o.key("sale"), bill.sale);
-  o.field("lines", bill.lines);
-  wire::write_array(o.key("payments"), bill.payments, [](std::string& s, const storage::SalePayment& p) {
-    wire::write_result(s, p);
-  });
-  o.close();
 }
 
 }  // namespace rv::app

@@ -13,6 +13,7 @@
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "app/sales/bill_quote.hpp"
+#include "app/sales/sale_detail.hpp"
 #include "storage/sales/sale.hpp"
 #include "storage/sqlite.hpp"
 
@@ -60,21 +61,11 @@ storage::StorageResult<std::optional<storage::RowId>> link_rx_order_to_bill(stor
                                                                             const storage::RowId& request_id,
                                                                             const storage::RowId& sale_id);
 
-// What post_bill answers until the full bill view is there: the bill with its lines and
-// payments.
-struct PostedBill {
-  storage::Sale sale;
-  std::vector<storage::SaleLine> lines;
-  std::vector<storage::SalePayment> payments;
-};
-
 // The body of post_bill after the guard (sales_write): under one hold of the lock, a bill
 // already posted for the request answers as it is; otherwise the quote and the refusals in
 // order (missing shop details, the first block problem, no lines, the reason's length, a
-// missing reason, money still due, a changed total), then insert_bill. Answers the saved bill.
-AppResult<PostedBill> post_bill(AppState& app, const Actor& actor, const BillArgs& args);
-
-void serialize_posted_bill(std::string& out, const PostedBill& bill);
-inline void write_value(std::string& out, const PostedBill& bill) { serialize_posted_bill(out, bill); }
+// missing reason, money still due, a changed total), then insert_bill. Answers the saved
+// bill's detail.
+AppResult<SaleDetail> post_bill(AppState& app, const Actor& actor, const BillArgs& args);
 
 }  // namespace rv::app

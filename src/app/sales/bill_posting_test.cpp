@@ -190,21 +190,25 @@ TEST_F(BillPostingTest, RefusalsComeInOrderAndWriteNothing) {
 TEST_F(BillPostingTest, TheScheduleReasonIsKeptOnlyWhenTheQuoteAskedForIt) {
   const auto h1 = tablets("Alprax", domain::Schedule::H1, true, 0);
   batch(h1, "A1", date_in_days(30), 100, 10000);
-  BillInput asked = bill({line(h1, 10)}, {cash(10000)});
-  asked.schedule_reason = "  regular   patient ";
-  auto posted = post(asked, pharmacist_);
-  ASSERT_TRUE(posted) << refusal(posted);
-  EXPECT_EQ(posted->sale.schedule_reason, "regular patient");
-  EXPECT_NE(last_audit("sales.create").find(R"("schedule_override":true)"), std::string::npos);
-
   const auto dolo = tablets("Dolo 650", domain::Schedule::None, true, 0);
   batch(dolo, "B1", date_in_days(30), 100, 10000);
-  BillInput unasked = bill({line(dolo, 10)}, {cash(10000)});
-  unasked.schedule_reason = "typed anyway";
-  auto plain = post(unasked, pharmacist_);
-  ASSERT_TRUE(plain) << refusal(plain);
-  EXPECT_EQ(plain->sale.schedule_reason, "");
-  EXPECT_NE(last_audit("sales.create").find(R"("schedule_override":false)"), std::string::npos);
+  const struct {
+    storage::RowId medicine;
+    const char* typed;
+    const char* kept;
+    const char* override_detail;
+  } cases[] = {
+      {h1, "  regular   patient ", "regular patient", R"("schedule_override":true)"},
+      {dolo, "typed anyway", "", R"("schedule_override":false)"},
+  };
+  for (const auto& c : cases) {
+    BillInput in = bill({line(c.medicine, 10)}, {cash(10000)});
+    in.schedule_reason = c.typed;
+    auto posted = post(in, pharmacist_);
+    ASSERT_TRUE(posted) << refusal(posted);
+    EXPECT_EQ(posted->sale.schedule_reason, c.kept) << c.typed;
+    EXPECT_NE(last_audit("sales.create").find(c.override_detail), std::string::npos) << c.typed;
+  }
 }
 
 TEST_F(BillPostingTest, BillNumbersRunPerFinancialYear) {

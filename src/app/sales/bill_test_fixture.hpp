@@ -100,7 +100,7 @@ class BillTest : public MedicinesTest {
     return q ? *q : BillQuote{};
   }
 
-  AppResult<PostedBill> post(const BillInput& in, const Actor& who) { return post_bill(app(), who, {in}); }
+  AppResult<SaleDetail> post(const BillInput& in, const Actor& who) { return post_bill(app(), who, {in}); }
 
   static std::string today() { return date_in_days(0); }
 

@@ -69,15 +69,23 @@ const writesPurchases = (c: Can) => hasPurchaseAccess(c) && c("purchases_write")
 
 export const PAGES = definePages([
   { key: "today", path: "home", title: "Today", sidebar: { label: "Today", icon: House } },
-  { key: "counter", path: "counter", title: "Counter", guard: sells, sidebar: { label: "Counter", icon: ShoppingCart } },
+  {
+    key: "counter",
+    path: "counter",
+    title: "Counter",
+    guard: sells,
+    sidebar: { label: "Counter", icon: ShoppingCart },
+    screen: () => import("../features/counter/CounterPage"),
+  },
 
   {
     key: "bills",
     path: "bills",
     title: "Bills",
     sidebar: { label: "Bills", icon: ReceiptText, shown: (c) => c("sales_write") || c("reports_finance") },
+    screen: () => import("../features/bills/BillsPage"),
   },
-  { key: "bill", path: "bill/:id", title: "Bill", otherwise: "bills", lights: "bills" },
+  { key: "bill", path: "bill/:id", title: "Bill", otherwise: "bills", lights: "bills", screen: () => import("../features/bills/BillPage") },
   { key: "bill-return", path: "bill/:id/return", title: "Sale return", lights: "bills" },
 
   {

@@ -1,0 +1,72 @@
+#include "app/sales/bill_print.hpp"
+
+#include "app/sales/upi_link.hpp"
+#include "app/wire/result_fields.hpp"
+#include "domain/state_codes.hpp"
+#include "domain/try.hpp"
+#include "domain/words.hpp"
+#include "storage/audit.hpp"
+#include "storage/users/user_store.hpp"
+
+namespace rv::app {
+namespace {
+
+std::string state_name_of(std::string_view code) {
+  if (code.empty()) return {};
+  return std::string(domain::gst_state_name(code).value_or(""));
+}
+
+}  // namespace
+
+std::optional<std::string> bill_upi_uri(const ShopSettings& shop, const storage::Sale& sale) {
+  if (!shop.show_upi_qr || shop.upi_vpa.empty() || sale.status != domain::DocStatus::Posted || sale.credit <= 0) {
+    return std::nullopt;
+  }
+  return build_upi_uri(shop.shop_name, shop.upi_vpa, shop.upi_payee_name, sale.bill_no, sale.credit);
+}
+
+storage::StorageResult<void> audit_bill_print(storage::Db& db, const storage::RowId& user_id,
+                                              const storage::RowId& bill_id, const std::string& bill_no) {
+  return storage::write_audited(db, storage::AuditNote{user_id, "sales.print",
+                                                       storage::AuditEntity{"sales", bill_id},
+                                                       nlohmann::json{{"bill_no", bill_no}}});
+}
+
+AppResult<BillPrint> sale_print(AppState& app, const Actor& actor, const SaleIdArgs& in) {
+  RV_ASSIGN(ShopSettings shop, load_settings(app));
+  const std::string today = business_today();
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto printed = [&]() -> AppResult<BillPrint> {
+    BillPrint p;
+    RV_ASSIGN(p.detail, load_sale_detail(*db, actor, in.id, today));
+    auto user = storage::get_user(*db, actor.user_id);
+    if (!user) return std::unexpected(map_storage_error(user.error()));
+    p.printed_by = user->display_name;
+    p.upi_uri = bill_upi_uri(shop, p.detail.sale);
+    if (shop.gst_mode == GstMode::Composition) {
+      p.tax_note = "Composition taxable person, not eligible to collect tax on supplies";
+    }
+    if (auto audited = audit_bill_print(*db, actor.user_id, p.detail.sale.id, p.detail.sale.bill_no); !audited) {
+      return std::unexpected(map_storage_error(audited.error()));
+    }
+    p.amount_words = domain::amount_in_words(p.detail.sale.totals.grand_total);
+    p.state_name = state_name_of(shop.state_code);
+    p.customer_state_name = state_name_of(p.detail.sale.party.customer_state);
+    p.shop = std::move(shop);
+    return p;
+  }();
+  unlock_db(std::move(db));
+  return printed;
+}
+
+void serialize_bill_print(std::string& out, const BillPrint& p) {
+  wire::ObjectWriter o(out);
+  serialize_sale_detail(o.key("detail"), p.detail);
+  serialize_shop_field(o, p.shop);
+  o.field("state_name", p.state_name).field("customer_state_name", p.customer_state_name);
+  o.field("amount_words", p.amount_words).field("tax_note", p.tax_note);
+  o.field("upi_uri", p.upi_uri).field("printed_by", p.printed_by);
+  o.close();
+}
+
+}  // namespace rv::app

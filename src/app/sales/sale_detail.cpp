@@ -1,0 +1,79 @@
+#include "app/sales/sale_detail.hpp"
+
+#include "app/auth/access.hpp"
+#include "app/customers/khata_ledger.hpp"
+#include "app/sales/bill_cancellation.hpp"
+#include "app/sales/prescription_photo_wire.hpp"
+#include "app/sales/sale_return_wire.hpp"
+#include "app/sales/sale_wire.hpp"
+#include "app/wire/result_fields.hpp"
+#include "domain/bill_rules.hpp"
+#include "domain/dates.hpp"
+#include "domain/try.hpp"
+#include "storage/row_reads.hpp"
+#include "storage/sales/sale_return_store.hpp"
+#include "storage/sales/sale_store.hpp"
+
+namespace rv::app {
+namespace {
+
+storage::StorageResult<storage::RowId> read_request_id(storage::Db& db, const storage::RowId& id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT request_id FROM sales WHERE id = ?1", id.text()));
+  if (!row) return std::unexpected(storage::StorageError::not_found("bill"));
+  return storage::column_row_id(*row, 0);
+}
+
+}  // namespace
+
+std::string business_today() { return domain::format_date(domain::ist_date_from_ms(domain::now_ms())); }
+
+AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, const storage::RowId& id,
+                                       std::string_view today) {
+  SaleDetail d;
+  auto sale = storage::get_sale(db, id);
+  if (!sale) return std::unexpected(map_storage_error(sale.error()));
+  d.sale = std::move(*sale);
+  if (auto cancellable = check_bill_cancellable(db, d.sale, today); !cancellable) {
+    d.cancel_blocked = cancellable.error().message;
+  }
+  auto rest = [&]() -> storage::StorageResult<void> {
+    RV_ASSIGN(d.returns, storage::list_bill_returns(db, id));
+    RV_ASSIGN(d.request_id, read_request_id(db, id));
+    RV_ASSIGN(d.rx, storage::list_rx_images(db, d.request_id));
+    RV_ASSIGN(d.lines, storage::list_sale_lines(db, id));
+    RV_ASSIGN(d.payments, storage::list_sale_payments(db, id));
+    if (d.sale.party.customer_id) {
+      RV_ASSIGN(d.customer_balance, get_khata_balance(db, *d.sale.party.customer_id));
+    }
+    return {};
+  }();
+  if (!rest) return std::unexpected(map_storage_error(rest.error()));
+  if (!actor_has_permission(actor, Permission::CostView)) {
+    for (auto& line : d.lines) line.cost.reset();
+  }
+  d.title = std::string(domain::bill_title(d.sale.supply));
+  return d;
+}
+
+AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleIdArgs& in) {
+  const std::string today = business_today();
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto detail = load_sale_detail(*db, actor, in.id, today);
+  unlock_db(std::move(db));
+  return detail;
+}
+
+void serialize_sale_detail(std::string& out, const SaleDetail& d) {
+  wire::ObjectWriter o(out);
+  storage::serialize_sale(o.key("sale"), d.sale);
+  o.field("lines", d.lines);
+  wire::write_result(o.key("payments"), d.payments);
+  o.field("title", d.title).field("customer_balance", d.customer_balance);
+  wire::write_array(o.key("returns"), d.returns, storage::serialize_sale_return);
+  o.field("request_id", d.request_id);
+  wire::write_result(o.key("rx"), d.rx);
+  o.field("cancel_blocked", d.cancel_blocked);
+  o.close();
+}
+
+}  // namespace rv::app

@@ -1,0 +1,52 @@
+#pragma once
+// One bill as the bill page, its print, the answer of post_bill and of a cancellation show
+// it: the bill, its lines and payments, its returns and prescription photos, the customer's
+// khata balance now and why it could not be cancelled today.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frame/app_error.hpp"
+#include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
+#include "domain/money.hpp"
+#include "storage/sales/prescription_photos.hpp"
+#include "storage/sales/sale.hpp"
+#include "storage/sales/sale_return.hpp"
+#include "storage/sqlite.hpp"
+
+namespace rv::app {
+
+struct SaleDetail {
+  storage::Sale sale;
+  std::vector<storage::SaleLine> lines;        // costs only for cost viewers
+  std::vector<storage::SalePayment> payments;  // in the order saved
+  std::string title;                           // "Tax invoice" or "Bill of supply"
+  std::optional<domain::Paise> customer_balance;  // none for a walk-in bill
+  std::vector<storage::SaleReturn> returns;       // oldest first
+  storage::RowId request_id;
+  std::vector<storage::RxImage> rx;     // photos under request_id, oldest first
+  std::optional<std::string> cancel_blocked;  // none: it could be cancelled today
+};
+
+struct SaleIdArgs {
+  storage::RowId id;
+};
+
+// The bill `id` on a connection whose lock the caller holds, against today's business date
+// "%Y-%m-%d". A missing or deleted bill is NotFound "bill not found"; the first failure ends
+// the read, so nothing partial is answered.
+AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, const storage::RowId& id,
+                                       std::string_view today);
+
+// The body of sale_detail (the guard, the sales view, is the caller's).
+AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleIdArgs& in);
+
+// sale, lines, payments, title, customer_balance, returns, request_id, rx, cancel_blocked.
+void serialize_sale_detail(std::string& out, const SaleDetail& detail);
+inline void write_value(std::string& out, const SaleDetail& detail) { serialize_sale_detail(out, detail); }
+
+// Today's business date as "%Y-%m-%d".
+std::string business_today();
+
+}  // namespace rv::app

@@ -1,0 +1,11 @@
+#include "app/sales/sale_list.hpp"
+
+#include "app/frame/locked_read.hpp"
+
+namespace rv::app {
+
+AppResult<SaleListPage> list_sales(AppState& app, const Actor&, const ListSalesArgs& in) {
+  return read_locked(app, [&](storage::Db& db) { return storage::query_sale_page(db, in.query); });
+}
+
+}  // namespace rv::app

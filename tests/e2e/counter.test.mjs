@@ -1,0 +1,262 @@
+// The counter in the real window, by keys as a cashier works: a bill with a pack line, a loose
+// line and a Schedule H line (refused until the doctor and patient are given), paid part cash
+// and part UPI, with the stock taken from the batch that expires first; a bill held while the
+// next customer is served and recalled; a khata sale to a saved customer; and the bills list,
+// which finds a bill by its number and by the customer's phone and opens it. Screenshots at
+// the smallest window and at 1600×1000, in the light and the dark theme.
+import { after, before, describe } from "node:test";
+import assert from "node:assert/strict";
+import { Key } from "selenium-webdriver";
+import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { lowContrastTexts } from "./page_checks.mjs";
+import { SLOW_MS, chainedSteps, click, css, fill, focusedId, prop, screenshot, shown, textOf } from "./screens.mjs";
+
+const owner = { username: "meera", password: "counter-owner-7" };
+const input = {
+  shop_name: "Sree Medicals", username: owner.username, display_name: "Meera Menon", password: owner.password,
+  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
+  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
+};
+const medicine = (name, fields) => ({
+  name, manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
+  pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 0,
+  barcode: "", sku: "", rack: "A1", reorder_units: 0, ...fields,
+});
+
+describe("the counter and the bills", () => {
+  let session;
+  let driver;
+  const ids = {};
+  const step = chainedSteps(() => driver, "counter");
+
+  const ok = async (cmd, args) => {
+    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
+    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
+    return reply.value;
+  };
+  const shots = async (name) => {
+    for (const mode of ["light", "dark"]) {
+      await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);
+      assert.deepEqual(await lowContrastTexts(driver, "main"), [], `${name} in the ${mode} theme`);
+      await screenshot(driver, `counter-${name}-${mode}`);
+    }
+    await driver.executeScript(`document.body.dataset.mode = "light"`);
+  };
+  const windowSize = async (width, height) => {
+    await driver.manage().window().setRect({ width, height });
+    await driver.wait(async () => {
+      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
+      return w === width && h === height;
+    }, SLOW_MS, `the window did not take ${width}×${height}`);
+  };
+  const keys = (...k) => driver.actions().sendKeys(...k).perform();
+  const typeAndWait = async (text, row) => {
+    await keys(text);
+    await shown(driver, `#counter-search-list [data-search-row="${row}"]`);
+  };
+  const total = async () => {
+    await driver.wait(async () => !(await driver.executeScript(`return document.body.innerText.includes("checking…")`)), SLOW_MS);
+    return textOf(driver, "#counter-total");
+  };
+  const toastWith = (text) =>
+    driver.wait(() => driver.executeScript(`return document.body.innerText.includes(arguments[0])`, text), SLOW_MS, `no “${text}”`);
+  const batchUnits = async (medicineId) => {
+    const { batches } = await ok("counter_batches", { medicine_id: medicineId });
+    return Object.fromEntries(batches.map((b) => [b.batch_no, b.qty_units]));
+  };
+
+  before(async () => {
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+    await windowSize(1024, 680);
+  });
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  step("a shop with stock: two batches of Dolo, a Schedule H antibiotic, a syrup and a saved customer", "stock", async () => {
+    const setUp = await invoke(driver, "setup", { input });
+    assert.equal(setUp.ok, true, JSON.stringify(setUp));
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await keys(Key.ENTER);
+    await shown(driver, '[data-screen="shell"]');
+    // The test's own session, for setting up stock and reading back what the screens did.
+    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    ids.token = login.value.token;
+    ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab") });
+    ids.azee = await ok("save_medicine", { id: null, input: medicine("Azee 500 Tab", { schedule: "h", pack_size: 3, rack: "B2" }) });
+    ids.syrup = await ok("save_medicine", {
+      id: null, input: medicine("Benadryl Syrup", { pack_unit: "bottle", pack_size: 1, loose_unit: "", sell_loose: false, rack: "C1" }),
+    });
+    const stock = (medicine_id, batch_no, expiry, packs, mrp) =>
+      ok("add_opening_stock", { input: { medicine_id, batch_no, expiry, mrp, cost: Math.round(mrp * 0.7), packs, loose: 0 } });
+    await stock(ids.dolo, "DL-LATE", "12/2029", 10, 3000);
+    await stock(ids.dolo, "DL-EARLY", "06/2028", 5, 3000);
+    await stock(ids.azee, "AZ-1", "03/2029", 10, 12000);
+    await stock(ids.syrup, "BN-1", "01/2029", 8, 13500);
+    ids.asha = await ok("save_customer", {
+      id: null,
+      input: { name: "Asha Nair", phone: "9847012345", address: "Bank Road", gstin: "", state_code: "", credit_limit: 0, notes: "" },
+      opening_due: null,
+    });
+    ids.asha = ids.asha.id ?? ids.asha;
+    await click(driver, "#nav-counter");
+    await shown(driver, '[data-screen="counter"]');
+    assert.equal(await focusedId(driver), "counter-search", "the search box takes the keys at once");
+    await shots("empty");
+  });
+
+  step("a pack, a loose and a Schedule H line by keys; saving is refused until the doctor and patient are given", "lines", async () => {
+    await typeAndWait("dolo", "Dolo 650 Tab");
+    await keys(Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS, "the new line's quantity is not focused");
+    await keys("1+5", Key.ENTER);
+    assert.equal(await focusedId(driver), "counter-search");
+    await typeAndWait("azee", "Azee 500 Tab");
+    await keys(Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-1", SLOW_MS);
+    await keys(Key.ENTER);
+    await typeAndWait("benadryl", "Benadryl Syrup");
+    await keys(Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-2", SLOW_MS);
+    await keys("2", Key.ENTER);
+    // 15 tablets of Dolo (₹45), a strip of Azee (₹120), two bottles (₹270).
+    assert.equal(await total(), "₹435.00");
+    assert.match(await textOf(driver, '[data-line="Dolo 650 Tab"]'), /DL-EARLY/);
+    await keys(Key.F10);
+    assert.match(await textOf(driver, "#counter-error"), /reason for selling a scheduled medicine|Schedule H/);
+    await shots("refused");
+
+    await click(driver, "#counter-doctor");
+    await keys("Rao");
+    await shown(driver, '[data-doctor-row="add"]');
+    await keys(Key.ARROW_UP, Key.ENTER);
+    await driver.wait(async () => (await prop(driver, "#counter-doctor", "value")) === "Rao", SLOW_MS, "the doctor was not added");
+    await keys(Key.TAB, "Meera Nair");
+    await total();
+    await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the schedule still asks for a reason");
+  });
+
+  step("split between cash and UPI, saved with F10; the stock falls in the batch that expires first", "split", async () => {
+    const before = await batchUnits(ids.dolo);
+    await keys(Key.F6);
+    await click(driver, "#counter-split");
+    await fill(driver, "#split-amount-0", "200");
+    await fill(driver, "#split-amount-1", "235");
+    assert.equal(await textOf(driver, "#counter-split-balance"), "Matches the bill");
+    assert.equal(await total(), "₹435.00");
+    await shots("split");
+    await keys(Key.F10);
+    await toastWith("Saved ");
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
+    const after = await batchUnits(ids.dolo);
+    assert.equal(after["DL-EARLY"], before["DL-EARLY"] - 15);
+    assert.equal(after["DL-LATE"], before["DL-LATE"]);
+    const page = await ok("list_sales", { query: { limit: 5 } });
+    ids.firstBill = page.rows[0].bill_no;
+    const bill = await ok("sale_detail", { id: page.rows[0].id });
+    assert.deepEqual(bill.payments.map((p) => [p.mode, p.amount]), [["cash", 20000], ["upi", 23500]]);
+    assert.equal(bill.sale.party.prescriber_name, "Rao");
+  });
+
+  step("a bill is held while the next customer is served, then recalled", "hold", async () => {
+    await typeAndWait("dolo", "Dolo 650 Tab");
+    await keys(Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS);
+    await keys("3", Key.ENTER);
+    await keys(Key.F7);
+    await shown(driver, "#held-bills");
+    await click(driver, "#hold-and-new");
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
+    await typeAndWait("benadryl", "Benadryl Syrup");
+    await keys(Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS);
+    await keys(Key.ENTER);
+    assert.equal(await total(), "₹135.00");
+    await keys(Key.F10);
+    await toastWith("Saved ");
+    await shown(driver, "#counter-on-hold");
+    await keys(Key.F7);
+    await shown(driver, '#held-bills [data-held="Dolo 650 Tab"]');
+    await shots("held");
+    await keys(Key.ENTER);
+    await shown(driver, '[data-line="Dolo 650 Tab"]');
+    assert.equal(await prop(driver, "#qty-0", "value"), "3");
+    await keys(Key.F2);
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
+  });
+
+  step("a khata sale to a saved customer shows on the customer's balance", "khata", async () => {
+    await keys(Key.F4);
+    await keys("asha");
+    await shown(driver, '[data-customer-row="Asha Nair"]');
+    await keys(Key.ENTER);
+    await shown(driver, "#counter-customer-chosen");
+    await keys(Key.F3, "azee");
+    await shown(driver, '#counter-search-list [data-search-row="Azee 500 Tab"]');
+    await keys(Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS);
+    await keys(Key.ENTER);
+    await click(driver, "#counter-doctor");
+    await keys("rao");
+    await shown(driver, '[data-doctor-row="Rao"]');
+    await keys(Key.ARROW_DOWN, Key.ENTER);
+    await click(driver, '[data-mode="credit"]');
+    await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the doctor is not on the bill");
+    assert.equal(await total(), "₹120.00");
+    await shots("khata");
+    await keys(Key.F10);
+    await toastWith("Saved ");
+    const customer = await ok("get_customer", { id: ids.asha });
+    assert.equal(customer.balance, 12000);
+  });
+
+  step("the bills list finds a bill by its number and by the customer's phone, and opens it", "bills", async () => {
+    await click(driver, "#nav-bills");
+    await shown(driver, '[data-screen="bills"]');
+    await shown(driver, `[data-bill="${ids.firstBill}"]`);
+    await shots("bills");
+    await fill(driver, "#bills-search", ids.firstBill);
+    await driver.wait(async () => (await driver.findElements(css("[data-bill]"))).length === 1, SLOW_MS, "the number finds one bill");
+    await fill(driver, "#bills-search", "98470");
+    await driver.wait(async () => {
+      const rows = await driver.findElements(css("[data-bill]"));
+      return rows.length === 1 && (await rows[0].getText()).includes("Asha Nair");
+    }, SLOW_MS, "the phone finds Asha's bill");
+    // The row is found again right before the key: the list may have been drawn anew.
+    await driver.wait(async () => {
+      try {
+        await driver.findElement(css("[data-bill]")).sendKeys(Key.ENTER);
+        return true;
+      } catch {
+        return false;
+      }
+    }, SLOW_MS, "the bill's row does not take Enter");
+    await shown(driver, '[data-screen="bill"]');
+    assert.match(await textOf(driver, "#bill-payments"), /Khata/);
+    assert.equal(await textOf(driver, "#bill-total"), "₹120.00");
+    await shots("bill");
+  });
+
+  step("the same screens at 1600×1000", "large", async () => {
+    await windowSize(1600, 1000);
+    await shots("bill-large");
+    await click(driver, "#nav-counter");
+    await shown(driver, '[data-screen="counter"]');
+    // Coming back picks up the held bill; a new one is started beside it.
+    await shown(driver, '[data-line="Dolo 650 Tab"]');
+    await keys(Key.F2);
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
+    await typeAndWait("dolo", "Dolo 650 Tab");
+    await keys(Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS);
+    await keys(Key.ENTER);
+    await total();
+    await shots("counter-large");
+  });
+});

@@ -1,0 +1,191 @@
+import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
+import { ArrowLeft, Printer } from "lucide-react";
+import { callCommand, normalizeError } from "../../lib/api";
+import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } from "../../lib/formats";
+import { Badge, Button, Card, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
+import { navigate } from "../../lib/route";
+import { PAYMENT_MODE_LABELS } from "../../lib/vocab";
+import type { PageProps } from "../../app/pages";
+import { useSession } from "../session/SessionContext";
+import { saleDetail } from "../counter/calls";
+
+const modeLabel = (mode: string) => (mode === "credit" ? "Khata" : PAYMENT_MODE_LABELS[mode as keyof typeof PAYMENT_MODE_LABELS] ?? mode);
+
+/** One saved bill: who it was for, what was sold from which batch, how it was paid. */
+export default function BillPage({ id }: PageProps) {
+  const { api, can } = useSession();
+  const toast = useToast();
+  const [printing, setPrinting] = useState(false);
+  const query = useQuery({ queryKey: ["sale", id], queryFn: () => saleDetail(api, id!), enabled: !!id });
+  const d = query.data;
+  const print = async () => {
+    setPrinting(true);
+    try {
+      // The print payload records the print; the page itself is what goes to the printer.
+      await api("sale_print", { id });
+      await callCommand("print_page");
+    } catch (e) {
+      toast(normalizeError(e).message, "error");
+    } finally {
+      setPrinting(false);
+    }
+  };
+  const p = d?.sale.party;
+  const returned = (d?.returns ?? []).reduce((s, r) => s + r.totals.total, 0);
+  return (
+    <div data-screen="bill" className="flex flex-col gap-3">
+      <div>
+        <Button variant="ghost" size="sm" aria-label="Back" onClick={() => window.history.back()}>
+          <ArrowLeft className="size-4" aria-hidden /> Back
+        </Button>
+      </div>
+      <PageHeader
+        title={d ? `${d.title} ${d.sale.bill_no}` : "Bill"}
+        subtitle={d ? `${formatDateTime(d.sale.created_at)}${d.sale.by_name ? ` · billed by ${d.sale.by_name}` : ""}` : undefined}
+        actions={
+          d && (
+            <Button variant="secondary" id="bill-print" busy={printing} onClick={() => void print()}>
+              <Printer className="size-4" aria-hidden /> Print
+            </Button>
+          )
+        }
+      />
+      {query.error && <ErrorBox error={normalizeError(query.error)} />}
+      {!d ? (
+        !query.error && <Loading />
+      ) : (
+        <>
+          {d.sale.status === "cancelled" && (
+            <div role="alert" className="rounded-lg border border-red-300 bg-red-50 px-3 py-2 text-sm text-red-800">
+              Cancelled{d.sale.cancel_reason ? `: ${d.sale.cancel_reason}` : ""}
+            </div>
+          )}
+          <div className="grid gap-3 md:grid-cols-3">
+            <Card title="Customer">
+              <div className="text-sm" id="bill-customer">
+                {p!.customer_id && can("customers_read") ? (
+                  <button type="button" className="font-medium text-brand-700 hover:underline" onClick={() => navigate(`customer/${p!.customer_id}`)}>
+                    {p!.customer_name}
+                  </button>
+                ) : (
+                  <div className="font-medium text-slate-900">{p!.customer_name || "Walk-in customer"}</div>
+                )}
+                <div className="text-slate-700">{[p!.customer_phone, p!.customer_gstin && `GSTIN ${p!.customer_gstin}`].filter(Boolean).join(" · ")}</div>
+                <div className="text-slate-700">{p!.customer_address}</div>
+                {d.customer_balance !== null && d.customer_balance !== 0 && <div className="text-amber-700">Khata balance now {formatMoney(d.customer_balance)}</div>}
+              </div>
+            </Card>
+            <Card title="Prescription">
+              <div className="text-sm" id="bill-prescription">
+                {p!.prescriber_name ? (
+                  <div className="text-slate-900">
+                    Dr {p!.prescriber_name}
+                    {p!.prescriber_reg ? ` · Reg ${p!.prescriber_reg}` : ""}
+                  </div>
+                ) : (
+                  <div className="text-slate-600">No doctor</div>
+                )}
+                {p!.patient_name && <div className="text-slate-800">Patient: {p!.patient_name}</div>}
+                {p!.patient_address && <div className="text-slate-700">{p!.patient_address}</div>}
+                {d.sale.schedule_reason && <div className="text-amber-700">Sold without full details: {d.sale.schedule_reason}</div>}
+                {d.rx.length > 0 && <div className="text-slate-700">{d.rx.map((_, i) => `Rx ${i + 1}`).join(" · ")}</div>}
+              </div>
+            </Card>
+            <Card title="Payment">
+              <div className="text-sm" id="bill-payments">
+                {d.payments.map((pay, i) => (
+                  <div key={i} className="flex justify-between text-slate-800">
+                    <span>
+                      {modeLabel(pay.mode)}
+                      {pay.reference ? ` · ${pay.reference}` : ""}
+                    </span>
+                    <span>{formatMoney(pay.amount)}</span>
+                  </div>
+                ))}
+                <div className="mt-1 flex justify-between border-t border-slate-200 pt-1 font-medium text-slate-900">
+                  <span>Total</span>
+                  <span>{formatMoney(d.sale.totals.grand_total)}</span>
+                </div>
+                {returned > 0 && (
+                  <div className="flex justify-between text-amber-700">
+                    <span>Returned</span>
+                    <span>−{formatMoney(returned)}</span>
+                  </div>
+                )}
+                {d.sale.pharmacist_name && (
+                  <div className="mt-1 text-xs text-slate-600">
+                    Pharmacist {d.sale.pharmacist_name}
+                    {d.sale.pharmacist_reg ? ` (${d.sale.pharmacist_reg})` : ""}
+                  </div>
+                )}
+              </div>
+            </Card>
+          </div>
+          <div className="overflow-auto rounded-xl border border-slate-200 bg-white">
+            <table className="w-full text-sm" id="bill-lines">
+              <thead className="bg-slate-50 text-left text-xs text-slate-600">
+                <tr>
+                  <th className="px-3 py-2">Medicine</th>
+                  <th className="px-3 py-2">Batch · Exp</th>
+                  <th className="px-3 py-2">Qty</th>
+                  <th className="px-3 py-2 text-right">MRP</th>
+                  <th className="px-3 py-2 text-right">Disc</th>
+                  <th className="px-3 py-2 text-right">GST</th>
+                  <th className="px-3 py-2 text-right">Amount</th>
+                </tr>
+              </thead>
+              <tbody>
+                {d.lines.map((l, i) => (
+                  <tr key={i} className="border-t border-slate-100" data-bill-line={l.name}>
+                    <td className="px-3 py-2">
+                      <div className="flex items-center gap-2 font-medium text-slate-900">
+                        {l.name} {scheduleBadge(l.schedule) && <Badge tone="violet">{scheduleBadge(l.schedule)}</Badge>}
+                      </div>
+                      <div className="text-xs text-slate-600">{l.manufacturer}</div>
+                    </td>
+                    <td className="px-3 py-2 text-slate-800">
+                      {l.batch_no} · {formatExpiry(l.expiry)}
+                    </td>
+                    <td className="px-3 py-2 text-slate-800">
+                      {formatQty(l.units, l)}
+                      {l.returned_units > 0 && <div className="text-xs text-amber-700">{formatQty(l.returned_units, l)} back</div>}
+                    </td>
+                    <td className="px-3 py-2 text-right text-slate-800">{formatMoney(l.mrp)}</td>
+                    <td className="px-3 py-2 text-right text-slate-800">{l.calc.discount ? formatMoney(l.calc.discount) : "—"}</td>
+                    <td className="px-3 py-2 text-right text-slate-800">{l.gst_bp / 100}%</td>
+                    <td className="px-3 py-2 text-right text-slate-900">{formatMoney(l.calc.total)}</td>
+                  </tr>
+                ))}
+              </tbody>
+              <tfoot className="text-sm">
+                {d.sale.totals.discount !== 0 && (
+                  <tr>
+                    <td colSpan={6} className="px-3 py-1 text-right text-slate-700">Discount</td>
+                    <td className="px-3 py-1 text-right text-slate-800">−{formatMoney(d.sale.totals.discount)}</td>
+                  </tr>
+                )}
+                {d.sale.supply !== "no_tax" && (
+                  <tr>
+                    <td colSpan={6} className="px-3 py-1 text-right text-slate-700">GST included (taxable {formatMoney(d.sale.totals.taxable)})</td>
+                    <td className="px-3 py-1 text-right text-slate-800">{formatMoney(d.sale.totals.cgst + d.sale.totals.sgst + d.sale.totals.igst)}</td>
+                  </tr>
+                )}
+                {d.sale.totals.round_off !== 0 && (
+                  <tr>
+                    <td colSpan={6} className="px-3 py-1 text-right text-slate-700">Round off</td>
+                    <td className="px-3 py-1 text-right text-slate-800">{formatMoney(d.sale.totals.round_off)}</td>
+                  </tr>
+                )}
+                <tr>
+                  <td colSpan={6} className="px-3 py-2 text-right font-semibold text-slate-900">Total</td>
+                  <td className="px-3 py-2 text-right font-semibold text-slate-900" id="bill-total">{formatMoney(d.sale.totals.grand_total)}</td>
+                </tr>
+              </tfoot>
+            </table>
+          </div>
+        </>
+      )}
+    </div>
+  );
+}

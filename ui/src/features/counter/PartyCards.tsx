@@ -1,0 +1,272 @@
+import { useMemo, useRef, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { normalizeError } from "../../lib/api";
+import { formatMoney } from "../../lib/formats";
+import { useListNav } from "../../lib/keys";
+import { Badge, cx, useToast } from "../../lib/kit";
+import { useSession } from "../session/SessionContext";
+import type { CounterBill } from "./bill";
+import { addPrescriber, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
+
+type SetBill = (change: (b: CounterBill) => CounterBill) => void;
+
+const CUSTOMER_WAIT_MS = 120;
+const isPhoneText = (t: string) => /^[\d\s+]+$/.test(t);
+const clearedCustomer = {
+  customer_id: null,
+  customer_name: "",
+  customer_phone: "",
+  customer_address: "",
+  customer_gstin: "",
+  customer_state: "",
+};
+
+/** Who the bill is for: a saved customer (with khata) or a walk-in by name or phone. */
+export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; setBill: SetBill; inputRef: React.RefObject<HTMLInputElement | null> }) {
+  const { api, can } = useSession();
+  const walkIn = bill.party.customer_phone || bill.party.customer_name;
+  const [text, setText] = useState<string | null>(null);
+  const [asked, setAsked] = useState<string | null>(null);
+  const timer = useRef(0);
+  const typing = text ?? walkIn;
+  const search = useQuery({
+    queryKey: ["customers", asked ?? ""],
+    queryFn: () => searchCustomers(api, asked ?? ""),
+    enabled: asked !== null && can("customers_read"),
+  });
+  const rows = asked !== null ? (search.data ?? []) : [];
+  const choose = (c: Customer) => {
+    setBill((b) => ({
+      ...b,
+      party: {
+        ...b.party,
+        customer_id: c.id,
+        customer_name: c.name,
+        customer_phone: c.phone,
+        customer_address: c.address,
+        customer_gstin: c.gstin,
+        customer_state: c.state_code,
+      },
+      customer_balance: c.balance,
+    }));
+    setText(null);
+    setAsked(null);
+  };
+  const nav = useListNav(rows, choose, () => setAsked(null));
+  const ask = (q: string) => {
+    window.clearTimeout(timer.current);
+    timer.current = window.setTimeout(() => setAsked(q.trim()), CUSTOMER_WAIT_MS);
+  };
+  const leave = () => {
+    window.setTimeout(() => setAsked(null), 100);
+    if (text === null) return;
+    const t = text.trim();
+    setText(null);
+    if (t === walkIn) return;
+    setBill((b) => ({
+      ...b,
+      party: { ...b.party, ...clearedCustomer, ...(isPhoneText(t) ? { customer_phone: t } : { customer_name: t }) },
+      customer_balance: null,
+    }));
+  };
+  const saved = bill.party.customer_id !== null;
+  const balance = bill.customer_balance ?? 0;
+  return (
+    <section className="rounded-xl border border-slate-200 bg-white p-3 text-sm" id="counter-customer-card">
+      <div className="mb-2 flex items-center justify-between">
+        <h2 className="font-medium text-slate-900">
+          Customer <kbd className="text-[11px] text-slate-600">F4</kbd>
+        </h2>
+        {(saved || bill.party.customer_name) && (
+          <button
+            type="button"
+            id="counter-customer-clear"
+            className="text-xs font-medium text-brand-700 hover:underline"
+            onClick={() => setBill((b) => ({ ...b, party: { ...b.party, ...clearedCustomer }, customer_balance: null }))}
+          >
+            Clear
+          </button>
+        )}
+      </div>
+      {saved ? (
+        <div id="counter-customer-chosen">
+          <div className="font-medium text-slate-900">{bill.party.customer_name}</div>
+          <div className="text-slate-700">{bill.party.customer_phone || "No phone"}</div>
+          {balance > 0 && <div className="text-amber-700">Owes {formatMoney(balance)} on khata</div>}
+          {balance < 0 && <div className="text-green-700">{formatMoney(-balance)} in advance</div>}
+        </div>
+      ) : (
+        <div className="relative">
+          <input
+            ref={inputRef}
+            id="counter-customer"
+            aria-label="Customer"
+            autoComplete="off"
+            placeholder="Phone or name (optional)"
+            className="w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-slate-900"
+            value={typing}
+            onFocus={() => can("customers_read") && setAsked(bill.party.customer_name.trim())}
+            onChange={(e) => {
+              setText(e.target.value);
+              ask(e.target.value);
+            }}
+            onKeyDown={nav.onKeyDown}
+            onBlur={leave}
+          />
+          {rows.length > 0 && (
+            <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" className="absolute inset-x-0 top-full z-20 mt-1 max-h-64 overflow-auto rounded-lg border border-slate-200 bg-white shadow-lg">
+              {rows.map((c, i) => (
+                <div
+                  key={c.id}
+                  data-customer-row={c.name}
+                  {...nav.optionProps(i)}
+                  onMouseDown={(e) => {
+                    e.preventDefault();
+                    choose(c);
+                  }}
+                  className={cx("flex cursor-pointer justify-between gap-2 px-3 py-1.5", i === nav.active ? "bg-brand-50" : "")}
+                >
+                  <span className="text-slate-900">{c.name}</span>
+                  <span className="text-xs text-slate-600">
+                    {c.phone || "—"}
+                    {c.balance > 0 && <span className="ml-1 text-amber-700">owes {formatMoney(c.balance)}</span>}
+                  </span>
+                </div>
+              ))}
+            </div>
+          )}
+          {bill.party.customer_phone && <div className="mt-1 text-xs text-slate-600">Walk-in · {bill.party.customer_phone}</div>}
+        </div>
+      )}
+    </section>
+  );
+}
+
+const cleanName = (t: string) => t.trim().replace(/\s+/g, " ");
+
+/** The doctor, the patient and their addresses, open by itself for a scheduled medicine. */
+export function PrescriptionCard({ bill, setBill }: { bill: CounterBill; setBill: SetBill }) {
+  const { api } = useSession();
+  const client = useQueryClient();
+  const toast = useToast();
+  const scheduled = bill.lines.some((l) => l.medicine.schedule !== "none");
+  const [opened, setOpened] = useState(false);
+  const open = opened || scheduled || bill.party.prescriber_name !== "" || bill.party.patient_name !== "";
+  const prescribers = useQuery({ queryKey: ["prescribers"], queryFn: () => searchPrescribers(api), enabled: open });
+  const [typed, setTyped] = useState<string | null>(null);
+  const [listOpen, setListOpen] = useState(false);
+  const wanted = cleanName(typed ?? "");
+  type Option = { kind: "none" } | { kind: "doctor"; p: Prescriber } | { kind: "add"; name: string };
+  const options = useMemo<Option[]>(() => {
+    const all = prescribers.data ?? [];
+    const match = (p: Prescriber) => `${p.name} ${p.reg_no} ${p.clinic ?? ""}`.toLowerCase().includes(wanted.toLowerCase());
+    const list: Option[] = [{ kind: "none" }, ...all.filter(match).map((p) => ({ kind: "doctor" as const, p }))];
+    if (wanted && !all.some((p) => p.name.toLowerCase() === wanted.toLowerCase())) list.push({ kind: "add", name: wanted });
+    return list;
+  }, [prescribers.data, wanted]);
+  const pick = async (o: Option) => {
+    setListOpen(false);
+    setTyped(null);
+    let p: Prescriber | null = null;
+    if (o.kind === "doctor") p = o.p;
+    if (o.kind === "add") {
+      try {
+        p = await addPrescriber(api, o.name);
+        void client.invalidateQueries({ queryKey: ["prescribers"] });
+      } catch (e) {
+        toast(normalizeError(e).message, "error");
+        return;
+      }
+    }
+    setBill((b) => ({ ...b, party: { ...b.party, prescriber_id: p?.id ?? null, prescriber_name: p?.name ?? "", prescriber_reg: p?.reg_no ?? "" } }));
+  };
+  const nav = useListNav(options, (o) => void pick(o), () => setListOpen(false));
+
+  if (!open) {
+    return (
+      <button type="button" id="counter-rx-open" className="rounded-xl border border-dashed border-slate-300 p-2 text-sm text-slate-700 hover:bg-slate-50" onClick={() => setOpened(true)}>
+        Add doctor / patient
+      </button>
+    );
+  }
+  const party = (key: "patient_name" | "patient_address", value: string) => setBill((b) => ({ ...b, party: { ...b.party, [key]: value } }));
+  return (
+    <section className={cx("rounded-xl border bg-white p-3 text-sm", scheduled ? "border-violet-400" : "border-slate-200")} id="counter-rx">
+      <div className="mb-2 flex items-center gap-2">
+        <h2 className="font-medium text-slate-900">Prescription</h2>
+        {scheduled && <Badge tone="violet">Scheduled drug</Badge>}
+      </div>
+      <div className="relative">
+        <input
+          id="counter-doctor"
+          aria-label="Doctor"
+          placeholder="Doctor"
+          autoComplete="off"
+          className="w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-slate-900"
+          value={typed ?? (bill.party.prescriber_name || "")}
+          onFocus={(e) => {
+            e.target.select();
+            setListOpen(true);
+          }}
+          onChange={(e) => {
+            setTyped(e.target.value);
+            setListOpen(true);
+          }}
+          onKeyDown={(e) => {
+            if (listOpen) nav.onKeyDown(e);
+            else if (e.key === "ArrowDown" && e.altKey) setListOpen(true);
+          }}
+          onBlur={() =>
+            window.setTimeout(() => {
+              setListOpen(false);
+              setTyped(null);
+            }, 120)
+          }
+        />
+        {listOpen && (
+          <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" className="absolute inset-x-0 top-full z-20 mt-1 max-h-56 overflow-auto rounded-lg border border-slate-200 bg-white shadow-lg">
+            {options.map((o, i) => (
+              <div
+                key={o.kind === "doctor" ? o.p.id : o.kind}
+                data-doctor-row={o.kind === "doctor" ? o.p.name : o.kind}
+                {...nav.optionProps(i)}
+                onMouseDown={(e) => {
+                  e.preventDefault();
+                  void pick(o);
+                }}
+                className={cx("cursor-pointer px-3 py-1.5", i === nav.active ? "bg-brand-50" : "")}
+              >
+                {o.kind === "none" ? (
+                  <span className="text-slate-700">No doctor</span>
+                ) : o.kind === "add" ? (
+                  <span className="text-brand-700">Add doctor “{o.name}”</span>
+                ) : (
+                  <>
+                    <span className={o.p.id === bill.party.prescriber_id ? "font-semibold text-slate-900" : "text-slate-900"}>{o.p.name}</span>{" "}
+                    <span className="text-xs text-slate-600">{[o.p.reg_no, o.p.clinic].filter(Boolean).join(" · ")}</span>
+                  </>
+                )}
+              </div>
+            ))}
+          </div>
+        )}
+      </div>
+      {(
+        [
+          ["counter-patient", "patient_name", "Patient name (if not the customer)"],
+          ["counter-patient-address", "patient_address", "Patient address (Schedule H1 / X)"],
+        ] as const
+      ).map(([id, key, label]) => (
+        <input
+          key={key}
+          id={id}
+          aria-label={label}
+          placeholder={label}
+          className="mt-2 w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-slate-900"
+          value={bill.party[key]}
+          onChange={(e) => party(key, e.target.value)}
+        />
+      ))}
+    </section>
+  );
+}

@@ -1,0 +1,129 @@
+import type { Caller } from "../../lib/api";
+import type { BillParty, PaymentMode } from "../../lib/vocab";
+import type { BillInput, CounterMedicine } from "./bill";
+
+export interface QuoteSaleLine {
+  medicine_id: string;
+  batch_id: string;
+  batch_no: string;
+  expiry: string;
+  units: number;
+  mrp: number;
+  rate: number;
+  calc: { total: number };
+}
+export interface QuoteProblem {
+  line: number | null;
+  level: "block" | "warn";
+  message: string;
+}
+export interface BillQuote {
+  lines: { input: number; line: QuoteSaleLine; rack: string }[];
+  totals: { gross: number; discount: number; cgst: number; sgst: number; igst: number; round_off: number; grand_total: number };
+  supply: "intra" | "inter" | "no_tax";
+  problems: QuoteProblem[];
+  needs_schedule_reason: boolean;
+  due: number;
+}
+
+export interface Batch {
+  id: string;
+  batch_no: string;
+  expiry: string;
+  qty_units: number;
+  sale: number;
+  mrp: number;
+}
+export interface CounterBatches {
+  medicine: CounterMedicine;
+  batches: Batch[];
+  today: string;
+}
+
+export interface Customer {
+  id: string;
+  name: string;
+  phone: string;
+  address: string;
+  gstin: string;
+  state_code: string;
+  balance: number;
+}
+export interface Prescriber {
+  id: string;
+  name: string;
+  reg_no: string;
+  clinic?: string;
+}
+export interface BillDraft {
+  id: string;
+  request_id: string;
+  label: string;
+  lines: number;
+  payload: string;
+  updated_at: number;
+  by_name: string | null;
+}
+
+/** A saved bill as the core answers post_bill and sale_detail. */
+export interface SaleDetail {
+  sale: {
+    id: string;
+    bill_no: string;
+    bill_date: string;
+    created_at: number;
+    by_name: string | null;
+    status: "posted" | "cancelled";
+    party: BillParty;
+    supply: "intra" | "inter" | "no_tax";
+    totals: { gross: number; discount: number; taxable: number; cgst: number; sgst: number; igst: number; round_off: number; grand_total: number };
+    paid: number;
+    credit: number;
+    pharmacist_name: string;
+    pharmacist_reg: string;
+    schedule_reason: string;
+    cancel_reason: string;
+    version: number;
+  };
+  lines: {
+    name: string;
+    manufacturer: string;
+    schedule: string;
+    batch_no: string;
+    expiry: string;
+    units: number;
+    returned_units: number;
+    pack_size: number;
+    pack_unit: string;
+    loose_unit: string;
+    mrp: number;
+    gst_bp: number;
+    calc: { discount: number; total: number };
+  }[];
+  payments: { mode: PaymentMode; amount: number; reference: string }[];
+  title: string;
+  customer_balance: number | null;
+  returns: { id: string; return_no: string; totals: { total: number } }[];
+  request_id: string;
+  rx: { id: string; created_at: number; by_name: string | null }[];
+  cancel_blocked: string | null;
+}
+
+export const DRAFTS_KEY = ["drafts"] as const;
+
+export const searchMedicines = (api: Caller, q: string) =>
+  api<{ rows: CounterMedicine[] }>("list_medicines", { query: { q, filter: "all", schedule: null, limit: 12, offset: 0 } });
+export const counterBatches = (api: Caller, medicineId: string) => api<CounterBatches>("counter_batches", { medicine_id: medicineId });
+export const quoteBill = (api: Caller, input: BillInput) => api<BillQuote>("quote_bill", { input });
+export const postBill = (api: Caller, input: BillInput) => api<SaleDetail>("post_bill", { input });
+export const billingMissing = (api: Caller) => api<string[]>("billing_missing");
+export const searchCustomers = (api: Caller, q: string) => api<Customer[]>("search_customers", { q });
+export const searchPrescribers = (api: Caller) => api<Prescriber[]>("search_prescribers", { q: "" });
+export const addPrescriber = (api: Caller, name: string) =>
+  api<Prescriber>("add_prescriber", { input: { name, reg_no: "", clinic: "", phone: "" } });
+export const listDrafts = (api: Caller) => api<BillDraft[]>("list_drafts");
+export const saveDraft = (api: Caller, draft: { request_id: string; label: string; lines: number; payload: string }) =>
+  api<string>("save_draft", { draft });
+export const dropDraft = (api: Caller, requestId: string, discard: boolean) =>
+  api<null>("drop_draft", { request_id: requestId, discard });
+export const saleDetail = (api: Caller, id: string) => api<SaleDetail>("sale_detail", { id });

@@ -30,6 +30,8 @@ storage::StorageResult<RxStatus> parse_order_status(std::string_view text) {
   return std::unexpected(domain::DomainError::invalid(fmt::format("order status {}", text)));
 }
 
+}  // namespace
+
 AppResult<PostedBill> read_posted_bill(storage::Db& db, const storage::RowId& id) {
   auto read = [&]() -> storage::StorageResult<PostedBill> {
     PostedBill bill;
@@ -41,8 +43,6 @@ AppResult<PostedBill> read_posted_bill(storage::Db& db, const storage::RowId& id
   if (!read) return std::unexpected(map_storage_error(read.error()));
   return std::move(*read);
 }
-
-}  // namespace
 
 BillPosting bill_posting_of(const BillQuote& quote, const BillInput& input, const ShopSettings& settings,
                             std::string bill_date, std::string fy, const std::string& schedule_reason) {

@@ -36,6 +36,9 @@ struct BillPosting {
   std::vector<storage::SalePayment> payments;
 };
 
+// The live bill with its lines and payments, under the caller's database lock.
+AppResult<PostedBill> read_posted_bill(storage::Db& db, const storage::RowId& id);
+
 // The posting of a quoted bill of `bill_date`: the quote's party, money and line rows, the
 // input's request id and payment rows, the settings' invoice prefix and pharmacist. The
 // reason is kept only when the quote asked for one.

@@ -80,6 +80,14 @@ export const CORE_COMMANDS = [
   "client_log",
   "quote_bill",
   "post_bill",
+  "quote_return",
+  "post_return",
+  "return_print",
+  "cancel_bill",
+  "day_close_preview",
+  "close_day",
+  "list_day_closes",
+  "sales_today",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/wire/result_fields.hpp"
@@ -13,17 +14,6 @@
 
 namespace rv::app {
 namespace {
-
-template <class T>
-AppResult<T> read_or_map(storage::StorageResult<T> result) {
-  if (!result) return std::unexpected(map_storage_error(result.error()));
-  return std::move(*result);
-}
-
-AppResult<domain::Paise> checked(domain::DomainResult<domain::Paise> sum) {
-  if (!sum) return std::unexpected(domain_error_bare(sum.error()));
-  return *sum;
-}
 
 std::string today_text() { return domain::format_date(domain::ist_date_from_ms(domain::now_ms())); }
 

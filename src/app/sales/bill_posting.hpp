@@ -36,9 +36,6 @@ struct BillPosting {
   std::vector<storage::SalePayment> payments;
 };
 
-// The live bill with its lines and payments, under the caller's database lock.
-AppResult<PostedBill> read_posted_bill(storage::Db& db, const storage::RowId& id);
-
 // The posting of a quoted bill of `bill_date`: the quote's party, money and line rows, the
 // input's request id and payment rows, the settings' invoice prefix and pharmacist. The
 // reason is kept only when the quote asked for one.
@@ -70,6 +67,9 @@ struct PostedBill {
   std::vector<storage::SaleLine> lines;
   std::vector<storage::SalePayment> payments;
 };
+
+// The live bill with its lines and payments, under the caller's database lock.
+AppResult<PostedBill> read_posted_bill(storage::Db& db, const storage::RowId& id);
 
 // The body of post_bill after the guard (sales_write): under one hold of the lock, a bill
 // already posted for the request answers as it is; otherwise the quote and the refusals in

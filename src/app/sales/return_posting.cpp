@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/sales/sale_return_wire.hpp"
@@ -18,16 +19,6 @@
 #include "storage/users/user_store.hpp"
 
 namespace rv::app {
-namespace {
-
-template <class T>
-AppResult<T> read_or_map(storage::StorageResult<T> result) {
-  if (!result) return std::unexpected(map_storage_error(result.error()));
-  return std::move(*result);
-}
-
-}  // namespace
-
 AppResult<storage::RowId> insert_sale_return(storage::Db& db, const Actor& actor, const ReturnPosting& posting,
                                              const ReturnQuote& quote) {
   const storage::Sale& bill = *posting.bill;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/wire/result_fields.hpp"
 #include "domain/bill_rules.hpp"
 #include "domain/dates.hpp"
@@ -15,12 +16,6 @@
 
 namespace rv::app {
 namespace {
-
-template <class T>
-AppResult<T> read_or_map(storage::StorageResult<T> result) {
-  if (!result) return std::unexpected(map_storage_error(result.error()));
-  return std::move(*result);
-}
 
 // Year and month of a date text; a text too short to hold them has none, and two such texts
 // count as the same month.
@@ -38,11 +33,6 @@ AppResult<storage::SaleReturnLine> returned_line(const storage::SaleLine& bill_l
   if (!calc) return std::unexpected(domain_error_bare(calc.error()));
   return storage::SaleReturnLine{in.line,           bill_line.medicine_id, bill_line.batch_id, bill_line.name,
                                  bill_line.batch_no, in.units,              in.restock,         *calc};
-}
-
-AppResult<domain::Paise> checked(domain::DomainResult<domain::Paise> sum) {
-  if (!sum) return std::unexpected(domain_error_bare(sum.error()));
-  return *sum;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // database through the real stores.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app/sales/bill_cancellation.hpp"

@@ -5,6 +5,7 @@
 #include "domain/try.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
+#include "storage/sales/sale.hpp"
 
 namespace rv::storage {
 namespace {

@@ -6,34 +6,18 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/identity.hpp"
-#include "test_support/shop_commands.hpp"
+#include "test_support/stocked_shop.hpp"
 
 namespace rv {
 namespace {
 
 using nlohmann::json;
 
-class ReturnCommands : public rv::testing::ShopCommandTest {
+class ReturnCommands : public rv::testing::StockedShopTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ShopCommandTest::SetUp());
-    store = settled_staff("sam", "store");
-    cashier = settled_staff("cal", "cashier");
-    const json medicine = {{"name", "Dolo 650"}, {"manufacturer", "Micro Labs"}, {"salt", ""},
-                           {"category", ""},     {"product_type", ""},           {"storage", ""},
-                           {"schedule", "none"}, {"pack_unit", "strip"},         {"pack_label", ""},
-                           {"pack_size", 10},    {"loose_unit", "tablet"},       {"sell_loose", true},
-                           {"hsn", "3004"},      {"gst_rate_bp", 0},             {"barcode", ""},
-                           {"sku", ""},          {"rack", "A1"},                 {"reorder_units", 0}};
-    auto saved = client.call("save_medicine", {{"token", store}, {"id", nullptr}, {"input", medicine}});
-    ASSERT_TRUE(saved.ok) << saved.value.dump();
-    medicine_id = saved.value.get<std::string>();
-    auto stocked = client.call("add_opening_stock", {{"token", store},
-                                                     {"input",
-                                                      {{"medicine_id", medicine_id}, {"batch_no", "B1"},
-                                                       {"expiry", "12/2099"}, {"mrp", 3000}, {"cost", 2000},
-                                                       {"packs", 5}, {"loose", 0}}}});
-    ASSERT_TRUE(stocked.ok) << stocked.value.dump();
+    ASSERT_NO_FATAL_FAILURE(StockedShopTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(stock_shop(0));
     const json input = {{"request_id", storage::new_row_id().text()},
                         {"lines", {{{"medicine_id", medicine_id}, {"units", 10}}}},
                         {"payments", {{{"mode", "cash"}, {"amount", 3000}}}}};
@@ -47,7 +31,6 @@ class ReturnCommands : public rv::testing::ShopCommandTest {
             {"reason", "Not needed"},   {"refund_mode", nullptr}, {"expected_total", nullptr}};
   }
 
-  std::string store, cashier, medicine_id;
   json sale;
 };
 

@@ -1,5 +1,6 @@
 import type { ShopSettings } from "../shop-settings/calls";
 import { formatIsoDate, formatMoney } from "../../lib/formats";
+import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
 import type { DayClose } from "./calls";
 
 const money = (paise: number) => formatMoney(paise).replace("₹", "");
@@ -37,18 +38,8 @@ export function DayCloseSlip({ close, shop }: { close: DayClose; shop: ShopSetti
   const v = close.variance;
   const drawerWord = v === 0 ? "Matches" : v > 0 ? "Over" : "Short";
   return (
-    <div style={{ fontFamily: "Poppins, 'Segoe UI', Arial, sans-serif", fontSize: "9pt", color: "#0f172a" }} data-slip="day-close">
-      <div style={{ display: "flex", justifyContent: "space-between", borderBottom: "2px solid #0f172a", paddingBottom: 6 }}>
-        <div>
-          <div style={{ fontWeight: 700, fontSize: "14pt" }}>{shop.shop_name}</div>
-          <div style={{ whiteSpace: "pre-line" }}>{shop.address}</div>
-          {shop.phone && <div>{shop.phone}</div>}
-        </div>
-        <div style={{ textAlign: "right" }}>
-          <div style={{ fontWeight: 700, fontSize: "12pt" }}>DAY CLOSE</div>
-          <div>Date {formatIsoDate(close.close_date)}</div>
-        </div>
-      </div>
+    <div style={SHEET_STYLE} data-slip="day-close">
+      <SheetHead shop={shop} title="Day close" date={formatIsoDate(close.close_date)} />
       <p style={{ color: "#64748b" }}>
         Closed by {close.closed_by || "—"}
         {close.reclosed ? " · closed again" : ""}
@@ -83,10 +74,7 @@ export function DayCloseSlip({ close, shop }: { close: DayClose; shop: ShopSetti
         />
       </div>
       {close.note && <p>Note: {close.note}</p>}
-      <div style={{ display: "flex", justifyContent: "space-around", marginTop: 40 }}>
-        <span style={{ borderTop: "1px solid #0f172a", padding: "2px 24px" }}>Cashier</span>
-        <span style={{ borderTop: "1px solid #0f172a", padding: "2px 24px" }}>Owner</span>
-      </div>
+      <Signatures names={["Cashier", "Owner"]} gap={40} />
     </div>
   );
 }

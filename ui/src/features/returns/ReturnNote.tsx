@@ -1,4 +1,5 @@
 import { formatDateTime, formatIsoDate, formatMoney } from "../../lib/formats";
+import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
 import type { ReturnPrint } from "./calls";
 
 const MODE_NAMES: Record<string, string> = { cash: "Cash", upi: "UPI", card: "Card", credit: "Khata" };
@@ -12,19 +13,8 @@ export function ReturnNote({ print }: { print: ReturnPrint }) {
   const name = party.customer_name || party.patient_name || "Walk-in customer";
   const t = ret.totals;
   return (
-    <div style={{ fontFamily: "Poppins, 'Segoe UI', Arial, sans-serif", fontSize: "9pt", color: "#0f172a" }} data-slip="return">
-      <div style={{ display: "flex", justifyContent: "space-between", borderBottom: "2px solid #0f172a", paddingBottom: 6 }}>
-        <div>
-          <div style={{ fontWeight: 700, fontSize: "14pt" }}>{shop.shop_name}</div>
-          <div style={{ whiteSpace: "pre-line" }}>{shop.address}</div>
-          {shop.phone && <div>{shop.phone}</div>}
-        </div>
-        <div style={{ textAlign: "right" }}>
-          <div style={{ fontWeight: 700, fontSize: "12pt" }}>{print.title.toUpperCase()}</div>
-          <div style={{ fontWeight: 600 }}>No. {ret.return_no}</div>
-          <div>Date {formatDateTime(ret.created_at)}</div>
-        </div>
-      </div>
+    <div style={SHEET_STYLE} data-slip="return">
+      <SheetHead shop={shop} title={print.title} number={ret.return_no} date={formatDateTime(ret.created_at)} />
       <div style={{ display: "flex", justifyContent: "space-between", margin: "8px 0" }}>
         <div>
           <div style={{ fontSize: "7pt", color: "#64748b" }}>CUSTOMER</div>
@@ -90,10 +80,7 @@ export function ReturnNote({ print }: { print: ReturnPrint }) {
           </tbody>
         </table>
       </div>
-      <div style={{ display: "flex", justifyContent: "space-around", marginTop: 28 }}>
-        <span style={{ borderTop: "1px solid #0f172a", padding: "2px 24px" }}>Customer</span>
-        <span style={{ borderTop: "1px solid #0f172a", padding: "2px 24px" }}>For {shop.shop_name}</span>
-      </div>
+      <Signatures names={["Customer", `For ${shop.shop_name}`]} gap={28} />
       <div style={{ textAlign: "right", fontSize: "6pt" }}>Printed by {print.printed_by}</div>
     </div>
   );

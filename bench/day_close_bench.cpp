@@ -9,6 +9,7 @@
 // payments, returns, khata collections, supplier payments), spread over --days=1095 days at
 // --bills=250 bills a day and --busy=900 bills today. --explain prints the query plans.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,11 +52,7 @@ std::string date_before(const domain::Date& today, std::int64_t days) {
 }
 
 // Ids in the stored UUID form, numbered.
-std::string fmt_id(std::int64_t n) {
-  char text[40];
-  std::snprintf(text, sizeof text, "00000000-0000-7000-8000-%012lld", static_cast<long long>(n));
-  return text;
-}
+std::string fmt_id(std::int64_t n) { return fmt::format("00000000-0000-7000-8000-{:012}", n); }
 
 // Plain inserts: the scale-ready columns filled with fixed values, no change log.
 void fill(storage::Db& db) {

@@ -39,8 +39,10 @@ TEST_F(ReturnCommands, AReturnIsQuotedSavedOnceAndPrinted) {
             R"({"code":"forbidden","message":"You don't have permission to do this"})")
       << "a cashier takes no returns";
   const std::string pharmacist = settled_staff("pia", "pharmacist");
-  const json quote = client.call("quote_return", {{"token", pharmacist}, {"input", return_input(4, storage::new_row_id().text())}}).value;
-  EXPECT_EQ(quote.dump(),
+  const std::string quote_text =
+      answer("quote_return", {{"token", pharmacist}, {"input", return_input(4, storage::new_row_id().text())}});
+  const json quote = json::parse(quote_text);
+  EXPECT_EQ(quote_text,
             R"({"lines":[{"line":0,"medicine_id":")" + medicine_id + R"(","batch_id":)" +
                 quote["lines"][0]["batch_id"].dump() +
                 R"(,"name":"Dolo 650","batch_no":"B1","units":4,"restock":true,"calc":{"gross":1200,"discount":0,"taxable":1200,"cgst":0,"sgst":0,"igst":0,"total":1200}}],)"

@@ -191,6 +191,9 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.match(await textOf(driver, "#dc-difference"), /Matches/);
     await click(driver, "#dc-submit");
     await toastSays("Day closed — the drawer matches");
+    await shown(driver, "#backup-offer");
+    await click(driver, '#backup-offer [aria-label="Close"]');
+    await gone(driver, "#backup-offer");
     await shown(driver, "[data-closed-card]");
     assert.match(await textOf(driver, "[data-closed-card]"), /closed again/);
     assert.match(await textOf(driver, "#dc-past"), /· again/);

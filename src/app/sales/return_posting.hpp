@@ -11,6 +11,7 @@
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "app/sales/return_quote.hpp"
+#include "app/sales/sale_return_wire.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "storage/sales/sale.hpp"
 #include "storage/sales/sale_return.hpp"

@@ -239,8 +239,7 @@ TEST_F(ReturnsTest, ReturnPrintRecordsEveryPrint) {
   ASSERT_TRUE(return_print(app(), pharmacist_, {saved->id}));
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action = 'sales.return_print'"), 2);
   run("UPDATE sales SET deleted_at = 1 WHERE id = ?1", b.sale.id.text());
-  EXPECT_EQ(refusal(return_print(app(), pharmacist_, {saved->id})), "return not found")
-      << "a return of a removed bill no longer reads";
+  EXPECT_EQ(refusal(return_print(app(), pharmacist_, {saved->id})), "bill not found");
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action = 'sales.return_print'"), 2);
 }
 

@@ -178,6 +178,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await click(driver, "#backup-offer-run");
     await toastSays("Backed up and checked");
     await gone(driver, "#backup-offer");
+    await gone(driver, '[data-backup-alert="stale"]');
     await shown(driver, "[data-closed-card]");
     assert.equal(await textOf(driver, "#dc-closed-variance"), "₹50.00");
     await screenshot(driver, "dayclose-closed");
@@ -187,7 +188,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await click(driver, "#dc-close-again");
     assert.equal(await prop(driver, "#dc-counted", "value"), "486");
     await fill(driver, "#dc-counted", "536");
-    await fill(driver, "#dc-note", "");
+    await fill(driver, "#dc-note", "₹50 found under the cash tray");
     assert.match(await textOf(driver, "#dc-difference"), /Matches/);
     await click(driver, "#dc-submit");
     await toastSays("Day closed — the drawer matches");

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Lock, Printer } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
@@ -143,6 +143,17 @@ function NotesPanel({ counts, coins, setCounts, setCoins }: {
   );
 }
 
+// What the form starts with: the day's float, and when closing again the close's own count.
+function prefill(preview: DayClosePreview, again: boolean) {
+  const closed = again ? preview.closed : null;
+  return {
+    opening: rupeesText(preview.opening_cash),
+    counted: closed ? rupeesText(closed.counted_cash) : "",
+    kept: rupeesText(closed ? closed.kept_cash : preview.opening_cash),
+    note: closed ? closed.note : "",
+  };
+}
+
 function CloseForm({ preview, again, onCancel, onClosed }: {
   preview: DayClosePreview;
   again: boolean;
@@ -152,21 +163,29 @@ function CloseForm({ preview, again, onCancel, onClosed }: {
   const { api } = useSession();
   const client = useQueryClient();
   const closed = preview.closed;
-  const [opening, setOpening] = useState("");
-  const [counted, setCounted] = useState("");
-  const [kept, setKept] = useState("");
-  const [note, setNote] = useState("");
+  const start = prefill(preview, again);
+  const [opening, setOpening] = useState(start.opening);
+  const [counted, setCounted] = useState(start.counted);
+  const [kept, setKept] = useState(start.kept);
+  const [note, setNote] = useState(start.note);
   const [error, setError] = useState<AppError | null>(null);
   const [byNotes, setByNotes] = useState(false);
   const [counts, setCounts] = useState<Record<number, string>>({});
   const [coins, setCoins] = useState("");
   const [busy, setBusy] = useState(false);
 
+  const refill = useRef(false);
   useEffect(() => {
-    setOpening(rupeesText(preview.opening_cash));
-    setCounted(again && closed ? rupeesText(closed.counted_cash) : "");
-    setKept(rupeesText(again && closed ? closed.kept_cash : preview.opening_cash));
-    setNote(again && closed ? closed.note : "");
+    // The first render starts filled; later changes of the day, its float or its close fill again.
+    if (!refill.current) {
+      refill.current = true;
+      return;
+    }
+    const next = prefill(preview, again);
+    setOpening(next.opening);
+    setCounted(next.counted);
+    setKept(next.kept);
+    setNote(next.note);
     setError(null);
   }, [preview.date, preview.opening_cash, closed?.version, again]); // eslint-disable-line react-hooks/exhaustive-deps
 

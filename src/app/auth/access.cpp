@@ -58,8 +58,8 @@ AppResult<Actor> require_sales_view(AppState& app, std::string_view token) {
 
 AppResult<Actor> require_purchases_view(AppState& app, std::string_view token) {
   RV_ASSIGN(Actor actor, require_settled_session(app, token));
-  auto sees = [](domain::Role r) { return r == domain::Role::Admin || r == domain::Role::Store; };
-  if (!sees(actor.role) && std::ranges::none_of(actor.extra_roles, sees)) {
+  // Those who buy see suppliers and bills: the purchases_write row of the matrix (admin, store).
+  if (!actor_has_permission(actor, Permission::PurchasesWrite)) {
     return std::unexpected(permission_error());
   }
   return actor;

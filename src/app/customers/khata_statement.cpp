@@ -7,6 +7,7 @@
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/locked_read.hpp"
+#include "app/frame/statement_rows.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -80,21 +81,11 @@ storage::StorageResult<KhataStatement> load_khata_statement(storage::Db& db,
   }
   RV_ASSIGN(auto stmt, db.prepare(kStatementRowsSql));
   stmt.bind_all(id, from, to);
-  domain::Paise running = st.opening;
-  for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    RV_ASSIGN(KhataStatementRow row, map_khata_row(stmt));
-    RV_ASSIGN(running, domain::add_paise(running, row.amount));
-    row.balance = running;
-    if (row.amount > 0) {
-      RV_ASSIGN(st.debits, domain::add_paise(st.debits, row.amount));
-    } else {
-      RV_ASSIGN(st.credits, domain::subtract_paise(st.credits, row.amount));
-    }
-    st.rows.push_back(std::move(row));
-  }
-  st.closing = running;
+  domain::RunningBalance walk{st.opening};
+  RV_ASSIGN(st.rows, collect_statement_rows(stmt, map_khata_row, walk));
+  st.closing = walk.balance;
+  st.debits = walk.debits;
+  st.credits = walk.credits;
   return st;
 }
 

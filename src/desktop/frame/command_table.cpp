@@ -21,6 +21,7 @@
 #include "desktop/commands/medicine_commands.hpp"
 #include "desktop/commands/prescriber_commands.hpp"
 #include "desktop/commands/prescription_photo_commands.hpp"
+#include "desktop/commands/purchase_commands.hpp"
 #include "desktop/commands/return_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
@@ -50,6 +51,7 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kHeldBillCommands,
                                      commands::kPrescriptionPhotoCommands,
                                      commands::kCounterBatchCommands,
+                                     commands::kPurchaseCommands,
                                      commands::kReturnCommands, commands::kDayCloseCommands);
 
 constexpr std::size_t kCount = kCommands.size();

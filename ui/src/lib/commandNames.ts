@@ -88,6 +88,18 @@ export const CORE_COMMANDS = [
   "close_day",
   "list_day_closes",
   "sales_today",
+  "list_suppliers",
+  "get_supplier",
+  "save_supplier",
+  "supplier_ledger",
+  "adjust_supplier",
+  "pay_supplier",
+  "supplier_voucher",
+  "quote_purchase",
+  "post_purchase",
+  "list_purchases",
+  "purchase_detail",
+  "cancel_purchase",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -1,0 +1,131 @@
+#pragma once
+// A supplier's bill (goods received note) from entry to record: the bill as the entry screen
+// sends it, the bill priced line by line, and the bill as posted and read back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/purchases/supplier.hpp"
+#include "app/wire/line_inputs.hpp"
+#include "app/wire/wire_enums.hpp"
+#include "domain/enums.hpp"
+#include "domain/money.hpp"
+#include "domain/totals.hpp"
+#include "storage/identity.hpp"
+
+namespace rv::app {
+
+inline constexpr std::string_view kPurchasesTable = "purchases";
+inline constexpr std::string_view kPurchaseLinesTable = "purchase_lines";
+
+// The bill as entered, in declaration order (the order of the array form).
+struct PurchaseInput {
+  storage::RowId request_id;                 // required: saving twice makes one bill
+  storage::RowId supplier_id;                // required
+  std::string invoice_no;                    // required
+  std::string invoice_date;                  // required, "%Y-%m-%d"
+  std::optional<domain::Paise> invoice_total;  // the total printed on the supplier's bill
+  std::vector<PurchaseLineInput> lines;      // required
+  std::string note;                          // default ""
+  std::optional<PaidNow> paid;               // money handed over on delivery
+  std::optional<storage::RowId> po_id;       // the purchase order the goods came against
+};
+
+// The last posted purchase line of a medicine with packs bought.
+struct LastBuy {
+  domain::Paise rate = 0;
+  domain::BasisPoints discount_bp = 0;
+  domain::BasisPoints gst_bp = 0;
+  domain::Paise mrp = 0;
+  std::string supplier_name;
+  std::string date;  // that bill's received_date
+};
+
+// What the entry screen shows of a priced line.
+struct PurchaseQuoteLineResult {
+  std::string name;
+  std::int64_t pack_size = 1;
+  std::string pack_label;
+  std::int64_t units = 0;  // loose units into stock
+  domain::BasisPoints gst_bp = 0;
+  domain::LineCalc calc;
+  domain::Paise cost = 0;  // per pack: free packs, and GST for a shop that can't claim it
+  domain::Paise sale = 0;  // per pack, GST included
+  std::int64_t margin_bp = 0;
+  bool adds_to_batch = false;
+  std::optional<LastBuy> last_buy;
+  std::vector<std::string> warnings;
+};
+
+// One priced line: what posting writes, with the screen view inside.
+struct PurchaseQuoteLine {
+  PurchaseLineInput input;
+  std::string hsn;
+  std::string batch_no;  // cleaned, upper-cased
+  std::string expiry;    // "%Y-%m-%d"
+  std::optional<std::string> mfg_date;
+  std::optional<storage::RowId> batch_id;  // the batch topped up, when adds_to_batch
+  PurchaseQuoteLineResult view;
+};
+
+struct PurchaseQuote {
+  Supplier supplier;
+  std::string invoice_no;    // cleaned, upper-cased
+  std::string invoice_date;  // "%Y-%m-%d"
+  std::string note;
+  std::vector<PurchaseQuoteLine> lines;
+  std::vector<std::string> warnings;
+  domain::DocTotals totals;
+  domain::Paise exact = 0;
+  domain::Supply supply = domain::Supply::Intra;
+};
+
+// A posted bill as read.
+struct Purchase {
+  storage::RowId id;
+  std::int64_t version = 0;
+  std::int64_t created_at = 0;
+  std::optional<std::string> by_name;
+  std::string grn_no;
+  std::string received_date;
+  storage::RowId supplier_id;
+  std::string supplier_name;
+  std::string supplier_gstin;
+  std::string supplier_state;
+  std::string invoice_no;
+  std::string invoice_date;
+  domain::Supply supply = domain::Supply::Intra;
+  domain::DocTotals totals;
+  std::string note;
+  DocStatus status = DocStatus::Posted;
+  std::optional<std::string> cancel_reason;
+  std::optional<std::int64_t> cancelled_at;
+  std::optional<storage::RowId> po_id;
+  std::optional<std::string> po_no;
+};
+
+// One line of a bill, as written and read back.
+struct PurchaseLine {
+  storage::RowId id;
+  std::int64_t position = 0;
+  storage::RowId medicine_id;
+  storage::RowId batch_id;
+  std::string name;
+  std::string hsn;
+  std::int64_t pack_size = 1;
+  std::string batch_no;
+  std::string expiry;
+  domain::Paise mrp = 0;
+  std::int64_t qty = 0;
+  std::int64_t free = 0;
+  std::int64_t units = 0;
+  domain::Paise rate = 0;
+  domain::BasisPoints discount_bp = 0;
+  domain::BasisPoints gst_bp = 0;
+  domain::LineCalc calc;
+  domain::Paise cost = 0;
+  std::int64_t returned_units = 0;
+};
+
+}  // namespace rv::app

@@ -1,0 +1,135 @@
+#pragma once
+// The read side of posted bills: one bill with its lines, the bill as the purchase screen shows
+// it (its supplier, what is still owed on it, its due date, whether it is overdue and whether it
+// can still be cancelled), the filtered and paged purchase list, and the purchase board's bills.
+// Nothing here writes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frame/app_error.hpp"
+#include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
+#include "app/purchases/purchase.hpp"
+#include "domain/dates.hpp"
+#include "storage/identity.hpp"
+#include "storage/sqlite.hpp"
+
+namespace rv::app {
+
+// A debit note: goods sent back to a supplier, as a bill's detail lists those against it.
+struct PurchaseReturn {
+  storage::RowId id;
+  std::int64_t created_at = 0;
+  std::optional<std::string> by_name;
+  std::string dn_no;
+  std::string return_date;
+  storage::RowId supplier_id;
+  std::string supplier_name;
+  std::string supplier_gstin;
+  std::string supplier_state;
+  domain::Supply supply = domain::Supply::Intra;
+  std::string reason;
+  domain::DocTotals totals;
+  std::string note;
+  std::int64_t items = 0;
+};
+
+struct PurchaseDetail {
+  Purchase purchase;
+  std::vector<PurchaseLine> lines;
+  Supplier supplier;  // as it is now
+  domain::Paise due = 0;
+  std::string due_date;
+  bool overdue = false;
+  std::optional<std::string> cancel_blocked;  // why the bill can't be cancelled
+  std::vector<PurchaseReturn> returns;
+};
+
+struct PurchaseQuery {
+  std::string q{};
+  std::string from{};
+  std::string to{};
+  std::optional<storage::RowId> supplier_id{};
+  std::optional<storage::RowId> po_id{};
+  DocStatusFilter status{};
+  std::uint64_t limit = 0;  // clamped to 1..500
+  std::uint64_t offset = 0;
+};
+
+struct PurchaseListRow {
+  storage::RowId id;
+  std::string grn_no;
+  std::string received_date;
+  storage::RowId supplier_id;
+  std::string supplier_name;
+  std::string invoice_no;
+  std::string invoice_date;
+  std::int64_t items = 0;
+  domain::Paise total = 0;
+  DocStatus status = DocStatus::Posted;
+  std::optional<std::string> by_name;
+  domain::Paise due = 0;
+  std::string due_date;  // '' when the invoice date can't be read
+};
+
+struct PurchaseListPage {
+  std::vector<PurchaseListRow> rows;
+  std::int64_t total = 0;       // bills matching, all pages
+  domain::Paise amount = 0;     // their posted totals, all pages
+};
+
+struct PurchaseBoardRow {
+  storage::RowId id;
+  std::string grn_no;
+  std::string invoice_no;
+  std::string received_date;
+  storage::RowId supplier_id;
+  std::string supplier_name;
+  domain::Paise total = 0;
+  std::int64_t items = 0;
+  std::string due_date;
+};
+
+// A live bill; NotFound "purchase" otherwise. A stored supply outside the three fails the read.
+storage::StorageResult<Purchase> load_purchase(storage::Db& db, const storage::RowId& id);
+// Its live lines in position order.
+storage::StorageResult<std::vector<PurchaseLine>> load_purchase_lines(storage::Db& db,
+                                                                      const storage::RowId& id);
+
+// None when every line's units are still in its batch and none went back; otherwise the sentence
+// that says why not ("Some of {} was already returned to the supplier", "Some of {} batch {} is
+// already sold or moved — make a purchase return instead"). A batch that can't be read fails.
+AppResult<std::optional<std::string>> check_purchase_cancellable(
+    storage::Db& db, const std::vector<PurchaseLine>& lines);
+
+// The bill for the screen. The caller holds the database lock.
+AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::RowId& id,
+                                               const domain::Date& today);
+
+struct ListPurchasesArgs {
+  PurchaseQuery query;
+};
+struct PurchaseIdArgs {
+  storage::RowId id;
+};
+
+// The body of list_purchases: the purchases view rule with the token, "Search text is too
+// long" (over 100 characters), "Date is not a valid date" for a bad `from` or `to`, then the
+// count, the posted amount and the page under one hold of the lock.
+AppResult<PurchaseListPage> query_purchases(AppState& app, std::string_view token,
+                                            const PurchaseQuery& query);
+AppResult<PurchaseListPage> list_purchases(AppState& app, const Actor& actor,
+                                           const ListPurchasesArgs& in);
+
+// The body of purchase_detail (the guard, the purchases view rule, is the caller's).
+AppResult<PurchaseDetail> purchase_detail(AppState& app, const Actor& actor,
+                                          const PurchaseIdArgs& in);
+
+// The purchase board's posted bills: received on or after `since`, or of a supplier still owed
+// money; newest first, at most 2000.
+storage::StorageResult<std::vector<PurchaseBoardRow>> load_purchase_board_rows(
+    storage::Db& db, std::string_view since);
+
+}  // namespace rv::app

@@ -1,0 +1,93 @@
+#pragma once
+// The supplier ledger: what the shop owes each supplier as one append-only ledger. Every
+// change of the debt is a new row with a signed amount (+ owes more, − owes less), and a
+// balance is always the sum of the rows. Every writer goes through append_supplier_ledger,
+// inside its own transaction: the supplier save (opening), purchase posting (purchase and the
+// payment made on delivery), payments, debit notes (return), cancellations and corrections.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/frame/app_error.hpp"
+#include "app/frame/guards.hpp"
+#include "app/wire/wire_enums.hpp"
+#include "domain/enums.hpp"
+#include "domain/money.hpp"
+#include "storage/identity.hpp"
+#include "storage/sqlite.hpp"
+
+namespace rv::app {
+
+enum class SupplierLedgerKind : std::uint8_t { Opening, Purchase, Payment, Return, Cancel, Adjust };
+
+}  // namespace rv::app
+
+namespace rv::app::wire {
+template <>
+struct WireEnum<SupplierLedgerKind> {
+  static constexpr auto names = std::to_array<std::string_view>(
+      {"opening", "purchase", "payment", "return", "cancel", "adjust"});
+};
+}  // namespace rv::app::wire
+
+namespace rv::app {
+
+// "opening", "purchase", "payment", "return", "cancel", "adjust": stored as on the wire.
+std::string_view supplier_ledger_kind_text(SupplierLedgerKind kind);
+// Exact stored text; refusal Invalid "ledger kind {}".
+domain::DomainResult<SupplierLedgerKind> parse_supplier_ledger_kind(std::string_view text);
+
+// The document behind a row: 'purchases' or 'purchase_returns' and its id.
+struct SupplierLedgerRef {
+  std::string entity;
+  storage::RowId id;
+};
+
+// One row as written, in column order.
+struct SupplierLedgerEntry {
+  storage::RowId supplier_id{};
+  std::string entry_date{};  // "%Y-%m-%d", the business date of the event
+  SupplierLedgerKind kind = SupplierLedgerKind::Adjust;
+  domain::Paise amount = 0;                       // never 0
+  std::optional<domain::SupplierPayMode> mode{};  // payments only; stored '' when none
+  std::string pay_ref{};
+  std::string note{};
+  std::optional<SupplierLedgerRef> reference{};
+  std::optional<storage::RowId> request_id{};  // payments from the pay dialog only
+  std::optional<std::string> voucher_no{};     // payments only
+};
+
+// Writes one row inside the caller's open transaction, stamped with the actor; answers its id.
+// Amount 0: Domain Invalid "Amount can't be zero"; an amount beyond ₹10,00,00,000 either way:
+// "Amount is too large" (so the database's sums of a ledger can never overflow); nothing is
+// written. The table's checks (payment sign and mode, one row per request id) fail the insert.
+storage::StorageResult<storage::RowId> append_supplier_ledger(storage::Db& db, const Actor& actor,
+                                                              const SupplierLedgerEntry& entry);
+
+// The ledger row carrying the request id, whichever supplier it is for.
+struct SupplierPaymentHit {
+  storage::RowId id;
+  storage::RowId supplier_id;
+};
+storage::StorageResult<std::optional<SupplierPaymentHit>> find_supplier_payment_by_request(
+    storage::Db& db, const storage::RowId& request_id);
+
+// The supplier's debt spread over its posted bills, oldest claim first.
+struct SupplierDues {
+  std::vector<std::pair<storage::RowId, domain::Paise>> bill_dues;  // (purchase, outstanding)
+  domain::Paise unapplied = 0;  // credit left over (an advance), never below 0
+
+  // The bill's outstanding; 0 when the bill is not in the list (cancelled, another supplier's).
+  domain::Paise due_of(const storage::RowId& purchase_id) const;
+};
+
+// Credit (payments, debit notes, negative corrections) pays the opening dues and positive
+// corrections first, then the posted bills by invoice date, entry time and insertion order.
+storage::StorageResult<SupplierDues> allocate_supplier_dues(storage::Db& db,
+                                                            const storage::RowId& supplier_id);
+
+}  // namespace rv::app

@@ -166,6 +166,24 @@ TEST_F(MedicineCommands, RefusalsComeInTheFrameOrder) {
             R"("invalid args `input` for command `save_medicine`: duplicate field `name`")");
 }
 
+TEST_F(MedicineCommands, StarterCatalogueThroughTheDispatcher) {
+  create(medicine_input("Dolo 650"));
+  const json list = client.call("starter_list", {{"token", store}}).value;
+  ASSERT_EQ(list.size(), 105u);
+  EXPECT_TRUE(answer("starter_list", {{"token", store}})
+                  .starts_with(R"([{"index":0,"name":"Dolo 650","salt":"Paracetamol 650mg","manufacturer":"Micro Labs",)"
+                               R"("pack_label":"Strip of 15","category":"Analgesic","schedule":"none","gst_rate_bp":500,)"
+                               R"("present":true},{"index":1,)"));
+  EXPECT_EQ(list[11]["schedule"], "h1");
+  EXPECT_EQ(answer("add_starter", {{"token", store}, {"picks", {0, 1, 1}}}), R"({"added":1,"skipped":2})");
+  EXPECT_EQ(answer("add_starter", {{"token", store}, {"picks", {105}}}),
+            R"({"code":"validation","message":"That medicine is not on the list"})");
+  EXPECT_EQ(answer("add_starter", {{"token", cashier}, {"picks", json::array()}}),
+            R"({"code":"forbidden","message":"You don't have permission to do this"})");
+  EXPECT_EQ(answer("starter_list", {{"token", cashier}}),
+            R"({"code":"forbidden","message":"You don't have permission to do this"})");
+}
+
 TEST_F(MedicineCommands, SearchTextWithFullTextSyntaxNeitherFailsNorMatchesAll) {
   create(medicine_input("Dolo 650"));
   json other = medicine_input("Azee 500");

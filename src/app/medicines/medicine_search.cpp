@@ -29,9 +29,11 @@ constexpr std::string_view kExactHitSql =
 
 // Some batch has stock: one seek in the partial index batches_fefo, where the sum would walk
 // every batch. Stock is the sum of positive quantities, so it is above 0 exactly then.
-constexpr std::string_view kInStockSql =
-    "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.qty_units > 0 "
-    "AND b.deleted_at IS NULL)";
+std::string in_stock_of(std::string_view medicine_id) {
+  return fmt::format(
+      "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = {} AND b.qty_units > 0 AND b.deleted_at IS NULL)",
+      medicine_id);
+}
 
 // One sort key of the search: an expression over `m` and how it orders.
 struct SortKey {
@@ -45,6 +47,9 @@ struct SearchSql {
   std::vector<SqlValue> params;
   std::vector<std::string> conditions{"m.deleted_at IS NULL"};
   std::vector<SortKey> keys;
+  // With text, the leading keys that are cheap for every match (code hit, name prefix,
+  // active); the stock key after them is worked out only for the groups the page reaches.
+  std::size_t grouped = 0;
   bool text = false;
   bool full_text = false;
 
@@ -59,9 +64,9 @@ struct SearchSql {
     for (const auto& c : conditions) out += (out.empty() ? "" : " AND ") + c;
     return out;
   }
-  // "m.rowid AS rid, <key 0> AS k0, …" with `rank` standing for the full-text rank.
+  // "m.rowid AS rid, m.id AS mid, <key 0> AS k0, …" with `rank` standing for the full-text rank.
   std::string hit_columns(std::string_view rank) const {
-    std::string out = "m.rowid AS rid";
+    std::string out = "m.rowid AS rid, m.id AS mid";
     for (std::size_t i = 0; i < keys.size(); ++i) {
       out += fmt::format(", {} AS k{}", keys[i].expression == "rank" ? rank : keys[i].expression, i);
     }
@@ -81,11 +86,28 @@ struct SearchSql {
         "WHERE medicines_fts MATCH ?3 AND rowid = m.rowid)",
         hit_columns("f.rank"), where(), exact);
   }
+  // The sort keys over the gathered matches `h` (with text, the stock key is left to
+  // take_page_in_groups between the grouped keys and the rest).
   std::string order() const {
     std::string out;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      out += fmt::format("{}k{}{}", i == 0 ? "" : ", ", i, keys[i].direction);
+      out += fmt::format("{}h.k{}{}", i == 0 ? "" : ", ", i, keys[i].direction);
     }
+    return out;
+  }
+  std::string group_keys(std::string_view alias) const {
+    std::string out;
+    for (std::size_t i = 0; i < grouped; ++i) out += fmt::format("{}{}k{}", i == 0 ? "" : ", ", alias, i);
+    return out;
+  }
+  std::string group_order() const {
+    std::string out;
+    for (std::size_t i = 0; i < grouped; ++i) out += fmt::format("{}k{}{}", i == 0 ? "" : ", ", i, keys[i].direction);
+    return out;
+  }
+  std::string group_match() const {
+    std::string out;
+    for (std::size_t i = 0; i < grouped; ++i) out += fmt::format(" AND w.k{0} = h.k{0}", i);
     return out;
   }
 };
@@ -110,9 +132,11 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
     if (s.full_text) s.bind(terms);
     const int key = s.bind(domain::make_name_key(text));
     s.keys = {{"m.barcode = ?2", " DESC"},
-              {fmt::format("m.name_key LIKE ?{} || '%'", key), " DESC"},
-              {"m.active", " DESC"},
-              {std::string(kInStockSql), " DESC"}};
+              // Both keys hold only lower-case letters, digits and single spaces: a prefix
+              // compare, which is much cheaper than LIKE over every match.
+              {fmt::format("substr(m.name_key, 1, length(?{0})) = ?{0}", key), " DESC"},
+              {"m.active", " DESC"}};
+    s.grouped = s.keys.size();
     if (s.full_text) s.keys.push_back({"rank", ""});
   }
   if (query.filter == StockFilter::Inactive) {
@@ -126,7 +150,7 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
           "m.active = 1 AND m.reorder_units > 0 AND {} <= m.reorder_units", storage::medicine_stock_sql()));
       break;
     case StockFilter::Out:
-      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", kInStockSql));
+      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", in_stock_of("m.id")));
       break;
     case StockFilter::Expiring: {
       const int horizon = s.bind(window.horizon);
@@ -179,6 +203,48 @@ storage::StorageResult<std::int64_t> count_rows(storage::Db& db, const std::stri
   return has_row ? count.int64(0) : 0;
 }
 
+storage::StorageResult<bool> has_stock(storage::Db& db, const std::string& medicine_id) {
+  static const std::string sql = "SELECT " + in_stock_of("?1");
+  RV_ASSIGN(const std::int64_t stocked, db.query_int(sql, medicine_id));
+  return stocked != 0;
+}
+
+// The page from the rows of the groups that reach it (rid, medicine id, the group's first
+// position in the whole order, its size, the count of all matches), each group in its order
+// without the stock: in a group, the medicines with stock come first. Answers the count.
+storage::StorageResult<std::int64_t> take_page_in_groups(storage::Db& db, storage::Stmt& rows, std::int64_t limit,
+                                                         std::int64_t offset, std::vector<std::int64_t>& page) {
+  std::int64_t total = 0;
+  RV_ASSIGN(bool has_row, rows.step());
+  while (has_row && static_cast<std::int64_t>(page.size()) < limit) {
+    const std::int64_t start = rows.int64(2);
+    const std::int64_t size = rows.int64(3);
+    total = rows.int64(4);
+    // The group's places wanted: [from, to) counted from its first.
+    const std::int64_t from = std::max<std::int64_t>(offset - start, 0);
+    const std::int64_t to = offset + limit - start;
+    std::vector<std::int64_t> stocked, empty;
+    std::int64_t seen = 0;
+    while (seen < size && has_row) {
+      const std::int64_t rid = rows.int64(0);
+      RV_ASSIGN(bool in_stock, has_stock(db, rows.text(1)));
+      (in_stock ? stocked : empty).push_back(rid);
+      ++seen;
+      RV_ASSIGN(has_row, rows.step());
+      if (static_cast<std::int64_t>(stocked.size()) >= to) break;
+    }
+    // Stopped early, the wanted places all hold medicines with stock; else the group was seen whole.
+    if (static_cast<std::int64_t>(stocked.size()) < to) stocked.insert(stocked.end(), empty.begin(), empty.end());
+    for (std::int64_t at = from; at < to && at < static_cast<std::int64_t>(stocked.size()); ++at) {
+      page.push_back(stocked[static_cast<std::size_t>(at)]);
+    }
+    for (; seen < size && has_row; ++seen) {
+      RV_ASSIGN(has_row, rows.step());
+    }
+  }
+  return total;
+}
+
 }  // namespace
 
 ExpiryWindow expiry_window_at(std::int64_t now_ms) {
@@ -217,16 +283,34 @@ storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const Exp
   } else {
     // One pass over the matches: they are gathered once with their sort keys, counted, and
     // only the page's row ids leave the statement.
-    RV_ASSIGN(storage::Stmt ids,
-              db.prepare(fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) FROM hit) "
-                                     "FROM hit ORDER BY {} LIMIT ?{} OFFSET ?{}",
-                                     hits, s.order(), limit, offset)));
-    bind_params(ids, s.params);
-    while (true) {
-      RV_ASSIGN(bool has_row, ids.step());
-      if (!has_row) break;
-      rowids.push_back(ids.int64(0));
-      page.total = ids.int64(1);
+    if (s.grouped == 0) {
+      RV_ASSIGN(storage::Stmt ids,
+                db.prepare(fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) FROM hit) "
+                                       "FROM hit h ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                                       hits, s.order(), limit, offset)));
+      bind_params(ids, s.params);
+      while (true) {
+        RV_ASSIGN(bool has_row, ids.step());
+        if (!has_row) break;
+        rowids.push_back(ids.int64(0));
+        page.total = ids.int64(1);
+      }
+    } else {
+      // With text, only the groups of equal leading keys that the page reaches leave the
+      // statement, each in its order without the stock; the stock is looked up row by row
+      // until the page is full (a letter or two matches much of the master).
+      RV_ASSIGN(storage::Stmt ids,
+                db.prepare(fmt::format(
+                    "WITH hit AS MATERIALIZED ({0}), "
+                    "grp AS (SELECT {1}, count(*) AS n FROM hit GROUP BY {1}), "
+                    "run AS (SELECT {1}, n, sum(n) OVER (ORDER BY {2} ROWS UNBOUNDED PRECEDING) - n AS start FROM grp), "
+                    "want AS (SELECT {1}, n, start FROM run WHERE start < ?{4} + ?{5} AND start + n > ?{5}) "
+                    "SELECT h.rid, h.mid, w.start, w.n, (SELECT count(*) FROM hit) FROM hit h JOIN want w ON 1{3} "
+                    "ORDER BY {6}",
+                    hits, s.group_keys(""), s.group_order(), s.group_match(), limit, offset, s.order())));
+      bind_params(ids, s.params);
+      RV_ASSIGN(page.total, take_page_in_groups(db, ids, std::clamp<std::int64_t>(query.limit, 1, kMaxPage),
+                                                std::max<std::int64_t>(query.offset, 0), rowids));
     }
   }
   if (!plain_list && rowids.empty() && query.offset > 0) {

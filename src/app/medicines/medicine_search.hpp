@@ -51,7 +51,8 @@ AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const 
 // with text both do. Order with text: barcode hit, name-key prefix, active, in stock,
 // full-text rank, name; without: the name, or the nearest expiry first for "expiring" and
 // "expired". One statement finds, counts and orders the matches and answers one page of row
-// ids; a second reads those rows.
+// ids (with text, the rows of the groups the page reaches, their stock looked up one by one
+// until the page is full); a second reads those rows.
 AppResult<MedicinePage> query_medicines(AppState& app, const Actor& actor, const MedicineQuery& query);
 
 // The same on a connection whose lock the caller holds (benchmarks, tests).

@@ -109,6 +109,31 @@ TEST_F(MedicineSearchTest, ActiveAndInStockComeFirstAmongTies) {
   EXPECT_EQ(names(search("amlo", StockFilter::Inactive)), (Names{"Amlo 5 Old"}));
 }
 
+TEST_F(MedicineSearchTest, PagesFollowTheWholeOrderAcrossItsGroups) {
+  // Code hit, name prefix, active and stock each split the matches; every page is the same
+  // slice of the whole order.
+  with("Other Amlo", [](auto& f) { f.barcode = "amlo"; });
+  for (int i = 0; i < 6; ++i) {
+    storage::RowId prefixed = medicine(fmt::format("Amlo {}", i));
+    if (i % 2 == 0) batch(prefixed, "P", "2030-01-31", 1);
+    if (i == 5) switch_off(prefixed);
+    storage::RowId inside = with(fmt::format("Tab {}", i), [](auto& f) { f.salt = "Amlodipine"; });
+    if (i % 3 == 0) batch(inside, "S", "2030-01-31", 2);
+  }
+  const Names whole = names(search("amlo"));
+  ASSERT_EQ(whole.size(), 13u);
+  EXPECT_EQ(whole.front(), "Other Amlo");
+  for (std::int64_t size : {1, 2, 3, 5}) {
+    Names paged;
+    for (std::int64_t offset = 0; offset < 15; offset += size) {
+      MedicinePage page = search("amlo", StockFilter::All, size, offset);
+      EXPECT_EQ(page.total, 13);
+      for (const auto& m : page.rows) paged.push_back(m.name);
+    }
+    EXPECT_EQ(paged, whole) << "pages of " << size;
+  }
+}
+
 TEST_F(MedicineSearchTest, StockFilters) {
   storage::RowId low = with("Low", [](auto& f) { f.reorder_units = 10; });
   batch(low, "L", "2031-01-31", 10);

@@ -223,4 +223,35 @@ const RecordSpec<UpdateBatchArgs>& WireRecord<UpdateBatchArgs>::layout() {
   return s;
 }
 
+template <>
+const RecordSpec<StarterEntry>& WireRecord<StarterEntry>::layout() {
+  using E = StarterEntry;
+  static const RecordSpec<E> s{"StarterEntry",
+                               {field<I64>("index", Required, &E::index),
+                                field<Text>("name", Required, &E::name),
+                                field<Text>("salt", Required, &E::salt),
+                                field<Text>("manufacturer", Required, &E::manufacturer),
+                                field<Text>("pack_label", Required, &E::pack_label),
+                                field<Text>("category", Required, &E::category),
+                                field<Enum<domain::Schedule>>("schedule", Required, &E::schedule),
+                                field<U32>("gst_rate_bp", Required, &E::gst_rate_bp),
+                                field<Flag>("present", Required, &E::present)}};
+  return s;
+}
+
+template <>
+const RecordSpec<AddStarterArgs>& WireRecord<AddStarterArgs>::layout() {
+  static const RecordSpec<AddStarterArgs> s{"AddStarterArgs",
+                                            {field<ListOf<U32>>("picks", Required, &AddStarterArgs::picks)}};
+  return s;
+}
+
+template <>
+const RecordSpec<StarterAdded>& WireRecord<StarterAdded>::layout() {
+  using A = StarterAdded;
+  static const RecordSpec<A> s{"StarterAdded",
+                               {field<I64>("added", Required, &A::added), field<I64>("skipped", Required, &A::skipped)}};
+  return s;
+}
+
 }  // namespace rv::app::wire

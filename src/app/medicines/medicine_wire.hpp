@@ -7,6 +7,7 @@
 #include "app/medicines/medicine_fields.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "app/medicines/medicines.hpp"
+#include "app/medicines/starter_medicines.hpp"
 #include "app/medicines/stock_entries.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/row_key.hpp"
@@ -63,5 +64,12 @@ template <> const RecordSpec<SetMedicineActiveArgs>& WireRecord<SetMedicineActiv
 template <> const RecordSpec<OpeningStockArgs>& WireRecord<OpeningStockArgs>::layout();
 template <> const RecordSpec<AdjustStockArgs>& WireRecord<AdjustStockArgs>::layout();
 template <> const RecordSpec<UpdateBatchArgs>& WireRecord<UpdateBatchArgs>::layout();
+
+// index, name, salt, manufacturer, pack_label, category, schedule, gst_rate_bp, present.
+template <> const RecordSpec<StarterEntry>& WireRecord<StarterEntry>::layout();
+// picks: a list of catalogue positions.
+template <> const RecordSpec<AddStarterArgs>& WireRecord<AddStarterArgs>::layout();
+// added, skipped.
+template <> const RecordSpec<StarterAdded>& WireRecord<StarterAdded>::layout();
 
 }  // namespace rv::app::wire

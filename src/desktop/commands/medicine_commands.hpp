@@ -1,9 +1,10 @@
 #pragma once
 // The medicine and stock screens: the one medicine search, the inventory head, a medicine's
-// record, opening stock, batch corrections and stock adjustments.
+// record, opening stock, batch corrections and stock adjustments, and the starter catalogue.
 #include "app/medicines/medicine_search.hpp"
 #include "app/medicines/medicine_wire.hpp"
 #include "app/medicines/medicines.hpp"
+#include "app/medicines/starter_medicines.hpp"
 #include "app/medicines/stock_entries.hpp"
 #include "desktop/frame/command_row.hpp"
 
@@ -18,6 +19,8 @@ inline constexpr CommandRow kMedicineCommands[] = {
     command<&app::add_opening_stock>("add_opening_stock", needs(Permission::StockAdjust)),
     command<&app::update_batch>("update_batch", needs(Permission::StockAdjust)),
     command<&app::adjust_stock>("adjust_stock", needs(Permission::StockAdjust)),
+    command<&app::starter_list>("starter_list", needs(Permission::CatalogWrite)),
+    command<&app::add_starter>("add_starter", needs(Permission::CatalogWrite)),
 };
 
 }  // namespace rv::desktop::commands

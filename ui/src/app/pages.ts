@@ -147,7 +147,13 @@ export const PAGES = definePages([
   },
   { key: "reports", path: "reports", title: "Reports", guard: hasReportAccess, sidebar: { label: "Reports", icon: ChartColumn } },
 
-  { key: "inventory", path: "inventory/:id?", title: "Inventory", sidebar: { label: "Inventory", icon: Pill } },
+  {
+    key: "inventory",
+    path: "inventory/:id?",
+    title: "Inventory",
+    sidebar: { label: "Inventory", icon: Pill },
+    screen: () => import("../features/inventory/InventoryPage"),
+  },
   {
     key: "inventory-import",
     path: "inventory/import",

@@ -56,6 +56,8 @@ export const CORE_COMMANDS = [
   "add_opening_stock",
   "update_batch",
   "adjust_stock",
+  "starter_list",
+  "add_starter",
   "backup_status",
   "backup_alerts",
   "test_backup",

@@ -1,0 +1,168 @@
+// The owner's stock in the real window: the starter list taken whole, a medicine added (a
+// refusal shown at the field it is about), opening stock with a typed expiry, a correction
+// that asks for more than the batch holds first, a batch edit, and the medicine found again
+// by its barcode and by two letters of its composition. Screens are kept in both themes.
+import { after, before, describe } from "node:test";
+import assert from "node:assert/strict";
+import { Key } from "selenium-webdriver";
+import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { lowContrastTexts } from "./page_checks.mjs";
+import { chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const input = {
+  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
+  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
+  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
+};
+const barcode = "8901234500017";
+
+describe("inventory", () => {
+  let session;
+  let driver;
+  const step = chainedSteps(() => driver, "inventory");
+
+  const shots = async (name, root = "main") => {
+    assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the light theme`);
+    await screenshot(driver, `inventory-${name}-light`);
+    await driver.executeScript(`document.body.dataset.mode = "dark"`);
+    try {
+      assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the dark theme`);
+      await screenshot(driver, `inventory-${name}-dark`);
+    } finally {
+      await driver.executeScript(`document.body.dataset.mode = "light"`);
+    }
+  };
+  const toast = async (text) => {
+    await driver.wait(async () => {
+      const all = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent)`);
+      return all.some((t) => t.includes(text));
+    }, 30_000, `no toast "${text}"`);
+    // Toasts sit over the page's top right: the next click waits for them to go.
+    await gone(driver, "[data-toast]");
+  };
+  const typeKeys = async (selector, text) => {
+    const field = await shown(driver, selector);
+    await field.sendKeys(text);
+  };
+  const block = () => driver.executeScript(`return document.querySelector("[data-block]")?.textContent ?? ""`);
+  const rowNames = () => driver.executeScript(`return [...document.querySelectorAll("[data-medicine]")].map((r) => r.dataset.medicine)`);
+  const searchFor = async (text, first) => {
+    await fill(driver, 'input[aria-label="Search medicines"]', text);
+    await driver.wait(async () => (await rowNames())[0] === first, 30_000, `"${text}" does not find ${first} first`);
+  };
+
+  before(async () => {
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+  });
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  step("a new shop starts from the starter list", "starter", async () => {
+    const setUp = await invoke(driver, "setup", { input });
+    assert.equal(setUp.ok, true, JSON.stringify(setUp));
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+
+    await click(driver, "#nav-inventory");
+    await shown(driver, '[data-screen="inventory"]');
+    assert.match(await textOf(driver, "main"), /No medicines yet/);
+    await shots("empty");
+
+    await click(driver, "#inventory-starter");
+    await shown(driver, "[data-starter-list] input[type=checkbox]");
+    assert.equal(await textOf(driver, "#starter-add"), "Add 105 medicines");
+    await shots("starter", '[role="dialog"]');
+    await click(driver, "#starter-add");
+    await toast("Added 105 medicines. Add their stock and MRP from each medicine or a purchase.");
+    await gone(driver, '[role="dialog"]');
+    await driver.wait(async () => (await rowNames()).length === 100, 30_000, "the list did not fill");
+    assert.match(await textOf(driver, "main"), /Show more \(5 left\)/);
+  });
+
+  step("a medicine that is already there is refused at its name, then added under another", "add", async () => {
+    await click(driver, "#inventory-add");
+    await fill(driver, "#medicine-name", "Dolo 650");
+    await fill(driver, "#medicine-manufacturer", "Micro Labs");
+    await fill(driver, "#medicine-salt", "Nimesulide 100mg");
+    await fill(driver, "#medicine-barcode", barcode);
+    await fill(driver, "#medicine-reorder-units", "2");
+    await driver.switchTo().activeElement().sendKeys(Key.chord(Key.CONTROL, "s"));
+    const error = await textOf(driver, '[data-field]:has(#medicine-name) [data-field-error]');
+    assert.equal(error, "“Dolo 650” by Micro Labs is already in the list");
+    await driver.wait(async () => (await focusedId(driver)) === "medicine-name", 30_000, "the focus did not go to the name");
+    await shots("form-refused", '[role="dialog"]');
+
+    await fill(driver, "#medicine-name", "Nimulid 100");
+    await click(driver, "#medicine-save");
+    await toast("Nimulid 100 added");
+    // The new medicine's drawer opens.
+    await driver.wait(async () => (await textOf(driver, "[data-drawer] h2")) === "Nimulid 100", 30_000, "no drawer");
+    assert.match(await textOf(driver, "[data-drawer]"), /No stock yet/);
+  });
+
+  step("opening stock with its expiry typed as 08/27", "stock", async () => {
+    await click(driver, "#drawer-add-stock");
+    await typeKeys("#stock-batch-no", "nx2701");
+    assert.equal(await prop(driver, "#stock-batch-no", "value"), "NX2701");
+    await typeKeys("#stock-expiry", "08/27");
+    await driver.wait(async () => (await textOf(driver, '[role="dialog"]')).includes("Usable till 31 Aug 2027"), 30_000, "no expiry hint");
+    await fill(driver, "#stock-mrp", "45.50");
+    await fill(driver, "#qty-packs", "3");
+    await fill(driver, "#qty-loose", "5");
+    assert.match(await textOf(driver, "[data-worth]"), /3 strips \+ 5 tablets · worth ₹/);
+    await shots("opening-stock", '[role="dialog"]');
+    await click(driver, "#batch-confirm");
+    await toast("Added 3 strips + 5 tablets of batch NX2701");
+    await shown(driver, '[data-batch="NX2701"]');
+    assert.equal(await textOf(driver, "[data-tile-stock]"), "3 strips + 5 tablets");
+  });
+
+  step("a correction of more than the batch holds is blocked; a smaller one goes through", "adjust", async () => {
+    await click(driver, '[data-batch="NX2701"] [data-action="adjust"]');
+    await fill(driver, "#qty-packs", "4");
+    await driver.wait(async () => (await block()) === "Only 3 strips + 5 tablets in this batch", 30_000, "no refusal");
+    assert.match(await textOf(driver, '[role="dialog"]'), /After this: not possible/);
+    assert.equal(await prop(driver, "#batch-confirm", "disabled"), true);
+    await shots("adjust-too-much", '[role="dialog"]');
+
+    await fill(driver, "#qty-packs", "1");
+    await click(driver, '[role="group"][aria-label="Common reasons"] button:nth-child(2)');
+    assert.equal(await prop(driver, "#adjust-reason", "value"), "Counted — shelf had less");
+    await click(driver, "#batch-confirm");
+    await toast("Stock corrected");
+    await driver.wait(async () => (await textOf(driver, "[data-tile-stock]")) === "2 strips + 5 tablets", 30_000, "stock not corrected");
+  });
+
+  step("a batch edit corrects the MRP", "batch", async () => {
+    await click(driver, '[data-batch="NX2701"] [data-action="edit"]');
+    assert.equal(await prop(driver, "#batch-expiry", "value"), "08/27");
+    await fill(driver, "#batch-mrp", "44.00");
+    await fill(driver, "#batch-sale", "42.00");
+    await click(driver, "#batch-confirm");
+    await toast("Batch updated");
+    await driver.wait(async () => (await textOf(driver, '[data-batch="NX2701"]')).includes("₹44.00"), 30_000, "MRP not shown");
+    await click(driver, '[data-tab="history"]');
+    assert.match(await textOf(driver, "[data-moves]"), /Correction · batch NX2701/);
+    await shots("drawer");
+    await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
+    await gone(driver, "[data-drawer]");
+  });
+
+  step("found by its barcode and by two letters of its composition", "find", async () => {
+    await searchFor(barcode, "Nimulid 100");
+    await searchFor("ni", "Nimulid 100");
+    await shots("search");
+    // The keys move through the rows and open the chosen one.
+    await driver.switchTo().activeElement().sendKeys(Key.ENTER);
+    await driver.wait(async () => (await textOf(driver, "[data-drawer] h2")) === "Nimulid 100", 30_000, "Enter did not open it");
+  });
+});

@@ -1,0 +1,122 @@
+import type { Caller } from "../../lib/api";
+
+export type StockFilter = "all" | "low" | "out" | "expiring" | "expired" | "inactive";
+export type Schedule = "none" | "h" | "h1" | "x";
+
+/** The eighteen fields a user states about a medicine, in the order the core reads them. */
+export interface MedicineFields {
+  name: string;
+  manufacturer: string;
+  salt: string;
+  category: string;
+  product_type: string;
+  storage: string;
+  schedule: Schedule;
+  pack_unit: string;
+  pack_label: string;
+  pack_size: number;
+  loose_unit: string;
+  sell_loose: boolean;
+  hsn: string;
+  gst_rate_bp: number;
+  barcode: string;
+  sku: string;
+  rack: string;
+  reorder_units: number;
+}
+
+export interface Medicine extends MedicineFields {
+  id: string;
+  active: boolean;
+  version: number;
+  stock_units: number;
+  nearest_expiry: string | null;
+  mrp: number | null;
+  sale: number | null;
+}
+
+export interface MedicinePage {
+  rows: Medicine[];
+  total: number;
+}
+
+export interface StockSummary {
+  medicines: number;
+  low: number;
+  out: number;
+  expiring: number;
+  expired: number;
+  value_cost: number | null;
+  value_mrp: number;
+}
+
+export interface Batch {
+  id: string;
+  medicine_id: string;
+  batch_no: string;
+  expiry: string;
+  mfg_date: string | null;
+  mrp: number;
+  sale: number;
+  cost: number | null;
+  qty_units: number;
+  version: number;
+  created_at: number;
+}
+
+export type StockMoveKind = "opening" | "purchase" | "purchase_return" | "sale" | "sale_return" | "adjust" | "write_off" | "count";
+
+export interface StockMove {
+  id: string;
+  at: number;
+  batch_id: string;
+  batch_no: string;
+  kind: StockMoveKind;
+  qty_units: number;
+  balance_after: number;
+  reason: string;
+  by_name: string | null;
+}
+
+export interface MedicineDetail {
+  medicine: Medicine;
+  batches: Batch[];
+  moves: StockMove[];
+  can_change_pack: boolean;
+  today: string;
+}
+
+export interface StarterEntry {
+  index: number;
+  name: string;
+  salt: string;
+  manufacturer: string;
+  pack_label: string;
+  category: string;
+  schedule: Schedule;
+  gst_rate_bp: number;
+  present: boolean;
+}
+
+export interface ListQuery {
+  q: string;
+  filter: StockFilter;
+  schedule: Schedule | null;
+  limit: number;
+  offset: number;
+}
+
+export const STOCK_SUMMARY_KEY = ["stock-summary"] as const;
+export const MEDICINES_KEY = ["medicines"] as const;
+export const STARTER_LIST_KEY = ["starter-list"] as const;
+export const medicineKey = (id: string) => ["medicine", id] as const;
+
+export const stockSummary = (api: Caller) => api<StockSummary>("stock_summary");
+export const listMedicines = (api: Caller, query: ListQuery) => api<MedicinePage>("list_medicines", { query });
+export const medicineDetail = (api: Caller, id: string) => api<MedicineDetail>("medicine_detail", { id });
+export const setMedicineActive = (api: Caller, id: string, version: number, active: boolean) =>
+  api<null>("set_medicine_active", { id, version, active });
+export const saveMedicine = (api: Caller, key: [string, number] | null, input: MedicineFields) =>
+  api<string>("save_medicine", { id: key, input });
+export const starterList = (api: Caller) => api<StarterEntry[]>("starter_list");
+export const addStarter = (api: Caller, picks: number[]) => api<{ added: number; skipped: number }>("add_starter", { picks });

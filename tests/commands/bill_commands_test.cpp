@@ -7,34 +7,18 @@
 
 #include "domain/dates.hpp"
 #include "storage/identity.hpp"
-#include "test_support/shop_commands.hpp"
+#include "test_support/stocked_shop.hpp"
 
 namespace rv {
 namespace {
 
 using nlohmann::json;
 
-class BillCommands : public rv::testing::ShopCommandTest {
+class BillCommands : public rv::testing::StockedShopTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(ShopCommandTest::SetUp());
-    store = settled_staff("sam", "store");
-    cashier = settled_staff("cal", "cashier");
-    const json medicine = {{"name", "Dolo 650"}, {"manufacturer", "Micro Labs"}, {"salt", ""},
-                           {"category", ""},     {"product_type", ""},           {"storage", ""},
-                           {"schedule", "none"}, {"pack_unit", "strip"},         {"pack_label", ""},
-                           {"pack_size", 10},    {"loose_unit", "tablet"},       {"sell_loose", true},
-                           {"hsn", "3004"},      {"gst_rate_bp", 1200},          {"barcode", ""},
-                           {"sku", ""},          {"rack", "A1"},                 {"reorder_units", 0}};
-    auto saved = client.call("save_medicine", {{"token", store}, {"id", nullptr}, {"input", medicine}});
-    ASSERT_TRUE(saved.ok) << saved.value.dump();
-    medicine_id = saved.value.get<std::string>();
-    auto stocked = client.call("add_opening_stock", {{"token", store},
-                                                     {"input",
-                                                      {{"medicine_id", medicine_id}, {"batch_no", "B1"},
-                                                       {"expiry", "12/2099"}, {"mrp", 3000}, {"cost", 2000},
-                                                       {"packs", 5}, {"loose", 0}}}});
-    ASSERT_TRUE(stocked.ok) << stocked.value.dump();
+    ASSERT_NO_FATAL_FAILURE(StockedShopTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(stock_shop(1200));
   }
 
   json input(std::int64_t units, std::int64_t cash) const {
@@ -43,7 +27,6 @@ class BillCommands : public rv::testing::ShopCommandTest {
             {"payments", {{{"mode", "cash"}, {"amount", cash}}}}};
   }
 
-  std::string store, cashier, medicine_id;
   std::string request_id = storage::new_row_id().text();
 };
 

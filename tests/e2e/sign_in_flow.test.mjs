@@ -261,7 +261,8 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     assert.equal(await prop(driver, "[data-screen=shell]", "data-e2e-mark"), "kept");
     assert.equal(await textOf(driver, "#shell-user-name"), cashier.name);
     await shown(driver, 'main[data-page="customers"] [data-screen="customers"]');
-    await openPage(driver, "day-close", "day-close");
+    await openPage(driver, "day-close", "day-close", "[data-screen=\"day-close\"]");
+    await openPage(driver, "home", "today");
     await screenshot(driver, "flow-10-unlocked");
 
     // The core still knows the session's token: a second unlock succeeds (an unknown token's

@@ -1,6 +1,35 @@
 #include "app/sales/bill_cancellation.hpp"
 
+#include "app/auth/access.hpp"
+#include "app/customers/khata_ledger.hpp"
+#include "app/frame/text_input.hpp"
+#include "app/frame/transaction.hpp"
+#include "app/wire/wire_enums.hpp"
+#include "domain/dates.hpp"
+#include "domain/try.hpp"
+#include "storage/medicines/stock_ledger.hpp"
+#include "storage/row_reads.hpp"
+#include "storage/rows.hpp"
+#include "storage/sales/sale_return_store.hpp"
+#include "storage/sales/sale_store.hpp"
+
 namespace rv::app {
+namespace {
+
+constexpr std::string_view kRxOrdersTable = "rx_orders";
+
+// The live order billed through the bill goes back to the ready shelf, whatever its state.
+storage::StorageResult<void> unlink_rx_order(storage::Db& db, const Actor& actor, const storage::RowId& sale_id,
+                                             std::int64_t now) {
+  RV_ASSIGN(auto row, db.query_row("SELECT id FROM rx_orders WHERE sale_id = ?1 AND deleted_at IS NULL", sale_id.text()));
+  if (!row) return {};
+  RV_ASSIGN(storage::RowId order_id, storage::column_row_id(*row, 0));
+  row.reset();
+  return storage::update_row(db, kRxOrdersTable, actor.identity, order_id, std::nullopt,
+                             {{"status", wire::wire_name(RxStatus::Ready)}, {"status_at", now}, {"sale_id", storage::SqlValue()}});
+}
+
+}  // namespace
 
 AppResult<void> check_bill_cancellable(storage::Db& db, const storage::Sale& bill, std::string_view today) {
   if (bill.status == domain::DocStatus::Cancelled) return std::unexpected(validation_error("This bill is already cancelled"));
@@ -16,4 +45,59 @@ AppResult<void> check_bill_cancellable(storage::Db& db, const storage::Sale& bil
   return {};
 }
 
+AppResult<void> write_bill_cancellation(storage::Db& db, const Actor& actor, const storage::Sale& bill,
+                                        std::int64_t version, const std::string& reason,
+                                        const std::vector<storage::SaleLine>& lines, const std::string& today) {
+  AuditNote note(actor.user_id, "sales.cancel", storage::AuditEntity{std::string(storage::kSalesTable), bill.id},
+                 {{"bill_no", bill.bill_no}, {"reason", reason}, {"total", bill.totals.grand_total}});
+  return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
+    const std::int64_t now = domain::now_ms();
+    RV_TRY(storage::update_row(tx, storage::kSalesTable, actor.identity, bill.id, version,
+                               {{"status", "cancelled"},
+                                {"cancel_reason", reason},
+                                {"cancelled_at", now},
+                                {"cancelled_by", actor.user_id}}));
+    RV_TRY(unlink_rx_order(tx, actor, bill.id, now));
+    for (const auto& line : lines) {
+      RV_TRY(storage::apply_stock_move(tx, actor.identity, line.batch_id,
+                                       {"Bill cancelled", line.units, storage::StockReference{"sales", bill.id.text()},
+                                        storage::StockMoveKind::SaleReturn}));
+    }
+    if (bill.credit > 0 && bill.party.customer_id) {
+      RV_TRY(append_khata_entry(tx, actor, khata_cancel_entry(*bill.party.customer_id, today, bill.credit, bill.id)));
+    }
+    return {};
+  });
+}
+
+AppResult<SaleDetail> cancel_bill(AppState& app, const Actor& actor, const CancelBillArgs& args) {
+  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  RV_ASSIGN(std::string reason, clean_text_input(args.reason, 200, "Reason"));
+  if (reason.empty()) return std::unexpected(validation_error("Give a reason for cancelling"));
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto cancelled = [&]() -> AppResult<SaleDetail> {
+    auto bill = storage::get_sale(*db, args.id);
+    if (!bill) return std::unexpected(map_storage_error(bill.error()));
+    RV_TRY(check_bill_cancellable(*db, *bill, today));
+    auto lines = storage::list_sale_lines(*db, bill->id);
+    if (!lines) return std::unexpected(map_storage_error(lines.error()));
+    RV_TRY(write_bill_cancellation(*db, actor, *bill, args.version, reason, *lines, today));
+    return load_sale_detail(*db, actor, bill->id, today);
+  }();
+  unlock_db(std::move(db));
+  return cancelled;
+}
+
 }  // namespace rv::app
+
+namespace rv::app::wire {
+template <>
+const RecordSpec<CancelBillArgs>& WireRecord<CancelBillArgs>::layout() {
+  using A = CancelBillArgs;
+  static const RecordSpec<A> s{"CancelBillArgs",
+                               {field<Id>("id", Presence::Required, &A::id),
+                                field<I64>("version", Presence::Required, &A::version),
+                                field<Text>("reason", Presence::Required, &A::reason)}};
+  return s;
+}
+}  // namespace rv::app::wire

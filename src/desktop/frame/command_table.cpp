@@ -16,12 +16,14 @@
 #include "desktop/commands/boot_commands.hpp"
 #include "desktop/commands/counter_batch_commands.hpp"
 #include "desktop/commands/customer_commands.hpp"
+#include "desktop/commands/day_close_commands.hpp"
 #include "desktop/commands/held_bill_commands.hpp"
 #include "desktop/commands/import_commands.hpp"
 #include "desktop/commands/medicine_commands.hpp"
 #include "desktop/commands/prescriber_commands.hpp"
 #include "desktop/commands/prescription_photo_commands.hpp"
 #include "desktop/commands/purchase_commands.hpp"
+#include "desktop/commands/return_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -55,7 +57,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kCounterBatchCommands,
                                      commands::kPurchaseCommands, commands::kBoardCommands,
                                      commands::kSupportCommands, commands::kUpdateCommands,
-                                     commands::kStockCountCommands);
+                                     commands::kStockCountCommands, commands::kReturnCommands,
+                                     commands::kDayCloseCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -159,7 +159,14 @@ export const PAGES = definePages([
     lights: "suppliers",
   },
 
-  { key: "day-close", path: "day-close", title: "Day close", guard: (c) => c("day_close"), sidebar: { label: "Day close", icon: Vault } },
+  {
+    key: "day-close",
+    path: "day-close",
+    title: "Day close",
+    guard: (c) => c("day_close"),
+    sidebar: { label: "Day close", icon: Vault },
+    screen: () => import("../features/day-close/DayClosePage"),
+  },
   { key: "reports", path: "reports", title: "Reports", guard: hasReportAccess, sidebar: { label: "Reports", icon: ChartColumn } },
 
   {

@@ -1,8 +1,9 @@
 import { useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { Button, Dialog, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
-import { backupAfterClose } from "./calls";
+import { BACKUP_ALERTS_KEY, BACKUP_KEY, backupAfterClose } from "./calls";
 
 /**
  * The backup offered once today's close is saved. The day close screen opens it after a
@@ -11,12 +12,16 @@ import { backupAfterClose } from "./calls";
 export function BackupOffer({ open, onClose }: { open: boolean; onClose: () => void }) {
   const { api } = useSession();
   const toast = useToast();
+  const client = useQueryClient();
   const [busy, setBusy] = useState(false);
   const backUp = async () => {
     setBusy(true);
     try {
       const made = await backupAfterClose(api);
       toast(made.verified ? "Backed up and checked" : "Backed up");
+      // The warning above every page and the backup screen read the new backup.
+      void client.invalidateQueries({ queryKey: BACKUP_ALERTS_KEY });
+      void client.invalidateQueries({ queryKey: BACKUP_KEY });
       onClose();
     } catch (e) {
       const message = normalizeError(e).message;

@@ -1,0 +1,23 @@
+#pragma once
+// A lower layer's result as an operation's: a storage error through map_storage_error, a
+// domain refusal (an amount leaving the 64-bit range) as its bare sentence.
+#include <utility>
+
+#include "app/frame/app_error.hpp"
+#include "storage/storage_error.hpp"
+
+namespace rv::app {
+
+template <class T>
+AppResult<T> read_or_map(storage::StorageResult<T> result) {
+  if (!result) return std::unexpected(map_storage_error(result.error()));
+  return std::move(*result);
+}
+
+template <class T>
+AppResult<T> checked(domain::DomainResult<T> result) {
+  if (!result) return std::unexpected(domain_error_bare(result.error()));
+  return std::move(*result);
+}
+
+}  // namespace rv::app

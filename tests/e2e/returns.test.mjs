@@ -1,0 +1,203 @@
+// Returns, the same-day cancellation and the day close in the real window, by keys and clicks.
+// A customer's bill comes back in two parts through the return dialog (opened as the bill page
+// will open it): the first part in cash after the khata was paid off, the rest off the khata a
+// later bill put there; today's other bill is cancelled and its stock is back; the drawer is
+// counted ₹50 short (refused without a note, closed with one), the backup offered after the
+// close is taken, and the day is closed again.
+import { after, before, describe } from "node:test";
+import assert from "node:assert/strict";
+import { randomUUID } from "node:crypto";
+import { endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
+import { chainedSteps, click, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const setupInput = {
+  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
+  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "0484 2620000",
+  drug_licence_20b: "KL-EKM-123/20B", drug_licence_21b: "", pharmacist_name: "Anitha Raj",
+  pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
+};
+const medicine = {
+  name: "Dolo 650", manufacturer: "Micro Labs", salt: "Paracetamol 650mg", category: "", product_type: "", storage: "",
+  schedule: "none", pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true,
+  hsn: "3004", gst_rate_bp: 0, barcode: "", sku: "", rack: "A1", reorder_units: 0,
+};
+
+describe("returns, a cancelled bill and the day close", () => {
+  let session;
+  let driver;
+  let token = "";
+  let medicineId = "";
+  let firstBill;
+  const step = chainedSteps(() => driver, "returns");
+
+  const call = async (cmd, args = {}) => {
+    const reply = await invoke(driver, cmd, { token, ...args });
+    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
+    return reply.value;
+  };
+  const stockUnits = async () => (await call("medicine_detail", { id: medicineId })).medicine.stock_units;
+  const sell = (units, payments, customerId = null) =>
+    call("post_bill", {
+      input: {
+        request_id: randomUUID(),
+        party: {
+          customer_id: customerId, customer_name: "", customer_phone: "", customer_address: "", customer_gstin: "",
+          customer_state: "", patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "",
+          prescriber_reg: "", rx_note: "",
+        },
+        lines: [{ medicine_id: medicineId, units }],
+        payments,
+      },
+    });
+  // The bill page hands a bill to the return dialog this way.
+  const openReturn = async (bill) => {
+    await driver.executeScript(`window.dispatchEvent(new CustomEvent("tq:return", { detail: arguments[0] }))`, bill);
+    await shown(driver, "#return-dialog");
+  };
+  // Waits for a toast that reads `expected` (a text or a pattern) among those shown.
+  const toastSays = async (expected) => {
+    let seen = [];
+    await driver.wait(async () => {
+      seen = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent.trim())`);
+      return seen.some((t) => (typeof expected === "string" ? t.includes(expected) : expected.test(t)));
+    }, 60_000).catch(() => assert.fail(`no toast ${expected}; shown: ${JSON.stringify(seen)}`));
+  };
+
+  before(async () => {
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+  });
+  after(async () => {
+    if (session) await endProgram(session);
+  });
+
+  step("a shop with stock and a customer who owes nothing", "setup", async () => {
+    const setUp = await invoke(driver, "setup", { input: setupInput });
+    assert.equal(setUp.ok, true, JSON.stringify(setUp));
+    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    token = login.value.token;
+    medicineId = await call("save_medicine", { id: null, input: medicine });
+    await call("add_opening_stock", {
+      input: { medicine_id: medicineId, batch_no: "DL2401", expiry: "12/2099", mrp: 3000, cost: 2000, packs: 10, loose: 0 },
+    });
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+  });
+
+  step("part of a bill comes back in cash once the khata is paid off", "cash-return", async () => {
+    const asha = await call("save_customer", { id: null, input: { name: "Asha Nair", phone: "9847012345" } });
+    // ₹60 of twenty tablets paid, ₹60 put on the khata, which Asha then pays off.
+    firstBill = await sell(20, [{ mode: "cash", amount: 3000 }, { mode: "credit", amount: 3000 }], asha.id);
+    await call("collect_khata", { input: { request_id: randomUUID(), customer_id: asha.id, amount: 3000, mode: "cash" } });
+    firstBill.customer = asha.id;
+
+    await openReturn(firstBill);
+    assert.equal(await textOf(driver, "#return-dialog h2"), `Return on bill ${firstBill.sale.bill_no}`);
+    await fill(driver, "#return-units-0", "2.5");
+    assert.equal(await prop(driver, "#return-units-0", "aria-invalid"), "true");
+    assert.equal(await prop(driver, "#return-save", "disabled"), true, "a broken entry never saves");
+    await fill(driver, "#return-units-0", "8");
+    await shown(driver, "#return-quote");
+    assert.equal(await textOf(driver, "#return-total"), "₹24.00");
+    assert.match(await textOf(driver, "#return-refund"), /Hand back ₹24\.00 by/);
+    assert.equal(await prop(driver, "#return-save", "disabled"), true, "no reason yet");
+    await click(driver, "#return-dialog button.rounded-full");
+    await driver.wait(async () => !(await prop(driver, "#return-save", "disabled")), 20_000, "save stays off");
+    await screenshot(driver, "returns-dialog-cash");
+    const printed = driver.executeScript(`
+      window.__printed = 0;
+      const handler = window.webkit.messageHandlers.rivano;
+      const post = handler.postMessage.bind(handler);
+      handler.postMessage = (m) => m?.cmd === "print_page" ? (window.__printed++, Promise.resolve('{"ok":true,"value":null}')) : post(m);`);
+    await printed;
+    await click(driver, "#return-save");
+    await toastSays(/Saved PHR\/\d{4}\/000001 · hand back ₹24\.00/);
+    await gone(driver, "#return-dialog");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "the return note was not printed");
+    assert.match(await driver.executeScript(`return document.querySelector("#print-root [data-slip=return]")?.textContent ?? ""`),
+      /SALE RETURN.*Against bill/);
+  });
+
+  step("the rest comes off the khata a later bill put there", "khata-return", async () => {
+    await sell(10, [{ mode: "credit", amount: 3000 }], firstBill.customer);
+    const lines = firstBill.lines.map((l) => ({ ...l, returned_units: 8 }));
+    await openReturn({ ...firstBill, lines });
+    await click(driver, "#return-everything");
+    assert.equal(await prop(driver, "#return-units-0", "value"), "12");
+    await shown(driver, "#return-quote");
+    assert.equal(await textOf(driver, "#return-to-khata"), "₹30.00");
+    assert.equal(await textOf(driver, "#return-refund"), "Hand back ₹6.00 by");
+    await click(driver, '#return-dialog [data-value="upi"]');
+    await fill(driver, "#return-reason", "Doctor changed the medicine");
+    await screenshot(driver, "returns-dialog-khata");
+    await click(driver, "#return-save");
+    await toastSays(/Saved PHR\/\d{4}\/000002 · hand back ₹6\.00/);
+    const customer = await call("get_customer", { id: firstBill.customer });
+    assert.equal(customer.balance, 0);
+    await openReturn(firstBill);
+    await click(driver, "#return-everything");
+    assert.match(await textOf(driver, "#return-error"), /Dolo 650: only 0 strips can come back/);
+    await click(driver, '#return-dialog [aria-label="Close"]');
+    await gone(driver, "#return-dialog");
+  });
+
+  step("today's wrong bill is cancelled and its stock is back", "cancel", async () => {
+    const before = await stockUnits();
+    const wrong = await sell(15, [{ mode: "cash", amount: 4500 }]);
+    assert.equal(await stockUnits(), before - 15);
+    const cancelled = await call("cancel_bill", { id: wrong.sale.id, version: wrong.sale.version, reason: "Billed twice" });
+    assert.equal(cancelled.sale.status, "cancelled");
+    assert.equal(await stockUnits(), before);
+  });
+
+  step("a drawer short by ₹50 is refused without a note and closed with one", "close", async () => {
+    await driver.executeScript(`location.hash = "#/day-close"`);
+    await shown(driver, '[data-screen="day-close"] [data-close-form]');
+    // Bills of ₹60 + ₹30 cash; ₹30 collected in cash; ₹24 handed back in cash; the cancelled bill counts nowhere.
+    assert.equal(await textOf(driver, "#dc-bills"), "2");
+    assert.equal(await textOf(driver, "#dc-net"), "₹36.00");
+    await fill(driver, "#dc-opening", "500");
+    await fill(driver, "#dc-counted", "486");
+    assert.match(await textOf(driver, "#dc-difference"), /Short\s*₹50\.00/);
+    await fill(driver, "#dc-kept", "400");
+    await screenshot(driver, "dayclose-short");
+    await click(driver, "#dc-submit");
+    assert.equal(await textOf(driver, "#dc-error"), "The drawer is short by ₹50.00 — say why in the note");
+    await fill(driver, "#dc-note", "Change given twice to one customer");
+    await click(driver, "#dc-submit");
+    await toastSays("Day closed — short by ₹50.00");
+    await shown(driver, "#backup-offer");
+    await screenshot(driver, "dayclose-backup-offer");
+    await click(driver, "#backup-offer-run");
+    await toastSays("Backed up and checked");
+    await gone(driver, "#backup-offer");
+    await gone(driver, '[data-backup-alert="stale"]');
+    await shown(driver, "[data-closed-card]");
+    assert.equal(await textOf(driver, "#dc-closed-variance"), "₹50.00");
+    await screenshot(driver, "dayclose-closed");
+  });
+
+  step("the day is closed again with the missing note found", "reclose", async () => {
+    await click(driver, "#dc-close-again");
+    assert.equal(await prop(driver, "#dc-counted", "value"), "486");
+    await fill(driver, "#dc-counted", "536");
+    await fill(driver, "#dc-note", "₹50 found under the cash tray");
+    assert.match(await textOf(driver, "#dc-difference"), /Matches/);
+    await click(driver, "#dc-submit");
+    await toastSays("Day closed — the drawer matches");
+    await shown(driver, "#backup-offer");
+    await click(driver, '#backup-offer [aria-label="Close"]');
+    await gone(driver, "#backup-offer");
+    await shown(driver, "[data-closed-card]");
+    assert.match(await textOf(driver, "[data-closed-card]"), /closed again/);
+    assert.match(await textOf(driver, "#dc-past"), /· again/);
+    await screenshot(driver, "dayclose-reclosed");
+  });
+});

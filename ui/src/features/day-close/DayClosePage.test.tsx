@@ -1,0 +1,96 @@
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { fakeCore, Refusal } from "../../test/fakeCore";
+import { testSession } from "../../test/session";
+import { sampleSettings } from "../../test/settings";
+import { todayIst } from "../../lib/formats";
+import { ToastProvider } from "../../lib/kit/toast";
+import { PERMISSIONS } from "../session/types";
+import { SessionProvider } from "../session/SessionContext";
+import type { CloseDayInput, DayClose, DayClosePreview } from "./calls";
+import DayClosePage from "./DayClosePage";
+
+const core = fakeCore.commands;
+const called = fakeCore.called;
+
+function mount() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  return render(
+    <ToastProvider>
+      <SessionProvider initial={testSession({}, PERMISSIONS)} onSignOut={() => {}}>
+        <QueryClientProvider client={client}>
+          <DayClosePage />
+        </QueryClientProvider>
+      </SessionProvider>
+    </ToastProvider>,
+  );
+}
+
+const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
+const type = (id: string, value: string) => fireEvent.change(byId(id), { target: { value } });
+const day = { bills: 3, total: 150000, cash: 100000, upi: 50000, card: 0, credit: 0, returns: 0, refunded: 0, refunded_cash: 0,
+  returned_to_khata: 0, collected: 0, collected_cash: 0, paid_out_cash: 0, cash_net: 1234050 };
+
+let preview: DayClosePreview;
+beforeEach(() => {
+  preview = { date: todayIst(), is_today: true, day, opening_cash: 50000, opening_from: "", expected_cash: 1284050, closed: null };
+  core.day_close_preview = () => preview;
+  core.list_day_closes = () => [];
+  core.get_settings = () => sampleSettings();
+  core.print_page = () => null;
+});
+afterEach(cleanup);
+
+describe("the day close screen", () => {
+  it("counts the drawer by notes, closes the day and offers the backup", async () => {
+    mount();
+    await waitFor(() => expect(byId("dc-opening").value).toBe("500"));
+    expect(byId("dc-kept").value).toBe("500");
+    expect(screen.getByText("Cash in the drawer when the day started")).toBeTruthy();
+
+    fireEvent.click(byId("dc-notes-toggle"));
+    expect(byId("dc-counted").value).toBe("0");
+    type("dc-note-500", "3");
+    type("dc-coins", "2.50");
+    expect(byId("dc-counted").value).toBe("1502.50");
+    fireEvent.click(byId("dc-notes-toggle"));
+    type("dc-counted", "12840.50");
+    expect(byId("dc-difference").textContent).toBe("Matches");
+
+    core.close_day = ({ input }) => {
+      const i = input as CloseDayInput;
+      const saved = { id: "d1", version: 1, close_date: i.date, opening_cash: i.opening_cash, counted_cash: i.counted_cash, variance: 0,
+        kept_cash: i.kept_cash, expected_cash: 1284050, note: "", closed_by: "Meera", closed_at: 0, reclosed: false, bills: 3,
+        sales_total: 150000 } as DayClose;
+      preview = { ...preview, closed: saved };
+      return saved;
+    };
+    fireEvent.click(byId("dc-submit"));
+    await waitFor(() => expect(document.getElementById("backup-offer")).toBeTruthy());
+    expect(called("close_day")[0]!.input).toEqual({
+      date: todayIst(), opening_cash: 50000, counted_cash: 1284050, kept_cash: 50000, note: "", expected_net: 1234050, version: null,
+    });
+    expect(Array.from(document.querySelectorAll("[data-toast]")).map((t) => t.textContent).join()).toContain(
+      "Day closed — the drawer matches",
+    );
+  });
+
+  it("asks for each amount before sending and reads the figures again after a conflict", async () => {
+    mount();
+    await waitFor(() => expect(byId("dc-opening").value).toBe("500"));
+    fireEvent.click(byId("dc-submit"));
+    await waitFor(() => expect(byId("dc-error").textContent).toContain("Enter the cash you counted in the drawer"));
+    expect(called("close_day")).toHaveLength(0);
+
+    core.close_day = () => {
+      throw new Refusal("conflict", "A bill or payment came in while you were counting — check the figures again");
+    };
+    type("dc-counted", "12840.50");
+    const reads = called("day_close_preview").length;
+    fireEvent.click(byId("dc-submit"));
+    await waitFor(() => expect(byId("dc-error").textContent).toContain("A bill or payment came in"));
+    await waitFor(() => expect(called("day_close_preview").length).toBeGreaterThan(reads));
+    expect(document.getElementById("backup-offer")).toBeNull();
+  });
+});

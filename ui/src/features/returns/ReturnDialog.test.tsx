@@ -1,0 +1,91 @@
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { fakeCore } from "../../test/fakeCore";
+import { testSession } from "../../test/session";
+import { ToastProvider } from "../../lib/kit/toast";
+import { PERMISSIONS } from "../session/types";
+import { SessionProvider } from "../session/SessionContext";
+import type { ReturnableBill, ReturnInput } from "./calls";
+import { ReturnDialog } from "./ReturnDialog";
+
+const core = fakeCore.commands;
+const called = fakeCore.called;
+
+const bill: ReturnableBill = {
+  sale: { id: "0190a0b0-c0d0-7e0f-8a0b-0c0d0e0f1011", bill_no: "PH/2627/000004", status: "posted" },
+  lines: [
+    { name: "Dolo 650", batch_no: "B1", expiry: "2099-12-31", units: 20, returned_units: 5, pack_size: 10, pack_unit: "strip", loose_unit: "tablet" },
+    { name: "Crocin", batch_no: "C1", expiry: "2020-01-31", units: 4, returned_units: 0, pack_size: 1, pack_unit: "bottle", loose_unit: "" },
+  ],
+};
+
+function mount() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  return render(
+    <ToastProvider>
+      <SessionProvider initial={testSession({}, PERMISSIONS)} onSignOut={() => {}}>
+        <QueryClientProvider client={client}>
+          <ReturnDialog bill={bill} open onClose={() => {}} />
+        </QueryClientProvider>
+      </SessionProvider>
+    </ToastProvider>,
+  );
+}
+
+const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
+const type = (id: string, value: string) => fireEvent.change(byId(id), { target: { value } });
+const quote = (total: number) => ({
+  lines: [],
+  totals: { gross: total, discount: 0, taxable: total, cgst: 0, sgst: 0, igst: 0, round_off: 0, total },
+  to_khata: 0,
+  refunded: total,
+  credit_note: false,
+  title: "Sale return",
+});
+
+beforeEach(() => {
+  core.quote_return = ({ input }) => quote((input as ReturnInput).lines.reduce((s, l) => s + l.units * 300, 0));
+});
+afterEach(cleanup);
+
+describe("the return dialog", () => {
+  it("offers what is left, keeps expired goods off the shelf and sends only whole units", async () => {
+    mount();
+    expect(screen.getByText("1 strip + 5 tablets")).toBeTruthy();
+    expect(byId("return-restock-0").checked).toBe(true);
+    expect(byId("return-restock-1").checked).toBe(false);
+
+    type("return-units-0", "2.5");
+    expect(byId("return-units-0").getAttribute("aria-invalid")).toBe("true");
+    type("return-reason", "Not needed any more");
+    await new Promise((r) => setTimeout(r, 20));
+    expect(called("quote_return")).toHaveLength(0);
+    expect(byId("return-save").disabled).toBe(true);
+
+    type("return-units-0", "15");
+    type("return-units-1", "0");
+    await waitFor(() => expect(byId("return-save").disabled).toBe(false));
+    expect((called("quote_return").at(-1)!.input as ReturnInput).lines).toEqual([{ line: 0, units: 15, restock: true }]);
+    type("return-units-1", "5");
+    await waitFor(() => expect(byId("return-save").disabled).toBe(true));
+  });
+
+  it("saves with the total it showed and the same request id on a retry", async () => {
+    core.post_return = () => {
+      throw new Error("network down");
+    };
+    mount();
+    type("return-units-0", "3");
+    type("return-reason", "Extra quantity");
+    await waitFor(() => expect(byId("return-save").disabled).toBe(false));
+    fireEvent.click(byId("return-save"));
+    await waitFor(() => expect(called("post_return")).toHaveLength(1));
+    await waitFor(() => expect(byId("return-save").disabled).toBe(false));
+    fireEvent.click(byId("return-save"));
+    await waitFor(() => expect(called("post_return")).toHaveLength(2));
+    const [first, second] = called("post_return").map((a) => a.input as ReturnInput);
+    expect(first!.expected_total).toBe(900);
+    expect(second!.request_id).toBe(first!.request_id);
+  });
+});

@@ -1,0 +1,87 @@
+import { formatDateTime, formatIsoDate, formatMoney } from "../../lib/formats";
+import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
+import type { ReturnPrint } from "./calls";
+
+const MODE_NAMES: Record<string, string> = { cash: "Cash", upi: "UPI", card: "Card", credit: "Khata" };
+const money = (paise: number) => formatMoney(paise).replace("₹", "");
+const cell = { padding: "3px 5px", borderBottom: "1px solid #e2e8f0", verticalAlign: "top" } as const;
+const num = { ...cell, textAlign: "right", whiteSpace: "nowrap" } as const;
+
+/** A sale return or credit note as a sheet. */
+export function ReturnNote({ print }: { print: ReturnPrint }) {
+  const { ret, shop, party } = print;
+  const name = party.customer_name || party.patient_name || "Walk-in customer";
+  const t = ret.totals;
+  return (
+    <div style={SHEET_STYLE} data-slip="return">
+      <SheetHead shop={shop} title={print.title} number={ret.return_no} date={formatDateTime(ret.created_at)} />
+      <div style={{ display: "flex", justifyContent: "space-between", margin: "8px 0" }}>
+        <div>
+          <div style={{ fontSize: "7pt", color: "#64748b" }}>CUSTOMER</div>
+          <div style={{ fontWeight: 600, fontSize: "10pt" }}>{name}</div>
+          <div>{[party.customer_phone, party.customer_gstin && `GSTIN ${party.customer_gstin}`].filter(Boolean).join(" · ")}</div>
+        </div>
+        <div style={{ textAlign: "right" }}>
+          <div>
+            Against bill <b>{ret.bill_no}</b>
+          </div>
+          <div>dated {formatIsoDate(ret.bill_date)}</div>
+        </div>
+      </div>
+      <table style={{ borderCollapse: "collapse", width: "100%" }}>
+        <thead style={{ background: "#f1f5f9" }}>
+          <tr>
+            {["Medicine", "Batch", "Units", "Taxable", "GST", "Amount"].map((h) => (
+              <th key={h} style={{ ...cell, textAlign: "left" }}>
+                {h}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {ret.lines.map((l) => (
+            <tr key={l.line}>
+              <td style={cell}>
+                {l.name}
+                {!l.restock && <span style={{ color: "#64748b" }}> (not restocked)</span>}
+              </td>
+              <td style={cell}>{l.batch_no}</td>
+              <td style={num}>{l.units}</td>
+              <td style={num}>{money(l.calc.taxable)}</td>
+              <td style={num}>{money(l.calc.cgst + l.calc.sgst + l.calc.igst)}</td>
+              <td style={num}>{money(l.calc.total)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      <div style={{ display: "flex", justifyContent: "space-between", marginTop: 8 }}>
+        <div>
+          <div style={{ fontStyle: "italic" }}>{print.amount_words}</div>
+          <div>Reason: {ret.reason}</div>
+          {ret.credit_note && <div>Issued under section 34 of the CGST Act against the bill above.</div>}
+        </div>
+        <table style={{ borderCollapse: "collapse" }}>
+          <tbody>
+            {t.cgst > 0 && <tr><td style={cell}>CGST</td><td style={num}>{money(t.cgst)}</td></tr>}
+            {t.sgst > 0 && <tr><td style={cell}>SGST</td><td style={num}>{money(t.sgst)}</td></tr>}
+            {t.igst > 0 && <tr><td style={cell}>IGST</td><td style={num}>{money(t.igst)}</td></tr>}
+            {t.round_off !== 0 && <tr><td style={cell}>Round off</td><td style={num}>{money(t.round_off)}</td></tr>}
+            <tr>
+              <td style={{ ...cell, borderTop: "2px solid #0f172a" }}>Total</td>
+              <td style={{ ...num, borderTop: "2px solid #0f172a", fontWeight: 700 }}>₹{money(t.total)}</td>
+            </tr>
+            {ret.to_khata > 0 && <tr><td style={cell}>Taken off khata</td><td style={num}>{money(ret.to_khata)}</td></tr>}
+            {ret.refunded > 0 && (
+              <tr>
+                <td style={cell}>Refunded by {MODE_NAMES[ret.refund_mode ?? "cash"] ?? "Cash"}</td>
+                <td style={num}>{money(ret.refunded)}</td>
+              </tr>
+            )}
+          </tbody>
+        </table>
+      </div>
+      <Signatures names={["Customer", `For ${shop.shop_name}`]} gap={28} />
+      <div style={{ textAlign: "right", fontSize: "6pt" }}>Printed by {print.printed_by}</div>
+    </div>
+  );
+}

@@ -1,0 +1,110 @@
+import type { Caller } from "../../lib/api";
+import type { ShopSettings } from "../shop-settings/calls";
+
+export type RefundMode = "cash" | "upi" | "card";
+
+/** What the return dialog needs of a bill: a SaleDetail, or a bill as posted, will do. */
+export interface ReturnableBill {
+  sale: { id: string; bill_no: string; status: string };
+  lines: ReturnableLine[];
+}
+
+export interface ReturnableLine {
+  name: string;
+  batch_no: string;
+  expiry: string;
+  units: number;
+  returned_units: number;
+  pack_size: number;
+  pack_unit: string;
+  loose_unit: string;
+}
+
+export interface ReturnLineInput {
+  line: number;
+  units: number;
+  restock: boolean;
+}
+
+export interface ReturnInput {
+  request_id: string;
+  sale_id: string;
+  lines: ReturnLineInput[];
+  reason: string;
+  refund_mode: RefundMode;
+  expected_total: number | null;
+}
+
+export interface LineCalc {
+  gross: number;
+  discount: number;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  total: number;
+}
+
+export interface ReturnTotals {
+  gross: number;
+  discount: number;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  round_off: number;
+  total: number;
+}
+
+export interface ReturnedLine {
+  line: number;
+  medicine_id: string;
+  batch_id: string;
+  name: string;
+  batch_no: string;
+  units: number;
+  restock: boolean;
+  calc: LineCalc;
+}
+
+export interface ReturnQuote {
+  lines: ReturnedLine[];
+  totals: ReturnTotals;
+  to_khata: number;
+  refunded: number;
+  credit_note: boolean;
+  title: string;
+}
+
+export interface SaleReturn {
+  id: string;
+  return_no: string;
+  return_date: string;
+  created_at: number;
+  by_name: string | null;
+  sale_id: string;
+  bill_no: string;
+  bill_date: string;
+  credit_note: boolean;
+  reason: string;
+  totals: ReturnTotals;
+  to_khata: number;
+  refunded: number;
+  refund_mode: RefundMode | "credit" | null;
+  lines: ReturnedLine[];
+}
+
+export interface ReturnPrint {
+  ret: SaleReturn;
+  title: string;
+  party: { customer_name: string; patient_name: string; customer_phone: string; customer_gstin: string };
+  shop: ShopSettings;
+  amount_words: string;
+  printed_by: string;
+}
+
+export const quoteKey = (billId: string, linesJson: string) => ["return-quote", billId, linesJson] as const;
+
+export const quoteReturn = (api: Caller, input: ReturnInput) => api<ReturnQuote>("quote_return", { input });
+export const postReturn = (api: Caller, input: ReturnInput) => api<SaleReturn>("post_return", { input });
+export const returnPrint = (api: Caller, id: string) => api<ReturnPrint>("return_print", { id });

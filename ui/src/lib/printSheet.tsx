@@ -1,0 +1,40 @@
+// Pieces of the printed sheets that the bill-kind documents share: the head with the shop at the
+// left and the document at the right, and the signature lines at the foot.
+import type { ReactNode } from "react";
+
+export interface SheetShop {
+  shop_name: string;
+  address: string;
+  phone: string;
+}
+
+export const SHEET_STYLE = { fontFamily: "Poppins, 'Segoe UI', Arial, sans-serif", fontSize: "9pt", color: "#0f172a" } as const;
+
+export function SheetHead({ shop, title, number, date }: { shop: SheetShop; title: string; number?: string; date: ReactNode }) {
+  return (
+    <div style={{ display: "flex", justifyContent: "space-between", borderBottom: "2px solid #0f172a", paddingBottom: 6 }}>
+      <div>
+        <div style={{ fontWeight: 700, fontSize: "14pt" }}>{shop.shop_name}</div>
+        <div style={{ whiteSpace: "pre-line" }}>{shop.address}</div>
+        {shop.phone && <div>{shop.phone}</div>}
+      </div>
+      <div style={{ textAlign: "right" }}>
+        <div style={{ fontWeight: 700, fontSize: "12pt" }}>{title.toUpperCase()}</div>
+        {number && <div style={{ fontWeight: 600 }}>No. {number}</div>}
+        <div>Date {date}</div>
+      </div>
+    </div>
+  );
+}
+
+export function Signatures({ names, gap }: { names: string[]; gap: number }) {
+  return (
+    <div style={{ display: "flex", justifyContent: "space-around", marginTop: gap }}>
+      {names.map((name) => (
+        <span key={name} style={{ borderTop: "1px solid #0f172a", padding: "2px 24px" }}>
+          {name}
+        </span>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,25 @@
+// The low-stock report: purchasing's reorder list as a table.
+#include "app/purchases/reorder_list.hpp"
+#include "app/reports/report_builders.hpp"
+
+namespace rv::app {
+
+AppResult<ReportResult> low_stock(storage::Db& db, const ReportContext& context) {
+  auto lines = load_reorder_list(db, context.today, std::nullopt);
+  if (!lines) return std::unexpected(map_storage_error(lines.error()));
+  std::vector<ReportRow> rows;
+  rows.reserve(lines->size());
+  for (const ReorderLine& line : *lines) {
+    rows.push_back({line.name, line.manufacturer, line.stock_units, line.reorder_units, line.on_order,
+                    line.suggest_packs, line.last_supplier.value_or("")});
+  }
+  using enum ColumnKind;
+  return report_result("low_stock",
+                       {report_column("name", "Medicine", Text), report_column("maker", "Maker", Text),
+                        untotalled("stock", "Units in stock", Int), untotalled("reorder", "Reorder at", Int),
+                        untotalled("on_order", "Packs on order", Int), untotalled("suggest", "Suggested packs", Int),
+                        report_column("supplier", "Last supplier", Text)},
+                       std::move(rows));
+}
+
+}  // namespace rv::app

@@ -68,7 +68,7 @@ class ReportsTest : public BillTest {
     PurchaseArgs args;
     args.input.request_id = storage::new_row_id();
     args.input.supplier_id = supplier_id;
-    args.input.invoice_no = "INV-" + args.input.request_id.text().substr(0, 8);
+    args.input.invoice_no = "INV-" + std::to_string(++invoices_);
     args.input.invoice_date = today();
     args.input.lines = std::move(lines);
     auto posted = post_purchase(app(), admin_, args);
@@ -88,6 +88,8 @@ class ReportsTest : public BillTest {
     l.rate = rate;
     return l;
   }
+
+  int invoices_ = 0;
 };
 
 // A row as text for comparing: cells joined by "|", null as "~".

@@ -153,3 +153,25 @@ TEST_F(StockReportsTest, ScheduleXRegisterFromFivePlusThirtyLessTen) {
 
 }  // namespace
 }  // namespace rv::app
+
+namespace rv::app {
+namespace {
+
+TEST_F(StockReportsTest, LowStockListsWhatIsAtOrBelowItsLevel) {
+  auto low = fields("Dolo 650", "Micro Labs", 10);
+  low.reorder_units = 20;
+  const auto dolo = medicine(low);
+  batch(dolo, "OLD", date_in_days(-1), 50, 10000);  // expired: counts as none
+  auto fine = fields("Plenty", "", 10);
+  fine.reorder_units = 20;
+  batch(medicine(fine), "P1", date_in_days(100), 21, 10000);
+  const Supplier cipla = supplier("Cipla Agencies");
+  buy(cipla.id, {bought(dolo, "NEW", 1, 10000)});  // 10 tablets in
+  auto r = report("low_stock");
+  // Twice the level is 40: 30 tablets short, three strips.
+  EXPECT_EQ(rows_text(r), (std::vector<std::string>{"Dolo 650|Micro Labs|10|20|0|3|Cipla Agencies"}));
+  EXPECT_EQ(row_text(r.totals), "~|~|~|~|~|~|~");
+}
+
+}  // namespace
+}  // namespace rv::app

@@ -41,23 +41,26 @@ AppResult<ReportResult> sales_register(storage::Db& db, const ReportContext& con
       "FROM sales s WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.deleted_at IS NULL\n"
       "ORDER BY s.bill_date, s.created_at",
       kBillPartySql);
-  auto rows = query_cells(db, sql, range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return with_link(report_result("sales_register",
-                                 {untotalled("id", "", Text), report_column("no", "Bill no.", Text),
-                                  report_column("date", "Date", Date), report_column("party", "Customer / patient", Text),
-                                  report_column("gstin", "GSTIN", Text), report_column("items", "Items", Int),
-                                  report_column("taxable", "Taxable", Money), report_column("gst", "GST", Money),
-                                  report_column("total", "Bill total", Money), report_column("paid", "Paid", Money),
-                                  report_column("credit", "On khata", Money), report_column("status", "Status", Text)},
-                                 std::move(*rows)),
-                   "bill");
+  return query_report(db,
+                      {"sales_register",
+                       {untotalled("id", "", Text), report_column("no", "Bill no.", Text),
+                        report_column("date", "Date", Date), report_column("party", "Customer / patient", Text),
+                        report_column("gstin", "GSTIN", Text), report_column("items", "Items", Int),
+                        report_column("taxable", "Taxable", Money), report_column("gst", "GST", Money),
+                        report_column("total", "Bill total", Money), report_column("paid", "Paid", Money),
+                        report_column("credit", "On khata", Money), report_column("status", "Status", Text)},
+                       "", "bill"},
+                      sql,
+                      range_values(context.params));
 }
 
 AppResult<ReportResult> sales_by_day(storage::Db& db, const ReportContext& context) {
-  auto rows = query_cells(
-      db,
-      "WITH b AS (SELECT bill_date AS d, count(*) AS n, sum(grand_total) AS v FROM sales\n"
+  return query_report(db,
+                      {"sales_by_day",
+                       {report_column("date", "Date", Date), report_column("bills", "Bills", Int),
+                        report_column("sales", "Sales", Money), report_column("returns", "Returns", Int),
+                        report_column("returned", "Returned value", Money), report_column("net", "Net sales", Money)}},
+                      "WITH b AS (SELECT bill_date AS d, count(*) AS n, sum(grand_total) AS v FROM sales\n"
       "           WHERE bill_date BETWEEN ?1 AND ?2 AND status = 'posted' AND deleted_at IS NULL\n"
       "           GROUP BY bill_date),\n"
       "     r AS (SELECT return_date AS d, count(*) AS n, sum(total) AS v FROM sale_returns\n"
@@ -66,13 +69,7 @@ AppResult<ReportResult> sales_by_day(storage::Db& db, const ReportContext& conte
       "SELECT days.d, coalesce(b.n, 0), coalesce(b.v, 0), coalesce(r.n, 0), coalesce(r.v, 0),\n"
       "  coalesce(b.v, 0) - coalesce(r.v, 0)\n"
       "FROM days LEFT JOIN b ON b.d = days.d LEFT JOIN r ON r.d = days.d ORDER BY days.d",
-      range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return report_result("sales_by_day",
-                       {report_column("date", "Date", Date), report_column("bills", "Bills", Int),
-                        report_column("sales", "Sales", Money), report_column("returns", "Returns", Int),
-                        report_column("returned", "Returned value", Money), report_column("net", "Net sales", Money)},
-                       std::move(*rows));
+                      range_values(context.params));
 }
 
 AppResult<ReportResult> sales_by_item(storage::Db& db, const ReportContext& context) {
@@ -82,15 +79,15 @@ AppResult<ReportResult> sales_by_item(storage::Db& db, const ReportContext& cont
       "  sum(l.total * (l.units - l.returned_units) / l.units) AS value\n"
       "{}GROUP BY l.medicine_id ORDER BY value DESC",
       kSoldLines);
-  auto rows = query_cells(db, sql, range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return with_note(report_result("sales_by_item",
-                                 {report_column("name", "Medicine", Text), report_column("maker", "Maker", Text),
-                                  report_column("bills", "Bills", Int), report_column("units", "Units sold", Int),
-                                  report_column("returned", "Units returned", Int),
-                                  report_column("value", "Net value", Money)},
-                                 std::move(*rows)),
-                   "Units are loose units (tablets, ml). Returns are taken off the bill they came back on.");
+  return query_report(db,
+                      {"sales_by_item",
+                       {report_column("name", "Medicine", Text), report_column("maker", "Maker", Text),
+                        report_column("bills", "Bills", Int), report_column("units", "Units sold", Int),
+                        report_column("returned", "Units returned", Int),
+                        report_column("value", "Net value", Money)},
+                       "Units are loose units (tablets, ml). Returns are taken off the bill they came back on."},
+                      sql,
+                      range_values(context.params));
 }
 
 AppResult<ReportResult> margin_report(storage::Db& db, const ReportContext& context) {
@@ -118,48 +115,45 @@ AppResult<ReportResult> margin_report(storage::Db& db, const ReportContext& cont
 }
 
 AppResult<ReportResult> sales_by_customer(storage::Db& db, const ReportContext& context) {
-  auto rows = query_cells(
-      db,
-      "SELECT c.id, c.name, c.phone, count(*), sum(s.grand_total) AS billed, sum(s.credit),\n"
+  return query_report(db,
+                      {"sales_by_customer",
+                       {untotalled("id", "", Text), report_column("name", "Customer", Text),
+                        report_column("phone", "Phone", Text), report_column("bills", "Bills", Int),
+                        report_column("total", "Billed", Money), report_column("credit", "Put on khata", Money),
+                        untotalled("due", "Owes now", Money)},
+                       "", "customer"},
+                      "SELECT c.id, c.name, c.phone, count(*), sum(s.grand_total) AS billed, sum(s.credit),\n"
       "  coalesce((SELECT sum(k.amount) FROM khata k WHERE k.customer_id = c.id), 0)\n"
       "FROM sales s JOIN customers c ON c.id = s.customer_id\n"
       "WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.status = 'posted' AND s.deleted_at IS NULL\n"
       "GROUP BY c.id ORDER BY billed DESC",
-      range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return with_link(report_result("sales_by_customer",
-                                 {untotalled("id", "", Text), report_column("name", "Customer", Text),
-                                  report_column("phone", "Phone", Text), report_column("bills", "Bills", Int),
-                                  report_column("total", "Billed", Money), report_column("credit", "Put on khata", Money),
-                                  untotalled("due", "Owes now", Money)},
-                                 std::move(*rows)),
-                   "customer");
+                      range_values(context.params));
 }
 
 AppResult<ReportResult> sales_by_prescriber(storage::Db& db, const ReportContext& context) {
   // The bare s.prescriber_name comes from the bill holding max(s.prescriber_reg).
-  auto rows = query_cells(
-      db,
-      "SELECT s.prescriber_name, max(s.prescriber_reg), count(*), sum(s.grand_total) AS billed,\n"
+  return query_report(db,
+                      {"sales_by_prescriber",
+                       {report_column("doctor", "Doctor", Text), report_column("reg", "Reg. no.", Text),
+                        report_column("bills", "Bills", Int), report_column("total", "Billed", Money),
+                        report_column("sched", "Schedule lines", Int)}},
+                      "SELECT s.prescriber_name, max(s.prescriber_reg), count(*), sum(s.grand_total) AS billed,\n"
       "  sum((SELECT count(*) FROM sale_lines l\n"
       "       WHERE l.sale_id = s.id AND l.deleted_at IS NULL AND l.schedule <> ''))\n"
       "FROM sales s\n"
       "WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.status = 'posted' AND s.deleted_at IS NULL\n"
       "  AND s.prescriber_name <> ''\n"
       "GROUP BY lower(s.prescriber_name) ORDER BY billed DESC",
-      range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return report_result("sales_by_prescriber",
-                       {report_column("doctor", "Doctor", Text), report_column("reg", "Reg. no.", Text),
-                        report_column("bills", "Bills", Int), report_column("total", "Billed", Money),
-                        report_column("sched", "Schedule lines", Int)},
-                       std::move(*rows));
+                      range_values(context.params));
 }
 
 AppResult<ReportResult> sales_by_user(storage::Db& db, const ReportContext& context) {
-  auto rows = query_cells(
-      db,
-      "SELECT coalesce(u.display_name, '\u2014'), sum(s.status = 'posted'),\n"
+  return query_report(db,
+                      {"sales_by_user",
+                       {report_column("user", "Staff", Text), report_column("bills", "Bills", Int),
+                        report_column("total", "Billed", Money), report_column("cash", "Cash", Money),
+                        report_column("cancelled", "Cancelled bills", Int)}},
+                      "SELECT coalesce(u.display_name, '\u2014'), sum(s.status = 'posted'),\n"
       "  sum(CASE WHEN s.status = 'posted' THEN s.grand_total ELSE 0 END) AS billed,\n"
       "  sum(CASE WHEN s.status = 'posted' THEN coalesce((SELECT sum(p.amount) FROM sale_payments p\n"
       "      WHERE p.sale_id = s.id AND p.deleted_at IS NULL AND p.mode = 'cash'), 0) ELSE 0 END),\n"
@@ -167,13 +161,7 @@ AppResult<ReportResult> sales_by_user(storage::Db& db, const ReportContext& cont
       "FROM sales s LEFT JOIN users u ON u.id = s.created_by\n"
       "WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.deleted_at IS NULL\n"
       "GROUP BY s.created_by ORDER BY billed DESC",
-      range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return report_result("sales_by_user",
-                       {report_column("user", "Staff", Text), report_column("bills", "Bills", Int),
-                        report_column("total", "Billed", Money), report_column("cash", "Cash", Money),
-                        report_column("cancelled", "Cancelled bills", Int)},
-                       std::move(*rows));
+                      range_values(context.params));
 }
 
 AppResult<ReportResult> returns_register(storage::Db& db, const ReportContext& context) {
@@ -184,16 +172,16 @@ AppResult<ReportResult> returns_register(storage::Db& db, const ReportContext& c
       "WHERE r.return_date BETWEEN ?1 AND ?2 AND r.deleted_at IS NULL\n"
       "ORDER BY r.return_date, r.created_at",
       kBillPartySql);
-  auto rows = query_cells(db, sql, range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return with_link(report_result("returns_register",
-                                 {untotalled("id", "", Text), report_column("no", "Return no.", Text),
-                                  report_column("date", "Date", Date), report_column("bill", "Bill no.", Text),
-                                  report_column("party", "Customer", Text), report_column("reason", "Reason", Text),
-                                  report_column("total", "Value", Money), report_column("refunded", "Refunded", Money),
-                                  report_column("khata", "Off khata", Money), report_column("mode", "Refund by", Text)},
-                                 std::move(*rows)),
-                   "bill");
+  return query_report(db,
+                      {"returns_register",
+                       {untotalled("id", "", Text), report_column("no", "Return no.", Text),
+                        report_column("date", "Date", Date), report_column("bill", "Bill no.", Text),
+                        report_column("party", "Customer", Text), report_column("reason", "Reason", Text),
+                        report_column("total", "Value", Money), report_column("refunded", "Refunded", Money),
+                        report_column("khata", "Off khata", Money), report_column("mode", "Refund by", Text)},
+                       "", "bill"},
+                      sql,
+                      range_values(context.params));
 }
 
 }  // namespace rv::app

@@ -70,9 +70,13 @@ AppResult<ReportResult> stock_value(storage::Db& db, const ReportContext&) {
 
 AppResult<ReportResult> near_expiry(storage::Db& db, const ReportContext& context) {
   const std::string limit = shifted_date(context.today, context.params.days);
-  auto rows = query_cells(
-      db,
-      "SELECT m.name, b.batch_no, b.expiry, CAST(julianday(b.expiry) - julianday(?2) AS INTEGER), b.qty_units,\n"
+  return query_report(db,
+                      {"near_expiry",
+                       {report_column("name", "Medicine", Text), report_column("batch", "Batch", Text),
+                        report_column("expiry", "Expiry", Date), untotalled("left", "Days left", Int),
+                        report_column("units", "Units", Int), report_column("mrp", "Value at MRP", Money),
+                        report_column("cost", "Value at cost", Money), report_column("supplier", "Bought from", Text)}},
+                      "SELECT m.name, b.batch_no, b.expiry, CAST(julianday(b.expiry) - julianday(?2) AS INTEGER), b.qty_units,\n"
       "  b.qty_units * b.mrp_paise / m.pack_size, b.qty_units * b.cost_paise / m.pack_size,\n"
       "  coalesce((SELECT p.supplier_name FROM purchase_lines pl JOIN purchases p ON p.id = pl.purchase_id\n"
       "            WHERE pl.batch_id = b.id AND p.status = 'posted'\n"
@@ -80,23 +84,19 @@ AppResult<ReportResult> near_expiry(storage::Db& db, const ReportContext& contex
       "FROM batches b JOIN medicines m ON m.id = b.medicine_id\n"
       "WHERE b.expiry <= ?1 AND b.deleted_at IS NULL AND b.qty_units > 0\n"
       "ORDER BY b.expiry, m.name COLLATE NOCASE",
-      {limit, context.today});
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return report_result("near_expiry",
-                       {report_column("name", "Medicine", Text), report_column("batch", "Batch", Text),
-                        report_column("expiry", "Expiry", Date), untotalled("left", "Days left", Int),
-                        report_column("units", "Units", Int), report_column("mrp", "Value at MRP", Money),
-                        report_column("cost", "Value at cost", Money), report_column("supplier", "Bought from", Text)},
-                       std::move(*rows));
+                      {limit, context.today});
 }
 
 AppResult<ReportResult> slow_movers(storage::Db& db, const ReportContext& context) {
   const std::string cut_off = shifted_date(context.today, -static_cast<std::int64_t>(context.params.days));
   // Bills first, then their lines: the date drives the scan. Only the slow medicines get
   // their last sale looked up.
-  auto rows = query_cells(
-      db,
-      "WITH sold AS MATERIALIZED (\n"
+  return query_report(db,
+                      {"slow_movers",
+                       {report_column("name", "Medicine", Text), report_column("rack", "Rack", Text),
+                        report_column("units", "Units in stock", Int), report_column("mrp", "Value at MRP", Money),
+                        report_column("last", "Last sold", Date)}},
+                      "WITH sold AS MATERIALIZED (\n"
       "  SELECT DISTINCT l.medicine_id FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id\n"
       "  WHERE s.bill_date >= ?1 AND s.status = 'posted'),\n"
       "slow AS MATERIALIZED (\n"
@@ -109,13 +109,7 @@ AppResult<ReportResult> slow_movers(storage::Db& db, const ReportContext& contex
       "  (SELECT max(s.bill_date) FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id\n"
       "   WHERE l.medicine_id = slow.id AND s.status = 'posted')\n"
       "FROM slow ORDER BY slow.mrp DESC",
-      {cut_off});
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return report_result("slow_movers",
-                       {report_column("name", "Medicine", Text), report_column("rack", "Rack", Text),
-                        report_column("units", "Units in stock", Int), report_column("mrp", "Value at MRP", Money),
-                        report_column("last", "Last sold", Date)},
-                       std::move(*rows));
+                      {cut_off});
 }
 
 AppResult<ReportResult> stock_ledger(storage::Db& db, const ReportContext& context) {
@@ -170,15 +164,15 @@ AppResult<ReportResult> write_offs(storage::Db& db, const ReportContext& context
       "WHERE s.kind = 'write_off' AND s.created_at >= ?1 AND s.created_at < ?2\n"
       "ORDER BY s.created_at",
       kMoveDateSql);
-  auto rows = query_cells(db, sql, move_range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  return report_result("write_offs",
+  return query_report(db,
+                      {"write_offs",
                        {report_column("date", "Date", Date), report_column("name", "Medicine", Text),
                         report_column("batch", "Batch", Text), report_column("expiry", "Expiry", Date),
                         report_column("units", "Units", Int), report_column("mrp", "Value at MRP", Money),
                         report_column("cost", "Value at cost", Money), report_column("reason", "Reason", Text),
-                        report_column("by", "By", Text)},
-                       std::move(*rows));
+                        report_column("by", "By", Text)}},
+                      sql,
+                      move_range_values(context.params));
 }
 
 }  // namespace rv::app

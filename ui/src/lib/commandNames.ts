@@ -131,4 +131,5 @@ export const CORE_COMMANDS = [
 ] as const;
 
 export const PENDING_COMMANDS = [
+  "repeat_bill",
 ] as const;

@@ -83,6 +83,20 @@ describe("the counter", () => {
     expect(called("save_customer")[0]!.input).toMatchObject({ name: "Ravi", phone: "98470 11111" });
   });
 
+  it("repeats the customer's last bill, naming what is out of stock", async () => {
+    core.search_customers = () => [asha];
+    const benadryl = { ...dolo, id: "m2", name: "Benadryl", barcode: "" };
+    core.repeat_bill = ({ customer_id }) =>
+      customer_id === "c1" ? { bill_no: "PH/2627/000007", bill_date: "2026-12-01", lines: [{ medicine: benadryl, units: 20 }], skipped: ["Azee 500"] } : null;
+    mount();
+    await waitFor(() => expect(called("list_drafts").length).toBe(1));
+    fireEvent.focus(byId("counter-customer"));
+    fireEvent.mouseDown(await screen.findByText("Asha Nair"));
+    fireEvent.click(await screen.findByText("Repeat last bill"));
+    await waitFor(() => expect(toasts()).toContain("Added 1 from PH/2627/000007 (01 Dec 2026) · not in stock: Azee 500"));
+    expect(document.querySelector('[data-line="Benadryl"]')).toBeTruthy();
+  });
+
   it("a scanned code that no medicine carries adds nothing and says so", async () => {
     // A search by digits finds any medicine whose text holds them.
     core.list_medicines = () => ({ rows: [{ ...dolo, barcode: "8901000222" }] });

@@ -1,15 +1,15 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
-import { formatMoney } from "../../lib/formats";
+import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
 import { Badge, cx, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { CustomerDialog } from "../customers/CustomerDialog";
 import { isPhoneText } from "../customers/format";
-import type { CounterBill } from "./bill";
+import { withRepeated, type CounterBill } from "./bill";
 import { RxPhotoStrip } from "./RxPhotoStrip";
-import { addPrescriber, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
+import { addPrescriber, repeatBill, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
 
 type SetBill = (change: (b: CounterBill) => CounterBill) => void;
 type Row = Customer | { save: string };
@@ -27,6 +27,7 @@ const clearedCustomer = {
 /** Who the bill is for: a saved customer (with khata) or a walk-in by name or phone. */
 export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; setBill: SetBill; inputRef: React.RefObject<HTMLInputElement | null> }) {
   const { api, can } = useSession();
+  const toast = useToast();
   const walkIn = bill.party.customer_phone || bill.party.customer_name;
   const [text, setText] = useState<string | null>(null);
   const [asked, setAsked] = useState<string | null>(null);
@@ -105,6 +106,18 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
   };
   const saved = bill.party.customer_id !== null;
   const balance = bill.customer_balance ?? 0;
+  const repeat = async () => {
+    try {
+      const offer = await repeatBill(api, bill.party.customer_id!);
+      if (!offer) return toast("No earlier bill for this customer", "info");
+      const { added } = withRepeated(bill, offer);
+      setBill((b) => withRepeated(b, offer).bill);
+      const skipped = offer.skipped.length > 0 ? ` · not in stock: ${offer.skipped.join(", ")}` : "";
+      toast(`Added ${added} from ${offer.bill_no} (${formatIsoDate(offer.bill_date)})${skipped}`, skipped ? "warning" : "success");
+    } catch (e) {
+      toast(normalizeError(e).message, "error");
+    }
+  };
   return (
     <section className="rounded-xl border border-slate-200 bg-white p-3 text-sm" id="counter-customer-card">
       <div className="mb-2 flex items-center justify-between">
@@ -128,6 +141,9 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
           <div className="text-slate-700">{bill.party.customer_phone || "No phone"}</div>
           {balance > 0 && <div className="text-amber-700">Owes {formatMoney(balance)} on khata</div>}
           {balance < 0 && <div className="text-green-700">{formatMoney(-balance)} in advance</div>}
+          <button type="button" id="counter-repeat" className="mt-1 text-xs font-medium text-brand-700 hover:underline" onClick={() => void repeat()}>
+            Repeat last bill
+          </button>
         </div>
       ) : (
         <div className="relative">

@@ -143,7 +143,7 @@ function EntryRow({ row, onOpen }: { row: AuditRow; onOpen: () => void }) {
   const Icon = told.known ? AREA_ICON[told.area] : ScrollText;
   return (
     <li className="flex items-start gap-3 px-5 py-2.5 hover:bg-slate-50" data-audit={row.action}>
-      <span className="w-12 shrink-0 pt-1 text-xs text-slate-500 tabular-nums">{timeOf(row.at)}</span>
+      <span className="w-16 shrink-0 pt-1 text-xs whitespace-nowrap text-slate-500 tabular-nums">{timeOf(row.at)}</span>
       <span className={cx("grid size-7 shrink-0 place-items-center rounded-full", iconTint(told))}>
         <Icon className="size-3.5" aria-hidden />
       </span>

@@ -132,4 +132,5 @@ export const CORE_COMMANDS = [
 
 export const PENDING_COMMANDS = [
   "repeat_bill",
+  "mark_return_credit",
 ] as const;

@@ -80,6 +80,7 @@ export const CORE_COMMANDS = [
   "rx_image",
   "rx_remove",
   "counter_batches",
+  "counter_upi_link",
   "print_page",
   "client_log",
   "list_printers",
@@ -125,6 +126,8 @@ export const CORE_COMMANDS = [
   "purchase_detail",
   "cancel_purchase",
   "expiry_board",
+  "report_catalog",
+  "run_report",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -10,7 +10,6 @@
 #include "app/reports/report_files.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/dates.hpp"
-#include "storage/audit.hpp"
 
 namespace rv::app {
 namespace {
@@ -99,19 +98,6 @@ bool ends_with_json(std::string_view path) {
   std::string tail(path.substr(path.size() - 5));
   for (char& c : tail) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   return tail == ".json";
-}
-
-storage::StorageResult<void> audit_gst_json_export(storage::Db& db, const Actor& actor, GstReturnKind kind,
-                                                   std::string_view period) {
-  auto tx = storage::Transaction::begin(db);
-  if (!tx) return std::unexpected(std::move(tx).error());
-  const json detail{{"at", domain::now_ms()},
-                    {"form", kind == GstReturnKind::Gstr1 ? "GSTR-1" : "GSTR-3B"},
-                    {"period", period}};
-  if (auto audited = storage::append_audit(db, actor.user_id, "reports.gst_json", std::nullopt, detail); !audited) {
-    return std::unexpected(std::move(audited).error());
-  }
-  return tx->commit();
 }
 
 }  // namespace
@@ -318,7 +304,10 @@ AppResult<void> gst_return_json(AppState& app, const Actor& actor, const GstRetu
 
   auto again = lock_db(app);
   if (!again) return std::unexpected(std::move(again).error());
-  auto audited = audit_gst_json_export(**again, actor, args.form, period);
+  auto audited = audit_file_export(**again, actor, "reports.gst_json",
+                                   {{"at", domain::now_ms()},
+                                    {"form", args.form == GstReturnKind::Gstr1 ? "GSTR-1" : "GSTR-3B"},
+                                    {"period", period}});
   unlock_db(std::move(*again));
   if (!audited) return std::unexpected(map_storage_error(audited.error()));
   return {};

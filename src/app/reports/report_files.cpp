@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "domain/unicode.hpp"
 #include "storage/audit.hpp"
 #include "storage/user_files.hpp"
 
@@ -188,22 +187,17 @@ lxw_error write_sheet(lxw_workbook* workbook, const ReportResult& report, std::s
   return LXW_NO_ERROR;
 }
 
-// The audit entry of an export, in its own transaction.
-storage::StorageResult<void> audit_report_export(storage::Db& db, const Actor& actor, const ReportResult& report,
-                                                 bool excel) {
+}  // namespace
+
+storage::StorageResult<void> audit_file_export(storage::Db& db, const Actor& actor, std::string_view action,
+                                               const nlohmann::json& detail) {
   auto tx = storage::Transaction::begin(db);
   if (!tx) return std::unexpected(std::move(tx).error());
-  const nlohmann::json detail{{"report", report.key},
-                              {"title", report.title},
-                              {"rows", report.rows.size()},
-                              {"excel", excel}};
-  if (auto audited = storage::append_audit(db, actor.user_id, "reports.export", std::nullopt, detail); !audited) {
+  if (auto audited = storage::append_audit(db, actor.user_id, action, std::nullopt, detail); !audited) {
     return std::unexpected(std::move(audited).error());
   }
   return tx->commit();
 }
-
-}  // namespace
 
 std::vector<std::size_t> export_columns(const std::vector<ReportColumn>& columns) {
   std::vector<std::size_t> out;
@@ -320,7 +314,9 @@ AppResult<void> export_report(AppState& app, const Actor& actor, const ExportRep
   if (auto saved = save_file_atomically(app, args.path, bytes); !saved) return saved;
   auto db = lock_db(app);
   if (!db) return std::unexpected(std::move(db).error());
-  auto audited = audit_report_export(**db, actor, *report, excel);
+  auto audited = audit_file_export(
+      **db, actor, "reports.export",
+      {{"report", report->key}, {"title", report->title}, {"rows", report->rows.size()}, {"excel", excel}});
   unlock_db(std::move(*db));
   if (!audited) return std::unexpected(map_storage_error(audited.error()));
   return {};

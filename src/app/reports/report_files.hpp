@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
@@ -37,6 +39,10 @@ AppResult<std::vector<std::uint8_t>> report_xlsx(const ReportResult& report, std
 // writes the bytes to a new hidden sibling, flushes it and renames it over `path`, removing
 // it on any failure (Validation "Could not save the file: {}").
 AppResult<void> save_file_atomically(AppState& app, const std::string& path, std::span<const std::uint8_t> bytes);
+
+// One audit entry of a written file, in a transaction of its own, under the caller's lock.
+storage::StorageResult<void> audit_file_export(storage::Db& db, const Actor& actor, std::string_view action,
+                                               const nlohmann::json& detail);
 
 struct ExportReportArgs {
   std::string key;

@@ -133,4 +133,5 @@ export const CORE_COMMANDS = [
 ] as const;
 
 export const PENDING_COMMANDS = [
+  "mark_return_credit",
 ] as const;

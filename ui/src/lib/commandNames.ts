@@ -121,6 +121,7 @@ export const CORE_COMMANDS = [
   "purchase_detail",
   "cancel_purchase",
   "expiry_board",
+  "purchase_board",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -61,7 +61,7 @@ function QtyEntry({ label, pack, packs, loose, onPacks, onLoose }: {
   );
 }
 
-function ReasonChips({ list, value, onPick }: { list: ReasonList; value: string; onPick: (r: string) => void }) {
+export function ReasonChips({ list, value, onPick }: { list: ReasonList; value: string; onPick: (r: string) => void }) {
   return (
     <div role="group" aria-label="Common reasons" className="flex flex-wrap gap-1.5">
       {REASONS[list].map((r) => (

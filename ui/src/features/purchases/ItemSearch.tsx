@@ -62,6 +62,7 @@ export function ItemSearch({ onPick, entry, placeholder, id = "item-search", inp
         aria-label={entry ? "Add item" : label}
         placeholder={label}
         autoComplete="off"
+        autoFocus={entry}
         value={typed}
         onChange={(e) => setTyped(e.target.value)}
         onKeyDown={nav.onKeyDown}

@@ -24,14 +24,14 @@ const ALL_SUPPLIERS = { q: "", dues_only: false, include_inactive: false, limit:
 
 type Column = "batch" | "expiry" | "mrp" | "qty" | "free" | "rate" | "disc" | "gst";
 const COLUMNS: { key: Column; label: string; width: string; mode?: "decimal" | "numeric"; placeholder?: string }[] = [
-  { key: "batch", label: "Batch", width: "w-24" },
-  { key: "expiry", label: "Exp MM/YY", width: "w-16", placeholder: "08/27" },
-  { key: "mrp", label: "MRP", width: "w-16", mode: "decimal" },
-  { key: "qty", label: "Qty", width: "w-12", mode: "numeric" },
-  { key: "free", label: "Free", width: "w-12", mode: "numeric" },
-  { key: "rate", label: "Rate", width: "w-16", mode: "decimal" },
-  { key: "disc", label: "Disc %", width: "w-12", mode: "decimal" },
-  { key: "gst", label: "GST %", width: "w-12", mode: "decimal" },
+  { key: "batch", label: "Batch", width: "w-20" },
+  { key: "expiry", label: "Exp MM/YY", width: "w-14", placeholder: "08/27" },
+  { key: "mrp", label: "MRP", width: "w-14", mode: "decimal" },
+  { key: "qty", label: "Qty", width: "w-10", mode: "numeric" },
+  { key: "free", label: "Free", width: "w-10", mode: "numeric" },
+  { key: "rate", label: "Rate", width: "w-14", mode: "decimal" },
+  { key: "disc", label: "Disc %", width: "w-10", mode: "decimal" },
+  { key: "gst", label: "GST %", width: "w-10", mode: "decimal" },
 ];
 
 function Warning({ text }: { text: string }) {
@@ -42,32 +42,41 @@ function Warning({ text }: { text: string }) {
   );
 }
 
-function ItemCell({ row, priced, onUseLast }: { row: EntryRow; priced: PurchaseQuoteLine | undefined; onUseLast: () => void }) {
-  const m = row.medicine;
-  const badge = scheduleBadge(m.schedule);
+function ItemName({ row }: { row: EntryRow }) {
+  const badge = scheduleBadge(row.medicine.schedule);
   return (
-    <td className="px-2 py-1.5 align-top">
-      <div className="font-medium text-slate-900">
-        {m.name} {badge && <Badge tone="violet">{badge}</Badge>}
+    <td className="px-2 pt-1.5 align-top">
+      <div className="min-w-28 font-medium text-slate-900">
+        {row.medicine.name} {badge && <Badge tone="violet">{badge}</Badge>}
       </div>
-      <div className="text-xs text-slate-500">
+    </td>
+  );
+}
+
+/** Under the row's boxes: the pack, what goes in, cost and margin, the last buy and warnings. */
+function ItemDetails({ row, priced, onUseLast }: { row: EntryRow; priced: PurchaseQuoteLine | undefined; onUseLast: () => void }) {
+  const m = row.medicine;
+  return (
+    <div className="space-y-0.5 text-xs text-slate-600">
+      <div>
         {packLabel(m)}
         {priced && ` · ${formatQty(priced.units, m)} in`}
         {priced?.adds_to_batch && " (adds to batch on shelf)"}
+        {priced && (
+          <span data-cost="">
+            {" "}
+            · cost {formatMoney(priced.cost)}/pack · margin <span className={cx("font-medium", marginTone(priced.margin_bp))}>{marginText(priced.margin_bp)}</span>
+            {priced.last_buy && ` · last ${formatMoney(priced.last_buy.rate)} from ${priced.last_buy.supplier_name}`}
+          </span>
+        )}
+        {priced?.last_buy && row.rate.trim() === "" && (
+          <button type="button" className="ml-2 font-medium text-brand-700 hover:underline" onClick={onUseLast}>
+            use {formatMoney(priced.last_buy.rate)}
+          </button>
+        )}
       </div>
-      {priced && (
-        <div className="text-xs text-slate-600" data-cost="">
-          cost {formatMoney(priced.cost)}/pack · margin <span className={marginTone(priced.margin_bp)}>{marginText(priced.margin_bp)}</span>
-          {priced.last_buy && ` · last ${formatMoney(priced.last_buy.rate)} from ${priced.last_buy.supplier_name}`}
-        </div>
-      )}
-      {priced?.last_buy && row.rate.trim() === "" && (
-        <button type="button" className="text-xs font-medium text-brand-700 hover:underline" onClick={onUseLast}>
-          use {formatMoney(priced.last_buy.rate)}
-        </button>
-      )}
       {priced?.warnings.map((w) => <Warning key={w} text={w} />)}
-    </td>
+    </div>
   );
 }
 
@@ -265,22 +274,19 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
                   <th />
                 </tr>
               </thead>
-              <tbody className="divide-y divide-slate-100">
-                {rows.map((row, i) => {
-                  const priced = shown?.lines[i];
-                  return (
-                    <tr key={row.key} data-entry-row={row.medicine.name}>
-                      <ItemCell
-                        row={row}
-                        priced={priced}
-                        onUseLast={() => {
-                          const last = priced?.last_buy;
-                          if (!last) return;
-                          setCell(row.key, "disc_rate", "", { rate: hundredthsText(last.rate), ...(last.discount_bp ? { disc: hundredthsText(last.discount_bp) } : {}) });
-                        }}
-                      />
+              {rows.map((row, i) => {
+                const priced = shown?.lines[i];
+                const useLast = () => {
+                  const last = priced?.last_buy;
+                  if (!last) return;
+                  setCell(row.key, "disc_rate", "", { rate: hundredthsText(last.rate), ...(last.discount_bp ? { disc: hundredthsText(last.discount_bp) } : {}) });
+                };
+                return (
+                  <tbody key={row.key} data-entry-row={row.medicine.name} className="border-t border-slate-100">
+                    <tr>
+                      <ItemName row={row} />
                       {COLUMNS.map((c) => (
-                        <td key={c.key} className="px-1 py-1.5 align-top">
+                        <td key={c.key} className="px-1 pt-1.5 align-top">
                           <input
                             data-col={c.key}
                             aria-label={`${row.medicine.name} ${c.label}`}
@@ -294,8 +300,8 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
                           />
                         </td>
                       ))}
-                      <td className="px-2 py-1.5 text-right align-top font-medium">{priced ? formatMoney(priced.calc.total) : "—"}</td>
-                      <td className="py-1.5 align-top">
+                      <td className="px-2 pt-1.5 text-right align-top font-medium whitespace-nowrap">{priced ? formatMoney(priced.calc.total) : "—"}</td>
+                      <td className="pt-1.5 align-top">
                         <button
                           type="button"
                           aria-label={`Remove ${row.medicine.name}`}
@@ -306,9 +312,14 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
                         </button>
                       </td>
                     </tr>
-                  );
-                })}
-              </tbody>
+                    <tr>
+                      <td colSpan={COLUMNS.length + 3} className="px-2 pt-0.5 pb-2">
+                        <ItemDetails row={row} priced={priced} onUseLast={useLast} />
+                      </td>
+                    </tr>
+                  </tbody>
+                );
+              })}
             </table>
           </div>
         )}

@@ -57,7 +57,7 @@ function LinesTable({ d }: { d: PurchaseDetail }) {
             <th className={cell}>Batch</th>
             <th className={cell}>Exp</th>
             <th className={cx(cell, "text-right")}>MRP</th>
-            <th className={cx(cell, "text-right")}>Qty + free</th>
+            <th className={cx(cell, "text-right whitespace-nowrap")}>Qty + free</th>
             <th className={cx(cell, "text-right")}>Rate</th>
             <th className={cx(cell, "text-right")}>Disc</th>
             <th className={cx(cell, "text-right")}>GST</th>
@@ -69,7 +69,7 @@ function LinesTable({ d }: { d: PurchaseDetail }) {
           {d.lines.map((l) => (
             <tr key={l.id} data-line={l.name}>
               <td className={cell}>
-                <div className="font-medium text-slate-900">{l.name}</div>
+                <div className="min-w-36 font-medium text-slate-900">{l.name}</div>
                 <div className="text-xs text-slate-500">
                   {formatQty(l.units, { pack_size: l.pack_size })} into stock{l.hsn ? ` · HSN ${l.hsn}` : ""}
                 </div>

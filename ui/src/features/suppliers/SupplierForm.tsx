@@ -1,5 +1,6 @@
-import { useState, type FormEvent, type KeyboardEvent } from "react";
+import { useEffect, useState, type FormEvent, type KeyboardEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
+import { focusWhenReady } from "../../lib/keys";
 import { Button, Dialog, ErrorBox, Field, Segmented, TextArea, TextInput, useAttempt } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { saveSupplier, supplierKey, type Supplier, type SupplierFields } from "./calls";
@@ -29,6 +30,8 @@ export function SupplierForm({ supplier, name = "", onClose, onSaved }: Supplier
   const [due, setDue] = useState("");
   const [active, setActive] = useState(supplier?.active ?? true);
   const { busy, error, setError, attempt } = useAttempt();
+  // After the dialog's own first focus, so the name takes the keys.
+  useEffect(() => focusWhenReady(document.getElementById("supplier-name")), []);
   const set = (key: keyof Texts, upper = false) => (e: { target: { value: string } }) =>
     setF((old) => ({ ...old, [key]: upper ? e.target.value.toUpperCase() : e.target.value }));
 
@@ -75,7 +78,7 @@ export function SupplierForm({ supplier, name = "", onClose, onSaved }: Supplier
       }
     >
       <form id="supplier-form-body" onSubmit={submit} className="grid gap-3 sm:grid-cols-2">
-        {line("name", "Name", { autoFocus: true })}
+        {line("name", "Name")}
         {line("contact_person", "Contact person")}
         {line("phone", "Phone", { type: "tel", inputMode: "tel" })}
         {line("email", "Email", { type: "email" })}

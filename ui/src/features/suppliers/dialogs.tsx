@@ -1,6 +1,7 @@
-import { useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { formatMoney, parseRupees } from "../../lib/formats";
+import { focusWhenReady } from "../../lib/keys";
 import { Button, Dialog, ErrorBox, Field, Segmented, Switch, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { newRequestId, rupeesText } from "../customers/dialogs";
 import { ReasonChips } from "../inventory/BatchDialogs";
@@ -46,6 +47,8 @@ export function PayDialog({
   const { busy, error, setError, attempt } = useAttempt();
   const typed = parseRupees(amount);
   const excess = owed > 0 && typed !== null && typed > owed ? typed - owed : 0;
+  // After the dialog's own first focus, so the amount takes the keys.
+  useEffect(() => focusWhenReady(document.getElementById("pay-amount")), []);
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -95,7 +98,7 @@ export function PayDialog({
           <p className="text-sm text-slate-700">Nothing is owed — this will be an advance.</p>
         )}
         <Field label="Amount paid (₹)">
-          <TextInput id="pay-amount" autoFocus inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
+          <TextInput id="pay-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
         </Field>
         {excess > 0 && <p className="text-sm text-amber-700">{formatMoney(excess)} more than owed will be kept as an advance.</p>}
         <Field label="Paid by">

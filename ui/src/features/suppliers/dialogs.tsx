@@ -3,7 +3,8 @@ import { useQueryClient } from "@tanstack/react-query";
 import { formatMoney, parseRupees } from "../../lib/formats";
 import { focusWhenReady } from "../../lib/keys";
 import { Button, Dialog, ErrorBox, Field, Segmented, Switch, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { newRequestId, rupeesText } from "../customers/dialogs";
+import { newRequestId } from "../customers/dialogs";
+import { hundredthsText } from "../purchases/entry";
 import { ReasonChips } from "../inventory/BatchDialogs";
 import { useSession } from "../session/SessionContext";
 import { adjustSupplier, paySupplier, supplierKey, type Supplier, type SupplierPayMode } from "./calls";
@@ -40,7 +41,7 @@ export function PayDialog({
   // One request id for the dialog's life: a save repeated after a lost answer can't pay twice.
   const [requestId] = useState(newRequestId);
   const owed = supplier.balance;
-  const [amount, setAmount] = useState(() => (owed > 0 ? rupeesText(owed) : ""));
+  const [amount, setAmount] = useState(() => (owed > 0 ? hundredthsText(owed) : ""));
   const [mode, setMode] = useState<SupplierPayMode>("bank");
   const [ref, setRef] = useState("");
   const [note, setNote] = useState("");

@@ -126,6 +126,8 @@ export const CORE_COMMANDS = [
   "cancel_purchase",
   "expiry_board",
   "purchase_board",
+  "report_catalog",
+  "run_report",
 ] as const;
 
 export const PENDING_COMMANDS = [

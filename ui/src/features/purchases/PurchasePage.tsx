@@ -3,9 +3,8 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft } from "lucide-react";
 import { formatBp, formatDateTime, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { Button, Card, Dialog, ErrorBox, Loading, PageHeader, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
+import { Button, Card, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
-import { ReasonChips } from "../inventory/BatchDialogs";
 import { useSession } from "../session/SessionContext";
 import { cancelPurchase, purchaseDetail, purchaseKey, type PurchaseDetail } from "./calls";
 

@@ -9,3 +9,4 @@ export * from "./WelcomeLayout";
 export * from "./cx";
 export * from "./useAttempt";
 export * from "./SearchBox";
+export * from "./ReasonChips";

@@ -37,8 +37,16 @@ describe("purchasing", () => {
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const focusOn = (id) => driver.wait(async () => (await focusedId(driver)) === id, SLOW_MS, `${id} is not focused (${id})`);
   // Tab until the field has the focus, as a person would.
-  const tabTo = async (id, most = 8) => {
-    for (let i = 0; i < most && (await focusedId(driver)) !== id; i++) await keys(Key.TAB);
+  // Each Tab is let land before the next, so the focus can't run past the field.
+  const tabTo = async (id, most = 8, back = false) => {
+    for (let i = 0; i < most; i++) {
+      const from = await focusedId(driver);
+      if (from === id) return;
+      if (back) await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+      else await keys(Key.TAB);
+      // A date box takes several Tabs inside itself: the focus may stay put.
+      await driver.wait(async () => (await focusedId(driver)) !== from, 1500).catch(() => {});
+    }
     await focusOn(id);
   };
   const toast = (pattern) =>
@@ -100,10 +108,7 @@ describe("purchasing", () => {
     await shown(driver, '[data-screen="purchase-new"]');
     await focusOn("purchase-item-search");
     // Back from the item search to the supplier: Shift+Tab past the header fields.
-    for (let i = 0; i < 8 && (await focusedId(driver)) !== "purchase-supplier"; i++) {
-      await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
-    }
-    await focusOn("purchase-supplier");
+    await tabTo("purchase-supplier", 8, true);
     await keys(SUPPLIER);
     await shown(driver, '[role="listbox"] [role="option"]');
     assert.match(await textOf(driver, '[role="listbox"]'), /Add supplier “Kerala Pharma Distributors”/);
@@ -114,6 +119,7 @@ describe("purchasing", () => {
     await keys("9847011122");
     await tabTo("supplier-credit-days");
     await keys("15");
+    await driver.wait(async () => (await prop(driver, "#supplier-credit-days", "value")) === "15", SLOW_MS, "credit days not typed");
     await shot("01-new-supplier");
     await keys(Key.ENTER);
     await driver.wait(async () => (await driver.findElements({ css: "#supplier-form" })).length === 0, SLOW_MS, "the supplier form stayed open");

@@ -1,6 +1,5 @@
 import { useEffect, useState, type FormEvent, type KeyboardEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { focusWhenReady } from "../../lib/keys";
 import { Button, Dialog, ErrorBox, Field, Segmented, TextArea, TextInput, useAttempt } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { saveSupplier, supplierKey, type Supplier, type SupplierFields } from "./calls";
@@ -30,8 +29,8 @@ export function SupplierForm({ supplier, name = "", onClose, onSaved }: Supplier
   const [due, setDue] = useState("");
   const [active, setActive] = useState(supplier?.active ?? true);
   const { busy, error, setError, attempt } = useAttempt();
-  // After the dialog's own first focus, so the name takes the keys.
-  useEffect(() => focusWhenReady(document.getElementById("supplier-name")), []);
+  // Runs after the dialog's own first focus (children's effects run first), so the name takes the keys.
+  useEffect(() => document.getElementById("supplier-name")?.focus(), []);
   const set = (key: keyof Texts, upper = false) => (e: { target: { value: string } }) =>
     setF((old) => ({ ...old, [key]: upper ? e.target.value.toUpperCase() : e.target.value }));
 

@@ -1,7 +1,6 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { formatMoney, parseRupees } from "../../lib/formats";
-import { focusWhenReady } from "../../lib/keys";
 import { Button, Dialog, ErrorBox, Field, ReasonChips, Segmented, Switch, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { newRequestId } from "../customers/dialogs";
 import { hundredthsText } from "../purchases/entry";
@@ -47,8 +46,8 @@ export function PayDialog({
   const { busy, error, setError, attempt } = useAttempt();
   const typed = parseRupees(amount);
   const excess = owed > 0 && typed !== null && typed > owed ? typed - owed : 0;
-  // After the dialog's own first focus, so the amount takes the keys.
-  useEffect(() => focusWhenReady(document.getElementById("pay-amount")), []);
+  // Runs after the dialog's own first focus (children's effects run first), so the amount takes the keys.
+  useEffect(() => document.getElementById("pay-amount")?.focus(), []);
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();

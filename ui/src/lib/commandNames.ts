@@ -129,6 +129,8 @@ export const CORE_COMMANDS = [
   "purchase_board",
   "report_catalog",
   "run_report",
+  "export_report",
+  "gst_return_json",
 ] as const;
 
 export const PENDING_COMMANDS = [

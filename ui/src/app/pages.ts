@@ -115,7 +115,14 @@ export const PAGES = definePages([
     screen: () => import("../features/boards/BoardsPage"),
   },
 
-  { key: "purchases", path: "purchases", title: "Purchases", guard: hasPurchaseAccess, sidebar: { label: "Purchases", icon: PackagePlus } },
+  {
+    key: "purchases",
+    path: "purchases",
+    title: "Purchases",
+    guard: hasPurchaseAccess,
+    sidebar: { label: "Purchases", icon: PackagePlus },
+    screen: () => import("../features/purchases/PurchasesPage"),
+  },
   {
     key: "purchase-new",
     path: "purchase/new/:supplier?",
@@ -123,6 +130,7 @@ export const PAGES = definePages([
     guard: writesPurchases,
     otherwise: "purchases",
     lights: "purchases",
+    screen: () => import("../features/purchases/PurchaseEntryPage"),
   },
   {
     key: "purchase-receive",
@@ -132,7 +140,15 @@ export const PAGES = definePages([
     otherwise: "purchases",
     lights: "purchases",
   },
-  { key: "purchase", path: "purchase/:id", title: "Purchase bill", guard: hasPurchaseAccess, otherwise: "purchases", lights: "purchases" },
+  {
+    key: "purchase",
+    path: "purchase/:id",
+    title: "Purchase bill",
+    guard: hasPurchaseAccess,
+    otherwise: "purchases",
+    lights: "purchases",
+    screen: () => import("../features/purchases/PurchasePage"),
+  },
   { key: "pos", path: "pos", title: "Purchase orders", guard: hasPurchaseAccess, lights: "purchases" },
   { key: "po-new", path: "po/new/:supplier?", title: "New purchase order", guard: writesPurchases, otherwise: "pos", lights: "purchases" },
   { key: "po-edit", path: "po/:id/edit", title: "Edit purchase order", guard: writesPurchases, otherwise: "po", lights: "purchases" },
@@ -148,7 +164,14 @@ export const PAGES = definePages([
   },
   { key: "preturn", path: "preturn/:id", title: "Debit note", guard: hasPurchaseAccess, otherwise: "preturns", lights: "purchases" },
 
-  { key: "suppliers", path: "suppliers", title: "Suppliers", guard: hasPurchaseAccess, sidebar: { label: "Suppliers", icon: Truck } },
+  {
+    key: "suppliers",
+    path: "suppliers",
+    title: "Suppliers",
+    guard: hasPurchaseAccess,
+    sidebar: { label: "Suppliers", icon: Truck },
+    screen: () => import("../features/suppliers/SuppliersPage"),
+  },
   {
     key: "supplier",
     path: "supplier/:id",
@@ -157,6 +180,7 @@ export const PAGES = definePages([
     otherwise: "suppliers",
     fallbackUnchecked: true,
     lights: "suppliers",
+    screen: () => import("../features/suppliers/SupplierPage"),
   },
 
   {

@@ -126,6 +126,7 @@ export const CORE_COMMANDS = [
   "purchase_detail",
   "cancel_purchase",
   "expiry_board",
+  "purchase_board",
   "report_catalog",
   "run_report",
   "export_report",

@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Printer } from "lucide-react";
-import { callCommand, normalizeError } from "../../lib/api";
+import { normalizeError } from "../../lib/api";
+import { printSaleBill } from "../printing/SaleBill";
 import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } from "../../lib/formats";
 import { Badge, Button, Card, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
@@ -22,9 +23,7 @@ export default function BillPage({ id }: PageProps) {
   const print = async () => {
     setPrinting(true);
     try {
-      // The print payload records the print; the page itself is what goes to the printer.
-      await api("sale_print", { id });
-      await callCommand("print_page");
+      await printSaleBill(api, id!);
     } catch (e) {
       toast(normalizeError(e).message, "error");
     } finally {

@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { keepPreviousData, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Pause, Plus, Trash2 } from "lucide-react";
-import { callCommand, normalizeError, type AppError } from "../../lib/api";
+import { normalizeError, type AppError } from "../../lib/api";
+import { printSaleBill } from "../printing/SaleBill";
 import { expiryLevel, formatDateTime, formatExpiry, formatMoney, formatQty, formatTime, packLabel, plural, scheduleBadge, todayIst } from "../../lib/formats";
 import { focusWhenReady, useListNav } from "../../lib/keys";
 import { Badge, Button, cx, Dialog, ErrorBox, Loading, useToast } from "../../lib/kit";
@@ -588,10 +589,10 @@ export default function CounterPage() {
     setPostError(null);
     printAfter.current = print;
     post.mutate(undefined, {
-      onSuccess: async () => {
+      onSuccess: async (detail) => {
         if (!printAfter.current) return;
         try {
-          await callCommand("print_page");
+          await printSaleBill(api, detail.sale.id);
         } catch (e) {
           toast(`Saved, but printing failed: ${normalizeError(e).message}. Reprint from Bills.`, "warning");
         }

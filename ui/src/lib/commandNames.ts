@@ -125,6 +125,8 @@ export const CORE_COMMANDS = [
   "purchase_detail",
   "cancel_purchase",
   "expiry_board",
+  "report_catalog",
+  "run_report",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -1,5 +1,10 @@
 import type { Caller } from "../../lib/api";
-import { addDays } from "../../lib/formats";
+import type { SaleDetail } from "../counter/calls";
+import type { DayTotals } from "../day-close/calls";
+import { printSaleBill } from "../printing/SaleBill";
+
+export type { DayTotals };
+import { addDays, formatMoney } from "../../lib/formats";
 
 export interface SaleListRow {
   id: string;
@@ -56,3 +61,21 @@ export function periodRange(period: Period, today: string): { from: string; to: 
 }
 
 export const listSales = (api: Caller, query: SaleQuery) => api<SaleListPage>("list_sales", { query });
+
+/** "Today: 12 bills · ₹4,500.00 (cash … · khata …) · …": the counter's day in one line. */
+export function dayLine(t: DayTotals): string {
+  const money = formatMoney;
+  let line = `Today: ${t.bills} bills · ${money(t.total)} (cash ${money(t.cash)} · UPI ${money(t.upi)} · card ${money(t.card)} · khata ${money(t.credit)})`;
+  if (t.returns > 0) line += ` · ${t.returns} returns, ${money(t.refunded)} handed back`;
+  if (t.collected > 0) line += ` · khata collected ${money(t.collected)}`;
+  return `${line} · cash in drawer ${money(t.cash_net)}`;
+}
+
+export const salesToday = (api: Caller) => api<DayTotals>("sales_today");
+export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
+  api<SaleDetail>("cancel_bill", { id, version, reason });
+
+/** Prints a saved bill in the layout of the shop's bill paper (the print payload records the print). */
+export async function printBill(api: Caller, id: string): Promise<void> {
+  await printSaleBill(api, id);
+}

@@ -128,7 +128,10 @@ export const CORE_COMMANDS = [
   "expiry_board",
   "report_catalog",
   "run_report",
+  "export_report",
+  "gst_return_json",
 ] as const;
 
 export const PENDING_COMMANDS = [
+  "mark_return_credit",
 ] as const;

@@ -4,11 +4,17 @@
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { randomUUID } from "node:crypto";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { chainedSteps } from "./screens.mjs";
+import { chainedSteps, click, fill, screenshot, shown } from "./screens.mjs";
 
+const medicine = {
+  name: "Azithral 500 Tablet", manufacturer: "Alembic", salt: "Azithromycin", category: "", product_type: "medicine", storage: "",
+  schedule: "h", pack_unit: "strip", pack_label: "", pack_size: 5, loose_unit: "tab", sell_loose: true, hsn: "3004", gst_rate_bp: 1200,
+  barcode: "", sku: "", rack: "A1", reorder_units: 0,
+};
 const owner = { name: "Meera Menon", username: "meera", password: "printing-owner-7" };
 const input = {
   shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
@@ -80,5 +86,80 @@ describe("documents print into PDF files", () => {
     const path = await savePdf("raw", 148, 210);
     assert.deepEqual(pdfPages(path), [{ w: 148, h: 210 }]);
     assert.match(pdfText(path), /Taxinvoice₹1,234.50/);
+  });
+
+  const bill = {};
+  step("a bill is sold and the bill page is open", "sell", async () => {
+    const medicineId = await call("save_medicine", { id: null, input: medicine });
+    await call("add_opening_stock", {
+      input: { medicine_id: medicineId, batch_no: "AZ2401", expiry: "08/28", mfg_date: null, mrp: 11920, sale: null, cost: 8000, packs: 10, loose: 0 },
+    });
+    const sold = await call("post_bill", {
+      input: {
+        request_id: randomUUID(),
+        party: {
+          customer_id: null, customer_name: "Ramesh K", customer_phone: "9847000001", customer_address: "", customer_gstin: "",
+          customer_state: "", patient_name: "Ramesh K", patient_address: "", prescriber_id: null, prescriber_name: "Dr Lakshmi",
+          prescriber_reg: "TCMC 4455", rx_note: "",
+        },
+        lines: [{ medicine_id: medicineId, units: 7 }],
+        payments: [{ mode: "cash", amount: 16700, reference: "" }],
+      },
+    });
+    bill.id = sold.sale.id;
+    bill.no = sold.sale.bill_no;
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+    // The print window is the system dialog: here it answers "printed" at once and counts.
+    await driver.executeScript(`
+      const proto = Object.getPrototypeOf(window.webkit.messageHandlers.rivano);
+      proto.__printingPost = proto.postMessage;
+      proto.postMessage = function (m) {
+        if (m?.cmd !== "print_page") return proto.__printingPost.call(this, m);
+        window.__printed = (window.__printed ?? 0) + 1;
+        return Promise.resolve('{"ok":true,"value":null}');
+      };`);
+  });
+
+  // The bill page's Print button lays the bill out for the shop's paper; the window's page then
+  // goes into a PDF of that paper.
+  const printBill = async (paper, name, w, h, more = {}) => {
+    const settings = await call("get_settings", {});
+    await call("save_settings", { settings: { ...settings, bill_paper: paper, ...more } });
+    await driver.executeScript(`window.__printed = 0; location.hash = "#/bill/${bill.id}"`);
+    await shown(driver, '[data-screen="bill"] #bill-print');
+    await click(driver, "#bill-print");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 30_000, "the bill was not printed");
+    const path = await savePdf(name, w, h);
+    return { pages: pdfPages(path), text: pdfText(path) };
+  };
+
+  step("an A5 bill prints as a ruled invoice on A5", "a5", async () => {
+    const { pages, text } = await printBill("a5", "bill-a5", 148, 210);
+    assert.deepEqual(pages, [{ w: 148, h: 210 }]);
+    for (const part of ["SreeMedicals", "TAXINVOICE", `No.${bill.no}`, "Azithral500Tablet", "SchH", "AZ2401", "1strip+2tabs", "₹167.00", "Pharmacist:AnithaRaj"]) {
+      assert.ok(text.includes(part), `${part} in ${text}`);
+    }
+  });
+
+  step("a thermal bill prints as a narrow receipt on the roll's width", "thermal", async () => {
+    const { pages, text } = await printBill("thermal_80", "bill-thermal", 80, 160);
+    assert.equal(pages[0].w, 80);
+    for (const part of ["SreeMedicals", `No${bill.no}`, "Azithral500Tablet[H]", "B:AZ2401E:08/28MRP119.20", "TOTAL", "₹167.00", "PaidCash167.00"]) {
+      assert.ok(text.includes(part), `${part} in ${text}`);
+    }
+  });
+
+  step("a dot-matrix bill prints as 80 columns of text", "dot-matrix", async () => {
+    const { pages, text } = await printBill("dot_matrix_half", "bill-dot-matrix", 210, 140, { dot_matrix_hide_header: false });
+    assert.deepEqual(pages, [{ w: 210, h: 140 }]);
+    for (const part of ["SREEMEDICALS", "TAXINVOICE", `BillNo:${bill.no}`, "Azithral500Tablet[H", "AZ240108/287tab119.2012166.88", "Roundoff:0.12", "NETAMOUNT:Rs.167.00"]) {
+      assert.ok(text.includes(part), `${part} in ${text}`);
+    }
   });
 });

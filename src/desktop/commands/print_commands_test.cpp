@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // job writes `bytes` to its file first.
 class FakeWindow final : public PageHost {
  public:
-  std::expected<void, std::string> print_page() override { return {}; }
+  void print_page(DialogDone done) override { done(true); }
   void print(PrintJob job, PrintDone done) override {
     {
       std::lock_guard lock(mutex);

@@ -8,12 +8,17 @@
 
 namespace rv::desktop::commands {
 
-// Opens the system print dialog for the calling window. Never logs.
+// Opens the system print dialog for the calling window and answers once it is done with the
+// page: null when printed, "cancelled" when the user closed the dialog, or Internal with the
+// print system's reason. The page keeps the document in its print root until then. Never logs.
 inline void print_page(Call&& call) {
   if (!call.window) return answer_app_error(call, app::AppError::internal("no window"));
-  auto printed = call.window->print_page();
-  if (!printed) return answer_app_error(call, app::AppError::internal(std::move(printed.error())));
-  answer_null(call);
+  auto window = call.window;
+  window->print_page([call = std::make_shared<Call>(std::move(call))](std::expected<bool, std::string> outcome) {
+    if (!outcome.has_value()) return answer_app_error(*call, app::AppError::internal(outcome.error()));
+    if (outcome.value_or(false)) return answer_null(*call);
+    answer_json_text(*call, R"("cancelled")");
+  });
 }
 
 // One front-end line in the application log.

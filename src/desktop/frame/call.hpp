@@ -33,10 +33,16 @@ struct PrintJob {
 // The outcome of a print job, once the print system took it whole: nothing, or the reason.
 using PrintDone = std::function<void(std::expected<void, std::string>)>;
 
+// The outcome of the print dialog: true when printed, false when the user cancelled it.
+using DialogDone = std::function<void(std::expected<bool, std::string>)>;
+
 // The calling window, as the commands that need it see it.
 struct PageHost {
   virtual ~PageHost() = default;
-  virtual std::expected<void, std::string> print_page() = 0;
+  // Opens the system print dialog on the next turn of the main loop and returns at once;
+  // `done` is called once, on the main thread, when the dialog was cancelled or the job it
+  // started has finished or failed.
+  virtual void print_page(DialogDone done) = 0;
   // Hands the job to the main thread and returns at once; `done` is called once, on the main
   // thread, when the job has finished or failed (never when it is still running).
   virtual void print(PrintJob job, PrintDone done) = 0;

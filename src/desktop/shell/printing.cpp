@@ -80,7 +80,76 @@ void start_operation(WebKitWebView* view, GtkPrintSettings* settings,
   webkit_print_operation_print(operation);
 }
 
+// The dialog's operation: its "finished" may come before or after the dialog returns.
+struct DialogRun {
+  WebKitPrintOperation* operation = nullptr;
+  GtkWindow* parent = nullptr;
+  DialogDone done;
+  std::string error;
+  bool finished = false;
+  bool printing = false;  // the user chose Print
+  bool answered = false;
+
+  void answer(std::expected<bool, std::string> outcome) {
+    if (answered) return;
+    answered = true;
+    done(std::move(outcome));
+  }
+  void settle() {
+    if (!error.empty()) return answer(std::unexpected(error));
+    answer(true);
+  }
+};
+using SharedDialogRun = std::shared_ptr<DialogRun>;
+
+void on_dialog_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto& run = *static_cast<SharedDialogRun*>(data);
+  run->error = error != nullptr && error->message != nullptr && *error->message != '\0' ? error->message
+                                                                                       : "the print failed";
+}
+
+void on_dialog_finished(WebKitPrintOperation*, gpointer data) {
+  auto& run = *static_cast<SharedDialogRun*>(data);
+  run->finished = true;
+  if (run->printing) run->settle();
+}
+
+void free_dialog_run(gpointer data, GClosure*) { delete static_cast<SharedDialogRun*>(data); }
+
+gboolean show_print_dialog(gpointer data) {
+  SharedDialogRun run = *static_cast<SharedDialogRun*>(data);
+  g_signal_connect_data(run->operation, "failed", G_CALLBACK(on_dialog_failed), new SharedDialogRun(run),
+                        free_dialog_run, GConnectFlags{});
+  g_signal_connect_data(run->operation, "finished", G_CALLBACK(on_dialog_finished), new SharedDialogRun(run),
+                        free_dialog_run, GConnectFlags{});
+  const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(run->operation, run->parent);
+  if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    run->answer(false);
+  } else {
+    run->printing = true;
+    if (run->finished) run->settle();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_shown_dialog(gpointer data) {
+  auto* run = static_cast<SharedDialogRun*>(data);
+  // The operation keeps the handlers (and so the run) until it goes.
+  g_object_unref((*run)->operation);
+  if ((*run)->parent != nullptr) g_object_unref((*run)->parent);
+  delete run;
+}
+
 }  // namespace
+
+void run_print_dialog_later(WebKitWebView* view, DialogDone done) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  auto run = std::make_shared<DialogRun>();
+  run->operation = webkit_print_operation_new(view);
+  run->parent = GTK_IS_WINDOW(top) ? GTK_WINDOW(g_object_ref(top)) : nullptr;
+  run->done = std::move(done);
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, show_print_dialog, new SharedDialogRun(std::move(run)), free_shown_dialog);
+}
 
 void run_on_main_thread(std::function<void()> work) {
   g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_work,

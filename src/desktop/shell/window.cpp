@@ -153,17 +153,14 @@ class WebViewPage final : public PageHost, public std::enable_shared_from_this<W
   explicit WebViewPage(WebKitWebView* view) { g_weak_ref_init(&view_, view); }
   ~WebViewPage() override { g_weak_ref_clear(&view_); }
 
-  // Opens the system print dialog on the next turn of the main loop and returns at once:
-  // the dialog runs its own loop until the user closes it.
-  std::expected<void, std::string> print_page() override {
-    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
-    if (view == nullptr) return std::unexpected(std::string{"no window"});
-    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    auto* job = new PrintJob{webkit_print_operation_new(view),
-                             GTK_IS_WINDOW(top) ? GTK_WINDOW(g_object_ref(top)) : nullptr};
-    g_object_unref(view);
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_print_dialog, job, free_print_job);
-    return {};
+  void print_page(DialogDone done) override {
+    run_on_main_thread([self = shared_from_this(), done = std::move(done)]() mutable {
+      auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&self->view_));
+      if (view == nullptr) return done(std::unexpected(std::string{"no window"}));
+      // The dialog runs its own loop: leave this turn of the main loop first.
+      run_print_dialog_later(view, std::move(done));
+      g_object_unref(view);
+    });
   }
 
   void print(PrintJob job, PrintDone done) override {
@@ -176,24 +173,6 @@ class WebViewPage final : public PageHost, public std::enable_shared_from_this<W
   }
 
  private:
-  struct PrintJob {
-    WebKitPrintOperation* operation;
-    GtkWindow* parent;
-  };
-
-  static gboolean run_print_dialog(gpointer data) {
-    auto* job = static_cast<PrintJob*>(data);
-    webkit_print_operation_run_dialog(job->operation, job->parent);
-    return G_SOURCE_REMOVE;
-  }
-
-  static void free_print_job(gpointer data) {
-    auto* job = static_cast<PrintJob*>(data);
-    g_object_unref(job->operation);
-    if (job->parent != nullptr) g_object_unref(job->parent);
-    delete job;
-  }
-
   GWeakRef view_;
 };
 

@@ -65,6 +65,18 @@ describe("printDocument", () => {
     expect(document.querySelector("#print-root style")!.textContent).toContain("zoom: 0.9; position: relative; left: 3.333mm;");
   });
 
+  it("prints one document at a time and tells what became of each", async () => {
+    const seen: string[] = [];
+    fakeCore.commands.print_page = () => {
+      seen.push(document.querySelector("#print-root .tq-page")!.textContent ?? "");
+      return seen.length === 1 ? null : "cancelled";
+    };
+    const first = printDocument(<p>bill A</p>, { size: "A5", margin: "7mm 8mm" });
+    const second = printDocument(<p>bill B</p>, { size: "A5", margin: "7mm 8mm" });
+    expect(await Promise.all([first, second])).toEqual(["printed", "cancelled"]);
+    expect(seen).toEqual(["bill A", "bill B"]);
+  });
+
   it("uses the web view's own print when the print window fails", async () => {
     // No print_page in this core: the window answers "Command print_page not found".
     const print = vi.spyOn(window, "print").mockImplementation(() => {});

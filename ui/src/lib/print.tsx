@@ -93,29 +93,51 @@ export async function renderPrintRoot(content: ReactNode, setup: PageSetup, adju
   return true;
 }
 
-/** Prints one document to the printer chosen for its kind, else through the print window. */
-export async function printDocument(
-  content: ReactNode,
-  setup: PageSetup,
-  adjustment?: PrinterAdjustment | null,
-  kind?: PrintKind | null,
-): Promise<void> {
-  if (!(await renderPrintRoot(content, setup, adjustment))) return;
+export type PrintOutcome = "printed" | "cancelled" | "failed";
+
+// One print at a time: a second print waits until the first has left the print root, so two
+// quick prints can't replace each other's document before it reached the printer.
+let printing: Promise<unknown> = Promise.resolve();
+
+async function printNow(content: ReactNode, setup: PageSetup, adjustment: PrinterAdjustment | null | undefined, kind: PrintKind | null | undefined): Promise<PrintOutcome> {
+  if (!(await renderPrintRoot(content, setup, adjustment))) return "failed";
   const printer = kind ? chosenPrinter(kind) : null;
   if (printer) {
     const size = parsePageSize(setup.size);
     try {
       await callCommand("print_to", { printer, width_mm: size?.w ?? null, height_mm: size?.h ?? null });
       showToast(`Sent to ${printer}`, "success");
-      return;
+      return "printed";
     } catch (e) {
       const message = normalizeError(e).message || "Couldn't reach the printer";
       showToast(`${message} — choose a printer`, "warning");
     }
   }
   try {
-    await callCommand("print_page");
+    // The print window answers once it is done with the page: null when printed.
+    const answer = await callCommand<string | null>("print_page");
+    return answer === "cancelled" ? "cancelled" : "printed";
   } catch {
-    window.print();
+    try {
+      window.print();
+      return "printed";
+    } catch {
+      return "failed";
+    }
   }
+}
+
+/**
+ * Prints one document to the printer chosen for its kind, else through the print window, after
+ * any print already under way. Resolves with what became of it; printing failures are toasts.
+ */
+export function printDocument(
+  content: ReactNode,
+  setup: PageSetup,
+  adjustment?: PrinterAdjustment | null,
+  kind?: PrintKind | null,
+): Promise<PrintOutcome> {
+  const run = printing.then(() => printNow(content, setup, adjustment, kind));
+  printing = run.catch(() => undefined);
+  return run;
 }

@@ -1,6 +1,7 @@
-import { callCommand, type Caller } from "../../lib/api";
+import type { Caller } from "../../lib/api";
 import type { SaleDetail } from "../counter/calls";
 import type { DayTotals } from "../day-close/calls";
+import { printSaleBill } from "../printing/SaleBill";
 
 export type { DayTotals };
 import { addDays, formatMoney } from "../../lib/formats";
@@ -74,11 +75,7 @@ export const salesToday = (api: Caller) => api<DayTotals>("sales_today");
 export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
   api<SaleDetail>("cancel_bill", { id, version, reason });
 
-/**
- * Prints a saved bill. The print payload records the print; until the bill layouts are in,
- * the page as it stands goes to the printer.
- */
+/** Prints a saved bill in the layout of the shop's bill paper (the print payload records the print). */
 export async function printBill(api: Caller, id: string): Promise<void> {
-  await api("sale_print", { id });
-  await callCommand("print_page");
+  await printSaleBill(api, id);
 }

@@ -127,10 +127,10 @@ export function DifferencesSheet({ detail, shop }: { detail: CountDetail; shop: 
 }
 
 export function printCountSheet(detail: CountDetail, shop: PrintShop): Promise<void> {
-  return printDocument(<CountSheet detail={detail} shop={shop} />, SHEET, null, "document");
+  return printDocument(<CountSheet detail={detail} shop={shop} />, SHEET, null, "document").then(() => undefined);
 }
 
 export function printDifferences(detail: CountDetail, shop: PrintShop): Promise<void> {
-  return printDocument(<DifferencesSheet detail={detail} shop={shop} />, SHEET, null, "document");
+  return printDocument(<DifferencesSheet detail={detail} shop={shop} />, SHEET, null, "document").then(() => undefined);
 }
 

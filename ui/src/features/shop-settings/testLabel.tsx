@@ -1,5 +1,5 @@
 import { formatExpiry, formatMoney } from "../../lib/formats";
-import { printDocument } from "../../lib/print";
+import { printDocument, type PrintOutcome } from "../../lib/print";
 import type { ShopSettings } from "./calls";
 
 /** The sample item every test label shows. */
@@ -25,6 +25,6 @@ function SampleLabel({ s }: { s: ShopSettings }) {
 }
 
 /** Prints one sample label laid out with the given (saved or not) settings. */
-export function printTestLabel(s: ShopSettings): Promise<void> {
+export function printTestLabel(s: ShopSettings): Promise<PrintOutcome> {
   return printDocument(<SampleLabel s={s} />, { size: `${s.label_width_mm}mm ${s.label_height_mm}mm`, margin: "1mm" }, null, "label");
 }

@@ -175,5 +175,33 @@ TEST_F(PurchaseCommands, ABillIsQuotedPostedListedAndCancelled) {
   EXPECT_EQ(cancelled["supplier"]["balance"], 0);
 }
 
+TEST_F(PurchaseCommands, TheReorderListAndTheBoardShowWhatIsLow) {
+  const std::string id = save_supplier({{"name", "Medplus"}})["id"];
+  json in = bill(id);
+  in["lines"][0]["qty"] = 1;
+  in["lines"][0]["rate"] = 2000;
+  ASSERT_NE(answer("post_purchase", {{"token", store}, {"input", in}}).find("\"grn_no\""), std::string::npos);
+  auto medicine = client.call("medicine_detail", {{"token", store}, {"id", medicine_id}}).value["medicine"];
+  medicine["reorder_units"] = 20;
+  ASSERT_TRUE(client.call("save_medicine", {{"token", store}, {"id", {medicine_id, medicine["version"]}}, {"input", medicine}}).ok);
+
+  EXPECT_EQ(json::parse(answer("reorder_list", {{"token", store}, {"supplier_id", nullptr}})),
+            json::parse(R"([{"medicine_id":")" + medicine_id + R"(","name":"Dolo 650","manufacturer":"Micro Labs",)"
+                        R"("pack_label":"","pack_size":10,"stock_units":10,"reorder_units":20,"suggest_packs":3,)"
+                        R"("last_supplier_id":")" + id + R"(","last_supplier":"Medplus","last_rate":2000,"on_order":0}])"));
+  EXPECT_EQ(answer("reorder_list", {{"token", store}, {"supplier_id", medicine_id}}), "[]");
+  EXPECT_EQ(answer("reorder_list", {{"token", pharmacist}}),
+            R"({"code":"forbidden","message":"You don't have permission to do this"})");
+
+  const json board = json::parse(answer("purchase_board", {{"token", store}}));
+  EXPECT_EQ(board["costs"], true);
+  ASSERT_EQ(board["cards"].size(), 2u);
+  EXPECT_EQ(board["cards"][0]["key"], "reorder:" + id);
+  EXPECT_EQ(board["cards"][0]["amount"], 6000);
+  EXPECT_EQ(board["cards"][1]["column"], "received");
+  EXPECT_EQ(answer("purchase_board", {{"token", cashier}}),
+            R"({"code":"forbidden","message":"You don't have permission to do this"})");
+}
+
 }  // namespace
 }  // namespace rv

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/frame/locked_read.hpp"
+#include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
@@ -69,6 +71,12 @@ storage::StorageResult<std::vector<ReorderLine>> load_reorder_list(
   stmt.bind(1, expiry_from);
   stmt.bind(2, supplier_id ? supplier_id->text() : std::string());
   return storage::collect_rows(stmt, map_reorder_row);
+}
+
+AppResult<std::vector<ReorderLine>> reorder_list(AppState& app, const Actor&,
+                                                 const ReorderListArgs& in) {
+  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  return read_locked(app, [&](storage::Db& db) { return load_reorder_list(db, today, in.supplier_id); });
 }
 
 }  // namespace rv::app

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/frame/app_error.hpp"
+#include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
@@ -41,5 +44,14 @@ std::int64_t suggest_packs(std::int64_t stock_units, std::int64_t reorder_units,
 storage::StorageResult<std::vector<ReorderLine>> load_reorder_list(
     storage::Db& db, std::string_view expiry_from,
     const std::optional<storage::RowId>& supplier_id);
+
+struct ReorderListArgs {
+  std::optional<storage::RowId> supplier_id{};  // none for every supplier
+};
+
+// The body of reorder_list (the guard, the purchases view rule, is the caller's): the list as
+// of today's business date under one hold of the lock.
+AppResult<std::vector<ReorderLine>> reorder_list(AppState& app, const Actor& actor,
+                                                 const ReorderListArgs& in);
 
 }  // namespace rv::app

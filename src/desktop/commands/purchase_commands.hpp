@@ -1,12 +1,13 @@
 #pragma once
 // Suppliers and their ledger: the list, one supplier and the save; the statement, corrections,
 // payments and their vouchers. Purchase bills: the quote, the posting, the list, one bill and
-// its cancellation.
+// its cancellation. The reorder list.
 #include "app/purchases/purchase_cancel.hpp"
 #include "app/purchases/purchase_posting.hpp"
 #include "app/purchases/purchase_pricing.hpp"
 #include "app/purchases/purchase_records.hpp"
 #include "app/purchases/purchase_wire.hpp"
+#include "app/purchases/reorder_list_wire.hpp"
 #include "app/purchases/supplier_accounts.hpp"
 #include "app/purchases/supplier_payments.hpp"
 #include "app/purchases/supplier_save.hpp"
@@ -28,6 +29,7 @@ inline constexpr CommandRow kPurchaseCommands[] = {
     command<&app::list_purchases>("list_purchases", Guard::purchases_view()),
     command<&app::purchase_detail>("purchase_detail", Guard::purchases_view()),
     command<&app::cancel_purchase_checked>("cancel_purchase", needs(Permission::PurchasesWrite)),
+    command<&app::reorder_list>("reorder_list", Guard::purchases_view()),
 };
 
 }  // namespace rv::desktop::commands

@@ -127,6 +127,7 @@ export const CORE_COMMANDS = [
   "cancel_purchase",
   "expiry_board",
   "purchase_board",
+  "reorder_list",
   "report_catalog",
   "run_report",
   "export_report",

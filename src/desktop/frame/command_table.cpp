@@ -24,6 +24,7 @@
 #include "desktop/commands/prescription_photo_commands.hpp"
 #include "desktop/commands/purchase_commands.hpp"
 #include "desktop/commands/return_commands.hpp"
+#include "desktop/commands/rx_order_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -58,7 +59,7 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kPurchaseCommands, commands::kBoardCommands,
                                      commands::kSupportCommands, commands::kUpdateCommands,
                                      commands::kStockCountCommands, commands::kReturnCommands,
-                                     commands::kDayCloseCommands);
+                                     commands::kDayCloseCommands, commands::kRxOrderCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

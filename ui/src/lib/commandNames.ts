@@ -121,6 +121,14 @@ export const CORE_COMMANDS = [
   "purchase_detail",
   "cancel_purchase",
   "expiry_board",
+  "rx_detail",
+  "create_rx",
+  "update_rx",
+  "move_rx",
+  "pack_rx_line",
+  "rx_board",
+  "rx_bill_start",
+  "repeat_bill",
 ] as const;
 
 export const PENDING_COMMANDS = [

@@ -12,6 +12,7 @@ debs=(
   nodejs npm
   xvfb xauth x11-utils webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu-core imagemagick binutils ccache python3
+  poppler-utils fonts-liberation2 fonts-lohit-deva
 )
 
 missing=()

@@ -8,7 +8,7 @@ import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
-import { chainedSteps, click, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { chainedSteps, click, countPrints, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const setupInput = {
@@ -111,12 +111,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await click(driver, "#return-dialog button.rounded-full");
     await driver.wait(async () => !(await prop(driver, "#return-save", "disabled")), 20_000, "save stays off");
     await screenshot(driver, "returns-dialog-cash");
-    const printed = driver.executeScript(`
-      window.__printed = 0;
-      const handler = window.webkit.messageHandlers.rivano;
-      const post = handler.postMessage.bind(handler);
-      handler.postMessage = (m) => m?.cmd === "print_page" ? (window.__printed++, Promise.resolve('{"ok":true,"value":null}')) : post(m);`);
-    await printed;
+    await countPrints(driver);
     await click(driver, "#return-save");
     await toastSays(/Saved PHR\/\d{4}\/000001 · hand back ₹24\.00/);
     await gone(driver, "#return-dialog");
@@ -139,6 +134,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await screenshot(driver, "returns-dialog-khata");
     await click(driver, "#return-save");
     await toastSays(/Saved PHR\/\d{4}\/000002 · hand back ₹6\.00/);
+    await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second return note was not printed");
     const customer = await call("get_customer", { id: firstBill.customer });
     assert.equal(customer.balance, 0);
     await openReturn(firstBill);
@@ -158,6 +154,7 @@ describe("returns, a cancelled bill and the day close", () => {
   });
 
   step("a drawer short by ₹50 is refused without a note and closed with one", "close", async () => {
+    await countPrints(driver);
     await driver.executeScript(`location.hash = "#/day-close"`);
     await shown(driver, '[data-screen="day-close"] [data-close-form]');
     // Bills of ₹60 + ₹30 cash; ₹30 collected in cash; ₹24 handed back in cash; the cancelled bill counts nowhere.
@@ -173,6 +170,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await fill(driver, "#dc-note", "Change given twice to one customer");
     await click(driver, "#dc-submit");
     await toastSays("Day closed — short by ₹50.00");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "the slip was not printed");
     await shown(driver, "#backup-offer");
     await screenshot(driver, "dayclose-backup-offer");
     await click(driver, "#backup-offer-run");
@@ -192,6 +190,7 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.match(await textOf(driver, "#dc-difference"), /Matches/);
     await click(driver, "#dc-submit");
     await toastSays("Day closed — the drawer matches");
+    await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second slip was not printed");
     await shown(driver, "#backup-offer");
     await click(driver, '#backup-offer [aria-label="Close"]');
     await gone(driver, "#backup-offer");

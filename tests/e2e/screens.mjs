@@ -129,3 +129,21 @@ export async function answerNextFileDialog(driver, path, kind = "open") {
       return message.kind === arguments[1] ? Promise.resolve(JSON.stringify({ ok: true, value: arguments[0] })) : post(message);
     };`, path, kind);
 }
+
+// The system's print window lies outside the page the driver reaches, and one left open keeps
+// the program from ending: from now on print_page answers as printed at once and is counted
+// in window.__printed (set to 0 here). WebKit may hand out a new handler object on each
+// look-up, so the answer is changed on their shared prototype.
+export async function countPrints(driver) {
+  await driver.executeScript(`
+    const proto = Object.getPrototypeOf(window.webkit.messageHandlers.rivano);
+    if (!proto.__realPost) {
+      proto.__realPost = proto.postMessage;
+      proto.postMessage = function (m) {
+        if (m?.cmd !== "print_page") return proto.__realPost.call(this, m);
+        window.__printed = (window.__printed ?? 0) + 1;
+        return Promise.resolve('{"ok":true,"value":null}');
+      };
+    }
+    window.__printed = 0;`);
+}

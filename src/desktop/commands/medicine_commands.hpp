@@ -1,6 +1,7 @@
 #pragma once
 // The medicine and stock screens: the one medicine search, the inventory head, a medicine's
 // record, opening stock, batch corrections and stock adjustments, and the starter catalogue.
+#include "app/medicines/generated_barcodes.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "app/medicines/medicine_wire.hpp"
 #include "app/medicines/medicines.hpp"
@@ -21,6 +22,8 @@ inline constexpr CommandRow kMedicineCommands[] = {
     command<&app::adjust_stock>("adjust_stock", needs(Permission::StockAdjust)),
     command<&app::starter_list>("starter_list", needs(Permission::CatalogWrite)),
     command<&app::add_starter>("add_starter", needs(Permission::CatalogWrite)),
+    // The labels rule (catalog_write, stock_adjust or purchases_write) is the operation's.
+    command<&app::ensure_barcodes>("ensure_barcodes", Guard::signed_in()),
 };
 
 }  // namespace rv::desktop::commands

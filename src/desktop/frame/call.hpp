@@ -3,6 +3,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace rv::desktop {
@@ -15,10 +16,30 @@ struct Reply {
 // Called exactly once, from any thread.
 using Responder = std::function<void(Reply)>;
 
+// A sheet of paper in millimetres.
+struct PaperSize {
+  double width_mm = 0;
+  double height_mm = 0;
+};
+
+// What the window prints without a dialog: to the named printer, or, with `pdf_path`, into a
+// PDF file there. Without a paper size the print system's default paper is used.
+struct PrintJob {
+  std::string printer;
+  std::string pdf_path;
+  std::optional<PaperSize> paper;
+};
+
+// The outcome of a print job, once the print system took it whole: nothing, or the reason.
+using PrintDone = std::function<void(std::expected<void, std::string>)>;
+
 // The calling window, as the commands that need it see it.
 struct PageHost {
   virtual ~PageHost() = default;
   virtual std::expected<void, std::string> print_page() = 0;
+  // Hands the job to the main thread and returns at once; `done` is called once, on the main
+  // thread, when the job has finished or failed (never when it is still running).
+  virtual void print(PrintJob job, PrintDone done) = 0;
 };
 
 struct Call {

@@ -22,6 +22,7 @@
 #include "desktop/commands/medicine_commands.hpp"
 #include "desktop/commands/prescriber_commands.hpp"
 #include "desktop/commands/prescription_photo_commands.hpp"
+#include "desktop/commands/print_commands.hpp"
 #include "desktop/commands/purchase_commands.hpp"
 #include "desktop/commands/return_commands.hpp"
 #include "desktop/commands/rx_order_commands.hpp"
@@ -59,7 +60,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kPurchaseCommands, commands::kBoardCommands,
                                      commands::kSupportCommands, commands::kUpdateCommands,
                                      commands::kStockCountCommands, commands::kReturnCommands,
-                                     commands::kDayCloseCommands, commands::kRxOrderCommands);
+                                     commands::kDayCloseCommands, commands::kPrintCommands,
+                                     commands::kRxOrderCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "desktop/shell/dialogs.hpp"
 #include "desktop/shell/envelope.hpp"
 #include "desktop/shell/origin.hpp"
+#include "desktop/shell/printing.hpp"
 #include "desktop/shell/window_icon.hpp"
 
 namespace rv::desktop {
@@ -146,7 +148,7 @@ gboolean on_dialog_message(WebKitUserContentManager*, JSCValue* value,
 
 // --- The calling window as commands see it ---------------------------------------------
 
-class WebViewPage final : public PageHost {
+class WebViewPage final : public PageHost, public std::enable_shared_from_this<WebViewPage> {
  public:
   explicit WebViewPage(WebKitWebView* view) { g_weak_ref_init(&view_, view); }
   ~WebViewPage() override { g_weak_ref_clear(&view_); }
@@ -162,6 +164,15 @@ class WebViewPage final : public PageHost {
     g_object_unref(view);
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_print_dialog, job, free_print_job);
     return {};
+  }
+
+  void print(PrintJob job, PrintDone done) override {
+    run_on_main_thread([self = shared_from_this(), job = std::move(job), done = std::move(done)]() mutable {
+      auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&self->view_));
+      if (view == nullptr) return done(std::unexpected(std::string{"no window"}));
+      print_web_view(view, std::move(job), std::move(done));
+      g_object_unref(view);
+    });
   }
 
  private:

@@ -82,6 +82,10 @@ export const CORE_COMMANDS = [
   "counter_batches",
   "print_page",
   "client_log",
+  "list_printers",
+  "print_to",
+  "save_pdf",
+  "ensure_barcodes",
   "quote_bill",
   "post_bill",
   "export_all_data",
@@ -132,5 +136,4 @@ export const CORE_COMMANDS = [
 ] as const;
 
 export const PENDING_COMMANDS = [
-  "print_to",
 ] as const;

@@ -18,6 +18,7 @@ import {
   qtyHint,
   qtyText,
   quoteInput,
+  looksLikeBarcode,
   readBill,
   scannedRow,
   splitBalance,
@@ -93,25 +94,30 @@ function MedicineSearch({ onTake, onEmptyEnter, inputRef }: {
   );
   const nav = useListNav(rows, (m) => take(m), () => setText(""));
 
+  // The first row for an Enter on this text; a scanned code that no medicine carries adds
+  // nothing, and the box is emptied for the next scan.
+  const takeFirst = useCallback(
+    (typed: string) => {
+      const row = scannedRow(typed, rows);
+      if (row) return take(row);
+      setText("");
+      toast(looksLikeBarcode(typed) ? `No medicine has barcode ${typed}` : `Nothing matches “${typed}”`, "warning");
+    },
+    [rows, take, toast],
+  );
   useEffect(() => {
     if (waiting === null || waiting !== trimmed || !current) return;
-    const row = scannedRow(waiting, rows);
     setWaiting(null);
-    if (row) take(row);
-    else {
-      setText("");
-      toast(rows.length ? `No medicine has barcode ${waiting}` : `Nothing matches “${waiting}”`, "warning");
-    }
-  }, [waiting, trimmed, current, rows, take, toast]);
+    takeFirst(waiting);
+  }, [waiting, trimmed, current, takeFirst]);
 
   const onKeyDown = (e: ReactKeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter" && !e.shiftKey) {
       e.preventDefault();
       if (trimmed === "") return onEmptyEnter();
       if (!current) return setWaiting(trimmed);
-      const row = nav.active === 0 ? scannedRow(trimmed, rows) : rows[nav.active];
-      if (row) take(row);
-      else if (rows.length) toast(`No medicine has barcode ${trimmed}`, "warning");
+      if (nav.active > 0 && rows[nav.active]) return take(rows[nav.active]!);
+      if (rows.length > 0 || looksLikeBarcode(trimmed)) takeFirst(trimmed);
       return;
     }
     nav.onKeyDown(e);

@@ -1,5 +1,5 @@
-import { useMemo, useRef, useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
@@ -33,8 +33,13 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
     queryKey: ["customers", asked ?? ""],
     queryFn: () => searchCustomers(api, asked ?? ""),
     enabled: asked !== null && can("customers_read"),
+    placeholderData: keepPreviousData,
   });
   const rows = asked !== null ? (search.data ?? []) : [];
+  // The rows on screen answer the text in the field only once its search has come back.
+  const answered = asked === typing.trim() && !search.isFetching && !search.isPlaceholderData && search.data !== undefined;
+  // An Enter typed before that answer: its first row is taken when the answer comes.
+  const [waiting, setWaiting] = useState<string | null>(null);
   const choose = (c: Customer) => {
     setBill((b) => ({
       ...b,
@@ -51,8 +56,22 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
     }));
     setText(null);
     setAsked(null);
+    setWaiting(null);
   };
   const nav = useListNav(rows, choose, () => setAsked(null));
+  useEffect(() => {
+    if (waiting === null || !answered || waiting !== typing.trim()) return;
+    setWaiting(null);
+    if (rows[0]) choose(rows[0]);
+  }, [waiting, answered, typing, rows]); // eslint-disable-line react-hooks/exhaustive-deps
+  const onKeyDown = (e: React.KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === "Enter" && !e.shiftKey && !answered && asked !== null) {
+      e.preventDefault();
+      setWaiting(typing.trim());
+      return;
+    }
+    nav.onKeyDown(e);
+  };
   const ask = (q: string) => {
     window.clearTimeout(timer.current);
     timer.current = window.setTimeout(() => setAsked(q.trim()), CUSTOMER_WAIT_MS);
@@ -108,9 +127,10 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
             onFocus={() => can("customers_read") && setAsked(bill.party.customer_name.trim())}
             onChange={(e) => {
               setText(e.target.value);
+              setWaiting(null);
               ask(e.target.value);
             }}
-            onKeyDown={nav.onKeyDown}
+            onKeyDown={onKeyDown}
             onBlur={leave}
           />
           {rows.length > 0 && (

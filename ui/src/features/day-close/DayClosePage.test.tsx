@@ -1,31 +1,16 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { renderScreen } from "../../test/screen";
 import { fakeCore, Refusal } from "../../test/fakeCore";
-import { testSession } from "../../test/session";
 import { sampleSettings } from "../../test/settings";
 import { todayIst } from "../../lib/formats";
-import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS } from "../session/types";
-import { SessionProvider } from "../session/SessionContext";
 import type { CloseDayInput, DayClose, DayClosePreview } from "./calls";
 import DayClosePage from "./DayClosePage";
 
 const core = fakeCore.commands;
 const called = fakeCore.called;
 
-function mount() {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  return render(
-    <ToastProvider>
-      <SessionProvider initial={testSession({}, PERMISSIONS)} onSignOut={() => {}}>
-        <QueryClientProvider client={client}>
-          <DayClosePage />
-        </QueryClientProvider>
-      </SessionProvider>
-    </ToastProvider>,
-  );
-}
+const mount = () => renderScreen(<DayClosePage />);
 
 const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
 const type = (id: string, value: string) => fireEvent.change(byId(id), { target: { value } });

@@ -1,11 +1,7 @@
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { renderScreen } from "../../test/screen";
 import { fakeCore } from "../../test/fakeCore";
-import { testSession } from "../../test/session";
-import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS } from "../session/types";
-import { SessionProvider } from "../session/SessionContext";
 import type { ReturnableBill, ReturnInput } from "./calls";
 import { ReturnDialog } from "./ReturnDialog";
 
@@ -20,18 +16,7 @@ const bill: ReturnableBill = {
   ],
 };
 
-function mount() {
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  return render(
-    <ToastProvider>
-      <SessionProvider initial={testSession({}, PERMISSIONS)} onSignOut={() => {}}>
-        <QueryClientProvider client={client}>
-          <ReturnDialog bill={bill} open onClose={() => {}} />
-        </QueryClientProvider>
-      </SessionProvider>
-    </ToastProvider>,
-  );
-}
+const mount = () => renderScreen(<ReturnDialog bill={bill} open onClose={() => {}} />);
 
 const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
 const type = (id: string, value: string) => fireEvent.change(byId(id), { target: { value } });

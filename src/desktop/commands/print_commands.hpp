@@ -1,0 +1,39 @@
+#pragma once
+// Printing the window's current page without a dialog: the printers of this computer, a
+// print straight to one of them, and a PDF file. The page has already laid the document out
+// in its print root with its own print style sheet; these print whatever the window shows.
+// list_printers and print_to take no start-up state and no session, so they work after a
+// failed start too; save_pdf writes a file and needs a signed-in session. None of them logs.
+#include "desktop/frame/command_row.hpp"
+
+namespace rv::desktop::commands {
+
+// No arguments. Every printer as {name, is_default}, in the print system's order; [] when
+// there is none. Internal "The printer list did not come" when the main thread does not
+// answer within 20 seconds.
+void list_printers(Call&& call);
+
+// printer (text), width_mm and height_mm (numbers above 0, or null or absent: the paper is
+// set only when both are given). Answers null once the print system has taken the whole job
+// (the print operation's "finished"), never before. Internal, with the text unchanged:
+// "Printer "{}" is not on this computer", "no window", the print system's reason, or "The
+// printer did not answer" after 60 seconds.
+void print_to(Call&& call);
+
+// token, path (an absolute file path outside the data folder), width_mm, height_mm. Writes the
+// PDF to a sibling with the extension "partial", waits for the job to finish and renames it
+// over the path, so a failure leaves an older file at the path whole. Answers true. Refusals:
+// Validation "Choose where to save the PDF" (empty or relative path), "Choose a folder
+// outside the program's data folder", "The paper size must be above 0 mm"; Internal "Could
+// not create the PDF: {}" (no window, the print system's reason, the rename), or "The PDF was
+// not written — try Print → Save as PDF" when the job did not finish within 25 seconds or
+// left an empty file.
+void save_pdf(Call&& call);
+
+inline constexpr CommandRow kPrintCommands[] = {
+    handwritten<&list_printers>("list_printers"),
+    handwritten<&print_to>("print_to"),
+    handwritten<&save_pdf>("save_pdf"),
+};
+
+}  // namespace rv::desktop::commands

@@ -1,0 +1,100 @@
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { renderScreen } from "../../test/screen";
+import { fakeCore } from "../../test/fakeCore";
+import { sampleSettings } from "../../test/settings";
+import type { CounterMedicine } from "./bill";
+import CounterPage from "./CounterPage";
+
+const core = fakeCore.commands;
+const called = fakeCore.called;
+
+const dolo: CounterMedicine = {
+  id: "m1", name: "Dolo 650", schedule: "none", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", sell_loose: true,
+  rack: "A1", stock_units: 100, barcode: "8901000111", active: true,
+};
+const asha = { id: "c1", name: "Asha Nair", phone: "9847012345", address: "", gstin: "", state_code: "", balance: 12000 };
+
+const mount = () => renderScreen(<CounterPage />);
+
+const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
+const toasts = () => Array.from(document.querySelectorAll("[data-toast]")).map((t) => t.textContent).join(" | ");
+const key = (k: string, target: Element = document.activeElement ?? document.body) => fireEvent.keyDown(target, { key: k });
+
+/** A promise the test settles itself, for answers that come late. */
+function later<T>() {
+  let settle!: (v: T) => void;
+  const promise = new Promise<T>((r) => (settle = r));
+  return { promise, settle };
+}
+
+beforeEach(() => {
+  core.list_drafts = () => [];
+  core.billing_missing = () => [];
+  core.get_settings = () => sampleSettings();
+  core.search_prescribers = () => [];
+  core.save_draft = () => "d1";
+  core.drop_draft = () => null;
+  core.list_medicines = () => ({ rows: [dolo] });
+  core.quote_bill = ({ input }) => {
+    const lines = (input as { lines: { units: number }[] }).lines;
+    const total = lines.reduce((s, l) => s + l.units * 300, 0);
+    return {
+      lines: lines.map((l, i) => ({
+        input: i, rack: "A1",
+        line: { medicine_id: "m1", batch_id: "b1", batch_no: "DL1", expiry: "2029-12-31", units: l.units, mrp: 3000, rate: 3000, calc: { total: l.units * 300 } },
+      })),
+      totals: { gross: total, discount: 0, cgst: 0, sgst: 0, igst: 0, round_off: 0, grand_total: total },
+      supply: "no_tax", problems: [], needs_schedule_reason: false, due: total,
+    };
+  };
+});
+afterEach(cleanup);
+
+describe("the counter", () => {
+  it("an Enter typed before the customer search answers takes the first customer of that answer", async () => {
+    const answer = later<(typeof asha)[]>();
+    core.search_customers = ({ q }) => (q === "asha" ? answer.promise : [{ ...asha, id: "c0", name: "Anil Kumar" }]);
+    mount();
+    await waitFor(() => expect(called("list_drafts").length).toBe(1));
+    fireEvent.focus(byId("counter-customer"));
+    await screen.findByText("Anil Kumar");
+    fireEvent.change(byId("counter-customer"), { target: { value: "asha" } });
+    await waitFor(() => expect(called("search_customers").some((a) => a.q === "asha")).toBe(true));
+    key("Enter", byId("counter-customer"));
+    expect(document.getElementById("counter-customer-chosen")).toBeNull();
+    await act(async () => answer.settle([asha]));
+    await waitFor(() => expect(byId("counter-customer-chosen").textContent).toContain("Asha Nair"));
+    expect(byId("counter-customer-chosen").textContent).toContain("Owes ₹120.00 on khata");
+  });
+
+  it("a scanned code that no medicine carries adds nothing and says so", async () => {
+    // A search by digits finds any medicine whose text holds them.
+    core.list_medicines = () => ({ rows: [{ ...dolo, barcode: "8901000222" }] });
+    mount();
+    await waitFor(() => expect(called("list_drafts").length).toBe(1));
+    fireEvent.change(byId("counter-search"), { target: { value: "8901000" } });
+    key("Enter", byId("counter-search"));
+    await waitFor(() => expect(toasts()).toContain("No medicine has barcode 8901000"));
+    expect(document.getElementById("counter-lines")).toBeNull();
+    expect(byId("counter-search").value).toBe("");
+
+    fireEvent.change(byId("counter-search"), { target: { value: "8901000222" } });
+    key("Enter", byId("counter-search"));
+    await waitFor(() => expect(document.querySelector('[data-line="Dolo 650"]')).toBeTruthy());
+  });
+
+  it("an edit made just before F2 reaches the held copy before the next bill starts", async () => {
+    mount();
+    await waitFor(() => expect(called("list_drafts").length).toBe(1));
+    fireEvent.change(byId("counter-search"), { target: { value: "dolo" } });
+    await screen.findByText("Dolo 650", { selector: "[data-search-row] *" });
+    key("Enter", byId("counter-search"));
+    await waitFor(() => expect(byId("qty-0")).toBeTruthy());
+    fireEvent.change(byId("qty-0"), { target: { value: "3" } });
+    key("F2", document.body);
+    await waitFor(() => expect(byId("counter-started").textContent).toBe("New bill"));
+    const held = called("save_draft").map((a) => JSON.parse((a.draft as { payload: string }).payload) as { lines: { units: number }[] });
+    expect(held.at(-1)?.lines.map((l) => l.units)).toEqual([30]);
+  });
+});

@@ -77,6 +77,19 @@ void time_against_floor(benchmark::State& state, Call&& call, Floor&& floor) {
   }
 }
 
+// Takes a flag (`--explain`) or, with `value`, an option (`--runs=` and its text) out of argv.
+inline bool take_flag(int& argc, char** argv, std::string_view flag, std::string* value = nullptr) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (value ? !arg.starts_with(flag) : arg != flag) continue;
+    if (value) *value = std::string(arg.substr(flag.size()));
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    return true;
+  }
+  return false;
+}
+
 namespace detail {
 inline int collect_statement(unsigned, void* context, void* stmt, void*) {
   auto& ran = *static_cast<std::vector<std::string>*>(context);

@@ -281,26 +281,14 @@ void BM_CounterBatches(benchmark::State& state) {
       });
 }
 
-bool take_flag(int& argc, char** argv, std::string_view flag, std::string* value = nullptr) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (value ? !arg.starts_with(flag) : arg != flag) continue;
-    if (value) *value = std::string(arg.substr(flag.size()));
-    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-    --argc;
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
-  const bool explain = take_flag(argc, argv, "--explain");
+  const bool explain = bench::take_flag(argc, argv, "--explain");
   std::string runs_text;
   std::int64_t runs = 30;
-  if (take_flag(argc, argv, "--runs=", &runs_text)) {
+  if (bench::take_flag(argc, argv, "--runs=", &runs_text)) {
     std::from_chars(runs_text.data(), runs_text.data() + runs_text.size(), runs);
   }
   benchmark::Initialize(&argc, argv);

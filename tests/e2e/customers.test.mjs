@@ -7,9 +7,10 @@ import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { randomUUID } from "node:crypto";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -38,12 +39,18 @@ describe("customers and khata", () => {
   let session;
   let driver;
   const step = chainedSteps(() => driver, "customers");
+  let medicineId;
 
   before(async () => {
     recordOpenedLinks();
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
+    await driver.manage().window().setRect({ width: 1024, height: 680 });
+    await driver.wait(async () => {
+      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
+      return w === 1024 && h === 680;
+    }, SLOW_MS, "the window did not take the smallest size");
   });
   after(async () => {
     if (session) await session.stop();
@@ -157,5 +164,55 @@ describe("customers and khata", () => {
     await shown(driver, card);
     assert.match(await textOf(driver, card), /DL2401[\s\S]*Dolo 650[\s\S]*4 × strip of 15 · rack B2[\s\S]*20d left/);
     await screenshot(driver, "customers-09-expiry-board");
+    medicineId = medicine.value;
+  });
+
+  step("a bill on khata shows on the customer's Bills tab", "bills", async () => {
+    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    const token = signedIn.value.token;
+    const found = await invoke(driver, "search_customers", { token, q: "Lakshmi" });
+    const lakshmi = found.value[0];
+    const party = {
+      customer_id: lakshmi.id, customer_name: "", customer_phone: "", customer_address: "", customer_gstin: "", customer_state: "",
+      patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "", prescriber_reg: "", rx_note: "",
+    };
+    const bill = await invoke(driver, "post_bill", {
+      token, input: { request_id: randomUUID(), party, lines: [{ medicine_id: medicineId, units: 15 }], payments: [{ mode: "credit", amount: 3200 }] },
+    });
+    assert.equal(bill.ok, true, JSON.stringify(bill));
+    await click(driver, "#nav-customers");
+    await click(driver, '[data-customer="Lakshmi Nair"] td');
+    await shown(driver, '[data-screen="customer"] #khata-statement');
+    await click(driver, '[data-tab="bills"]');
+    const billNo = bill.value.sale?.bill_no ?? bill.value.bill_no;
+    const row = `#customer-bills [data-bill="${billNo}"]`;
+    await shown(driver, row);
+    assert.match(await textOf(driver, row), /₹32\.00[\s\S]*khata ₹32\.00/);
+    await screenshot(driver, "customers-10-bills");
+  });
+
+  step("a new customer is saved from the list and then edited", "dialog", async () => {
+    await click(driver, "#nav-customers");
+    await click(driver, "#customers-new");
+    await shown(driver, "#customer-dialog");
+    await fill(driver, "#customer-name", "Suresh Babu");
+    await fill(driver, "#customer-phone", "94470 12345");
+    await fill(driver, "#customer-limit", "2000");
+    await fill(driver, "#customer-owes", "300");
+    await screenshot(driver, "customers-11-new");
+    await click(driver, "#customer-save");
+    await shown(driver, '[data-screen="customer"] #khata-statement');
+    await driver.wait(async () => (await textOf(driver, "#customer-balance")) === "₹300.00", SLOW_MS, "the opening due is not shown");
+    assert.match(await textOf(driver, '[data-screen="customer"]'), /Limit ₹2,000\.00/);
+    await click(driver, "#customer-edit");
+    await shown(driver, "#customer-dialog");
+    await fill(driver, "#customer-address", "Market Road, Aluva");
+    await fill(driver, "#customer-notes", "Pays after the 5th");
+    await click(driver, "#customer-save");
+    await gone(driver, "#customer-dialog");
+    await driver.wait(async () => /Market Road, Aluva/.test(await textOf(driver, '[data-screen="customer"] header, [data-screen="customer"]')),
+      SLOW_MS, "the edit is not shown");
+    assert.match(await textOf(driver, '[data-screen="customer"]'), /Pays after the 5th/);
+    await screenshot(driver, "customers-12-edited");
   });
 });

@@ -133,6 +133,8 @@ export const CORE_COMMANDS = [
   "rx_board",
   "rx_bill_start",
   "repeat_bill",
+  "report_catalog",
+  "run_report",
 ] as const;
 
 export const PENDING_COMMANDS = [

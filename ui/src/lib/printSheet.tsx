@@ -38,3 +38,24 @@ export function Signatures({ names, gap }: { names: string[]; gap: number }) {
     </div>
   );
 }
+
+export const SHEET_CELL = { padding: "3px 5px", borderBottom: "1px solid #e2e8f0", verticalAlign: "top" } as const;
+export const SHEET_NUMBER = { ...SHEET_CELL, textAlign: "right", whiteSpace: "nowrap" } as const;
+
+/** A sheet's table: full width, its heading row on grey, then the body rows. */
+export function SheetTable({ headings, children }: { headings: string[]; children: ReactNode }) {
+  return (
+    <table style={{ borderCollapse: "collapse", width: "100%" }}>
+      <thead style={{ background: "#f1f5f9" }}>
+        <tr>
+          {headings.map((h) => (
+            <th key={h} style={{ ...SHEET_CELL, textAlign: "left" }}>
+              {h}
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>{children}</tbody>
+    </table>
+  );
+}

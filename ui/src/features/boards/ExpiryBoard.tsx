@@ -20,7 +20,7 @@ const COLUMNS: readonly BoardColumn[] = [
 export function ExpiryBoard() {
   const { api, can } = useSession();
   const toast = useToast();
-  const board = useQuery({ queryKey: EXPIRY_BOARD_KEY, queryFn: () => api<Board>("expiry_board"), refetchInterval: 60_000 });
+  const board = useQuery({ queryKey: EXPIRY_BOARD_KEY, queryFn: () => api<Board>("expiry_board"), refetchInterval: 60_000, refetchOnMount: "always" });
 
   const sendBack = (card: BoardCard) => {
     if (!can("purchases_write")) {

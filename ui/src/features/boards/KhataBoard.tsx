@@ -6,7 +6,8 @@ import { navigate } from "../../lib/route";
 import { Button, Dialog, ErrorBox, Field, StatusNote, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { getCustomer, khataReminder, type Customer } from "../customers/calls";
-import { CollectDialog, rupeesText } from "../customers/dialogs";
+import { CollectDialog } from "../customers/dialogs";
+import { rupeesText } from "../customers/format";
 import { BoardView } from "./BoardView";
 import type { Board, BoardCard, BoardColumn } from "./board";
 
@@ -80,6 +81,7 @@ export function KhataBoard() {
     queryKey: KHATA_BOARD_KEY,
     queryFn: () => api<Board>("khata_board"),
     refetchInterval: 60_000,
+    refetchOnMount: "always",
   });
   const refresh = () => void client.invalidateQueries({ queryKey: KHATA_BOARD_KEY });
 

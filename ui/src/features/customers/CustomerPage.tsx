@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft } from "lucide-react";
+import { ArrowLeft, Printer } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
@@ -8,6 +8,9 @@ import { Button, Card, ErrorBox, Loading, PageHeader, Segmented, Tabs, cx, useTo
 import type { PageProps } from "../../app/pages";
 import { useSession } from "../session/SessionContext";
 import { customerKey, getCustomer, khataReminder, khataStatement, statementKey, type Customer, type KhataStatement } from "./calls";
+import { CustomerBills } from "./CustomerBills";
+import { CustomerDialog } from "./CustomerDialog";
+import { printStatement } from "./khataPrints";
 import { CollectDialog, CorrectionDialog } from "./dialogs";
 import { KHATA_KIND_LABEL, MODE_LABEL, canRemind, periodFrom, relativeDay, type Period } from "./format";
 
@@ -131,9 +134,26 @@ function KhataTab({ customerId }: { customerId: string }) {
     queryFn: () => khataStatement(api, customerId, from),
     placeholderData: keepPreviousData,
   });
+  const toast = useToast();
+  const [printing, setPrinting] = useState(false);
+  const print = async () => {
+    setPrinting(true);
+    try {
+      await printStatement(api, customerId, from);
+    } catch (err) {
+      toast(normalizeError(err).message, "error");
+    } finally {
+      setPrinting(false);
+    }
+  };
   return (
     <div className="space-y-3">
-      <Segmented id="khata-period" label="Period" size="sm" value={period} onChange={setPeriod} options={PERIODS} />
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <Segmented id="khata-period" label="Period" size="sm" value={period} onChange={setPeriod} options={PERIODS} />
+        <Button id="khata-print" variant="secondary" size="sm" busy={printing} onClick={() => void print()}>
+          <Printer className="size-4" aria-hidden /> Statement
+        </Button>
+      </div>
       <ErrorBox error={statement.error} id="khata-error" />
       {statement.data ? <StatementTable statement={statement.data} /> : statement.isPending && <Loading />}
     </div>
@@ -144,7 +164,7 @@ export default function CustomerPage({ id = "" }: PageProps) {
   const { api, can } = useSession();
   const toast = useToast();
   const client = useQueryClient();
-  const [dialog, setDialog] = useState<"collect" | "correct" | null>(null);
+  const [dialog, setDialog] = useState<"edit" | "collect" | "correct" | null>(null);
   const [tab, setTab] = useState("khata");
   const [reminding, setReminding] = useState(false);
   const customer = useQuery({ queryKey: customerKey(id), queryFn: () => getCustomer(api, id) });
@@ -167,6 +187,11 @@ export default function CustomerPage({ id = "" }: PageProps) {
 
   const actions = c && (
     <>
+      {can("customers_write") && (
+        <Button id="customer-edit" variant="secondary" onClick={() => setDialog("edit")}>
+          Edit
+        </Button>
+      )}
       {can("sales_cancel") && (
         <Button id="customer-correct" variant="secondary" onClick={() => setDialog("correct")}>
           Correction
@@ -202,12 +227,23 @@ export default function CustomerPage({ id = "" }: PageProps) {
           <BalanceCards customer={c} />
           <Card padded={false}>
             <div className="px-4 pt-2">
-              <Tabs tabs={[{ id: "khata", label: "Khata" }]} value={tab} onChange={setTab} />
+              <Tabs
+                tabs={[
+                  { id: "khata", label: "Khata" },
+                  { id: "bills", label: "Bills", show: can("sales_write") || can("reports_finance") },
+                ]}
+                value={tab}
+                onChange={setTab}
+              />
             </div>
-            <div className="p-4">{tab === "khata" && <KhataTab customerId={c.id} />}</div>
+            <div className="p-4">
+              {tab === "khata" && <KhataTab customerId={c.id} />}
+              {tab === "bills" && <CustomerBills customerId={c.id} />}
+            </div>
           </Card>
         </div>
       )}
+      {c && dialog === "edit" && <CustomerDialog customer={c} onClose={() => setDialog(null)} />}
       {c && dialog === "collect" && <CollectDialog customer={c} onClose={() => setDialog(null)} />}
       {c && dialog === "correct" && <CorrectionDialog customer={c} onClose={() => setDialog(null)} />}
     </div>

@@ -7,6 +7,7 @@ import { navigate } from "../../lib/route";
 import { Button, EmptyState, ErrorBox, Loading, PageHeader, Segmented, TextInput, cx } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { customersKey, listCustomers, type Customer, type CustomerPage } from "./calls";
+import { CustomerDialog } from "./CustomerDialog";
 import { overLimit, relativeDay } from "./format";
 
 const PAGE_ROWS = 100;
@@ -37,7 +38,8 @@ function emptyTitle(text: string, duesOnly: boolean): string {
 }
 
 export default function CustomersPage() {
-  const { api } = useSession();
+  const { api, can } = useSession();
+  const [adding, setAdding] = useState(false);
   const [typed, setTyped] = useState("");
   const [text, setText] = useState("");
   const [show, setShow] = useState<"all" | "dues">("all");
@@ -61,7 +63,17 @@ export default function CustomersPage() {
 
   return (
     <div data-screen="customers">
-      <PageHeader title="Customers" subtitle={page.data ? duesLine(page.data) : undefined} />
+      <PageHeader
+        title="Customers"
+        subtitle={page.data ? duesLine(page.data) : undefined}
+        actions={
+          can("customers_write") && (
+            <Button id="customers-new" onClick={() => setAdding(true)}>
+              New customer
+            </Button>
+          )
+        }
+      />
       <ErrorBox error={page.error} id="customers-error" />
       <div className="mb-3 flex flex-wrap items-center gap-3">
         <div className="relative min-w-64 flex-1">
@@ -137,6 +149,7 @@ export default function CustomersPage() {
           </Button>
         </div>
       )}
+      {adding && <CustomerDialog onSaved={(c) => navigate(`customer/${c.id}`)} onClose={() => setAdding(false)} />}
     </div>
   );
 }

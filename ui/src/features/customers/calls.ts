@@ -1,8 +1,8 @@
 import type { Caller } from "../../lib/api";
+import type { SheetShop } from "../../lib/printSheet";
 
-/** One customer as the core answers it; money in paise, times in UTC ms. */
-export interface Customer {
-  id: string;
+/** What `save_customer` takes of a customer; the limit in paise. */
+export interface CustomerInput {
   name: string;
   phone: string;
   address: string;
@@ -10,6 +10,11 @@ export interface Customer {
   state_code: string;
   credit_limit: number;
   notes: string;
+}
+
+/** One customer as the core answers it; money in paise, times in UTC ms. */
+export interface Customer extends CustomerInput {
+  id: string;
   active: boolean;
   version: number;
   balance: number;
@@ -59,6 +64,14 @@ export interface KhataReceipt {
   note: string;
   customer: Customer;
   received_by: string;
+  shop: SheetShop;
+}
+
+export interface StatementPrint {
+  shop: SheetShop;
+  printed_by: string;
+  today: string;
+  statement: KhataStatement;
 }
 
 export interface CustomerQuery {
@@ -76,6 +89,8 @@ export const listCustomers = (api: Caller, query: CustomerQuery) =>
 export const getCustomer = (api: Caller, id: string) => api<Customer>("get_customer", { id });
 export const khataStatement = (api: Caller, customerId: string, from: string) =>
   api<KhataStatement>("khata_statement", { customer_id: customerId, from, to: "" });
+export const statementPrint = (api: Caller, customerId: string, from: string) =>
+  api<StatementPrint>("statement_print", { customer_id: customerId, from, to: "" });
 export const khataReminder = (api: Caller, customerId: string) => api<null>("khata_reminder", { customer_id: customerId });
 export const collectKhata = (
   api: Caller,
@@ -83,3 +98,9 @@ export const collectKhata = (
 ) => api<KhataReceipt>("collect_khata", { input });
 export const adjustKhata = (api: Caller, customerId: string, amount: number, reason: string) =>
   api<Customer>("adjust_khata", { customer_id: customerId, amount, reason });
+
+/** `id` is null for a new customer, else [id, version]; `opening_due` counts for a new customer only. */
+export const saveCustomer = (
+  api: Caller,
+  args: { id: [string, number] | null; input: CustomerInput; opening_due: number | null },
+) => api<Customer>("save_customer", args);

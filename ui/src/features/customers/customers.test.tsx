@@ -7,7 +7,9 @@ import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
 import { PERMISSIONS } from "../session/types";
 import { SessionProvider } from "../session/SessionContext";
-import type { Customer } from "./calls";
+import type { Customer, StatementPrint } from "./calls";
+import { StatementSheet } from "./khataPrints";
+import { CustomerDialog } from "./CustomerDialog";
 import CustomerPage from "./CustomerPage";
 import CustomersPage from "./CustomersPage";
 
@@ -106,5 +108,129 @@ describe("customer page", () => {
     mount(<CustomerPage id={ID} />);
     expect(await screen.findByText("Collect")).toBeTruthy();
     expect(screen.queryByText("Remind on WhatsApp")).toBeNull();
+  });
+});
+
+describe("customer dialog", () => {
+  it("seeds a new customer from a phone or a name, refuses unreadable amounts and reports the saved customer", async () => {
+    core.save_customer = ({ input }) => customer({ ...(input as object), id: "new", balance: 0 });
+    const saved: Customer[] = [];
+    const { unmount } = mount(<CustomerDialog seed="98470 12345" onSaved={(c) => saved.push(c)} onClose={() => {}} />);
+    expect(byId("customer-phone").value).toBe("98470 12345");
+    expect(byId("customer-name").value).toBe("");
+    expect(byId("customer-notes")).toBeNull();
+    type("customer-name", "Anil");
+    type("customer-gstin", "32abcde1234f1z5");
+    expect(byId("customer-gstin").value).toBe("32ABCDE1234F1Z5");
+    type("customer-limit", "12.345");
+    fireEvent.submit(byId("customer-save").form!);
+    expect((await screen.findByRole("alert")).textContent).toBe("Amounts look wrong — use rupees like 500 or 499.50");
+    expect(called("save_customer")).toHaveLength(0);
+    type("customer-limit", "");
+    type("customer-owes", "250");
+    fireEvent.submit(byId("customer-save").form!);
+    await waitFor(() => expect(saved).toHaveLength(1));
+    expect(called("save_customer")[0]).toMatchObject({
+      id: null,
+      input: { name: "Anil", phone: "98470 12345", address: "", gstin: "32ABCDE1234F1Z5", state_code: "", credit_limit: 0, notes: "" },
+      opening_due: 25_000,
+    });
+    unmount();
+    mount(<CustomerDialog seed="Anil" onClose={() => {}} />);
+    expect(byId("customer-name").value).toBe("Anil");
+    expect(byId("customer-phone").value).toBe("");
+  });
+
+  it("edits a customer from their page with the version seen and no opening due", async () => {
+    stored = customer({ state_code: "32", notes: "Pays on the 5th" });
+    core.save_customer = ({ input }) => customer({ ...(input as object), version: 2 });
+    mount(<CustomerPage id={ID} />);
+    fireEvent.click(await screen.findByText("Edit"));
+    expect(screen.getByText("Edit Lakshmi Nair")).toBeTruthy();
+    expect(byId("customer-limit").value).toBe("5000");
+    expect(byId("customer-owes")).toBeNull();
+    type("customer-notes", "Pays on the 10th");
+    fireEvent.submit(byId("customer-save").form!);
+    await waitFor(() => expect(called("save_customer")).toHaveLength(1));
+    expect(called("save_customer")[0]).toMatchObject({
+      id: [ID, 1],
+      input: { state_code: "32", credit_limit: 500_000, notes: "Pays on the 10th" },
+      opening_due: null,
+    });
+    await waitFor(() => expect(document.getElementById("customer-dialog")).toBeNull());
+  });
+});
+
+describe("customer bills and prints", () => {
+  it("lists the customer's bills with a cancelled one marked, and only for those who sell or read finance", async () => {
+    core.list_sales = () => ({
+      rows: [
+        { id: "b1", bill_no: "SM/25-26/000002", bill_date: "2026-03-14", created_at: 0, by_name: null, status: "cancelled",
+          customer_name: "", customer_phone: "", items: 2, grand_total: 12_000, credit: 0, returned: 0 },
+        { id: "b2", bill_no: "SM/25-26/000001", bill_date: "2026-03-10", created_at: 0, by_name: null, status: "posted",
+          customer_name: "", customer_phone: "", items: 1, grand_total: 50_000, credit: 50_000, returned: 10_000 },
+      ],
+      total: 2, amount: 50_000,
+    });
+    const { unmount } = mount(<CustomerPage id={ID} />);
+    fireEvent.click(await screen.findByText("Bills"));
+    expect(await screen.findByText("Cancelled")).toBeTruthy();
+    expect(screen.getByText("khata ₹500.00")).toBeTruthy();
+    expect(screen.getByText("returned ₹100.00")).toBeTruthy();
+    expect(called("list_sales")[0]).toMatchObject({
+      query: { from: "", to: "", q: "", customer_id: ID, status: null, limit: 200, offset: 0 },
+    });
+    unmount();
+    mount(<CustomerPage id={ID} />, PERMISSIONS.filter((p) => p !== "sales_write" && p !== "reports_finance"));
+    await screen.findByText("Khata balance");
+    expect(screen.queryByText("Bills")).toBeNull();
+  });
+
+  it("lays the statement out with the period, the brought-forward row and what is due", () => {
+    const print = (from: string, to: string, closing: number): StatementPrint => ({
+      shop: { shop_name: "Sree Medicals", address: "Aluva", phone: "" }, printed_by: "Meera", today: "2026-03-15",
+      statement: {
+        customer: customer(), from, to, opening: 20_000, closing, debits: 50_000, credits: 10_000,
+        rows: [{ date: "2026-03-10", at: 0, kind: "payment", amount: -10_000, mode: "upi", note: "ref 44", reference: "SMRC/25-26/000001",
+          sale_id: null, balance: 10_000, by_name: "Meera" }],
+      },
+    });
+    const { container, unmount } = render(<StatementSheet print={print("", "", 0)} />);
+    expect(container.textContent).toContain("Period: up to 15 Mar 2026");
+    expect(container.textContent).not.toContain("Brought forward");
+    expect(container.textContent).toContain("Paid (UPI) — ref 44");
+    expect(container.textContent).toContain("Nothing due. Thank you.");
+    unmount();
+    const withFrom = render(<StatementSheet print={print("2026-02-14", "", -5_000)} />).container.textContent;
+    expect(withFrom).toContain("Period: 14 Feb 2026 to 15 Mar 2026");
+    expect(withFrom).toContain("Brought forward");
+    expect(withFrom).toContain("Advance with the shop: ₹50.00");
+  });
+
+  it("prints the statement of the period shown and the receipt after a collection", async () => {
+    core.statement_print = ({ from }) => ({
+      shop: { shop_name: "Sree Medicals", address: "", phone: "" }, printed_by: "Meera", today: "2026-03-15",
+      statement: { customer: stored, from, to: "", opening: 0, rows: [], closing: stored.balance, debits: 0, credits: 0 },
+    });
+    core.print_page = () => null;
+    core.collect_khata = ({ input }) => ({
+      receipt_no: "SMRC/25-26/000002", date: "2026-03-15", amount: (input as { amount: number }).amount, mode: "card", note: "",
+      customer: customer({ balance: 23_450 }), received_by: "Meera", shop: { shop_name: "Sree Medicals", address: "", phone: "" },
+    });
+    document.body.insertAdjacentHTML("beforeend", "<div id='print-root'></div>");
+    mount(<CustomerPage id={ID} />);
+    fireEvent.click(await screen.findByText("30 days"));
+    fireEvent.click(screen.getByText("Statement"));
+    await waitFor(() => expect(called("print_page")).toHaveLength(1));
+    expect(called("statement_print")[0]).toMatchObject({ customer_id: ID, from: expect.stringMatching(/^\d{4}-\d{2}-\d{2}$/), to: "" });
+    expect(document.querySelector('#print-root [data-sheet="statement"]')).toBeTruthy();
+
+    fireEvent.click(screen.getByText("Collect"));
+    type("collect-amount", "1000");
+    fireEvent.click(screen.getByText("Save & print receipt"));
+    expect(await screen.findByText("Received ₹1,000.00 · receipt SMRC/25-26/000002 · still due ₹234.50")).toBeTruthy();
+    await waitFor(() => expect(called("print_page")).toHaveLength(2));
+    expect(document.querySelector("#print-root")!.textContent).toContain("Still due₹234.50");
+    document.getElementById("print-root")!.remove();
   });
 });

@@ -1,9 +1,12 @@
 import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
+import { normalizeError } from "../../lib/api";
 import { formatMoney, parseRupees } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, Field, Segmented, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { adjustKhata, collectKhata, type Customer, type PaymentMode } from "./calls";
+import { rupeesText } from "./format";
+import { printReceipt } from "./khataPrints";
 
 const MODES = [
   { value: "cash", label: "Cash" },
@@ -20,14 +23,6 @@ export function newRequestId(): string {
   b[8] = (b[8]! & 0x3f) | 0x80;
   const hex = Array.from(b, (x) => x.toString(16).padStart(2, "0")).join("");
   return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
-
-/** Paise as typed rupees: 123450 → "1234.5". */
-export function rupeesText(paise: number): string {
-  const whole = Math.floor(paise / 100);
-  const rest = paise % 100;
-  if (rest === 0) return String(whole);
-  return `${whole}.${String(rest).padStart(2, "0").replace(/0$/, "")}`;
 }
 
 /** What changes after money moves on a customer's khata. */
@@ -52,8 +47,7 @@ export function CollectDialog({ customer, onClose }: { customer: Customer; onClo
   const [note, setNote] = useState("");
   const { busy, error, setError, attempt } = useAttempt();
 
-  const submit = async (e: FormEvent) => {
-    e.preventDefault();
+  const save = async (print: boolean) => {
     const paise = parseRupees(amount);
     if (paise === null || paise <= 0) {
       setError({ code: "validation", message: "Enter the amount received, like 500 or 499.50" });
@@ -70,6 +64,17 @@ export function CollectDialog({ customer, onClose }: { customer: Customer; onClo
     );
     refresh(true);
     onClose();
+    if (print) {
+      try {
+        await printReceipt(receipt);
+      } catch (err) {
+        toast(`Saved, but printing failed: ${normalizeError(err).message}`, "warning");
+      }
+    }
+  };
+  const submit = (e: FormEvent) => {
+    e.preventDefault();
+    void save(false);
   };
 
   return (
@@ -79,9 +84,14 @@ export function CollectDialog({ customer, onClose }: { customer: Customer; onClo
       onClose={onClose}
       id="collect-dialog"
       footer={
-        <Button id="collect-save" type="submit" form="collect-form" busy={busy}>
-          Save
-        </Button>
+        <>
+          <Button id="collect-save" variant="secondary" type="submit" form="collect-form" busy={busy}>
+            Save
+          </Button>
+          <Button id="collect-print" busy={busy} onClick={() => void save(true)}>
+            Save & print receipt
+          </Button>
+        </>
       }
     >
       <form id="collect-form" onSubmit={submit} className="space-y-4">

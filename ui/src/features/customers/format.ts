@@ -47,3 +47,14 @@ export const overLimit = (c: { balance: number; credit_limit: number }) => c.cre
 
 /** A reminder can go to a customer who owes and has a mobile number. */
 export const canRemind = (c: { balance: number; phone: string }) => c.balance > 0 && c.phone.length >= 10;
+
+/** A walk-in's text that is a phone number: only digits, spaces and "+". */
+export const isPhoneText = (t: string) => /^[\d\s+]+$/.test(t);
+
+/** Paise as typed rupees: 123450 → "1234.5". */
+export function rupeesText(paise: number): string {
+  const whole = Math.floor(paise / 100);
+  const rest = paise % 100;
+  if (rest === 0) return String(whole);
+  return `${whole}.${String(rest).padStart(2, "0").replace(/0$/, "")}`;
+}

@@ -1,11 +1,11 @@
 import { formatDateTime, formatIsoDate, formatMoney } from "../../lib/formats";
-import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
+import { SHEET_CELL, SHEET_NUMBER, SHEET_STYLE, SheetHead, SheetTable, Signatures } from "../../lib/printSheet";
 import type { ReturnPrint } from "./calls";
 
 const MODE_NAMES: Record<string, string> = { cash: "Cash", upi: "UPI", card: "Card", credit: "Khata" };
 const money = (paise: number) => formatMoney(paise).replace("₹", "");
-const cell = { padding: "3px 5px", borderBottom: "1px solid #e2e8f0", verticalAlign: "top" } as const;
-const num = { ...cell, textAlign: "right", whiteSpace: "nowrap" } as const;
+const cell = SHEET_CELL;
+const num = SHEET_NUMBER;
 
 /** A sale return or credit note as a sheet. */
 export function ReturnNote({ print }: { print: ReturnPrint }) {
@@ -28,32 +28,21 @@ export function ReturnNote({ print }: { print: ReturnPrint }) {
           <div>dated {formatIsoDate(ret.bill_date)}</div>
         </div>
       </div>
-      <table style={{ borderCollapse: "collapse", width: "100%" }}>
-        <thead style={{ background: "#f1f5f9" }}>
-          <tr>
-            {["Medicine", "Batch", "Units", "Taxable", "GST", "Amount"].map((h) => (
-              <th key={h} style={{ ...cell, textAlign: "left" }}>
-                {h}
-              </th>
-            ))}
+      <SheetTable headings={["Medicine", "Batch", "Units", "Taxable", "GST", "Amount"]}>
+        {ret.lines.map((l) => (
+          <tr key={l.line}>
+            <td style={cell}>
+              {l.name}
+              {!l.restock && <span style={{ color: "#64748b" }}> (not restocked)</span>}
+            </td>
+            <td style={cell}>{l.batch_no}</td>
+            <td style={num}>{l.units}</td>
+            <td style={num}>{money(l.calc.taxable)}</td>
+            <td style={num}>{money(l.calc.cgst + l.calc.sgst + l.calc.igst)}</td>
+            <td style={num}>{money(l.calc.total)}</td>
           </tr>
-        </thead>
-        <tbody>
-          {ret.lines.map((l) => (
-            <tr key={l.line}>
-              <td style={cell}>
-                {l.name}
-                {!l.restock && <span style={{ color: "#64748b" }}> (not restocked)</span>}
-              </td>
-              <td style={cell}>{l.batch_no}</td>
-              <td style={num}>{l.units}</td>
-              <td style={num}>{money(l.calc.taxable)}</td>
-              <td style={num}>{money(l.calc.cgst + l.calc.sgst + l.calc.igst)}</td>
-              <td style={num}>{money(l.calc.total)}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+        ))}
+      </SheetTable>
       <div style={{ display: "flex", justifyContent: "space-between", marginTop: 8 }}>
         <div>
           <div style={{ fontStyle: "italic" }}>{print.amount_words}</div>

@@ -1,0 +1,260 @@
+// The reports on the synthetic shop (1,000,000 posted bill lines over two years by default):
+// a month of the sales register, medicine-wise sales and margin, the stock value, the slow
+// movers over 90 days, and the busy medicine's stock ledger over three years. Each runs
+// through the runner, interleaved with its floor (the bare SQL of the same rows, stepped to
+// the end), and reports p50/p95 of both in milliseconds, their ratios, the rows and the size
+// of the JSON answer. BM_QuoteWhileReporting times quote_bill while another thread runs the
+// month's sales register without pause: the p95 there is what the counter waits at worst.
+// Reports only read, but quoting needs the shop's settings, so the run is on a copy.
+//
+//   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain]
+//                 [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "app/frame/guards.hpp"
+#include "app/reports/report_runner.hpp"
+#include "app/sales/bill_quote.hpp"
+#include "app/settings/shop_settings.hpp"
+#include "bench_support.hpp"
+#include "domain/dates.hpp"
+#include "synthetic_shop.hpp"
+
+namespace {
+
+using namespace rv;
+using bench::Clock;
+
+struct ReportsBench {
+  bench::OpenedShop shop;
+  app::Actor actor;
+  std::string today;
+  std::string month_from;  // 30 days before today
+  std::string years_from;  // 1,098 days before today
+  std::vector<storage::RowId> quote_medicines;
+  std::int64_t runs = 20;
+};
+
+ReportsBench* g = nullptr;
+
+std::string days_before(const std::string& date, std::int64_t days) {
+  return domain::format_date(*domain::civil_from_days(domain::days_from_civil(*domain::parse_date(date)) - days));
+}
+
+template <class F>
+void with_db(F&& work) {
+  auto db = app::lock_db(*g->shop.app);
+  if (!db) throw std::runtime_error("lock failed");
+  work(**db);
+  app::unlock_db(std::move(*db));
+}
+
+// Steps the statement's rows to the end under the lock.
+bool floor_rows(std::string_view sql, const std::vector<std::string>& args) {
+  bool ok = false;
+  with_db([&](storage::Db& db) {
+    auto stmt = db.prepare_uncached(sql);
+    if (!stmt) return;
+    for (std::size_t i = 0; i < args.size(); ++i) stmt->bind(static_cast<int>(i + 1), std::string_view(args[i]));
+    std::int64_t n = 0;
+    while (true) {
+      auto more = stmt->step();
+      if (!more) return;
+      if (!*more) break;
+      ++n;
+    }
+    benchmark::DoNotOptimize(n);
+    ok = true;
+  });
+  return ok;
+}
+
+struct Case {
+  const char* key;
+  app::ReportParams params;
+  const char* floor_sql;
+  std::vector<std::string> floor_args;
+};
+
+std::vector<Case> cases() {
+  const std::string busy = g->shop.facts.busy_medicine_id;
+  const std::string from_ms = std::to_string(app::ist_midnight_ms(g->years_from));
+  const std::string to_ms = std::to_string(app::ist_midnight_ms(app::day_after(g->today)));
+  constexpr const char* kMonthLines =
+      "SELECT l.medicine_id, l.name, l.manufacturer, l.units, l.returned_units, l.total, l.taxable, l.cost, "
+      "l.pack_size FROM sales s JOIN sale_lines l ON l.sale_id = s.id WHERE s.bill_date BETWEEN ?1 AND ?2 "
+      "AND s.status = 'posted'";
+  return {
+      {"sales_register", {g->month_from, g->today, {}, 0},
+       "SELECT id, bill_no, bill_date, customer_name, patient_name, customer_gstin, taxable, cgst, sgst, igst, "
+       "grand_total, paid, credit, status FROM sales WHERE bill_date BETWEEN ?1 AND ?2",
+       {g->month_from, g->today}},
+      {"sales_by_item", {g->month_from, g->today, {}, 0}, kMonthLines, {g->month_from, g->today}},
+      {"margin", {g->month_from, g->today, {}, 0}, kMonthLines, {g->month_from, g->today}},
+      {"stock_value", {},
+       "SELECT m.name, m.rack, b.qty_units, b.mrp_paise, b.cost_paise, m.pack_size FROM batches b "
+       "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0",
+       {}},
+      {"slow_movers", {"", "", {}, 90},
+       "SELECT m.name, m.rack, b.qty_units, b.mrp_paise, m.pack_size FROM batches b "
+       "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0",
+       {}},
+      {"stock_ledger", {g->years_from, g->today, *storage::parse_row_id(busy), 0},
+       "SELECT s.created_at, s.kind, b.batch_no, s.qty_units, s.reason FROM stock_moves s "
+       "JOIN batches b ON b.id = s.batch_id WHERE s.medicine_id = ?1 AND s.created_at >= ?2 AND s.created_at < ?3 "
+       "ORDER BY s.created_at",
+       {busy, from_ms, to_ms}},
+  };
+}
+
+app::ReportResult run(const Case& c) {
+  auto r = app::run_report_table(*g->shop.app, g->actor, c.key, c.params);
+  if (!r) throw std::runtime_error(fmt::format("{}: {}", c.key, r.error().message));
+  return std::move(*r);
+}
+
+void BM_Report(benchmark::State& state, Case c) {
+  std::size_t rows = 0, bytes = 0;
+  bench::time_against_floor(
+      state,
+      [&] {
+        app::ReportResult r = run(c);
+        rows = r.rows.size();
+        std::string json;
+        app::serialize_report_result(json, r);
+        bytes = json.size();
+        return true;
+      },
+      [&] { return floor_rows(c.floor_sql, c.floor_args); });
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["answer_kb"] = static_cast<double>(bytes) / 1024.0;
+}
+
+app::BillInput quote_input(std::int64_t n) {
+  app::BillInput in;
+  in.request_id = storage::new_row_id();
+  for (std::int64_t i = 0; i < 5; ++i) {
+    const auto& m = g->quote_medicines[static_cast<std::size_t>(n * 5 + i) % g->quote_medicines.size()];
+    in.lines.push_back({m, std::nullopt, 1, 0});
+  }
+  return in;
+}
+
+void BM_QuoteWhileReporting(benchmark::State& state) {
+  const bool reporting = state.range(0) != 0;
+  std::atomic<bool> stop = false;
+  std::atomic<std::int64_t> reports = 0;
+  std::thread reporter;
+  if (reporting) {
+    reporter = std::thread([&] {
+      const Case month = cases().front();
+      while (!stop) {
+        run(month);
+        ++reports;
+      }
+    });
+  }
+  std::vector<double> samples;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    const auto in = quote_input(n++);
+    const auto start = Clock::now();
+    auto q = app::quote_bill(*g->shop.app, g->actor, {in});
+    samples.push_back(bench::ms_between(start, Clock::now()));
+    if (!q) {
+      state.SkipWithError(q.error().message.c_str());
+      break;
+    }
+    // A person types between two quotes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop = true;
+  if (reporter.joinable()) reporter.join();
+  bench::report_percentiles(state, samples);
+  state.counters["reports_run"] = static_cast<double>(reports);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bench::ShopSize size = bench::take_shop_size(argc, argv);
+  const bool explain = bench::take_flag(argc, argv, "--explain");
+  std::string runs_text;
+  std::int64_t runs = 20;
+  if (bench::take_flag(argc, argv, "--runs=", &runs_text)) {
+    std::from_chars(runs_text.data(), runs_text.data() + runs_text.size(), runs);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  const auto scratch = std::filesystem::temp_directory_path() / fmt::format("rivano-reports-bench-{}", getpid());
+  const auto started = Clock::now();
+  ReportsBench b{bench::open_synthetic_shop_copy(scratch, size), {}, {}, {}, {}, {}, runs};
+  std::fprintf(stderr, "shop ready in %.1f s\n", bench::ms_between(started, Clock::now()) / 1000);
+  b.actor.user_id = storage::new_row_id();
+  b.actor.role = domain::Role::Admin;
+  b.actor.identity = b.shop.app->identity;
+  b.actor.identity.created_by = b.actor.user_id;
+  b.today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  b.month_from = days_before(b.today, 30);
+  b.years_from = days_before(b.today, app::kMaxReportRangeDays);
+  g = &b;
+  with_db([&](storage::Db& db) {
+    app::ShopSettings settings;
+    settings.shop_name = "Bench Medicals";
+    settings.address = "1 Main Road";
+    settings.drug_licence_20b = "KL-1";
+    settings.pharmacist_name = "Anu";
+    if (!app::save_shop_settings(db, settings)) throw std::runtime_error("settings failed");
+    auto stmt = db.prepare(
+        "SELECT m.id FROM medicines m WHERE m.active = 1 AND m.deleted_at IS NULL AND m.schedule = '' AND EXISTS "
+        "(SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.qty_units >= 20 AND b.expiry >= ?1) "
+        "ORDER BY m.rowid LIMIT 2000");
+    stmt->bind_all(b.today);
+    while (*stmt->step()) b.quote_medicines.push_back(*storage::parse_row_id(stmt->text(0)));
+    if (b.quote_medicines.empty()) throw std::runtime_error("the shop has no medicine to quote");
+    std::fprintf(stderr, "bills: %lld, lines: %lld\n",
+                 static_cast<long long>(db.query_int("SELECT count(*) FROM sales").value_or(-1)),
+                 static_cast<long long>(db.query_int("SELECT count(*) FROM sale_lines").value_or(-1)));
+  });
+  if (explain) {
+    for (const Case& c : cases()) {
+      with_db([&](storage::Db& db) {
+        bench::print_plans(db, c.key, [&] {
+          app::ShopSettings settings;
+          (void)app::build_report(db, c.key, c.params, settings, b.actor, b.today);
+        });
+      });
+    }
+  }
+
+  for (Case& c : cases()) {
+    benchmark::RegisterBenchmark(fmt::format("BM_Report/{}", c.key).c_str(), BM_Report, c)
+        ->Iterations(runs)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_QuoteWhileReporting", BM_QuoteWhileReporting)
+      ->Arg(0)
+      ->Arg(1)
+      ->Iterations(runs * 5)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g = nullptr;
+  b.shop = {};
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+  return 0;
+}

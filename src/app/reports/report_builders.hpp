@@ -1,0 +1,70 @@
+#pragma once
+// The report builders behind build_report, one per catalogue key, by group. Each runs on the
+// connection whose lock the runner holds and only reads.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/reports/report_runner.hpp"
+#include "app/reports/report_table.hpp"
+#include "app/settings/shop_settings.hpp"
+
+namespace rv::app {
+
+struct ReportContext {
+  std::string_view key;
+  const ReportParams& params;
+  const ShopSettings& settings;
+  const std::string& today;  // the business date, "%Y-%m-%d"
+};
+
+using ReportBuilder = AppResult<ReportResult> (*)(storage::Db& db, const ReportContext& context);
+
+// `from` and `to` as the values of ?1 and ?2.
+inline std::vector<ReportCell> range_values(const ReportParams& params) { return {params.from, params.to}; }
+// The IST days from `from` to `to` as UTC ms [?1, ?2), for queries over stock moves.
+std::vector<ReportCell> move_range_values(const ReportParams& params);
+
+// A report whose rows are one query's rows unchanged.
+struct QueryReport {
+  std::string key;
+  std::vector<ReportColumn> columns;
+  std::string note = {};
+  std::string link = {};
+};
+AppResult<ReportResult> query_report(storage::Db& db, QueryReport report, std::string_view sql,
+                                     const std::vector<ReportCell>& values);
+
+// The party of a bill `s` in SQL: the customer's name, else the patient's.
+inline constexpr std::string_view kBillPartySql =
+    "CASE WHEN s.customer_name <> '' THEN s.customer_name ELSE s.patient_name END";
+
+// Sales
+AppResult<ReportResult> sales_register(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> sales_by_day(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> sales_by_item(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> margin_report(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> sales_by_customer(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> sales_by_prescriber(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> sales_by_user(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> returns_register(storage::Db& db, const ReportContext& context);
+// Money and purchases
+AppResult<ReportResult> payment_mix(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> khata_dues(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> supplier_dues(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> purchase_register(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> purchase_by_supplier(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> purchase_by_item(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> debit_notes(storage::Db& db, const ReportContext& context);
+// Stock
+AppResult<ReportResult> stock_value(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> near_expiry(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> slow_movers(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> low_stock(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> stock_ledger(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> write_offs(storage::Db& db, const ReportContext& context);
+// Registers
+AppResult<ReportResult> schedule_register(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> x_register(storage::Db& db, const ReportContext& context);
+
+}  // namespace rv::app

@@ -1,0 +1,59 @@
+#pragma once
+// The thirty-three reports in display order, and the two rules that decide which of them a
+// user sees: by the user's roles, and by the shop's GST registration.
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/frame/guards.hpp"
+#include "app/settings/shop_settings.hpp"
+#include "domain/enums.hpp"
+
+namespace rv::app {
+
+// The parameter kinds of `needs`.
+inline constexpr std::string_view kNeedsRange = "range";
+inline constexpr std::string_view kNeedsDays = "days";
+inline constexpr std::string_view kNeedsMedicine = "medicine";
+inline constexpr std::string_view kNeedsNone = "none";
+
+struct CatalogueEntry {
+  std::string_view key;
+  std::string_view title;
+  std::string_view group;  // "Sales", "Money", "Purchases", "Stock", "Registers", "GST"
+  std::array<std::string_view, 2> needs;  // the second is "" except for stock_ledger
+  std::string_view description;
+
+  bool needs_kind(std::string_view kind) const { return needs[0] == kind || needs[1] == kind; }
+};
+
+// The catalogue entry as the front end reads it: key, title, group, needs, description.
+struct ReportInfo {
+  std::string key;
+  std::string title;
+  std::string group;
+  std::vector<std::string> needs;
+  std::string description;
+};
+
+std::span<const CatalogueEntry> report_catalogue();
+// The entry of exactly this key (byte for byte), or null.
+const CatalogueEntry* find_report(std::string_view key);
+
+// Registers: admin or pharmacist; Purchases and Stock: admin or store; supplier_dues: admin or
+// store; every other report: admin. A key outside the catalogue: false.
+bool report_visible_for_role(const Actor& actor, std::string_view key);
+// Non-GST reports always; GST reports: none when unregistered, all but cmp08 when regular,
+// only cmp08 under composition.
+bool report_allowed_for_gst_mode(std::string_view key, GstMode mode);
+// The sentence that refuses a GST report the registration does not allow.
+std::string_view gst_mode_refusal(GstMode mode);
+// Entries passing both rules, in catalogue order.
+std::vector<ReportInfo> list_visible_reports(const Actor& actor, GstMode mode);
+
+void serialize_report_info(std::string& out, const ReportInfo& info);
+inline void write_value(std::string& out, const ReportInfo& info) { serialize_report_info(out, info); }
+
+}  // namespace rv::app

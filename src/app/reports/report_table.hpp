@@ -1,0 +1,93 @@
+#pragma once
+// The one shape every report answers: typed columns, positional rows of cells, a totals line
+// and three optional texts, with the shared pieces the report builders make it from.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/frame/app_error.hpp"
+#include "app/wire/writer.hpp"
+#include "storage/sqlite.hpp"
+
+namespace rv::app {
+
+// null, a signed integer, a finite real or a text. Money is paise and rates basis points,
+// always integers.
+using ReportCell = std::variant<std::monostate, std::int64_t, double, std::string>;
+using ReportRow = std::vector<ReportCell>;
+
+enum class ColumnKind : std::uint8_t { Text, Int, Qty, Money, Pct, Date };
+
+// "text", "int", "qty", "money", "pct", "date".
+std::string_view column_kind_name(ColumnKind kind);
+
+struct ReportColumn {
+  std::string key;
+  std::string label;  // empty for the hidden id and style columns
+  ColumnKind kind = ColumnKind::Text;
+  bool total = false;
+};
+
+struct ReportResult {
+  std::string key;
+  std::string title;     // the catalogue's, filled by the runner
+  std::string subtitle;  // filled by the runner when a builder leaves it empty
+  std::vector<ReportColumn> columns;
+  std::vector<ReportRow> rows;
+  ReportRow totals;  // one cell per column: the integer sum, or null
+  std::string note;
+  std::string link;  // "bill", "purchase", "customer", "supplier", "preturn" or ""
+};
+
+// Runs one read-only query with the values bound to ?1, ?2, … in order (their number must
+// match the statement's); each row's columns become cells (a non-finite real and a blob give
+// null; text that is not UTF-8 fails the query). A failure is map_storage_error's.
+AppResult<std::vector<ReportRow>> query_cells(storage::Db& db, std::string_view sql,
+                                              const std::vector<ReportCell>& values);
+
+// The first cell of the first row as an integer, `from` and `to` bound to ?1 and ?2; 0 when
+// there is none or it is not an integer.
+AppResult<std::int64_t> query_scalar(storage::Db& db, std::string_view from, std::string_view to,
+                                     std::string_view sql);
+
+// `total` is on for money, qty and int columns.
+ReportColumn report_column(std::string key, std::string label, ColumnKind kind);
+// The same with `total` off.
+ReportColumn untotalled(std::string key, std::string label, ColumnKind kind);
+
+// The table with its totals worked out: per totalled column the sum of its integer cells over
+// every row, null under the others.
+ReportResult report_result(std::string key, std::vector<ReportColumn> columns, std::vector<ReportRow> rows);
+ReportResult with_note(ReportResult result, std::string note);
+ReportResult with_link(ReportResult result, std::string link);
+
+ReportCell json_text_value(std::string text);
+// [label, value, style]
+ReportRow label_value_row(std::string label, ReportCell value, std::string style);
+// [a, b, n1, n2, n3, n4]
+ReportRow summary_row(std::string a, std::string b, std::int64_t n1, std::int64_t n2, std::int64_t n3,
+                      std::int64_t n4);
+
+// The next day of a "%Y-%m-%d" text, or "" when the text is not a date.
+std::string day_after(std::string_view date);
+// UTC ms of 00:00 IST on a "%Y-%m-%d" date; 0 when the text is not a date.
+std::int64_t ist_midnight_ms(std::string_view date);
+std::optional<std::string> first_text_cell(const ReportRow& row);
+// A cell as an integer (0 unless it is one) and as a text ("" unless it is one).
+std::int64_t cell_int(const ReportCell& cell);
+std::string cell_text(const ReportCell& cell);
+// The non-empty texts joined by " · ".
+std::string join_non_empty(const std::vector<std::string>& parts);
+
+// The run_report answer: key, title, subtitle, columns, rows, totals, note, link.
+void serialize_report_result(std::string& out, const ReportResult& result);
+inline void write_value(std::string& out, const ReportResult& r) { serialize_report_result(out, r); }
+void write_report_cell(std::string& out, const ReportCell& cell);
+// The members "rows" (an array of arrays of cells) and "totals" (an array of cells).
+void serialize_report_rows_field(wire::ObjectWriter& object, const std::vector<ReportRow>& rows);
+void serialize_report_totals_field(wire::ObjectWriter& object, const ReportRow& totals);
+
+}  // namespace rv::app

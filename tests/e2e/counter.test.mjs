@@ -7,9 +7,10 @@
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { join } from "node:path";
+import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, css, fill, focusedId, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countPrints, css, fill, focusedId, prop, screenshot, shown, textOf } from "./screens.mjs";
 
 const owner = { username: "meera", password: "counter-owner-7" };
 const input = {
@@ -78,6 +79,11 @@ describe("the counter and the bills", () => {
   step("a shop with stock: two batches of Dolo, a Schedule H antibiotic, a syrup and a saved customer", "stock", async () => {
     const setUp = await invoke(driver, "setup", { input });
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
+    // The test's own session, for setting up the shop and reading back what the screens did.
+    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    ids.token = login.value.token;
+    const settings = await ok("get_settings", {});
+    await ok("save_settings", { settings: { ...settings, upi_vpa: "sree.medicals@okaxis", upi_payee_name: "Sree Medicals" } });
     await driver.navigate().refresh();
     await waitForPage(driver);
     await shown(driver, '[data-screen="sign-in"]');
@@ -85,9 +91,6 @@ describe("the counter and the bills", () => {
     await fill(driver, "#login-password", owner.password);
     await keys(Key.ENTER);
     await shown(driver, '[data-screen="shell"]');
-    // The test's own session, for setting up stock and reading back what the screens did.
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    ids.token = login.value.token;
     ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab") });
     ids.azee = await ok("save_medicine", { id: null, input: medicine("Azee 500 Tab", { schedule: "h", pack_size: 3, rack: "B2" }) });
     ids.syrup = await ok("save_medicine", {
@@ -150,6 +153,9 @@ describe("the counter and the bills", () => {
     await fill(driver, "#split-amount-1", "235");
     assert.equal(await textOf(driver, "#counter-split-balance"), "Matches the bill");
     assert.equal(await total(), "₹435.00");
+    // The UPI part is asked for by the core's link, drawn as a QR code.
+    assert.match(await textOf(driver, "#counter-upi-qr"), /Customer scans to pay ₹235\.00\s*to sree\.medicals@okaxis/);
+    assert.ok(await driver.executeScript(`return document.querySelector("#counter-upi-qr img").naturalWidth > 0`), "the QR code is drawn");
     await shots("split");
     await keys(Key.F10);
     await toastWith("Saved ");
@@ -178,8 +184,14 @@ describe("the counter and the bills", () => {
     await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS);
     await keys(Key.ENTER);
     assert.equal(await total(), "₹135.00");
-    await keys(Key.F10);
+    // Save & print; the header then offers the bill again.
+    await countPrints(driver);
+    await keys(Key.F9);
     await toastWith("Saved ");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), SLOW_MS, "Save & print printed nothing");
+    assert.match(await textOf(driver, "#counter-reprint"), /^Reprint \S+\/000002$/);
+    await click(driver, "#counter-reprint");
+    await driver.wait(() => driver.executeScript("return window.__printed === 2"), SLOW_MS, "the reprint printed nothing");
     await shown(driver, "#counter-on-hold");
     await keys(Key.F7);
     await shown(driver, '#held-bills [data-held="Dolo 650 Tab"]');
@@ -209,6 +221,10 @@ describe("the counter and the bills", () => {
     await click(driver, '[data-mode="credit"]');
     await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the doctor is not on the bill");
     assert.equal(await total(), "₹120.00");
+    // A photo of the prescription, attached to the bill being made.
+    await driver.findElement(css("#counter-rx [data-rx-chooser]")).sendKeys(join(artifacts, "counter-empty-light.png"));
+    await shown(driver, '#counter-rx [data-rx-photo="1"]');
+    assert.match(await textOf(driver, "#counter-rx [data-rx-strip]"), /Rx 1\s*Add photo/);
     await shots("khata");
     await keys(Key.F10);
     await toastWith("Saved ");
@@ -216,10 +232,25 @@ describe("the counter and the bills", () => {
     assert.equal(customer.balance, 12000);
   });
 
+  step("F8 finds a bill by its number and opens its return", "return-finder", async () => {
+    await keys(Key.F8);
+    await shown(driver, "#return-finder");
+    await keys(ids.firstBill);
+    await shown(driver, `#return-finder [data-found-bill="${ids.firstBill}"]`);
+    await shots("return-finder");
+    await keys(Key.ENTER);
+    await shown(driver, "#return-dialog");
+    assert.equal(await textOf(driver, "#return-dialog h2"), `Return on bill ${ids.firstBill}`);
+    await keys(Key.ESCAPE);
+    await driver.wait(async () => (await driver.findElements(css("#return-dialog"))).length === 0, SLOW_MS, "the dialog stays");
+    assert.match(await textOf(driver, '[data-screen="bill"] h1'), new RegExp(ids.firstBill));
+  });
+
   step("the bills list finds a bill by its number and by the customer's phone, and opens it", "bills", async () => {
     await click(driver, "#nav-bills");
     await shown(driver, '[data-screen="bills"]');
     await shown(driver, `[data-bill="${ids.firstBill}"]`);
+    assert.match(await textOf(driver, "#bills-today"), /^Today: 3 bills · ₹690\.00 \(cash ₹335\.00 · UPI ₹235\.00 · card ₹0\.00 · khata ₹120\.00\) · cash in drawer ₹335\.00$/);
     await shots("bills");
     await fill(driver, "#bills-search", ids.firstBill);
     await driver.wait(async () => (await driver.findElements(css("[data-bill]"))).length === 1, SLOW_MS, "the number finds one bill");
@@ -240,6 +271,11 @@ describe("the counter and the bills", () => {
     await shown(driver, '[data-screen="bill"]');
     assert.match(await textOf(driver, "#bill-payments"), /Khata/);
     assert.equal(await textOf(driver, "#bill-total"), "₹120.00");
+    // The photo taken at the counter went with the bill; a saved bill's photo stays.
+    await click(driver, '#bill-prescription [data-rx-photo="1"]');
+    await shown(driver, "#rx-photo img");
+    assert.equal((await driver.findElements(css("#rx-photo-remove"))).length, 0);
+    await keys(Key.ESCAPE);
     await shots("bill");
   });
 

@@ -1,14 +1,15 @@
 // Returns, the same-day cancellation and the day close in the real window, by keys and clicks.
-// A customer's bill comes back in two parts through the return dialog (opened as the bill page
-// will open it): the first part in cash after the khata was paid off, the rest off the khata a
-// later bill put there; today's other bill is cancelled and its stock is back; the drawer is
-// counted ₹50 short (refused without a note, closed with one), the backup offered after the
-// close is taken, and the day is closed again.
+// A customer's bill comes back in parts through the bill page's return dialog: the first part
+// in cash after the khata was paid off, the rest (less what another counter took back
+// meanwhile) off the khata a later bill put there; today's other bill is cancelled from its
+// page and its stock is back; the drawer is counted ₹50 short (refused without a note, closed
+// with one), the backup offered after the close is taken, and the day is closed again.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
-import { chainedSteps, click, countPrints, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { Key } from "selenium-webdriver";
+import { chainedSteps, click, countPrints, css, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const setupInput = {
@@ -50,10 +51,9 @@ describe("returns, a cancelled bill and the day close", () => {
         payments,
       },
     });
-  // The bill page hands a bill to the return dialog this way.
-  const openReturn = async (bill) => {
-    await driver.executeScript(`window.dispatchEvent(new CustomEvent("tq:return", { detail: arguments[0] }))`, bill);
-    await shown(driver, "#return-dialog");
+  const openBill = async (bill, more = "") => {
+    await driver.executeScript(`location.hash = arguments[0]`, `#/bill/${bill.sale.id}${more}`);
+    await shown(driver, `[data-screen="bill"] [data-bill-line]`);
   };
   // Waits for a toast that reads `expected` (a text or a pattern) among those shown.
   const toastSays = async (expected) => {
@@ -98,7 +98,9 @@ describe("returns, a cancelled bill and the day close", () => {
     await call("collect_khata", { input: { request_id: randomUUID(), customer_id: asha.id, amount: 3000, mode: "cash" } });
     firstBill.customer = asha.id;
 
-    await openReturn(firstBill);
+    // The counter's return finder opens this route: the dialog opens by itself.
+    await openBill(firstBill, "/return");
+    await shown(driver, "#return-dialog");
     assert.equal(await textOf(driver, "#return-dialog h2"), `Return on bill ${firstBill.sale.bill_no}`);
     await fill(driver, "#return-units-0", "2.5");
     assert.equal(await prop(driver, "#return-units-0", "aria-invalid"), "true");
@@ -122,34 +124,55 @@ describe("returns, a cancelled bill and the day close", () => {
 
   step("the rest comes off the khata a later bill put there", "khata-return", async () => {
     await sell(10, [{ mode: "credit", amount: 3000 }], firstBill.customer);
-    const lines = firstBill.lines.map((l) => ({ ...l, returned_units: 8 }));
-    await openReturn({ ...firstBill, lines });
+    await openBill(firstBill);
+    assert.match(await textOf(driver, '[data-bill-line="Dolo 650"]'), /8 tablets back/);
+    await driver.actions().sendKeys(Key.F8).perform();
+    await shown(driver, "#return-dialog");
+    // Meanwhile another counter takes two tablets back, off the khata: the dialog still offers twelve.
+    const other = { request_id: randomUUID(), sale_id: firstBill.sale.id, lines: [{ line: 0, units: 2, restock: true }],
+      reason: "Extra quantity", refund_mode: "cash", expected_total: null };
+    const quoted = await call("quote_return", { input: other });
+    await call("post_return", { input: { ...other, expected_total: quoted.totals.total } });
     await click(driver, "#return-everything");
     assert.equal(await prop(driver, "#return-units-0", "value"), "12");
+    assert.match(await textOf(driver, "#return-error"), /^Dolo 650: only 1 strip can come back$/);
+    await fill(driver, "#return-units-0", "10");
     await shown(driver, "#return-quote");
-    assert.equal(await textOf(driver, "#return-to-khata"), "₹30.00");
+    assert.equal(await textOf(driver, "#return-to-khata"), "₹24.00");
     assert.equal(await textOf(driver, "#return-refund"), "Hand back ₹6.00 by");
     await click(driver, '#return-dialog [data-value="upi"]');
     await fill(driver, "#return-reason", "Doctor changed the medicine");
     await screenshot(driver, "returns-dialog-khata");
     await click(driver, "#return-save");
-    await toastSays(/Saved PHR\/\d{4}\/000002 · hand back ₹6\.00/);
+    await toastSays(/Saved PHR\/\d{4}\/000003 · hand back ₹6\.00/);
     await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second return note was not printed");
     const customer = await call("get_customer", { id: firstBill.customer });
     assert.equal(customer.balance, 0);
-    await openReturn(firstBill);
-    await click(driver, "#return-everything");
-    assert.match(await textOf(driver, "#return-error"), /Dolo 650: only 0 strips can come back/);
-    await click(driver, '#return-dialog [aria-label="Close"]');
-    await gone(driver, "#return-dialog");
+    // Everything is back: no Return; the cancellation is refused with the core's reason.
+    await shown(driver, '#bill-returns [data-bill-return$="000003"]');
+    assert.equal((await driver.findElements(css("#bill-return"))).length, 0);
+    assert.match(await textOf(driver, "#bill-returns"), /Dolo 650 ×10 — Doctor changed the medicine/);
+    await click(driver, "#bill-cancel");
+    await toastSays("Medicines already came back on this bill. Return the rest instead.");
+    await screenshot(driver, "returns-bill-page");
   });
 
-  step("today's wrong bill is cancelled and its stock is back", "cancel", async () => {
+  step("today's wrong bill is cancelled from its page and its stock is back", "cancel", async () => {
     const before = await stockUnits();
     const wrong = await sell(15, [{ mode: "cash", amount: 4500 }]);
     assert.equal(await stockUnits(), before - 15);
-    const cancelled = await call("cancel_bill", { id: wrong.sale.id, version: wrong.sale.version, reason: "Billed twice" });
-    assert.equal(cancelled.sale.status, "cancelled");
+    await openBill(wrong);
+    await click(driver, "#bill-cancel");
+    await shown(driver, "#cancel-bill");
+    assert.equal(await prop(driver, "#cancel-bill-confirm", "disabled"), true, "no reason yet");
+    await click(driver, '#cancel-bill [aria-pressed="false"]:nth-child(2)');
+    assert.equal(await prop(driver, "#cancel-reason", "value"), "Billed twice");
+    await screenshot(driver, "returns-cancel-dialog");
+    await click(driver, "#cancel-bill-confirm");
+    await toastSays(`Cancelled ${wrong.sale.bill_no}. Stock and khata are back as before.`);
+    await gone(driver, "#cancel-bill");
+    assert.equal(await textOf(driver, '[data-screen="bill"] [role="alert"]'), "Cancelled: Billed twice");
+    assert.equal((await driver.findElements(css("#bill-cancel, #bill-return"))).length, 0);
     assert.equal(await stockUnits(), before);
   });
 

@@ -4,6 +4,7 @@
 
 #include "app/sales/bill_print.hpp"
 #include "app/sales/bill_test_fixture.hpp"
+#include "app/sales/counter_upi.hpp"
 #include "app/sales/sale_detail.hpp"
 #include "app/sales/sale_list.hpp"
 #include "storage/rows.hpp"
@@ -239,6 +240,28 @@ TEST_F(BillViewsTest, ThePrintCarriesTheUpiLinkOnlyForCreditItMayAskFor) {
   EXPECT_EQ(print->state_name, "");
   EXPECT_EQ(refusal(sale_print(app(), cashier_, {storage::new_row_id()})), "bill not found");
   EXPECT_EQ(audit_count("sales.print"), 3) << "a missing bill prints nothing and records nothing";
+}
+
+}  // namespace
+}  // namespace rv::app
+
+namespace rv::app {
+namespace {
+
+TEST_F(BillViewsTest, TheCounterLinkAsksForTheUpiPartWithoutANote) {
+  auto link = [&](domain::Paise amount) { return counter_upi_link(app(), cashier_, CounterUpiArgs{amount}); };
+  ASSERT_TRUE(link(10000));
+  EXPECT_EQ(*link(10000), std::nullopt) << "no UPI id";
+
+  settings_.shop_name = "Sri Sai & Sons";
+  settings_.upi_vpa = "sri.sai@okbank";
+  save_settings();
+  EXPECT_EQ(*link(23550), "upi://pay?pa=sri.sai@okbank&pn=Sri%20Sai%20%26%20Sons&am=235.50&cu=INR");
+  EXPECT_EQ(*link(0), std::nullopt);
+  EXPECT_EQ(*link(-100), std::nullopt);
+  settings_.upi_payee_name = "Sai Medicals";
+  save_settings();
+  EXPECT_EQ(*link(5), "upi://pay?pa=sri.sai@okbank&pn=Sai%20Medicals&am=0.05&cu=INR");
 }
 
 }  // namespace

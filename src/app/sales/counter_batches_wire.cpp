@@ -23,4 +23,11 @@ const RecordSpec<CounterBatchesArgs>& WireRecord<CounterBatchesArgs>::layout() {
   return s;
 }
 
+template <>
+const RecordSpec<CounterUpiArgs>& WireRecord<CounterUpiArgs>::layout() {
+  static const RecordSpec<CounterUpiArgs> s{"CounterUpiArgs",
+                                            {field<I64>("amount", Presence::Required, &CounterUpiArgs::amount)}};
+  return s;
+}
+
 }  // namespace rv::app::wire

@@ -6,11 +6,16 @@
 
 namespace rv::app {
 
+std::string build_payment_uri(std::string_view shop_name, std::string_view upi_vpa,
+                              std::string_view payee_name, domain::Paise amount) {
+  const std::string_view payee = payee_name.empty() ? shop_name : payee_name;
+  return fmt::format("upi://pay?pa={}&pn={}&am={}&cu=INR", percent_encode(upi_vpa, kUpiMarks),
+                     percent_encode(payee, kUpiMarks), domain::format_money(amount));
+}
+
 std::string build_upi_uri(std::string_view shop_name, std::string_view upi_vpa,
                           std::string_view payee_name, std::string_view bill_no, domain::Paise credit) {
-  const std::string_view payee = payee_name.empty() ? shop_name : payee_name;
-  return fmt::format("upi://pay?pa={}&pn={}&am={}&cu=INR&tn={}", percent_encode(upi_vpa, kUpiMarks),
-                     percent_encode(payee, kUpiMarks), domain::format_money(credit),
+  return fmt::format("{}&tn={}", build_payment_uri(shop_name, upi_vpa, payee_name, credit),
                      percent_encode(fmt::format("Bill {}", bill_no), kUpiMarks));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The UPI payment link a bill print carries for the part left on the khata. The front end
-// draws it as a QR code and never builds a link of its own, so the one encoder of the core
-// decides every byte.
+// The UPI payment links: the one a bill print carries for the part left on the khata, and the
+// one the counter shows for the UPI part of the bill being paid. The front end draws them as
+// QR codes and never builds a link of its own, so the one encoder of the core decides every
+// byte.
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,10 @@ namespace rv::app {
 // a bill gets a link at all is the caller's decision.
 std::string build_upi_uri(std::string_view shop_name, std::string_view upi_vpa,
                           std::string_view payee_name, std::string_view bill_no, domain::Paise credit);
+
+// "upi://pay?pa={}&pn={}&am={}&cu=INR": the same link without the note, for a bill that has
+// no number yet.
+std::string build_payment_uri(std::string_view shop_name, std::string_view upi_vpa,
+                              std::string_view payee_name, domain::Paise amount);
 
 }  // namespace rv::app

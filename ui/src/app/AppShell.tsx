@@ -8,7 +8,6 @@ import { useSession } from "../features/session/SessionContext";
 import { useIdleLock } from "../features/session/useIdleLock";
 import { lock as lockCall } from "../features/session/calls";
 import { BackupWarnings } from "../features/backup/BackupWarnings";
-import { ReturnDialogHost } from "../features/returns/ReturnDialog";
 import { ShortcutsDialog } from "./ShortcutsDialog";
 import { PageView } from "./PageView";
 import { litEntry, pageEntry, resolveRoute, visibleEntries } from "./routing";
@@ -193,7 +192,6 @@ export function AppShell() {
         </main>
       </div>
       <ShortcutsDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
-      <ReturnDialogHost />
     </div>
   );
 }

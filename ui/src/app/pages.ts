@@ -86,7 +86,7 @@ export const PAGES = definePages([
     screen: () => import("../features/bills/BillsPage"),
   },
   { key: "bill", path: "bill/:id", title: "Bill", otherwise: "bills", lights: "bills", screen: () => import("../features/bills/BillPage") },
-  { key: "bill-return", path: "bill/:id/return", title: "Sale return", lights: "bills" },
+  { key: "bill-return", path: "bill/:id/return", title: "Sale return", otherwise: "bills", lights: "bills", screen: () => import("../features/bills/BillPage") },
 
   {
     key: "customers",

@@ -80,6 +80,7 @@ export const CORE_COMMANDS = [
   "rx_image",
   "rx_remove",
   "counter_batches",
+  "counter_upi_link",
   "print_page",
   "client_log",
   "list_printers",

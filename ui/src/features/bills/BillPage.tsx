@@ -1,35 +1,71 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { ArrowLeft, Printer } from "lucide-react";
-import { callCommand, normalizeError } from "../../lib/api";
+import { ArrowLeft, Ban, Printer, Undo2 } from "lucide-react";
+import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } from "../../lib/formats";
-import { Badge, Button, Card, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
-import { navigate } from "../../lib/route";
-import { PAYMENT_MODE_LABELS } from "../../lib/vocab";
+import { Badge, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
+import { navigate, useRoute } from "../../lib/route";
+import { PAYMENT_MODE_LABELS, type PaymentMode } from "../../lib/vocab";
 import type { PageProps } from "../../app/pages";
 import { useSession } from "../session/SessionContext";
-import { saleDetail } from "../counter/calls";
+import { saleDetail, type SaleDetail } from "../counter/calls";
+import { RxPhotoStrip } from "../counter/RxPhotoStrip";
+import { ReturnDialog } from "../returns/ReturnDialog";
+import { leftOf } from "../returns/returnForm";
+import { BillReturns } from "./BillReturns";
+import { CancelBillDialog } from "./CancelBillDialog";
+import { printBill } from "./calls";
 
-const modeLabel = (mode: string) => (mode === "credit" ? "Khata" : PAYMENT_MODE_LABELS[mode as keyof typeof PAYMENT_MODE_LABELS] ?? mode);
+const modeLabel = (mode: string) => PAYMENT_MODE_LABELS[mode as PaymentMode] ?? mode;
+
+/** Whether the user may take a return on the bill now: posted, with something left to come back. */
+const returnable = (d: SaleDetail) => d.sale.status === "posted" && d.lines.some((l) => leftOf(l) > 0);
 
 /** One saved bill: who it was for, what was sold from which batch, how it was paid. */
 export default function BillPage({ id }: PageProps) {
   const { api, can } = useSession();
   const toast = useToast();
+  const route = useRoute();
   const [printing, setPrinting] = useState(false);
+  const [dialog, setDialog] = useState<"cancel" | "return" | null>(null);
   const query = useQuery({ queryKey: ["sale", id], queryFn: () => saleDetail(api, id!), enabled: !!id });
   const d = query.data;
+  const canReturn = !!d && can("sales_return") && returnable(d);
+  const canCancel = !!d && can("sales_cancel") && d.sale.status === "posted";
+
+  // bill/{id}/return: the return dialog opens once, as soon as the bill can take one.
+  const askedReturn = route[2] === "return";
+  const autoOpened = useRef(false);
+  useEffect(() => {
+    if (!askedReturn || autoOpened.current || !canReturn) return;
+    autoOpened.current = true;
+    setDialog("return");
+  }, [askedReturn, canReturn]);
+  const latest = useRef({ canReturn, dialog });
+  latest.current = { canReturn, dialog };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "F8") return;
+      e.preventDefault();
+      if (latest.current.canReturn && !latest.current.dialog && !document.querySelector('[role="dialog"]')) setDialog("return");
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
   const print = async () => {
     setPrinting(true);
     try {
-      // The print payload records the print; the page itself is what goes to the printer.
-      await api("sale_print", { id });
-      await callCommand("print_page");
+      await printBill(api, id!);
     } catch (e) {
       toast(normalizeError(e).message, "error");
     } finally {
       setPrinting(false);
     }
+  };
+  const askCancel = () => {
+    if (d?.cancel_blocked) toast(d.cancel_blocked, "warning");
+    else setDialog("cancel");
   };
   const p = d?.sale.party;
   const returned = (d?.returns ?? []).reduce((s, r) => s + r.totals.total, 0);
@@ -45,9 +81,27 @@ export default function BillPage({ id }: PageProps) {
         subtitle={d ? `${formatDateTime(d.sale.created_at)}${d.sale.by_name ? ` · billed by ${d.sale.by_name}` : ""}` : undefined}
         actions={
           d && (
-            <Button variant="secondary" id="bill-print" busy={printing} onClick={() => void print()}>
-              <Printer className="size-4" aria-hidden /> Print
-            </Button>
+            <>
+              {canCancel && (
+                <Button
+                  variant="secondary"
+                  id="bill-cancel"
+                  aria-disabled={d.cancel_blocked ? true : undefined}
+                  className={cx(d.cancel_blocked && "opacity-50")}
+                  onClick={askCancel}
+                >
+                  <Ban className="size-4" aria-hidden /> Cancel bill
+                </Button>
+              )}
+              {canReturn && (
+                <Button variant="secondary" id="bill-return" onClick={() => setDialog("return")}>
+                  <Undo2 className="size-4" aria-hidden /> Return <kbd className="text-[11px]">F8</kbd>
+                </Button>
+              )}
+              <Button variant="secondary" id="bill-print" busy={printing} onClick={() => void print()}>
+                <Printer className="size-4" aria-hidden /> Print
+              </Button>
+            </>
           )
         }
       />
@@ -89,7 +143,7 @@ export default function BillPage({ id }: PageProps) {
                 {p!.patient_name && <div className="text-slate-800">Patient: {p!.patient_name}</div>}
                 {p!.patient_address && <div className="text-slate-700">{p!.patient_address}</div>}
                 {d.sale.schedule_reason && <div className="text-amber-700">Sold without full details: {d.sale.schedule_reason}</div>}
-                {d.rx.length > 0 && <div className="text-slate-700">{d.rx.map((_, i) => `Rx ${i + 1}`).join(" · ")}</div>}
+                <RxPhotoStrip requestId={d.request_id} saved />
               </div>
             </Card>
             <Card title="Payment">
@@ -184,6 +238,9 @@ export default function BillPage({ id }: PageProps) {
               </tfoot>
             </table>
           </div>
+          {d.returns.length > 0 && <BillReturns returns={d.returns} />}
+          {dialog === "cancel" && <CancelBillDialog bill={d} onClose={() => setDialog(null)} />}
+          <ReturnDialog bill={d} open={dialog === "return"} onClose={() => setDialog(null)} />
         </>
       )}
     </div>

@@ -7,10 +7,11 @@ import { rowKeys, rowProps } from "../../lib/keys";
 import { Badge, Button, cx, ErrorBox, Loading, PageHeader, Tabs } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { useSession } from "../session/SessionContext";
-import { PERIODS, listSales, periodRange, type Period } from "./calls";
+import { PERIODS, dayLine, listSales, periodRange, salesToday, type Period } from "./calls";
 
 const SEARCH_WAIT_MS = 150;
 const PAGE_ROWS = 100;
+
 
 /** Saved bills: found by number, customer, patient or phone within a period, and opened. */
 export default function BillsPage() {
@@ -30,10 +31,12 @@ export default function BillsPage() {
     placeholderData: keepPreviousData,
   });
   const page = list.data;
+  const today = useQuery({ queryKey: ["sales", "today"], queryFn: () => salesToday(api) });
   return (
     <div data-screen="bills" className="flex flex-col gap-3">
       <PageHeader
         title="Bills"
+        subtitle={today.data && <span id="bills-today">{dayLine(today.data)}</span>}
         actions={
           <Button variant="secondary" onClick={() => navigate("counter")}>
             New bill

@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { periodRange } from "./calls";
+import { dayLine, periodRange, type DayTotals } from "./calls";
 
 it.each([
   ["today", { from: "2026-03-01", to: "" }],
@@ -9,4 +9,13 @@ it.each([
   ["all", { from: "", to: "" }],
 ] as const)("the period %s sends %o", (period, range) => {
   expect(periodRange(period, "2026-03-01")).toEqual(range);
+});
+
+it("the day's line names returns and collections only when there were some", () => {
+  const day: DayTotals = { bills: 3, total: 150000, cash: 100000, upi: 30000, card: 0, credit: 20000, returns: 0, refunded: 0, refunded_cash: 0,
+    returned_to_khata: 0, collected: 0, collected_cash: 0, paid_out_cash: 0, cash_net: 100000 };
+  expect(dayLine(day)).toBe("Today: 3 bills · ₹1,500.00 (cash ₹1,000.00 · UPI ₹300.00 · card ₹0.00 · khata ₹200.00) · cash in drawer ₹1,000.00");
+  expect(dayLine({ ...day, returns: 2, refunded: 4500, collected: 5000, cash_net: 100500 })).toBe(
+    "Today: 3 bills · ₹1,500.00 (cash ₹1,000.00 · UPI ₹300.00 · card ₹0.00 · khata ₹200.00) · 2 returns, ₹45.00 handed back · khata collected ₹50.00 · cash in drawer ₹1,005.00",
+  );
 });

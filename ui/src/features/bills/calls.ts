@@ -1,5 +1,9 @@
-import type { Caller } from "../../lib/api";
-import { addDays } from "../../lib/formats";
+import { callCommand, type Caller } from "../../lib/api";
+import type { SaleDetail } from "../counter/calls";
+import type { DayTotals } from "../day-close/calls";
+
+export type { DayTotals };
+import { addDays, formatMoney } from "../../lib/formats";
 
 export interface SaleListRow {
   id: string;
@@ -56,3 +60,25 @@ export function periodRange(period: Period, today: string): { from: string; to: 
 }
 
 export const listSales = (api: Caller, query: SaleQuery) => api<SaleListPage>("list_sales", { query });
+
+/** "Today: 12 bills · ₹4,500.00 (cash … · khata …) · …": the counter's day in one line. */
+export function dayLine(t: DayTotals): string {
+  const money = formatMoney;
+  let line = `Today: ${t.bills} bills · ${money(t.total)} (cash ${money(t.cash)} · UPI ${money(t.upi)} · card ${money(t.card)} · khata ${money(t.credit)})`;
+  if (t.returns > 0) line += ` · ${t.returns} returns, ${money(t.refunded)} handed back`;
+  if (t.collected > 0) line += ` · khata collected ${money(t.collected)}`;
+  return `${line} · cash in drawer ${money(t.cash_net)}`;
+}
+
+export const salesToday = (api: Caller) => api<DayTotals>("sales_today");
+export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
+  api<SaleDetail>("cancel_bill", { id, version, reason });
+
+/**
+ * Prints a saved bill. The print payload records the print; until the bill layouts are in,
+ * the page as it stands goes to the printer.
+ */
+export async function printBill(api: Caller, id: string): Promise<void> {
+  await api("sale_print", { id });
+  await callCommand("print_page");
+}

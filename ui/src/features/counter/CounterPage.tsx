@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { keepPreviousData, useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Pause, Plus, Trash2 } from "lucide-react";
-import { callCommand, normalizeError, type AppError } from "../../lib/api";
+import { normalizeError, type AppError } from "../../lib/api";
 import { expiryLevel, formatDateTime, formatExpiry, formatMoney, formatQty, formatTime, packLabel, plural, scheduleBadge, todayIst } from "../../lib/formats";
 import { focusWhenReady, useListNav } from "../../lib/keys";
 import { Badge, Button, cx, Dialog, ErrorBox, Loading, useToast } from "../../lib/kit";
@@ -22,6 +22,7 @@ import {
   readBill,
   scannedRow,
   splitBalance,
+  upiPart,
   type BillLine,
   type CounterBill,
   type CounterMedicine,
@@ -40,7 +41,10 @@ import {
   type BillQuote,
   type SaleDetail,
 } from "./calls";
+import { printBill } from "../bills/calls";
 import { CustomerCard, PrescriptionCard } from "./PartyCards";
+import { ReturnFinder } from "./ReturnFinder";
+import { UpiQr } from "./UpiQr";
 
 const SEARCH_WAIT_MS = 90;
 const QUOTE_WAIT_MS = 120;
@@ -416,7 +420,7 @@ function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onClose }:
 
 // ---- the counter -------------------------------------------------------------------------
 
-type Open = "batch" | "held" | null;
+type Open = "batch" | "held" | "find-return" | null;
 
 const hasParty = (b: CounterBill) => b.lines.length > 0 || b.party.customer_id !== null || b.party.customer_name !== "";
 
@@ -588,15 +592,27 @@ export default function CounterPage() {
     setPostError(null);
     printAfter.current = print;
     post.mutate(undefined, {
-      onSuccess: async () => {
+      onSuccess: async (detail) => {
         if (!printAfter.current) return;
         try {
-          await callCommand("print_page");
+          await printBill(api, detail.sale.id);
         } catch (e) {
           toast(`Saved, but printing failed: ${normalizeError(e).message}. Reprint from Bills.`, "warning");
         }
       },
     });
+  };
+
+  const [reprinting, setReprinting] = useState(false);
+  const reprint = async (id: string) => {
+    setReprinting(true);
+    try {
+      await printBill(api, id);
+    } catch (e) {
+      toast(normalizeError(e).message, "error");
+    } finally {
+      setReprinting(false);
+    }
   };
 
   const onHold = (drafts.data ?? []).filter((d) => d.request_id !== bill.request_id);
@@ -653,7 +669,7 @@ export default function CounterPage() {
       case "F7":
         return setOpen("held");
       case "F8":
-        if (can("sales_return")) navigate("bills");
+        if (can("sales_return")) setOpen("find-return");
         return;
       case "F9":
         return save(true);
@@ -693,7 +709,7 @@ export default function CounterPage() {
             </Button>
           )}
           {lastSaved && (
-            <Button variant="secondary" size="sm" id="counter-reprint" onClick={() => navigate(`bill/${lastSaved.sale.id}`)}>
+            <Button variant="secondary" size="sm" id="counter-reprint" busy={reprinting} onClick={() => void reprint(lastSaved.sale.id)}>
               Reprint {lastSaved.sale.bill_no}
             </Button>
           )}
@@ -877,6 +893,7 @@ export default function CounterPage() {
       {open === "held" && (
         <HeldBillsDialog drafts={onHold} canHold={bill.lines.length > 0} onRecall={(d) => void recall(d)} onDrop={(d) => void drop(d)} onHold={() => void holdAndNew()} onClose={() => setOpen(null)} />
       )}
+      {open === "find-return" && <ReturnFinder onClose={() => setOpen(null)} />}
     </div>
   );
 }
@@ -1013,6 +1030,7 @@ function Payment({ bill, setBill, total, received, setReceived, change, balance,
           </div>
         </div>
       )}
+      <UpiQr amount={upiPart(bill, total)} />
     </section>
   );
 }

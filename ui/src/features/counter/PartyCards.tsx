@@ -6,6 +6,7 @@ import { useListNav } from "../../lib/keys";
 import { Badge, cx, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import type { CounterBill } from "./bill";
+import { RxPhotoStrip } from "./RxPhotoStrip";
 import { addPrescriber, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
 
 type SetBill = (change: (b: CounterBill) => CounterBill) => void;
@@ -287,6 +288,7 @@ export function PrescriptionCard({ bill, setBill }: { bill: CounterBill; setBill
           onChange={(e) => party(key, e.target.value)}
         />
       ))}
+      <RxPhotoStrip requestId={bill.request_id} saved={false} compact />
     </section>
   );
 }

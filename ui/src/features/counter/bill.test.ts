@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { billLabel, changeDue, newBill, parseDiscount, parseQty, paymentsToPost, qtyText, readBill, scannedRow, splitBalance, type CounterMedicine } from "./bill";
+import { billLabel, changeDue, upiPart, newBill, parseDiscount, parseQty, paymentsToPost, qtyText, readBill, scannedRow, splitBalance, type CounterMedicine } from "./bill";
 
 const strip: CounterMedicine = { id: "m1", name: "Dolo 650", schedule: "none", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", sell_loose: true, rack: "A1", stock_units: 100 };
 const whole = { ...strip, sell_loose: false };
@@ -42,6 +42,13 @@ describe("payments", () => {
     const bill = { ...newBill(), split: [{ mode: "cash" as const, amount: "300" }, { mode: "upi" as const, amount: "200" }] };
     expect(splitBalance(bill, 45000)).toBe(-5000);
     expect(paymentsToPost(bill, 45000).map((p) => p.amount)).toEqual([30000, 20000]);
+  });
+  it("the UPI QR asks for the first UPI row of a split, or the whole bill paid by UPI", () => {
+    const split = { ...newBill(), split: [{ mode: "cash" as const, amount: "100" }, { mode: "upi" as const, amount: "235.5" }, { mode: "upi" as const, amount: "9" }] };
+    expect(upiPart(split, 44450)).toBe(23550);
+    expect(upiPart({ ...split, split: [{ mode: "upi" as const, amount: "2x" }] }, 44450)).toBe(0);
+    expect(upiPart({ ...newBill(), mode: "upi" }, 44450)).toBe(44450);
+    expect(upiPart(newBill(), 44450)).toBe(0);
   });
   it("one mode pays the whole total; change only when the received text reads", () => {
     const bill = newBill();

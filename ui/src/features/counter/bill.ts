@@ -170,6 +170,15 @@ export function cashPart(bill: CounterBill, total: number): number {
   return bill.mode === "cash" ? total : 0;
 }
 
+/** What the UPI payment QR asks for: the first UPI row of a split, or the whole bill paid by UPI. */
+export function upiPart(bill: CounterBill, total: number): number {
+  if (bill.split) {
+    const row = bill.split.find((r) => r.mode === "upi");
+    return row ? (parseRupees(row.amount) ?? 0) : 0;
+  }
+  return bill.mode === "upi" ? total : 0;
+}
+
 /** Cash received minus the cash part, when both can be worked out. */
 export function changeDue(bill: CounterBill, total: number, received: string): number | null {
   const got = parseRupees(received);

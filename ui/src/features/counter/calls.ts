@@ -1,5 +1,6 @@
 import type { Caller } from "../../lib/api";
 import type { BillParty, PaymentMode } from "../../lib/vocab";
+import type { SaleReturn } from "../returns/calls";
 import type { BillInput, CounterMedicine } from "./bill";
 
 export interface QuoteSaleLine {
@@ -103,7 +104,7 @@ export interface SaleDetail {
   payments: { mode: PaymentMode; amount: number; reference: string }[];
   title: string;
   customer_balance: number | null;
-  returns: { id: string; return_no: string; totals: { total: number } }[];
+  returns: SaleReturn[];
   request_id: string;
   rx: { id: string; created_at: number; by_name: string | null }[];
   cancel_blocked: string | null;
@@ -116,6 +117,7 @@ export const searchMedicines = (api: Caller, q: string) =>
 export const counterBatches = (api: Caller, medicineId: string) => api<CounterBatches>("counter_batches", { medicine_id: medicineId });
 export const quoteBill = (api: Caller, input: BillInput) => api<BillQuote>("quote_bill", { input });
 export const postBill = (api: Caller, input: BillInput) => api<SaleDetail>("post_bill", { input });
+export const counterUpiLink = (api: Caller, amount: number) => api<string | null>("counter_upi_link", { amount });
 export const billingMissing = (api: Caller) => api<string[]>("billing_missing");
 export const searchCustomers = (api: Caller, q: string) => api<Customer[]>("search_customers", { q });
 export const searchPrescribers = (api: Caller) => api<Prescriber[]>("search_prescribers", { q: "" });

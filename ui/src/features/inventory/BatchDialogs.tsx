@@ -4,8 +4,7 @@ import type { Caller } from "../../lib/api";
 import { normalizeError } from "../../lib/api";
 import { enterMovesNext } from "../../lib/keys";
 import { expiryLevel, formatMoney, parseExpiry, parseRupees } from "../../lib/formats";
-import { Button, Dialog, ErrorBox, Field, Segmented, StatusNote, TextInput, cx, useToast } from "../../lib/kit";
-import { REASONS, type ReasonList } from "../../lib/reasons";
+import { Button, Dialog, ErrorBox, Field, ReasonChips, Segmented, StatusNote, TextInput, cx, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY, medicineKey, type Batch, type Medicine, type MedicineDetail } from "./calls";
 import { ExpiryChip } from "./ExpiryChip";
@@ -57,27 +56,6 @@ function QtyEntry({ label, pack, packs, loose, onPacks, onLoose }: {
           <TextInput id="qty-loose" data-nav="" type="number" min={0} max={pack.pack_size - 1} step={1} value={loose} onChange={(e) => onLoose(e.target.value)} />
         </Field>
       )}
-    </div>
-  );
-}
-
-function ReasonChips({ list, value, onPick }: { list: ReasonList; value: string; onPick: (r: string) => void }) {
-  return (
-    <div role="group" aria-label="Common reasons" className="flex flex-wrap gap-1.5">
-      {REASONS[list].map((r) => (
-        <button
-          key={r}
-          type="button"
-          aria-pressed={r === value}
-          onClick={() => onPick(r)}
-          className={cx(
-            "rounded-full px-2.5 py-1 text-xs font-medium ring-1 ring-inset",
-            r === value ? "bg-brand-700 text-white ring-brand-700" : "bg-white text-slate-700 ring-slate-300 hover:bg-slate-50",
-          )}
-        >
-          {r}
-        </button>
-      ))}
     </div>
   );
 }

@@ -3,13 +3,12 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatExpiry, formatMoney, formatQty, todayIst } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
-import { Button, cx, Dialog, ErrorBox, Segmented, TextInput, useToast } from "../../lib/kit";
+import { Button, cx, Dialog, ErrorBox, ReasonChips, Segmented, TextInput, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { postReturn, quoteKey, quoteReturn, returnPrint, type RefundMode, type ReturnableBill, type ReturnInput } from "./calls";
 import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines, type Entry } from "./returnForm";
 import { ReturnNote } from "./ReturnNote";
 
-const REASONS = ["Doctor changed the medicine", "Not needed any more", "Wrong medicine given", "Extra quantity", "Damaged pack"];
 const MODES = [
   { value: "cash", label: "Cash" },
   { value: "upi", label: "UPI" },
@@ -22,11 +21,7 @@ export async function printReturn(api: ReturnType<typeof useSession>["api"], id:
   await printDocument(<ReturnNote print={print} />, { size: "A4", margin: "12mm" }, null, "bill");
 }
 
-/**
- * Medicines back on a bill. The bill page opens it (its "Return" button and the route
- * bill/{id}/return); until that page is there, `ReturnDialogHost` opens it for a bill handed
- * over with the window event "tq:return".
- */
+/** Medicines back on a bill, opened from the bill page (its "Return" button, F8 and the route bill/{id}/return). */
 export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; open: boolean; onClose: () => void }) {
   const { api } = useSession();
   const client = useQueryClient();
@@ -178,18 +173,7 @@ export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; op
             <label htmlFor="return-reason" className="text-xs font-semibold tracking-wide text-slate-600 uppercase">
               Why did it come back?
             </label>
-            <div className="flex flex-wrap gap-1.5">
-              {REASONS.map((r) => (
-                <button
-                  key={r}
-                  type="button"
-                  className="rounded-full border border-slate-300 px-2.5 py-0.5 text-xs text-slate-700 hover:bg-slate-100"
-                  onClick={() => setReason(r)}
-                >
-                  {r}
-                </button>
-              ))}
-            </div>
+            <ReasonChips list="saleReturn" value={reason} onPick={setReason} />
             <TextInput id="return-reason" maxLength={200} value={reason} onChange={(e) => setReason(e.target.value)} />
           </div>
           {q && (
@@ -226,20 +210,4 @@ export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; op
       )}
     </Dialog>
   );
-}
-
-/** Opens the return dialog for a bill handed over with `window.dispatchEvent(new CustomEvent("tq:return", { detail: bill }))`. */
-export function ReturnDialogHost() {
-  const { can } = useSession();
-  const [bill, setBill] = useState<ReturnableBill | null>(null);
-  useEffect(() => {
-    const onEvent = (e: Event) => {
-      const detail = (e as CustomEvent<ReturnableBill>).detail;
-      if (detail?.sale && Array.isArray(detail.lines)) setBill(detail);
-    };
-    window.addEventListener("tq:return", onEvent);
-    return () => window.removeEventListener("tq:return", onEvent);
-  }, []);
-  if (!bill || !can("sales_return") || bill.sale.status !== "posted") return null;
-  return <ReturnDialog bill={bill} open onClose={() => setBill(null)} />;
 }

@@ -8,3 +8,4 @@ export * from "./SupportLink";
 export * from "./WelcomeLayout";
 export * from "./cx";
 export * from "./useAttempt";
+export * from "./ReasonChips";

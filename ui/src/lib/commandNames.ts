@@ -139,4 +139,5 @@ export const CORE_COMMANDS = [
 ] as const;
 
 export const PENDING_COMMANDS = [
+  "mark_return_credit",
 ] as const;

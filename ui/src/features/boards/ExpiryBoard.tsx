@@ -1,7 +1,12 @@
-import { useQuery } from "@tanstack/react-query";
+import { useState, type FormEvent } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { normalizeError } from "../../lib/api";
+import { formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { useToast } from "../../lib/kit";
+import { Button, Dialog, ErrorBox, Field, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
+import { AdjustDialog } from "../inventory/BatchDialogs";
+import { medicineDetail, type Batch, type Medicine } from "../inventory/calls";
 import { BoardView } from "./BoardView";
 import type { Board, BoardCard, BoardColumn } from "./board";
 
@@ -17,10 +22,58 @@ const COLUMNS: readonly BoardColumn[] = [
   { id: "written_off", label: "Written off", hint: "Last 90 days" },
 ];
 
+const markCredit = (api: ReturnType<typeof useSession>["api"], card: BoardCard, credited: boolean, ref: string) =>
+  api<unknown>("mark_return_credit", { id: card.id, version: card.version, credited, credit_ref: ref });
+
+function CreditDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: () => void; onSaved: () => void }) {
+  const { api } = useSession();
+  const [ref, setRef] = useState("");
+  const { busy, error, attempt } = useAttempt();
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if ((await attempt(() => markCredit(api, card, true, ref))) === undefined) return;
+    onSaved();
+    onClose();
+  };
+  return (
+    <Dialog
+      open
+      title={`Credit for ${card.number}`}
+      onClose={onClose}
+      id="credit-dialog"
+      footer={
+        <>
+          <Button variant="secondary" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button id="credit-save" type="submit" form="credit-form" busy={busy}>
+            Credit received
+          </Button>
+        </>
+      }
+    >
+      <form id="credit-form" onSubmit={submit} className="space-y-4">
+        <p className="text-sm text-slate-600">
+          {card.title} sent {formatMoney(card.amount)} of goods back. The debit note already took this off what you owe; this only notes that their
+          credit note came.
+        </p>
+        <Field label="Their credit note number (optional)">
+          <TextInput id="credit-ref" maxLength={40} autoComplete="off" value={ref} onChange={(e) => setRef(e.target.value)} />
+        </Field>
+        <ErrorBox error={error} id="credit-error" />
+      </form>
+    </Dialog>
+  );
+}
+
 export function ExpiryBoard() {
   const { api, can } = useSession();
   const toast = useToast();
+  const client = useQueryClient();
+  const [crediting, setCrediting] = useState<BoardCard | null>(null);
+  const [writingOff, setWritingOff] = useState<{ batch: Batch; medicine: Medicine } | null>(null);
   const board = useQuery({ queryKey: EXPIRY_BOARD_KEY, queryFn: () => api<Board>("expiry_board"), refetchInterval: 60_000, refetchOnMount: "always" });
+  const refresh = () => void client.invalidateQueries({ queryKey: EXPIRY_BOARD_KEY });
 
   const sendBack = (card: BoardCard) => {
     if (!can("purchases_write")) {
@@ -30,18 +83,52 @@ export function ExpiryBoard() {
     navigate(card.party_id ? `preturn/new/${card.party_id}` : "preturn/new");
   };
 
+  // The core lists only batches with stock, so a batch missing from the detail has none left.
+  const writeOff = async (card: BoardCard) => {
+    if (!can("stock_adjust")) {
+      toast("Only staff who manage stock can write off", "warning");
+      return;
+    }
+    try {
+      const detail = await medicineDetail(api, card.medicine_id!);
+      const batch = detail.batches.find((b) => b.id === card.id);
+      if (!batch) toast("That batch has no stock left", "info");
+      else setWritingOff({ batch, medicine: detail.medicine });
+    } catch (err) {
+      toast(normalizeError(err).message, "error");
+    }
+  };
+
   const open = (card: BoardCard) => {
     if (card.kind === "debit_note") navigate(`preturn/${card.id}`);
+    else if (card.kind === "batch" && card.column === "expired") void writeOff(card);
     else if (card.kind === "batch") toast(`${card.title} · batch ${card.number} · ${card.chip}. Drag to Sent back or Written off.`, "info");
+  };
+
+  const moveNote = async (card: BoardCard, to: string) => {
+    if (!can("purchases_write")) {
+      toast("Only staff who buy stock can do this", "warning");
+    } else if (to === "credited") {
+      setCrediting(card);
+    } else if (to === "sent" && card.column === "credited") {
+      try {
+        await markCredit(api, card, false, "");
+      } catch (err) {
+        toast(normalizeError(err).message, "error");
+      }
+      refresh();
+    } else {
+      toast("That card can't go there", "info");
+    }
   };
 
   const move = (card: BoardCard, to: string) => {
     if (card.kind === "batch") {
       if (to === "sent") sendBack(card);
-      else if (to === "written_off" && !can("stock_adjust")) toast("Only staff who manage stock can write off", "warning");
+      else if (to === "written_off") void writeOff(card);
       else toast("The expiry date decides this column — send it back or write it off", "info");
-    } else if (card.kind === "debit_note" && !can("purchases_write")) {
-      toast("Only staff who buy stock can do this", "warning");
+    } else if (card.kind === "debit_note") {
+      void moveNote(card, to);
     } else {
       toast("That card can't go there", "info");
     }
@@ -51,6 +138,19 @@ export function ExpiryBoard() {
     <div className="space-y-3">
       {board.data && !board.data.costs && <p className="text-sm text-slate-600">Values are at MRP — cost prices are hidden for your role.</p>}
       <BoardView board={board.data} loading={board.isPending} error={board.error} columns={COLUMNS} dateWord="Date" onOpen={open} onMove={move} />
+      {crediting && <CreditDialog card={crediting} onClose={() => setCrediting(null)} onSaved={refresh} />}
+      {writingOff && (
+        <AdjustDialog
+          batch={writingOff.batch}
+          medicine={writingOff.medicine}
+          today={board.data?.today ?? todayIst()}
+          writeOff
+          onClose={() => {
+            setWritingOff(null);
+            refresh();
+          }}
+        />
+      )}
     </div>
   );
 }

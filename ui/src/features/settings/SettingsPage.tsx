@@ -1,7 +1,7 @@
 import { useState } from "react";
-import { NotAvailablePage } from "../../app/NotAvailablePage";
 import type { PageProps } from "../../app/pages";
 import { PageHeader, Tabs } from "../../lib/kit";
+import { AuditLog } from "../audit/AuditLog";
 import BackupPage from "../backup/BackupPage";
 import { useSession } from "../session/SessionContext";
 import { AccountTab } from "./AccountTab";
@@ -42,7 +42,7 @@ export default function SettingsPage({ id }: PageProps) {
         {tab === "general" && <GeneralTab />}
         {tab === "backup" && <BackupPage />}
         {tab === "update" && <UpdateTab />}
-        {tab === "audit" && <NotAvailablePage title="Audit log" />}
+        {tab === "audit" && <AuditLog />}
         {tab === "support" && <SupportTab toBackup={() => choose("backup")} />}
         {tab === "appearance" && <AppearanceTab />}
         {tab === "account" && <AccountTab />}

@@ -1,0 +1,82 @@
+// The audit log in the real window: the owner's own setup, sign-in and a new customer are told as
+// sentences; the area chips and the search narrow the list; an entry opens its details.
+import { after, before, describe } from "node:test";
+import assert from "node:assert/strict";
+import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, textOf } from "./screens.mjs";
+
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const input = {
+  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
+  backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
+  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
+};
+
+describe("audit log", () => {
+  let session;
+  let driver;
+  const step = chainedSteps(() => driver, "audit");
+  const entries = () => driver.executeScript(`return [...document.querySelectorAll("#audit-list [data-audit]")].map((e) => e.dataset.audit)`);
+
+  before(async () => {
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+    await driver.manage().window().setRect({ width: 1024, height: 680 });
+  });
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  step("the owner's work so far is told as sentences, newest first", "list", async () => {
+    assert.equal((await invoke(driver, "setup", { input })).ok, true);
+    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    const saved = await invoke(driver, "save_customer", {
+      token: signedIn.value.token, id: null, opening_due: 45_000,
+      input: { name: "Lakshmi Nair", phone: "9876543210", address: "", gstin: "", state_code: "", credit_limit: 0, notes: "" },
+    });
+    assert.equal(saved.ok, true, JSON.stringify(saved));
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+    await driver.executeScript(`location.hash = "#/settings/audit"`);
+    await shown(driver, "#audit-list");
+    const list = await textOf(driver, "#audit-list");
+    assert.match(list, /Today · /);
+    assert.match(list, /Added customer Lakshmi Nair owing ₹450\.00 from before/);
+    assert.match(list, /Set up Orvanta Crest on this computer/);
+    assert.match(list, /by Meera Menon/);
+    const actions = await entries();
+    assert.ok(actions.indexOf("customers.create") < actions.indexOf("setup.complete"), actions.join(", "));
+    await screenshot(driver, "audit-01-list");
+  });
+
+  step("the area chips and the search narrow the list", "filters", async () => {
+    await click(driver, '[aria-label="Area"] [data-value="security"]');
+    await driver.wait(async () => {
+      const a = await entries();
+      return a.length > 0 && a.every((x) => x.startsWith("auth."));
+    }, SLOW_MS, "the chip did not keep only sign-ins");
+    await click(driver, '[aria-label="Area"] [data-value="all"]');
+    await fill(driver, "#audit-search", "Lakshmi");
+    await driver.wait(async () => {
+      const a = await entries();
+      return a.length === 1 && a[0] === "customers.create";
+    }, SLOW_MS, "the search did not find the customer's entry alone");
+    await screenshot(driver, "audit-02-search");
+  });
+
+  step("an entry opens its details", "details", async () => {
+    await click(driver, '#audit-list [data-audit="customers.create"] [data-row]');
+    await shown(driver, "#audit-details");
+    const text = await textOf(driver, "#audit-details");
+    assert.match(text, /Meera Menon/);
+    assert.match(text, /customers\.create/);
+    assert.match(text, /Lakshmi Nair/);
+    assert.match(text, /Entries can't be edited or deleted/);
+    await screenshot(driver, "audit-03-details");
+  });
+});

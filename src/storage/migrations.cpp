@@ -98,6 +98,7 @@ std::span<const Migration> migrations() {
       {12, "medicine_list_index", migration_sql::medicine_list_index()},
       {13, "stock_indexes", migration_sql::stock_indexes()},
       {14, "khata_index", migration_sql::khata_index()},
+      {15, "rx_order_indexes", migration_sql::rx_order_indexes()},
   }};
   return list;
 }

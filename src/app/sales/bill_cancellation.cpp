@@ -4,6 +4,7 @@
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
+#include "app/rx_orders/rx_order_states.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -16,8 +17,6 @@
 namespace rv::app {
 namespace {
 
-constexpr std::string_view kRxOrdersTable = "rx_orders";
-
 // The live order billed through the bill goes back to the ready shelf, whatever its state.
 storage::StorageResult<void> unlink_rx_order(storage::Db& db, const Actor& actor, const storage::RowId& sale_id,
                                              std::int64_t now) {
@@ -25,8 +24,7 @@ storage::StorageResult<void> unlink_rx_order(storage::Db& db, const Actor& actor
   if (!row) return {};
   RV_ASSIGN(storage::RowId order_id, storage::column_row_id(*row, 0));
   row.reset();
-  return storage::update_row(db, kRxOrdersTable, actor.identity, order_id, std::nullopt,
-                             {{"status", wire::wire_name(RxStatus::Ready)}, {"status_at", now}, {"sale_id", storage::SqlValue()}});
+  return set_rx_status(db, actor, order_id, std::nullopt, RxStatus::Ready, now, {{"sale_id", storage::SqlValue()}});
 }
 
 }  // namespace

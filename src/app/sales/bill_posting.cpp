@@ -5,6 +5,7 @@
 #include "app/auth/access.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/transaction.hpp"
+#include "app/rx_orders/rx_order_states.hpp"
 #include "app/sales/sale_wire.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/dates.hpp"
@@ -18,19 +19,6 @@
 #include "storage/sales/sale_store.hpp"
 
 namespace rv::app {
-namespace {
-
-constexpr std::string_view kRxOrdersTable = "rx_orders";
-
-storage::StorageResult<RxStatus> parse_order_status(std::string_view text) {
-  const auto& names = wire::WireEnum<RxStatus>::names;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == text) return static_cast<RxStatus>(i);
-  }
-  return std::unexpected(domain::DomainError::invalid(fmt::format("order status {}", text)));
-}
-
-}  // namespace
 
 BillPosting bill_posting_of(const BillQuote& quote, const BillInput& input, const ShopSettings& settings,
                             std::string bill_date, std::string fy, const std::string& schedule_reason) {
@@ -73,13 +61,10 @@ storage::StorageResult<std::optional<storage::RowId>> link_rx_order_to_bill(stor
                                    request_id.text()));
   if (!row) return std::optional<storage::RowId>{};
   RV_ASSIGN(storage::RowId order_id, storage::read_row_id(*row, 0));
-  RV_ASSIGN(RxStatus status, parse_order_status(row->text(1)));
+  RV_ASSIGN(RxStatus status, parse_rx_status(row->text(1)));
   row.reset();
-  if (status == RxStatus::Delivered || status == RxStatus::Cancelled) return std::optional<storage::RowId>{};
-  RV_TRY(storage::update_row(db, kRxOrdersTable, actor.identity, order_id, std::nullopt,
-                             {{"status", wire::wire_name(RxStatus::Delivered)},
-                              {"status_at", domain::now_ms()},
-                              {"sale_id", sale_id}}));
+  if (rx_order_closed(status)) return std::optional<storage::RowId>{};
+  RV_TRY(set_rx_status(db, actor, order_id, std::nullopt, RxStatus::Delivered, domain::now_ms(), {{"sale_id", sale_id}}));
   return std::optional<storage::RowId>{order_id};
 }
 

@@ -26,6 +26,7 @@
 #include "desktop/commands/purchase_commands.hpp"
 #include "desktop/commands/report_commands.hpp"
 #include "desktop/commands/return_commands.hpp"
+#include "desktop/commands/rx_order_commands.hpp"
 #include "desktop/commands/settings_commands.hpp"
 #include "desktop/commands/shell_commands.hpp"
 #include "desktop/commands/signature_commands.hpp"
@@ -61,7 +62,7 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kSupportCommands, commands::kUpdateCommands,
                                      commands::kStockCountCommands, commands::kReturnCommands,
                                      commands::kDayCloseCommands, commands::kPrintCommands,
-                                     commands::kReportCommands);
+                                     commands::kReportCommands, commands::kRxOrderCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

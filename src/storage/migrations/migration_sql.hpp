@@ -18,5 +18,6 @@ std::string_view volume_indexes();           // 11
 std::string_view medicine_list_index();      // 12
 std::string_view stock_indexes();            // 13
 std::string_view khata_index();              // 14
+std::string_view rx_order_indexes();         // 15
 
 }  // namespace rv::storage::migration_sql

@@ -128,6 +128,14 @@ export const CORE_COMMANDS = [
   "expiry_board",
   "purchase_board",
   "reorder_list",
+  "rx_detail",
+  "create_rx",
+  "update_rx",
+  "move_rx",
+  "pack_rx_line",
+  "rx_board",
+  "rx_bill_start",
+  "repeat_bill",
   "report_catalog",
   "run_report",
   "export_report",
@@ -135,6 +143,5 @@ export const CORE_COMMANDS = [
 ] as const;
 
 export const PENDING_COMMANDS = [
-  "repeat_bill",
   "mark_return_credit",
 ] as const;

@@ -1,0 +1,111 @@
+#include "app/rx_orders/rx_order_states.hpp"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/frame/text_input.hpp"
+#include "app/frame/transaction.hpp"
+#include "app/rx_orders/rx_order_reads.hpp"
+#include "app/sales/unaudited.hpp"
+#include "domain/dates.hpp"
+#include "domain/try.hpp"
+#include "storage/row_reads.hpp"
+
+namespace rv::app {
+namespace {
+
+std::string today_text() { return domain::format_date(domain::ist_date_from_ms(domain::now_ms())); }
+
+// The column a move writes besides the status.
+storage::Column move_column(RxStatus to, const std::string& reason) {
+  if (to == RxStatus::OnHold) return {"hold_reason", reason};
+  if (to == RxStatus::Cancelled) return {"cancel_reason", reason};
+  return {"hold_reason", ""};
+}
+
+}  // namespace
+
+storage::StorageResult<void> set_rx_status(storage::Db& db, const Actor& actor, const storage::RowId& id,
+                                           std::optional<std::int64_t> expected_version, RxStatus status,
+                                           std::int64_t at, storage::Columns extra) {
+  storage::Columns columns{{"status", wire::wire_name(status)}, {"status_at", at}};
+  for (auto& column : extra) columns.push_back(std::move(column));
+  return storage::update_row(db, kRxOrdersTable, actor.identity, id, expected_version, columns);
+}
+
+RxMoveRule rx_move_rule(RxStatus from, RxStatus to) {
+  if (from == RxStatus::Delivered) return {RxMoveNeed::Refused, "This order is already billed"};
+  if (from == RxStatus::Cancelled) return {RxMoveNeed::Refused, "This order was cancelled"};
+  if (to == RxStatus::Delivered) return {RxMoveNeed::Refused, "Bill it at the counter to deliver it"};
+  if (to == from) return {RxMoveNeed::Refused, "It is already there"};
+  if (to == RxStatus::OnHold || to == RxStatus::Cancelled) return {RxMoveNeed::Reason, {}};
+  if (to == RxStatus::Ready) return {RxMoveNeed::AllPacked, {}};
+  return {RxMoveNeed::Nothing, {}};
+}
+
+AppResult<void> write_rx_move(storage::Db& db, const Actor& actor, const RxOrder& order, RxStatus to,
+                              const std::string& reason, storage::Column extra) {
+  AuditNote note(actor.user_id, "rx.move", storage::AuditEntity{std::string(kRxOrdersTable), order.id},
+                 {{"from", wire::wire_name(order.status)},
+                  {"order_no", order.order_no},
+                  {"reason", reason},
+                  {"to", wire::wire_name(to)}});
+  return in_transaction(db, std::move(note), [&](storage::Db& tx) {
+    return set_rx_status(tx, actor, order.id, order.version, to, domain::now_ms(), {std::move(extra)});
+  });
+}
+
+AppResult<RxOrderDetail> change_rx_status(AppState& app, const Actor& actor, const MoveRxArgs& in) {
+  const std::string today = today_text();
+  RV_ASSIGN(std::string reason, clean_text_input(in.reason, kMaxRxReason, "Reason"));
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto order = load_rx_order(*db, in.id, today);
+    if (!order) return std::unexpected(map_storage_error(order.error()));
+    if (order->version != in.version) return std::unexpected(map_storage_error(storage::StorageError::conflict()));
+    const RxMoveRule rule = rx_move_rule(order->status, in.to);
+    if (rule.need == RxMoveNeed::Refused) return std::unexpected(validation_error(std::string(rule.refusal)));
+    if (rule.need == RxMoveNeed::Reason && reason.empty()) return std::unexpected(validation_error("Give a reason"));
+    if (rule.need == RxMoveNeed::AllPacked && (order->lines < 1 || order->packed < order->lines)) {
+      return std::unexpected(validation_error(
+          fmt::format("Tick every medicine as packed first ({} of {} done)", order->packed, order->lines)));
+    }
+    RV_TRY(write_rx_move(*db, actor, *order, in.to, reason, move_column(in.to, reason)));
+  }
+  return load_rx_detail(app, actor, {in.id});
+}
+
+storage::StorageResult<void> write_rx_line_packed(storage::Db& db, const Actor& actor, const storage::RowId& line_id,
+                                                  bool packed, RxStatus status, const storage::RowId& order_id) {
+  return unaudited_transaction(db, [&](storage::Db& tx) -> storage::StorageResult<void> {
+    RV_TRY(storage::update_row(tx, kRxOrderLinesTable, actor.identity, line_id, std::nullopt, {{"packed", packed}}));
+    const bool starts_packing = packed ? status == RxStatus::Queue : status == RxStatus::Ready;
+    if (starts_packing) RV_TRY(set_rx_status(tx, actor, order_id, std::nullopt, RxStatus::Packing, domain::now_ms()));
+    return {};
+  });
+}
+
+AppResult<RxOrderDetail> tick_rx_line(AppState& app, const Actor& actor, const PackRxLineArgs& in) {
+  const std::string today = today_text();
+  storage::RowId order_id;
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto row = db->query_row("SELECT order_id FROM rx_order_lines WHERE id = ?1 AND deleted_at IS NULL",
+                             in.line_id.text());
+    if (!row) return std::unexpected(map_storage_error(row.error()));
+    if (!*row) return std::unexpected(AppError::not_found("order line not found"));
+    auto id = storage::column_row_id(**row, 0);
+    row->reset();
+    if (!id) return std::unexpected(map_storage_error(id.error()));
+    order_id = *id;
+    auto order = load_rx_order(*db, order_id, today);
+    if (!order) return std::unexpected(map_storage_error(order.error()));
+    if (rx_order_closed(order->status)) return std::unexpected(validation_error("This order is closed"));
+    auto written = write_rx_line_packed(*db, actor, in.line_id, in.packed, order->status, order_id);
+    if (!written) return std::unexpected(map_storage_error(written.error()));
+  }
+  return load_rx_detail(app, actor, {order_id});
+}
+
+}  // namespace rv::app

@@ -1,6 +1,8 @@
 // The stock-list import through the dispatcher: settings and rights, the plan, the commit with
 // its profile, the history and the undo, on files each test writes.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -263,7 +265,9 @@ TEST_F(StockImportCommands, UndoTakesEverythingBack) {
   EXPECT_EQ(preview(path)["already_imported"], nullptr);
 }
 
-TEST_F(StockImportCommands, AnUnreadableProfileListIsReplaced) {
+TEST_F(StockImportCommands, AnUnreadableProfileListIsReplacedAndLogged) {
+  std::vector<std::string> logged;
+  client.app().log_line = [&](std::string_view line) { logged.emplace_back(line); };
   {
     auto db = app::lock_db(client.app());
     ASSERT_TRUE(storage::meta_set(**db, "import_profiles", "[{\"signature\":1}"));
@@ -272,10 +276,14 @@ TEST_F(StockImportCommands, AnUnreadableProfileListIsReplaced) {
   const json seen = preview(path);
   EXPECT_EQ(seen["remembered"], nullptr);
   EXPECT_EQ(seen["default_hsn"], "3004");
-  json s = settings(path, false);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].starts_with("import: saved import profiles unreadable, ignored: ")) << logged[0];
+  json s = settings(path, false);  // previews once more
   s["source"] = "";
   ASSERT_TRUE(commit(s, true).ok);
+  EXPECT_EQ(logged.size(), 3u);
   EXPECT_EQ(preview(path)["remembered"], "a previous import");
+  EXPECT_EQ(logged.size(), 3u);  // the commit wrote a readable list
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // mutex. Lock order: sessions, then database; never the other way round.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ struct AppState {
   const Kdf kdf;
   const storage::InstallIdentity identity;  // created_by unset
   const std::shared_ptr<Drives> drives;      // removable volumes and free space, for backups
+  // One line to the program's log, for what the user need not see but support may ask
+  // about; set by start-up before the state is shared, a no-op in tests.
+  std::function<void(std::string_view)> log_line = [](std::string_view) {};
 
   // Reach these only through the guards (lock_db, lock_sessions, lock_pending_reset).
   Guarded<storage::Db> db;

@@ -24,6 +24,12 @@ constexpr std::int64_t kListedImports = 50;
 constexpr std::size_t kNamedInRefusal = 5;
 constexpr std::size_t kMaxSourceChars = 60;
 
+// A damaged saved-profile list is passed over (and replaced on the next commit); support
+// finds why in the log.
+void log_unreadable_profiles(AppState& app, const std::optional<std::string>& unreadable) {
+  if (unreadable) app.log_line(fmt::format("import: saved import profiles unreadable, ignored: {}", *unreadable));
+}
+
 // White space runs made one space, the ends trimmed, at most 60 characters.
 std::string clean_source(std::string_view source) {
   std::string spaced = domain::clean_text_field(source, SIZE_MAX, "Source").value_or("");
@@ -56,6 +62,7 @@ AppResult<ImportPreview> import_preview(AppState& app, const Actor&, const Impor
     std::optional<std::string> unreadable;
     auto profiles = load_import_profiles_or_none(*db, unreadable);
     if (!profiles) return std::unexpected(map_storage_error(profiles.error()));
+    log_unreadable_profiles(app, unreadable);
     for (Profile& p : *profiles) {
       if (p.signature == signature) {
         profile = std::move(p);
@@ -128,6 +135,7 @@ AppResult<ImportOutcome> import_commit(AppState& app, const Actor& actor,
   RV_ASSIGN(const ImportCommitResult done,
             commit_stock_import(*db, actor, file_name, loaded.file_sha256, source, settings,
                                 loaded.table.rows, plan, unreadable));
+  log_unreadable_profiles(app, unreadable);
   return ImportOutcome{done.import_id, done.new_medicines, done.batches, done.units, done.left_out};
 }
 

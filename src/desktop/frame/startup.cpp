@@ -140,9 +140,13 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const fs::path& data_dir,
   if (!ids) return std::unexpected(app::map_storage_error(ids.error()));
   auto identity = storage::new_install_identity(std::move(ids->org_id), std::move(ids->branch_id),
                                                 std::move(ids->device_id));
-  return std::make_shared<app::AppState>(data_dir, std::move(identifier), std::move(version),
-                                         std::move(secrets), kdf, std::move(identity),
-                                         std::move(*db), std::move(drives));
+  auto state = std::make_shared<app::AppState>(data_dir, std::move(identifier), std::move(version),
+                                               std::move(secrets), kdf, std::move(identity),
+                                               std::move(*db), std::move(drives));
+  state->log_line = [log_path = log_path_for(data_dir)](std::string_view message) {
+    append_log_line(log_path, message);
+  };
+  return state;
 }
 
 std::shared_ptr<const BootState> app_setup(StartupOptions options) {

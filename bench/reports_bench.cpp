@@ -5,6 +5,7 @@
 // the end), and reports p50/p95 of both in milliseconds, their ratios, the rows and the size
 // of the JSON answer. BM_QuoteWhileReporting times quote_bill while another thread runs the
 // month's sales register without pause: the p95 there is what the counter waits at worst.
+// BM_Gstr1Quarter builds the GSTR-1 document of the last 91 days (the lock's whole hold).
 // Reports only read, but quoting needs the shop's settings, so the run is on a copy.
 //
 //   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain]
@@ -25,6 +26,7 @@
 #include <fmt/format.h>
 
 #include "app/frame/guards.hpp"
+#include "app/reports/gst_returns.hpp"
 #include "app/reports/report_runner.hpp"
 #include "app/sales/bill_quote.hpp"
 #include "app/settings/shop_settings.hpp"
@@ -142,6 +144,31 @@ void BM_Report(benchmark::State& state, Case c) {
   state.counters["answer_kb"] = static_cast<double>(bytes) / 1024.0;
 }
 
+// The GSTR-1 document of the last quarter, built under the lock as the command builds it; the
+// floor steps the quarter's bill lines and returns.
+void BM_Gstr1Quarter(benchmark::State& state) {
+  const std::string from = days_before(g->today, 91);
+  std::size_t bytes = 0;
+  bench::time_against_floor(
+      state,
+      [&] {
+        bool ok = false;
+        with_db([&](storage::Db& db) {
+          auto doc = app::build_gstr1_json(db, from, g->today, "32AAAAA0000A1Z5", "32", "122026");
+          ok = doc.has_value();
+          if (ok) bytes = doc->dump(2).size();
+        });
+        return ok;
+      },
+      [&] {
+        return floor_rows("SELECT l.gst_bp, l.hsn, l.name, l.units, l.total, l.taxable, l.igst, l.cgst, l.sgst, "
+                          "s.customer_gstin, s.customer_state, s.supply, s.grand_total FROM sales s JOIN sale_lines l "
+                          "ON l.sale_id = s.id WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.status = 'posted'",
+                          {from, g->today});
+      });
+  state.counters["file_kb"] = static_cast<double>(bytes) / 1024.0;
+}
+
 app::BillInput quote_input(std::int64_t n) {
   app::BillInput in;
   in.request_id = storage::new_row_id();
@@ -245,6 +272,7 @@ int main(int argc, char** argv) {
         ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("BM_Gstr1Quarter", BM_Gstr1Quarter)->Iterations(runs)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_QuoteWhileReporting", BM_QuoteWhileReporting)
       ->Arg(0)
       ->Arg(1)

@@ -36,6 +36,15 @@ constexpr BuilderRow kBuilders[] = {
     {"h1_register", &schedule_register},
     {"h_register", &schedule_register},
     {"x_register", &x_register},
+    {"gstr1_b2b", &gstr1_documents_report},
+    {"gstr1_b2cl", &gstr1_documents_report},
+    {"gstr1_b2cs", &gstr1_b2cs},
+    {"gstr1_cdnr", &gstr1_documents_report},
+    {"gstr1_hsn", &gstr1_hsn},
+    {"gstr1_exempt", &gstr1_exempt},
+    {"gstr1_docs", &gstr1_docs},
+    {"gstr3b", &gstr3b_report},
+    {"cmp08", &cmp08_report},
 };
 
 }  // namespace

@@ -66,5 +66,13 @@ AppResult<ReportResult> write_offs(storage::Db& db, const ReportContext& context
 // Registers
 AppResult<ReportResult> schedule_register(storage::Db& db, const ReportContext& context);
 AppResult<ReportResult> x_register(storage::Db& db, const ReportContext& context);
+// GST
+AppResult<ReportResult> gstr1_documents_report(storage::Db& db, const ReportContext& context);  // b2b, b2cl, cdnr
+AppResult<ReportResult> gstr1_b2cs(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> gstr1_hsn(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> gstr1_exempt(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> gstr1_docs(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> gstr3b_report(storage::Db& db, const ReportContext& context);
+AppResult<ReportResult> cmp08_report(storage::Db& db, const ReportContext& context);
 
 }  // namespace rv::app

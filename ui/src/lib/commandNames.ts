@@ -128,6 +128,8 @@ export const CORE_COMMANDS = [
   "expiry_board",
   "report_catalog",
   "run_report",
+  "export_report",
+  "gst_return_json",
 ] as const;
 
 export const PENDING_COMMANDS = [

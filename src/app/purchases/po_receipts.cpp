@@ -2,22 +2,13 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
+#include "app/purchases/purchase_orders.hpp"
 #include "domain/try.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
 namespace {
-
-domain::DomainResult<PoStatus> parse_po_status(std::string_view text) {
-  auto status = wire::enum_from_name<PoStatus>(text);
-  if (!status) {
-    return std::unexpected(domain::DomainError::invalid(fmt::format("order status {}", text)));
-  }
-  return *status;
-}
 
 storage::StorageResult<void> write_received(storage::Db& db, const Actor& actor,
                                             const PoLineReceived& line) {

@@ -116,6 +116,15 @@ class PurchaseTest : public MedicinesTest {
                              {"created_at", created_at}});
   }
 
+  // A line of a bill with only what the reorder and board queries read; qty 0 is a free pack.
+  storage::RowId bill_line_row(const storage::RowId& bill, const storage::RowId& medicine_id,
+                               std::int64_t qty, domain::Paise rate) {
+    return put("purchase_lines", {{"purchase_id", bill}, {"medicine_id", medicine_id},
+                                  {"qty", qty},          {"free", qty == 0 ? 1 : 0},
+                                  {"rate", rate},        {"pack_size", 10},
+                                  {"mrp", 1000},         {"units", 10}});
+  }
+
   Supplier load(const storage::RowId& id) {
     auto db = lock_db(app());
     auto s = load_supplier(**db, id);

@@ -121,7 +121,14 @@ export const PAGES = definePages([
     screen: () => import("../features/boards/BoardsPage"),
   },
 
-  { key: "purchases", path: "purchases", title: "Purchases", guard: hasPurchaseAccess, sidebar: { label: "Purchases", icon: PackagePlus } },
+  {
+    key: "purchases",
+    path: "purchases",
+    title: "Purchases",
+    guard: hasPurchaseAccess,
+    sidebar: { label: "Purchases", icon: PackagePlus },
+    screen: () => import("../features/purchases/PurchasesPage"),
+  },
   {
     key: "purchase-new",
     path: "purchase/new/:supplier?",
@@ -129,6 +136,7 @@ export const PAGES = definePages([
     guard: writesPurchases,
     otherwise: "purchases",
     lights: "purchases",
+    screen: () => import("../features/purchases/PurchaseEntryPage"),
   },
   {
     key: "purchase-receive",
@@ -138,7 +146,15 @@ export const PAGES = definePages([
     otherwise: "purchases",
     lights: "purchases",
   },
-  { key: "purchase", path: "purchase/:id", title: "Purchase bill", guard: hasPurchaseAccess, otherwise: "purchases", lights: "purchases" },
+  {
+    key: "purchase",
+    path: "purchase/:id",
+    title: "Purchase bill",
+    guard: hasPurchaseAccess,
+    otherwise: "purchases",
+    lights: "purchases",
+    screen: () => import("../features/purchases/PurchasePage"),
+  },
   { key: "pos", path: "pos", title: "Purchase orders", guard: hasPurchaseAccess, lights: "purchases" },
   { key: "po-new", path: "po/new/:supplier?", title: "New purchase order", guard: writesPurchases, otherwise: "pos", lights: "purchases" },
   { key: "po-edit", path: "po/:id/edit", title: "Edit purchase order", guard: writesPurchases, otherwise: "po", lights: "purchases" },
@@ -154,7 +170,14 @@ export const PAGES = definePages([
   },
   { key: "preturn", path: "preturn/:id", title: "Debit note", guard: hasPurchaseAccess, otherwise: "preturns", lights: "purchases" },
 
-  { key: "suppliers", path: "suppliers", title: "Suppliers", guard: hasPurchaseAccess, sidebar: { label: "Suppliers", icon: Truck } },
+  {
+    key: "suppliers",
+    path: "suppliers",
+    title: "Suppliers",
+    guard: hasPurchaseAccess,
+    sidebar: { label: "Suppliers", icon: Truck },
+    screen: () => import("../features/suppliers/SuppliersPage"),
+  },
   {
     key: "supplier",
     path: "supplier/:id",
@@ -163,6 +186,7 @@ export const PAGES = definePages([
     otherwise: "suppliers",
     fallbackUnchecked: true,
     lights: "suppliers",
+    screen: () => import("../features/suppliers/SupplierPage"),
   },
 
   {

@@ -126,6 +126,7 @@ export const CORE_COMMANDS = [
   "purchase_detail",
   "cancel_purchase",
   "expiry_board",
+  "purchase_board",
   "report_catalog",
   "run_report",
   "export_report",
@@ -133,5 +134,6 @@ export const CORE_COMMANDS = [
 ] as const;
 
 export const PENDING_COMMANDS = [
+  "repeat_bill",
   "mark_return_credit",
 ] as const;

@@ -1,13 +1,15 @@
 import { PageHeader, Tabs } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
 import { navigate } from "../../lib/route";
-import type { Can } from "../session/access";
+import { hasPurchaseAccess, type Can } from "../session/access";
 import { useSession } from "../session/SessionContext";
 import { ExpiryBoard } from "./ExpiryBoard";
 import { KhataBoard } from "./KhataBoard";
+import { PurchaseBoard } from "./PurchaseBoard";
 
 // The boards built so far, in tab order, each with who sees it.
 const TABS = [
+  { id: "purchases", label: "Purchases", shown: (can: Can) => hasPurchaseAccess(can) },
   { id: "expiry", label: "Expiry & returns", shown: () => true },
   { id: "khata", label: "Khata", shown: (can: Can) => can("customers_read") },
 ] as const;
@@ -22,6 +24,7 @@ export default function BoardsPage({ id }: PageProps) {
       {current ? (
         <div className="space-y-4">
           <Tabs tabs={tabs.map((t) => ({ id: t.id, label: t.label }))} value={current.id} onChange={(tab) => navigate(`boards/${tab}`)} />
+          {current.id === "purchases" && <PurchaseBoard />}
           {current.id === "expiry" && <ExpiryBoard />}
           {current.id === "khata" && <KhataBoard />}
         </div>

@@ -68,6 +68,35 @@ describe("the counter", () => {
     expect(byId("counter-customer-chosen").textContent).toContain("Owes ₹120.00 on khata");
   });
 
+  it("typed text saved as a customer from the list becomes the bill's customer", async () => {
+    core.search_customers = () => [];
+    core.save_customer = ({ input }) => ({ ...asha, ...(input as object), id: "c9", balance: 0, version: 1, active: true, credit_limit: 0, notes: "" });
+    mount();
+    await waitFor(() => expect(called("list_drafts").length).toBe(1));
+    fireEvent.focus(byId("counter-customer"));
+    fireEvent.change(byId("counter-customer"), { target: { value: "98470 11111" } });
+    fireEvent.mouseDown(await screen.findByText("Save “98470 11111” as a customer"));
+    await waitFor(() => expect(byId("customer-phone").value).toBe("98470 11111"));
+    fireEvent.change(byId("customer-name"), { target: { value: "Ravi" } });
+    fireEvent.click(byId("customer-save"));
+    await waitFor(() => expect(byId("counter-customer-chosen").textContent).toContain("Ravi"));
+    expect(called("save_customer")[0]!.input).toMatchObject({ name: "Ravi", phone: "98470 11111" });
+  });
+
+  it("repeats the customer's last bill, naming what is out of stock", async () => {
+    core.search_customers = () => [asha];
+    const benadryl = { ...dolo, id: "m2", name: "Benadryl", barcode: "" };
+    core.repeat_bill = ({ customer_id }) =>
+      customer_id === "c1" ? { bill_no: "PH/2627/000007", bill_date: "2026-12-01", lines: [{ medicine: benadryl, units: 20 }], skipped: ["Azee 500"] } : null;
+    mount();
+    await waitFor(() => expect(called("list_drafts").length).toBe(1));
+    fireEvent.focus(byId("counter-customer"));
+    fireEvent.mouseDown(await screen.findByText("Asha Nair"));
+    fireEvent.click(await screen.findByText("Repeat last bill"));
+    await waitFor(() => expect(toasts()).toContain("Added 1 from PH/2627/000007 (01 Dec 2026) · not in stock: Azee 500"));
+    expect(document.querySelector('[data-line="Benadryl"]')).toBeTruthy();
+  });
+
   it("a scanned code that no medicine carries adds nothing and says so", async () => {
     // A search by digits finds any medicine whose text holds them.
     core.list_medicines = () => ({ rows: [{ ...dolo, barcode: "8901000222" }] });

@@ -1,18 +1,20 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
-import { formatMoney } from "../../lib/formats";
+import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
 import { Badge, cx, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
-import type { CounterBill } from "./bill";
+import { CustomerDialog } from "../customers/CustomerDialog";
+import { isPhoneText } from "../customers/format";
+import { withRepeated, type CounterBill } from "./bill";
 import { RxPhotoStrip } from "./RxPhotoStrip";
-import { addPrescriber, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
+import { addPrescriber, repeatBill, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
 
 type SetBill = (change: (b: CounterBill) => CounterBill) => void;
+type Row = Customer | { save: string };
 
 const CUSTOMER_WAIT_MS = 120;
-const isPhoneText = (t: string) => /^[\d\s+]+$/.test(t);
 const clearedCustomer = {
   customer_id: null,
   customer_name: "",
@@ -25,6 +27,7 @@ const clearedCustomer = {
 /** Who the bill is for: a saved customer (with khata) or a walk-in by name or phone. */
 export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; setBill: SetBill; inputRef: React.RefObject<HTMLInputElement | null> }) {
   const { api, can } = useSession();
+  const toast = useToast();
   const walkIn = bill.party.customer_phone || bill.party.customer_name;
   const [text, setText] = useState<string | null>(null);
   const [asked, setAsked] = useState<string | null>(null);
@@ -36,11 +39,23 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
     enabled: asked !== null && can("customers_read"),
     placeholderData: keepPreviousData,
   });
-  const rows = asked !== null ? (search.data ?? []) : [];
+  const found = asked !== null ? (search.data ?? []) : [];
+  // The last row saves the typed text as a new customer, for those who may.
+  const typed = typing.trim();
+  const canSave = asked !== null && typed !== "" && can("customers_write");
+  const rows: Row[] = [...found, ...(canSave ? [{ save: typed }] : [])];
+  const [seed, setSeed] = useState<string | null>(null);
   // The rows on screen answer the text in the field only once its search has come back.
   const answered = asked === typing.trim() && !search.isFetching && !search.isPlaceholderData && search.data !== undefined;
   // An Enter typed before that answer: its first row is taken when the answer comes.
   const [waiting, setWaiting] = useState<string | null>(null);
+  const pick = (row: Row) => {
+    if ("save" in row) {
+      setSeed(row.save);
+      setAsked(null);
+      setWaiting(null);
+    } else choose(row);
+  };
   const choose = (c: Customer) => {
     setBill((b) => ({
       ...b,
@@ -59,12 +74,12 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
     setAsked(null);
     setWaiting(null);
   };
-  const nav = useListNav(rows, choose, () => setAsked(null));
+  const nav = useListNav(rows, pick, () => setAsked(null));
   useEffect(() => {
     if (waiting === null || !answered || waiting !== typing.trim()) return;
     setWaiting(null);
-    if (rows[0]) choose(rows[0]);
-  }, [waiting, answered, typing, rows]); // eslint-disable-line react-hooks/exhaustive-deps
+    if (found[0]) choose(found[0]);
+  }, [waiting, answered, typing, found]); // eslint-disable-line react-hooks/exhaustive-deps
   const onKeyDown = (e: React.KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter" && !e.shiftKey && !answered && asked !== null) {
       e.preventDefault();
@@ -91,6 +106,18 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
   };
   const saved = bill.party.customer_id !== null;
   const balance = bill.customer_balance ?? 0;
+  const repeat = async () => {
+    try {
+      const offer = await repeatBill(api, bill.party.customer_id!);
+      if (!offer) return toast("No earlier bill for this customer", "info");
+      const { added } = withRepeated(bill, offer);
+      setBill((b) => withRepeated(b, offer).bill);
+      const skipped = offer.skipped.length > 0 ? ` · not in stock: ${offer.skipped.join(", ")}` : "";
+      toast(`Added ${added} from ${offer.bill_no} (${formatIsoDate(offer.bill_date)})${skipped}`, skipped ? "warning" : "success");
+    } catch (e) {
+      toast(normalizeError(e).message, "error");
+    }
+  };
   return (
     <section className="rounded-xl border border-slate-200 bg-white p-3 text-sm" id="counter-customer-card">
       <div className="mb-2 flex items-center justify-between">
@@ -114,6 +141,9 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
           <div className="text-slate-700">{bill.party.customer_phone || "No phone"}</div>
           {balance > 0 && <div className="text-amber-700">Owes {formatMoney(balance)} on khata</div>}
           {balance < 0 && <div className="text-green-700">{formatMoney(-balance)} in advance</div>}
+          <button type="button" id="counter-repeat" className="mt-1 text-xs font-medium text-brand-700 hover:underline" onClick={() => void repeat()}>
+            Repeat last bill
+          </button>
         </div>
       ) : (
         <div className="relative">
@@ -138,20 +168,26 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
             <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" className="absolute inset-x-0 top-full z-20 mt-1 max-h-64 overflow-auto rounded-lg border border-slate-200 bg-white shadow-lg">
               {rows.map((c, i) => (
                 <div
-                  key={c.id}
-                  data-customer-row={c.name}
+                  key={"save" in c ? "save" : c.id}
+                  data-customer-row={"save" in c ? "save" : c.name}
                   {...nav.optionProps(i)}
                   onMouseDown={(e) => {
                     e.preventDefault();
-                    choose(c);
+                    pick(c);
                   }}
                   className={cx("flex cursor-pointer justify-between gap-2 px-3 py-1.5", i === nav.active ? "bg-brand-50" : "")}
                 >
-                  <span className="text-slate-900">{c.name}</span>
-                  <span className="text-xs text-slate-600">
-                    {c.phone || "—"}
-                    {c.balance > 0 && <span className="ml-1 text-amber-700">owes {formatMoney(c.balance)}</span>}
-                  </span>
+                  {"save" in c ? (
+                    <span className="text-brand-700">Save “{c.save}” as a customer</span>
+                  ) : (
+                    <>
+                      <span className="text-slate-900">{c.name}</span>
+                      <span className="text-xs text-slate-600">
+                        {c.phone || "—"}
+                        {c.balance > 0 && <span className="ml-1 text-amber-700">owes {formatMoney(c.balance)}</span>}
+                      </span>
+                    </>
+                  )}
                 </div>
               ))}
             </div>
@@ -159,6 +195,7 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
           {bill.party.customer_phone && <div className="mt-1 text-xs text-slate-600">Walk-in · {bill.party.customer_phone}</div>}
         </div>
       )}
+      {seed !== null && <CustomerDialog seed={seed} onSaved={choose} onClose={() => setSeed(null)} />}
     </section>
   );
 }

@@ -80,6 +80,23 @@ export function billLabel(bill: CounterBill): string {
   return "New bill";
 }
 
+/** A customer's earlier bill offered again (`repeat_bill`). */
+export interface RepeatOffer {
+  bill_no: string;
+  bill_date: string;
+  lines: { medicine: CounterMedicine; units: number }[];
+  skipped: string[];
+}
+
+/** The bill with the offered medicines it does not hold yet appended, and how many came. */
+export function withRepeated(bill: CounterBill, offer: RepeatOffer, newKey: () => string = () => crypto.randomUUID()): { bill: CounterBill; added: number } {
+  const held = new Set(bill.lines.map((l) => l.medicine.id));
+  const added = offer.lines
+    .filter((l) => !held.has(l.medicine.id))
+    .map((l): BillLine => ({ key: newKey(), medicine: l.medicine, units: l.units, batch_id: null, discount_bp: 0 }));
+  return { bill: { ...bill, lines: [...bill.lines, ...added] }, added: added.length };
+}
+
 /** Whether loose units may be typed for the medicine. */
 export const sellsLoose = (m: CounterMedicine) => m.sell_loose && m.pack_size > 1;
 

@@ -1,7 +1,7 @@
 import type { Caller } from "../../lib/api";
 import type { BillParty, PaymentMode } from "../../lib/vocab";
 import type { SaleReturn } from "../returns/calls";
-import type { BillInput, CounterMedicine } from "./bill";
+import type { BillInput, CounterMedicine, RepeatOffer } from "./bill";
 
 export interface QuoteSaleLine {
   medicine_id: string;
@@ -117,6 +117,7 @@ export const searchMedicines = (api: Caller, q: string) =>
 export const counterBatches = (api: Caller, medicineId: string) => api<CounterBatches>("counter_batches", { medicine_id: medicineId });
 export const quoteBill = (api: Caller, input: BillInput) => api<BillQuote>("quote_bill", { input });
 export const postBill = (api: Caller, input: BillInput) => api<SaleDetail>("post_bill", { input });
+export const repeatBill = (api: Caller, customerId: string) => api<RepeatOffer | null>("repeat_bill", { customer_id: customerId });
 export const counterUpiLink = (api: Caller, amount: number) => api<string | null>("counter_upi_link", { amount });
 export const billingMissing = (api: Caller) => api<string[]>("billing_missing");
 export const searchCustomers = (api: Caller, q: string) => api<Customer[]>("search_customers", { q });

@@ -8,4 +8,5 @@ export * from "./SupportLink";
 export * from "./WelcomeLayout";
 export * from "./cx";
 export * from "./useAttempt";
+export * from "./SearchBox";
 export * from "./ReasonChips";

@@ -1,0 +1,74 @@
+#include "app/purchases/reorder_list.hpp"
+
+#include <algorithm>
+
+#include "domain/try.hpp"
+#include "storage/row_reads.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::app {
+namespace {
+
+constexpr std::string_view kReorderSql =
+    "WITH stock AS (\n"
+    "  SELECT m.id, m.name, m.manufacturer, m.pack_label, m.pack_size, m.reorder_units,\n"
+    "    coalesce((SELECT sum(b.qty_units) FROM batches b WHERE b.medicine_id = m.id\n"
+    "      AND b.deleted_at IS NULL AND b.expiry >= ?1), 0) AS units\n"
+    "  FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 AND m.reorder_units > 0),\n"
+    "last AS (\n"
+    "  SELECT l.medicine_id, p.supplier_id, p.supplier_name, l.rate,\n"
+    "    row_number() OVER (PARTITION BY l.medicine_id ORDER BY p.received_date DESC, p.created_at DESC) AS n\n"
+    "  FROM purchase_lines l JOIN purchases p ON p.id = l.purchase_id\n"
+    "  WHERE p.status = 'posted' AND l.qty > 0),\n"
+    "ordered AS (\n"
+    "  SELECT ol.medicine_id, sum(max(ol.qty - ol.received, 0)) AS packs\n"
+    "  FROM purchase_order_lines ol JOIN purchase_orders o ON o.id = ol.po_id\n"
+    "  WHERE o.status IN ('open','partial') AND ol.deleted_at IS NULL AND o.deleted_at IS NULL\n"
+    "  GROUP BY ol.medicine_id)\n"
+    "SELECT s.id, s.name, s.manufacturer, s.pack_label, s.pack_size, s.units, s.reorder_units,\n"
+    "  l.supplier_id, l.supplier_name, l.rate, coalesce(o.packs, 0)\n"
+    "FROM stock s\n"
+    "LEFT JOIN last l ON l.medicine_id = s.id AND l.n = 1\n"
+    "LEFT JOIN ordered o ON o.medicine_id = s.id\n"
+    "WHERE s.units <= s.reorder_units AND (?2 = '' OR l.supplier_id = ?2)\n"
+    "ORDER BY (s.units * 1.0 / s.reorder_units), s.name COLLATE NOCASE\n"
+    "LIMIT 500";
+
+storage::StorageResult<ReorderLine> map_reorder_row(const storage::Stmt& s) {
+  ReorderLine line;
+  RV_ASSIGN(line.medicine_id, storage::column_row_id(s, 0));
+  line.name = s.text(1);
+  line.manufacturer = s.text(2);
+  line.pack_label = s.text(3);
+  line.pack_size = s.int64(4);
+  line.stock_units = s.int64(5);
+  line.reorder_units = s.int64(6);
+  RV_ASSIGN(line.last_supplier_id, storage::column_opt_row_id(s, 7));
+  line.last_supplier = s.opt_text(8);
+  line.last_rate = s.opt_int64(9);
+  line.on_order = s.int64(10);
+  line.suggest_packs = suggest_packs(line.stock_units, line.reorder_units, line.pack_size, line.on_order);
+  return line;
+}
+
+}  // namespace
+
+std::int64_t suggest_packs(std::int64_t stock_units, std::int64_t reorder_units,
+                           std::int64_t pack_size, std::int64_t on_order) {
+  const std::int64_t need = std::max<std::int64_t>(2 * reorder_units - stock_units, 0);
+  const std::int64_t pack = std::max<std::int64_t>(pack_size, 1);
+  const std::int64_t packs = (need + pack - 1) / pack;
+  const std::int64_t suggest = std::max<std::int64_t>(packs - on_order, 0);
+  return on_order <= 0 && suggest == 0 ? 1 : suggest;
+}
+
+storage::StorageResult<std::vector<ReorderLine>> load_reorder_list(
+    storage::Db& db, std::string_view expiry_from,
+    const std::optional<storage::RowId>& supplier_id) {
+  RV_ASSIGN(auto stmt, db.prepare(kReorderSql));
+  stmt.bind(1, expiry_from);
+  stmt.bind(2, supplier_id ? supplier_id->text() : std::string());
+  return storage::collect_rows(stmt, map_reorder_row);
+}
+
+}  // namespace rv::app

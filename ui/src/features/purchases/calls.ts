@@ -1,0 +1,202 @@
+import type { Caller } from "../../lib/api";
+import type { Supplier, SupplierPayMode } from "../suppliers/calls";
+
+export interface LineCalc {
+  gross: number;
+  discount: number;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  total: number;
+}
+
+export interface DocTotals {
+  gross: number;
+  discount: number;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  exact: number;
+  round_off: number;
+  grand_total: number;
+}
+
+export type Supply = "intra" | "inter" | "no_tax";
+
+/** One row of the bills table. */
+export interface PurchaseRow {
+  id: string;
+  grn_no: string;
+  received_date: string;
+  supplier_id: string;
+  supplier_name: string;
+  invoice_no: string;
+  invoice_date: string;
+  items: number;
+  total: number;
+  status: "posted" | "cancelled";
+  by_name: string | null;
+  due: number;
+  due_date: string;
+}
+
+export interface PurchasePage {
+  rows: PurchaseRow[];
+  total: number;
+  amount: number;
+}
+
+export interface PurchaseQuery {
+  from: string;
+  q: string;
+  supplier_id: string | null;
+  limit: number;
+}
+
+export interface Purchase {
+  id: string;
+  version: number;
+  created_at: number;
+  by_name: string | null;
+  grn_no: string;
+  received_date: string;
+  supplier_id: string;
+  supplier_name: string;
+  supplier_gstin: string;
+  supplier_state: string;
+  invoice_no: string;
+  invoice_date: string;
+  supply: Supply;
+  totals: DocTotals;
+  note: string;
+  status: "posted" | "cancelled";
+  cancel_reason: string | null;
+  cancelled_at: number | null;
+  po_id: string | null;
+  po_no: string | null;
+}
+
+export interface PurchaseLine {
+  id: string;
+  position: number;
+  medicine_id: string;
+  batch_id: string;
+  name: string;
+  hsn: string;
+  pack_size: number;
+  batch_no: string;
+  expiry: string;
+  mrp: number;
+  qty: number;
+  free: number;
+  units: number;
+  rate: number;
+  discount_bp: number;
+  gst_bp: number;
+  calc: LineCalc;
+  cost: number;
+  returned_units: number;
+}
+
+export interface PurchaseReturn {
+  id: string;
+  created_at: number;
+  by_name: string | null;
+  dn_no: string;
+  return_date: string;
+  supplier_id: string;
+  supplier_name: string;
+  reason: string;
+  totals: DocTotals;
+  note: string;
+  items: number;
+}
+
+export interface PurchaseDetail {
+  purchase: Purchase;
+  lines: PurchaseLine[];
+  supplier: Supplier;
+  due: number;
+  due_date: string;
+  overdue: boolean;
+  cancel_blocked: string | null;
+  returns: PurchaseReturn[];
+}
+
+export interface PurchaseLineInput {
+  medicine_id: string;
+  batch_no: string;
+  expiry: string;
+  mfg_date: null;
+  mrp: number;
+  sale: null;
+  qty: number;
+  free: number;
+  rate: number;
+  discount_bp: number;
+  gst_bp: number;
+}
+
+export interface PaidNow {
+  amount: number;
+  mode: SupplierPayMode;
+  pay_ref: string;
+}
+
+export interface PurchaseInput {
+  request_id: string;
+  supplier_id: string;
+  invoice_no: string;
+  invoice_date: string;
+  invoice_total: number | null;
+  lines: PurchaseLineInput[];
+  note: string;
+  paid: PaidNow | null;
+  po_id: string | null;
+}
+
+export interface LastBuy {
+  rate: number;
+  discount_bp: number;
+  gst_bp: number;
+  mrp: number;
+  supplier_name: string;
+  date: string;
+}
+
+export interface PurchaseQuoteLine {
+  name: string;
+  pack_size: number;
+  pack_label: string;
+  units: number;
+  gst_bp: number;
+  calc: LineCalc;
+  cost: number;
+  sale: number;
+  margin_bp: number;
+  adds_to_batch: boolean;
+  last_buy: LastBuy | null;
+  warnings: string[];
+}
+
+export interface PurchaseQuote {
+  supply: Supply;
+  lines: PurchaseQuoteLine[];
+  totals: DocTotals;
+  exact: number;
+  warnings: string[];
+}
+
+export const purchasesKey = (q: PurchaseQuery) => ["purchases", "list", q.from, q.q, q.limit] as const;
+export const supplierBillsKey = (supplierId: string) => ["purchases", "supplier", supplierId] as const;
+export const purchaseKey = (id: string) => ["purchase", id] as const;
+
+export const listPurchases = (api: Caller, q: PurchaseQuery) =>
+  api<PurchasePage>("list_purchases", { query: { from: q.from, to: "", q: q.q, supplier_id: q.supplier_id, status: null, limit: q.limit, offset: 0 } });
+export const purchaseDetail = (api: Caller, id: string) => api<PurchaseDetail>("purchase_detail", { id });
+export const cancelPurchase = (api: Caller, id: string, version: number, reason: string) =>
+  api<PurchaseDetail>("cancel_purchase", { id, version, reason });
+export const quotePurchase = (api: Caller, input: PurchaseInput) => api<PurchaseQuote>("quote_purchase", { input });
+export const postPurchase = (api: Caller, input: PurchaseInput) => api<PurchaseDetail>("post_purchase", { input });

@@ -1,0 +1,119 @@
+import { useEffect, useState } from "react";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
+import { formatIsoDate } from "../../lib/formats";
+import { rowKeys, rowProps } from "../../lib/keys";
+import { navigate } from "../../lib/route";
+import { Badge, Button, Card, EmptyState, ErrorBox, Loading, PageHeader, SearchBox, Segmented, cx } from "../../lib/kit";
+import { owedLine } from "../purchases/PurchasesPage";
+import { useSession } from "../session/SessionContext";
+import { listSuppliers, suppliersKey } from "./calls";
+import { balanceWords } from "./format";
+import { SupplierForm } from "./SupplierForm";
+
+const PAGE_ROWS = 100;
+const SHOW = [
+  { value: "all", label: "All" },
+  { value: "owe", label: "We owe" },
+] as const;
+
+function emptyTitle(text: string, owe: boolean): string {
+  if (text) return `No supplier matches “${text}”`;
+  return owe ? "Nothing owed" : "No suppliers yet";
+}
+
+export default function SuppliersPage() {
+  const { api, can } = useSession();
+  const [typed, setTyped] = useState("");
+  const [text, setText] = useState("");
+  const [show, setShow] = useState<"all" | "owe">("all");
+  const [limit, setLimit] = useState(PAGE_ROWS);
+  const [adding, setAdding] = useState(false);
+
+  useEffect(() => {
+    const wait = setTimeout(() => setText(typed.trim()), 150);
+    return () => clearTimeout(wait);
+  }, [typed]);
+
+  const query = { q: text, dues_only: show === "owe", include_inactive: show === "all", limit };
+  const page = useQuery({ queryKey: suppliersKey(query), queryFn: () => listSuppliers(api, query), placeholderData: keepPreviousData });
+  const rows = page.data?.rows ?? [];
+  const cell = "px-3 py-2";
+
+  return (
+    <div data-screen="suppliers">
+      <PageHeader
+        title="Suppliers"
+        subtitle={page.data ? owedLine(page.data, "Nothing owed to any supplier") : undefined}
+        actions={
+          can("purchases_write") && (
+            <Button id="supplier-new" onClick={() => setAdding(true)}>
+              New supplier
+            </Button>
+          )
+        }
+      />
+      <div className="mb-3 flex flex-wrap items-center gap-3">
+        <SearchBox id="suppliers-search" label="Search suppliers" placeholder="Name, GSTIN or phone" value={typed} onChange={setTyped} />
+        <Segmented
+          id="suppliers-show"
+          label="Show"
+          size="sm"
+          value={show}
+          onChange={(v) => {
+            setShow(v);
+            setLimit(PAGE_ROWS);
+          }}
+          options={SHOW}
+        />
+      </div>
+      <ErrorBox error={page.error} id="suppliers-error" />
+      <Card padded={false}>
+        {page.isPending ? (
+          <Loading />
+        ) : rows.length === 0 ? (
+          <EmptyState title={emptyTitle(text, show === "owe")} text="Add your distributors with their GSTIN and drug licence, then enter purchase bills against them." />
+        ) : (
+          <div className="max-h-[calc(100vh-16rem)] overflow-auto" onKeyDown={rowKeys}>
+            <table className="w-full text-sm" id="suppliers-table">
+              <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
+                <tr>
+                  <th className={cell}>Name</th>
+                  <th className={cell}>GSTIN</th>
+                  <th className={cell}>Phone</th>
+                  <th className={cell}>Credit</th>
+                  <th className={cell}>Last bill</th>
+                  <th className={cx(cell, "text-right")}>We owe</th>
+                </tr>
+              </thead>
+              <tbody className={cx("divide-y divide-slate-100", page.isPlaceholderData && "opacity-60")}>
+                {rows.map((s) => (
+                  <tr key={s.id} {...rowProps(() => navigate(`supplier/${s.id}`))} data-supplier={s.name} className={cx(!s.active && "opacity-60")}>
+                    <td className={cell}>
+                      <span className="font-medium text-slate-900">{s.name}</span> {!s.active && <Badge>Off</Badge>}
+                      {!s.dl_no && <div className="text-[11px] text-amber-700">no DL on file</div>}
+                    </td>
+                    <td className={cx(cell, "font-mono text-xs")}>{s.gstin || "—"}</td>
+                    <td className={cx(cell, "font-mono text-xs")}>{s.phone || "—"}</td>
+                    <td className={cell}>{s.credit_days > 0 ? `${s.credit_days} days` : "On delivery"}</td>
+                    <td className={cell}>{s.last_purchase_at ? formatIsoDate(s.last_purchase_at) : "—"}</td>
+                    <td className={cx(cell, "text-right font-medium", s.balance > 0 ? "text-amber-700" : s.balance < 0 ? "text-green-700" : "text-slate-500")}>
+                      {balanceWords(s.balance)}
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          </div>
+        )}
+      </Card>
+      {page.data && rows.length < page.data.total && (
+        <div className="mt-3 text-center">
+          <Button id="suppliers-more" variant="secondary" onClick={() => setLimit((n) => n + PAGE_ROWS)}>
+            Show more
+          </Button>
+        </div>
+      )}
+      {adding && <SupplierForm supplier={null} onClose={() => setAdding(false)} onSaved={(s) => navigate(`supplier/${s.id}`)} />}
+    </div>
+  );
+}

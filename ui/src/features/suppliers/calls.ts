@@ -1,0 +1,123 @@
+import type { Caller } from "../../lib/api";
+import type { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
+import type { ShopSettings } from "../shop-settings/calls";
+
+export type SupplierPayMode = keyof typeof SUPPLIER_PAY_MODE_LABELS;
+
+/** One supplier as the core answers it; balance above zero is what the shop owes. */
+export interface Supplier {
+  id: string;
+  name: string;
+  contact_person: string;
+  phone: string;
+  email: string;
+  address: string;
+  gstin: string;
+  state_code: string;
+  dl_no: string;
+  credit_days: number;
+  notes: string;
+  active: boolean;
+  version: number;
+  balance: number;
+  last_purchase_at: string | null;
+}
+
+export interface SupplierFields {
+  name: string;
+  contact_person: string;
+  phone: string;
+  email: string;
+  address: string;
+  gstin: string;
+  state_code: string;
+  dl_no: string;
+  credit_days: number;
+  notes: string;
+}
+
+export interface SupplierPage {
+  rows: Supplier[];
+  total: number;
+  total_due: number;
+  with_dues: number;
+}
+
+export interface SupplierQuery {
+  q: string;
+  dues_only: boolean;
+  include_inactive: boolean;
+  limit: number;
+}
+
+export type LedgerKind = "opening" | "purchase" | "payment" | "return" | "cancel" | "adjust";
+
+export interface LedgerRow {
+  date: string;
+  at: number;
+  kind: LedgerKind;
+  amount: number;
+  mode: SupplierPayMode | null;
+  pay_ref: string;
+  note: string;
+  reference: string;
+  purchase_id: string | null;
+  return_id: string | null;
+  payment_id: string | null;
+  balance: number;
+  by_name: string | null;
+}
+
+export interface SupplierStatement {
+  supplier: Supplier;
+  from: string;
+  to: string;
+  opening: number;
+  rows: LedgerRow[];
+  closing: number;
+  debits: number;
+  credits: number;
+}
+
+export interface SupplierVoucher {
+  payment: {
+    id: string;
+    supplier_id: string;
+    voucher_no: string;
+    date: string;
+    amount: number;
+    mode: SupplierPayMode;
+    pay_ref: string;
+    note: string;
+    by_name: string | null;
+  };
+  supplier: Supplier;
+  shop: ShopSettings;
+  balance_after: number;
+  amount_words: string;
+  printed_by: string;
+}
+
+export const suppliersKey = (query: SupplierQuery) => ["suppliers", "list", query.q, query.dues_only, query.limit] as const;
+export const supplierKey = (id: string) => ["supplier", id] as const;
+export const ledgerKey = (id: string, from: string) => ["suppliers", "ledger", id, from] as const;
+
+export const listSuppliers = (api: Caller, query: SupplierQuery) =>
+  api<SupplierPage>("list_suppliers", { query: { ...query, offset: 0 } });
+export const getSupplier = (api: Caller, id: string) => api<Supplier>("get_supplier", { id });
+export const saveSupplier = (
+  api: Caller,
+  id: [string, number] | null,
+  input: SupplierFields,
+  active: boolean,
+  openingDue: number | null,
+) => api<Supplier>("save_supplier", { id, input, active, opening_due: openingDue });
+export const supplierLedger = (api: Caller, supplierId: string, from: string) =>
+  api<SupplierStatement>("supplier_ledger", { supplier_id: supplierId, from, to: "" });
+export const paySupplier = (
+  api: Caller,
+  input: { request_id: string; supplier_id: string; amount: number; mode: SupplierPayMode; pay_ref: string; note: string },
+) => api<SupplierVoucher>("pay_supplier", { input });
+export const supplierVoucher = (api: Caller, id: string) => api<SupplierVoucher>("supplier_voucher", { id });
+export const adjustSupplier = (api: Caller, supplierId: string, amount: number, reason: string) =>
+  api<Supplier>("adjust_supplier", { supplier_id: supplierId, amount, reason });

@@ -1,0 +1,191 @@
+import { useEffect, useState, type FormEvent } from "react";
+import { useQueryClient } from "@tanstack/react-query";
+import { formatMoney, parseRupees } from "../../lib/formats";
+import { Button, Dialog, ErrorBox, Field, ReasonChips, Segmented, Switch, TextInput, useAttempt, useToast } from "../../lib/kit";
+import { newRequestId } from "../customers/dialogs";
+import { hundredthsText } from "../purchases/entry";
+import { useSession } from "../session/SessionContext";
+import { adjustSupplier, paySupplier, supplierKey, type Supplier, type SupplierPayMode } from "./calls";
+import { balanceWords, paidToast } from "./format";
+import { PayModeChooser } from "./PayModeChooser";
+import { printVoucher } from "./VoucherSheet";
+
+/** What changes after money moves on a supplier's account. */
+function useRefreshSupplier(supplierId: string) {
+  const client = useQueryClient();
+  return (sales: boolean) => {
+    void client.invalidateQueries({ queryKey: ["suppliers"] });
+    void client.invalidateQueries({ queryKey: supplierKey(supplierId) });
+    void client.invalidateQueries({ queryKey: ["purchases"] });
+    void client.invalidateQueries({ queryKey: ["board", "purchases"] });
+    if (sales) void client.invalidateQueries({ queryKey: ["sales", "today"] });
+  };
+}
+
+export function PayDialog({
+  supplier,
+  print,
+  onPrintChange,
+  onClose,
+}: {
+  supplier: Supplier;
+  print: boolean;
+  onPrintChange: (on: boolean) => void;
+  onClose: () => void;
+}) {
+  const { api } = useSession();
+  const toast = useToast();
+  const refresh = useRefreshSupplier(supplier.id);
+  // One request id for the dialog's life: a save repeated after a lost answer can't pay twice.
+  const [requestId] = useState(newRequestId);
+  const owed = supplier.balance;
+  const [amount, setAmount] = useState(() => (owed > 0 ? hundredthsText(owed) : ""));
+  const [mode, setMode] = useState<SupplierPayMode>("bank");
+  const [ref, setRef] = useState("");
+  const [note, setNote] = useState("");
+  const { busy, error, setError, attempt } = useAttempt();
+  const typed = parseRupees(amount);
+  const excess = owed > 0 && typed !== null && typed > owed ? typed - owed : 0;
+  // Runs after the dialog's own first focus (children's effects run first), so the amount takes the keys.
+  useEffect(() => document.getElementById("pay-amount")?.focus(), []);
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (typed === null || typed <= 0) {
+      setError({ code: "validation", message: "Enter the amount paid, like 5000 or 4999.50" });
+      return;
+    }
+    const voucher = await attempt(() =>
+      paySupplier(api, { request_id: requestId, supplier_id: supplier.id, amount: typed, mode, pay_ref: ref, note }),
+    );
+    if (!voucher) return;
+    toast(paidToast(voucher.payment.amount, voucher.payment.voucher_no, voucher.supplier.balance), "success");
+    refresh(true);
+    onClose();
+    if (print) {
+      try {
+        await printVoucher(voucher);
+      } catch {
+        toast("The voucher didn't print — print it again from the ledger", "error");
+      }
+    }
+  };
+
+  return (
+    <Dialog
+      open
+      title={`Pay ${supplier.name}`}
+      onClose={onClose}
+      id="pay-dialog"
+      footer={
+        <>
+          <Button variant="secondary" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button id="pay-save" type="submit" form="pay-form" busy={busy}>
+            Save payment
+          </Button>
+        </>
+      }
+    >
+      <form id="pay-form" onSubmit={submit} className="space-y-4">
+        {owed > 0 ? (
+          <p className="text-sm text-slate-700">
+            You owe <b className="text-amber-700">{formatMoney(owed)}</b>. Oldest bills are cleared first.
+          </p>
+        ) : (
+          <p className="text-sm text-slate-700">Nothing is owed — this will be an advance.</p>
+        )}
+        <Field label="Amount paid (₹)">
+          <TextInput id="pay-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
+        </Field>
+        {excess > 0 && <p className="text-sm text-amber-700">{formatMoney(excess)} more than owed will be kept as an advance.</p>}
+        <Field label="Paid by">
+          <PayModeChooser id="pay-mode" value={mode} onChange={setMode} />
+        </Field>
+        {mode === "cash" && <p className="text-xs text-slate-600">Cash paid here comes off today's cash in drawer.</p>}
+        <Field label={mode === "cheque" ? "Cheque number" : "Reference"} hint={mode === "cheque" ? undefined : "UTR / transaction ID"}>
+          <TextInput id="pay-ref" maxLength={60} autoComplete="off" value={ref} onChange={(e) => setRef(e.target.value)} />
+        </Field>
+        <Field label="Note" hint="Printed on the voucher, e.g. against bills 101, 102">
+          <TextInput id="pay-note" maxLength={120} value={note} onChange={(e) => setNote(e.target.value)} />
+        </Field>
+        <Switch id="pay-print" checked={print} onChange={onPrintChange} label="Print a payment voucher" hint="For the supplier's salesman to sign." />
+        <ErrorBox error={error} id="pay-error" />
+      </form>
+    </Dialog>
+  );
+}
+
+export function CorrectionDialog({ supplier, onClose }: { supplier: Supplier; onClose: () => void }) {
+  const { api } = useSession();
+  const toast = useToast();
+  const refresh = useRefreshSupplier(supplier.id);
+  const [direction, setDirection] = useState<"less" | "more">("less");
+  const [amount, setAmount] = useState("");
+  const [reason, setReason] = useState("");
+  const { busy, error, setError, attempt } = useAttempt();
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (reason.trim() === "") return;
+    const paise = parseRupees(amount);
+    if (paise === null || paise <= 0) {
+      setError({ code: "validation", message: "Enter the amount, like 50 or 49.50" });
+      return;
+    }
+    const saved = await attempt(() => adjustSupplier(api, supplier.id, direction === "less" ? -paise : paise, reason));
+    if (!saved) return;
+    toast(`Corrected · you now owe ${balanceWords(saved.balance)}`, "success");
+    refresh(false);
+    onClose();
+  };
+
+  return (
+    <Dialog
+      open
+      title={`Correct what you owe ${supplier.name}`}
+      onClose={onClose}
+      id="supplier-correction-dialog"
+      footer={
+        <>
+          <Button variant="secondary" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button id="supplier-correction-save" type="submit" form="supplier-correction-form" busy={busy} disabled={reason.trim() === ""}>
+            Save correction
+          </Button>
+        </>
+      }
+    >
+      <form id="supplier-correction-form" onSubmit={submit} className="space-y-4">
+        <p className="text-sm text-slate-600">
+          For money that isn't a bill or a payment. It stays in the ledger with the reason, and in the activity log.
+        </p>
+        <Field label="Direction">
+          <Segmented
+            id="supplier-correction-direction"
+            label="Direction"
+            value={direction}
+            onChange={setDirection}
+            options={[
+              { value: "less", label: "We owe less" },
+              { value: "more", label: "We owe more" },
+            ]}
+          />
+        </Field>
+        <Field label="Amount (₹)">
+          <TextInput id="supplier-correction-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
+        </Field>
+        <div className="flex flex-col gap-1.5">
+          <label htmlFor="supplier-correction-reason" className="text-xs font-semibold tracking-wide text-slate-600 uppercase">
+            Reason
+          </label>
+          <ReasonChips list="supplierAdjust" value={reason} onPick={setReason} />
+          <TextInput id="supplier-correction-reason" maxLength={200} value={reason} onChange={(e) => setReason(e.target.value)} />
+        </div>
+        <ErrorBox error={error} id="supplier-correction-error" />
+      </form>
+    </Dialog>
+  );
+}

@@ -146,13 +146,14 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     await click(driver, "#login-submit");
     await shown(driver, '[data-screen="shell"]');
     assert.equal(await textOf(driver, "#shell-user-name"), owner.name);
-    await shown(driver, 'main[data-page="today"] [data-not-available]');
+    await shown(driver, 'main[data-page="today"] [data-screen="today"]');
     const entries = await sidebar(driver);
     for (const route of [...CASHIER_ENTRIES, ...ADMIN_ONLY]) {
       assert.ok(entries.includes(route), `the owner's sidebar lacks ${route}: ${entries}`);
     }
     await openPage(driver, "users", "users", '[data-screen="staff"]');
     await openPage(driver, "shop-settings", "shop-settings", '[data-screen="shop-settings"]');
+    await openPage(driver, "reports", "reports");
     await screenshot(driver, "flow-05-owner-shell");
   });
 
@@ -262,7 +263,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     assert.equal(await textOf(driver, "#shell-user-name"), cashier.name);
     await shown(driver, 'main[data-page="customers"] [data-screen="customers"]');
     await openPage(driver, "day-close", "day-close", "[data-screen=\"day-close\"]");
-    await openPage(driver, "home", "today");
+    await openPage(driver, "home", "today", '[data-screen="today"]');
     await screenshot(driver, "flow-10-unlocked");
 
     // The core still knows the session's token: a second unlock succeeds (an unknown token's

@@ -68,7 +68,13 @@ const readsCustomers = (c: Can) => c("customers_read");
 const writesPurchases = (c: Can) => hasPurchaseAccess(c) && c("purchases_write");
 
 export const PAGES = definePages([
-  { key: "today", path: "home", title: "Today", sidebar: { label: "Today", icon: House } },
+  {
+    key: "today",
+    path: "home",
+    title: "Today",
+    sidebar: { label: "Today", icon: House },
+    screen: () => import("../features/today/TodayPage"),
+  },
   {
     key: "counter",
     path: "counter",

@@ -1,5 +1,5 @@
 import { formatIsoDate, formatMoney } from "../../lib/formats";
-import { printDocument } from "../../lib/print";
+import { printDocument, type PrintOutcome } from "../../lib/print";
 import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
 import type { SupplierVoucher } from "./calls";
 import { payModeLabel } from "./format";
@@ -55,6 +55,6 @@ export function VoucherSheet({ voucher }: { voucher: SupplierVoucher }) {
   );
 }
 
-export function printVoucher(voucher: SupplierVoucher): Promise<void> {
+export function printVoucher(voucher: SupplierVoucher): Promise<PrintOutcome> {
   return printDocument(<VoucherSheet voucher={voucher} />, { size: "A5", margin: "10mm" }, null, "bill");
 }

@@ -1,5 +1,7 @@
 #include "synthetic_shop.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -506,10 +508,11 @@ std::filesystem::path default_shop_folder(const ShopSize& size) {
 OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSize& size) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path path = folder / "rivano.db";
-  const std::filesystem::path partial = folder / "rivano.db.partial";
+  // Each builder writes a file of its own (two benchmarks may build one shop at once) and
+  // renames it when whole, so an interrupted or a rival build is never reused or removed.
+  const std::filesystem::path partial = folder / fmt::format("rivano.db.partial-{}", ::getpid());
   ShopFacts facts;
   if (!std::filesystem::exists(path)) {
-    // Built under another name and renamed when whole, so an interrupted build is never reused.
     std::filesystem::remove(partial);
     auto db = must(storage::open_database(partial, kShopKey), "open");
     must(storage::migrate_new_database(db), "migrate");

@@ -121,13 +121,23 @@ export function chainedSteps(driverOf, prefix) {
 // The native file chooser lies outside the page the driver reaches: the page's next open-file
 // (or, with kind "save", save-file) request is answered with `path`, as the chooser would.
 export async function answerNextFileDialog(driver, path, kind = "open") {
+  // Answered on the handlers' shared prototype, as countPrints does: WebKit may hand out a new
+  // handler object on each look-up, and one patched object would then be passed by.
   await driver.executeScript(`
-    const handler = window.webkit.messageHandlers.rivano_dialog;
-    const post = handler.postMessage.bind(handler);
-    handler.postMessage = (message) => {
-      handler.postMessage = post;
-      return message.kind === arguments[1] ? Promise.resolve(JSON.stringify({ ok: true, value: arguments[0] })) : post(message);
-    };`, path, kind);
+    const proto = Object.getPrototypeOf(window.webkit.messageHandlers.rivano_dialog);
+    if (!proto.__dialogPost) {
+      const earlier = proto.postMessage;
+      proto.__dialogPost = earlier;
+      proto.postMessage = function (m) {
+        const next = window.__fileAnswer;
+        if (next && m && m.cmd === undefined && m.kind === next.kind) {
+          window.__fileAnswer = null;
+          return Promise.resolve(JSON.stringify({ ok: true, value: next.path }));
+        }
+        return earlier.call(this, m);
+      };
+    }
+    window.__fileAnswer = { path: arguments[0], kind: arguments[1] };`, path, kind);
 }
 
 // The system's print window lies outside the page the driver reaches, and one left open keeps

@@ -36,31 +36,24 @@ function startForm(detail: RxOrderDetail | null): RxForm {
 
 function LineRow({ line, onChange, onRemove }: { line: FormLine; onChange: (change: Partial<FormLine>) => void; onRemove: () => void }) {
   const m = line.medicine;
-  return (
-    <li data-form-line={m.name} className="flex flex-wrap items-center gap-2 px-3 py-2">
-      <span className="min-w-40 flex-1 text-sm font-medium text-slate-900">{m.name}</span>
+  const count = (key: "packs" | "loose", label: string, unit: string) => (
+    <span className="flex items-center gap-1.5">
       <TextInput
         inputMode="numeric"
-        aria-label={`${m.name} packs`}
+        aria-label={`${m.name} ${label}`}
         autoComplete="off"
         className="w-16"
-        value={line.packs}
-        onChange={(e) => onChange({ packs: e.target.value })}
+        value={line[key]}
+        onChange={(e) => onChange({ [key]: e.target.value })}
       />
-      <span className="text-xs text-slate-600">{m.pack_unit || "pack"}</span>
-      {hasLoose(m) && (
-        <>
-          <TextInput
-            inputMode="numeric"
-            aria-label={`${m.name} loose`}
-            autoComplete="off"
-            className="w-16"
-            value={line.loose}
-            onChange={(e) => onChange({ loose: e.target.value })}
-          />
-          <span className="text-xs text-slate-600">{m.loose_unit || "loose"}</span>
-        </>
-      )}
+      <span className="w-12 truncate text-xs text-slate-600">{unit}</span>
+    </span>
+  );
+  return (
+    <li data-form-line={m.name} className="grid grid-cols-[minmax(8rem,1fr)_auto_auto_auto_auto] items-center gap-2 px-3 py-2">
+      <span className="text-sm font-medium text-slate-900">{m.name}</span>
+      {count("packs", "packs", m.pack_unit || "pack")}
+      {hasLoose(m) ? count("loose", "loose", m.loose_unit || "loose") : <span />}
       <TextInput
         aria-label={`${m.name} note`}
         placeholder="Note"
@@ -205,7 +198,16 @@ export function OrderForm({ detail, onClose, onSaved }: { detail: RxOrderDetail 
         </div>
         <section className="space-y-2">
           <h3 className="text-xs font-semibold tracking-wide text-slate-600 uppercase">Medicines</h3>
-          <ItemSearch id="rx-item-search" inputRef={search} onPick={add} />
+          {/* While the search holds text, its Enter and Escape belong to it, not to the form or the dialog. */}
+          <div
+            onKeyDown={(e) => {
+              if ((e.target as HTMLInputElement).value === "") return;
+              if (e.key === "Enter") e.preventDefault();
+              if (e.key === "Escape") e.stopPropagation();
+            }}
+          >
+            <ItemSearch id="rx-item-search" inputRef={search} onPick={add} />
+          </div>
           {form.lines.length > 0 && (
             <ul className="divide-y divide-slate-100 rounded-lg border border-slate-200">
               {form.lines.map((line, i) => (

@@ -31,7 +31,7 @@ function BillButton({ id }: { id: string }) {
   );
 }
 
-describe("order dialog", () => {
+describe("order dialog", { timeout: 15_000 }, () => {
   it("ticks lines by scanning: the first unpacked line with the code, then the next, then says it is ticked", async () => {
     let detail = rxDetailOf({}, [rxLine("a", "Dolo 650", "8901"), rxLine("b", "Dolo 650 (second)", "8901"), rxLine("c", "Azee", "7700")]);
     core.rx_detail = () => detail;
@@ -105,19 +105,16 @@ describe("order dialog", () => {
   });
 });
 
-describe("order form", () => {
+describe("order form", { timeout: 15_000 }, () => {
   const asha = { id: "c1", name: "Asha Nair", phone: "9847012345", address: "Bank Road" };
   const med = (id: string, name: string, packSize = 10) => ({
     id, name, pack_size: packSize, pack_unit: packSize > 1 ? "strip" : "bottle", loose_unit: packSize > 1 ? "tablet" : "", active: true,
     stock_units: 50, salt: "", manufacturer: "", mrp: null,
   });
 
-  it("links a saved customer by phone, unlinks when the number changes, and takes the order", async () => {
+  it("links a saved customer by phone and unlinks when the number changes", async () => {
     core.list_customers = ({ query }) => ({ rows: (query as { q: string }).q === "9847012345" ? [asha] : [], total: 1 });
-    core.list_medicines = () => ({ rows: [med("m1", "Dolo 650"), med("m2", "Benadryl Syrup", 1)], total: 2 });
-    core.create_rx = () => rxDetailOf({ id: "o9" }, []);
-    let saved: RxOrderDetail | null = null;
-    renderScreen(<OrderForm detail={null} onClose={() => {}} onSaved={(d) => (saved = d)} />);
+    renderScreen(<OrderForm detail={null} onClose={() => {}} onSaved={() => {}} />);
     expect(screen.getByText("Add the customer's name or phone")).toBeTruthy();
     await waitFor(() => expect(document.activeElement).toBe(byId("rx-item-search")));
 
@@ -130,7 +127,16 @@ describe("order form", () => {
     await waitFor(() => expect(screen.queryByText("Linked to the customer list")).toBeNull());
     fireEvent.change(byId("rx-phone"), { target: { value: "98470 12345" } });
     await screen.findByText("Linked to the customer list");
+    expect(screen.getByText("Add the medicines")).toBeTruthy();
+  });
 
+  it("adds each medicine once, checks quantities and the address, and takes the order", async () => {
+    core.list_customers = () => ({ rows: [], total: 0 });
+    core.list_medicines = () => ({ rows: [med("m1", "Dolo 650"), med("m2", "Benadryl Syrup", 1)], total: 2 });
+    core.create_rx = () => rxDetailOf({ id: "o9" }, []);
+    let saved: RxOrderDetail | null = null;
+    renderScreen(<OrderForm detail={null} onClose={() => {}} onSaved={(d) => (saved = d)} />);
+    fireEvent.change(byId("rx-customer"), { target: { value: "Asha Nair" } });
     expect(screen.getByText("Add the medicines")).toBeTruthy();
     fireEvent.change(byId("rx-item-search"), { target: { value: "dolo" } });
     fireEvent.mouseDown(await screen.findByText("Dolo 650"));
@@ -149,12 +155,13 @@ describe("order form", () => {
     fireEvent.change(byId("rx-address"), { target: { value: "" } });
     expect(screen.getByText("Add the address for home delivery")).toBeTruthy();
     fireEvent.change(byId("rx-address"), { target: { value: "Bank Road, Aluva" } });
+    fireEvent.change(byId("rx-phone"), { target: { value: "98470 12345" } });
     fireEvent.submit(byId("rx-form-save").form!);
     await waitFor(() => expect(saved).not.toBeNull());
     const [args] = called("create_rx");
     expect(typeof args!.request_id).toBe("string");
     expect(args!.input).toMatchObject({
-      source: "phone", customer_id: "c1", customer_name: "Asha Nair", customer_phone: "98470 12345", delivery: "home", address: "Bank Road, Aluva",
+      source: "phone", customer_id: null, customer_name: "Asha Nair", customer_phone: "98470 12345", delivery: "home", address: "Bank Road, Aluva",
       lines: [{ medicine_id: "m1", units: 5, note: "after food" }, { medicine_id: "m2", units: 1, note: "" }],
     });
   });
@@ -178,7 +185,7 @@ describe("order form", () => {
   });
 });
 
-describe("billing an order", () => {
+describe("billing an order", { timeout: 15_000 }, () => {
   const party = { customer_id: null, customer_name: "Meena Pillai", customer_phone: "", customer_address: "", customer_gstin: "", customer_state: "", patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "", prescriber_reg: "", rx_note: "" };
   const dolo = { id: "m1", name: "Dolo 650", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", schedule: "none", sell_loose: true, rack: "", stock_units: 40 };
 

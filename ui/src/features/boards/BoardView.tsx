@@ -168,6 +168,7 @@ export function BoardView({ board, loading, error, columns, dateWord, onOpen, on
         setExpanded((s) => new Set(s).add(card.column));
         setRinged(card.key);
         focusCard(card.key);
+        onOpen(card);
       } else if (exact.length > 1) {
         toast(`${exact.length} cards have ${text} — showing them`, "info");
       } else if (shown.length === 0) {

@@ -55,6 +55,18 @@ describe("prescription-order board", { timeout: 15_000 }, () => {
     expect(called("move_rx")[1]).toMatchObject({ id: "o2", version: 2, to: "ready", reason: "" });
   });
 
+  it("opens the one order a scanned code names; a code on several shows them with a note", async () => {
+    renderScreen(<RxBoard />);
+    await screen.findByText("Customer 1");
+    fireEvent.change(byId("board-search"), { target: { value: "8901" } });
+    fireEvent.keyDown(byId("board-search"), { key: "Enter" });
+    expect(await screen.findByText("4 cards have 8901 — showing them")).toBeTruthy();
+    fireEvent.change(byId("board-search"), { target: { value: "phrx/2526/000002" } });
+    fireEvent.keyDown(byId("board-search"), { key: "Enter" });
+    expect(await screen.findByText("Order No o2")).toBeTruthy();
+    expect(byId("board-search").value).toBe("");
+  });
+
   it("bills an order moved to Delivered", async () => {
     core.rx_bill_start = () => ({ bill_request_id: "req-o2", party: {}, lines: [], skipped: [] });
     renderScreen(<RxBoard />);

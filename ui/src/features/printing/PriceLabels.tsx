@@ -69,7 +69,9 @@ export function PriceLabels({ items, settings: s }: { items: LabelItem[]; settin
   return (
     <div data-labels="roll">
       {rows.map((row, r) => (
-        <div key={r} style={{ display: "flex", gap, breakAfter: r < rows.length - 1 ? "page" : undefined }}>
+        // A row a hair shorter than the page (the cut is the label's bottom padding), so that
+        // rounding never pushes a blank label out of the printer after it.
+        <div key={r} style={{ display: "flex", gap, height: `${s.label_height_mm - 0.2}mm`, overflow: "hidden", breakAfter: r < rows.length - 1 ? "page" : undefined }}>
           {row.map((item, i) => (
             <PriceLabel key={i} item={item} settings={s} picture={pictureOf(item.barcode)} />
           ))}

@@ -19,7 +19,7 @@ using storage::Stmt;
 
 // Below one match in this many master rows, each match's row is looked up; above it, one
 // walk over an index of the master is cheaper than the lookups.
-constexpr std::int64_t kLookupsPerWalk = 64;
+constexpr std::int64_t kLookupsPerWalk = 32;
 constexpr std::int64_t kMaxRowIdTable = 4'000'000;
 
 // One match with what orders it.

@@ -61,6 +61,20 @@ describe("toasts", () => {
     act(() => vi.advanceTimersByTime(250));
     expect(cards()).toHaveLength(0);
   });
+
+  it("leaves no timer behind when the page goes", () => {
+    vi.useFakeTimers();
+    const { unmount } = render(
+      <ToastProvider>
+        <Raiser />
+      </ToastProvider>,
+    );
+    act(() => showToast("running", "info"));
+    act(() => showToast("leaving", "info"));
+    fireEvent.click(screen.getAllByLabelText("Dismiss")[0]!);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
 });
 
 describe("dialog", () => {

@@ -52,6 +52,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const [expanded, setExpanded] = useState(false);
   const expandedRef = useRef(false);
   const timers = useRef(new Map<number, Timer>());
+  const leaving = useRef(new Set<ReturnType<typeof setTimeout>>());
   const heights = useRef(new Map<number, number>());
   const [, remeasure] = useState(0);
 
@@ -60,11 +61,23 @@ export function ToastProvider({ children }: { children: ReactNode }) {
     if (t?.handle) clearTimeout(t.handle);
     timers.current.delete(id);
     setToasts((list) => list.map((x) => (x.id === id ? { ...x, leaving: true } : x)));
-    setTimeout(() => {
+    const leave = setTimeout(() => {
+      leaving.current.delete(leave);
       heights.current.delete(id);
       setToasts((list) => list.filter((x) => x.id !== id));
     }, LEAVE_MS);
+    leaving.current.add(leave);
   }, []);
+  // No timer outlives the provider: one firing after the page is gone would touch a dead window.
+  useEffect(
+    () => () => {
+      for (const t of timers.current.values()) if (t.handle) clearTimeout(t.handle);
+      for (const handle of leaving.current) clearTimeout(handle);
+      timers.current.clear();
+      leaving.current.clear();
+    },
+    [],
+  );
 
   const run = useCallback(
     (id: number) => {

@@ -7,34 +7,38 @@ type Option = { supplier: Supplier } | { add: string };
 
 const clean = (t: string) => t.replace(/\s+/g, " ").trim();
 
-/** The bill's supplier: type to narrow the active suppliers, or add one by the typed name. */
+/** The bill's supplier: type to narrow the active suppliers, or add one by the typed name (when `onAdd` is given). */
 export function SupplierPick({
   suppliers,
   chosen,
   onChoose,
   onAdd,
+  id = "purchase-supplier",
+  detail = (s) => s.gstin || s.phone,
 }: {
   suppliers: Supplier[];
   chosen: Supplier | null;
   onChoose: (s: Supplier) => void;
-  onAdd: (name: string) => void;
+  onAdd?: (name: string) => void;
+  id?: string;
+  detail?: (s: Supplier) => string;
 }) {
   const [typed, setTyped] = useState<string | null>(null);
   const text = clean(typed ?? "");
   const shown = suppliers.filter((s) => s.active && s.name.toLowerCase().includes(text.toLowerCase())).slice(0, 50);
   const options: Option[] = shown.map((supplier) => ({ supplier }));
-  if (text !== "" && !suppliers.some((s) => s.name.toLowerCase() === text.toLowerCase())) options.push({ add: text });
+  if (onAdd && text !== "" && !suppliers.some((s) => s.name.toLowerCase() === text.toLowerCase())) options.push({ add: text });
   const pick = (o: Option) => {
     setTyped(null);
     if ("supplier" in o) onChoose(o.supplier);
-    else onAdd(o.add);
+    else onAdd?.(o.add);
   };
   const nav = useListNav(options, pick, () => setTyped(null));
   const open = typed !== null;
   return (
     <div className="relative">
       <TextInput
-        id="purchase-supplier"
+        id={id}
         role="combobox"
         aria-expanded={open}
         placeholder="Pick supplier"
@@ -70,7 +74,7 @@ export function SupplierPick({
               {"supplier" in o ? (
                 <>
                   <span className="font-medium text-slate-900">{o.supplier.name}</span>
-                  <span className="block text-xs text-slate-500">{o.supplier.gstin || o.supplier.phone}</span>
+                  <span className="block text-xs text-slate-500">{detail(o.supplier)}</span>
                 </>
               ) : (
                 <span className="font-medium text-brand-700">Add supplier “{o.add}”</span>

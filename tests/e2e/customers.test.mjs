@@ -5,12 +5,11 @@
 // Reminded to Promised. The expiry board next to it shows a batch that expires in 20 days.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { existsSync, readFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, gone, recordOpenedLinks, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -18,31 +17,16 @@ const input = {
   backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
   drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
 };
-const root = process.env.RV_E2E_ROOT;
-const linksFile = join(root, "opened-links.txt");
-
-// This session's default https handler: a script that writes down the link it is given.
-function recordOpenedLinks() {
-  const script = join(root, "record-link.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${linksFile}'\n`);
-  chmodSync(script, 0o755);
-  const apps = join(process.env.XDG_DATA_HOME, "applications");
-  mkdirSync(apps, { recursive: true });
-  writeFileSync(join(apps, "rv-e2e-links.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Link recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
-  mkdirSync(process.env.XDG_CONFIG_HOME, { recursive: true });
-  writeFileSync(join(process.env.XDG_CONFIG_HOME, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/https=rv-e2e-links.desktop\n");
-}
 
 describe("customers and khata", () => {
   let session;
   let driver;
+  let linksFile;
   const step = chainedSteps(() => driver, "customers");
   let medicineId;
 
   before(async () => {
-    recordOpenedLinks();
+    linksFile = recordOpenedLinks();
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);

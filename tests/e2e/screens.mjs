@@ -1,5 +1,5 @@
 // Finding, waiting on and typing into the front end's screens, and keeping screenshots.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { By, Key, error } from "selenium-webdriver";
@@ -172,4 +172,22 @@ export async function countPrints(driver) {
       };
     }
     window.__printed = 0;`);
+}
+
+// Makes a script this session's default https handler, as a browser would be: each link handed
+// to the system is written down, one a line, in the file answered here (under RV_E2E_ROOT).
+export function recordOpenedLinks() {
+  const root = process.env.RV_E2E_ROOT;
+  const linksFile = join(root, "opened-links.txt");
+  const script = join(root, "record-link.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${linksFile}'\n`);
+  chmodSync(script, 0o755);
+  const apps = join(process.env.XDG_DATA_HOME, "applications");
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(join(apps, "rv-e2e-links.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Link recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
+  mkdirSync(process.env.XDG_CONFIG_HOME, { recursive: true });
+  writeFileSync(join(process.env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=rv-e2e-links.desktop\n");
+  return linksFile;
 }

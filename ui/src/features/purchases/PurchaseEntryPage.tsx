@@ -10,6 +10,7 @@ import type { PageProps } from "../../app/pages";
 import { newRequestId } from "../customers/dialogs";
 import { medicineDetail, type Medicine } from "../inventory/calls";
 import { MedicineForm } from "../inventory/MedicineForm";
+import { useOrderToReceive } from "../purchase-orders/receiveOrder";
 import { useSession } from "../session/SessionContext";
 import { listSuppliers, suppliersKey, type Supplier, type SupplierPayMode } from "../suppliers/calls";
 import { PayModeChooser } from "../suppliers/PayModeChooser";
@@ -106,7 +107,7 @@ function TotalsRows({ quote, typedTotal }: { quote: PurchaseQuote; typedTotal: b
   );
 }
 
-function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
+export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSupplier: string; orderId?: string | null }) {
   const { api } = useSession();
   const toast = useToast();
   const client = useQueryClient();
@@ -120,6 +121,10 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
   const [mode, setMode] = useState<SupplierPayMode>("cash");
   const [payRef, setPayRef] = useState("");
   const [rows, setRows] = useState<EntryRow[]>([]);
+  const order = useOrderToReceive(orderId, (supplier, orderRows) => {
+    setSupplierId(supplier);
+    setRows(orderRows);
+  });
   const [adding, setAdding] = useState<string | null>(null);
   const [newMedicine, setNewMedicine] = useState(false);
   const [saving, setSaving] = useState(false);
@@ -132,7 +137,7 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
   const list = [...(suppliers.data?.rows ?? []), ...(extra && !suppliers.data?.rows.some((s) => s.id === extra.id) ? [extra] : [])];
   const supplier = list.find((s) => s.id === supplierId) ?? null;
 
-  const head = { requestId, supplierId, invoiceNo, invoiceDate, invoiceTotal, note, poId: null };
+  const head = { requestId, supplierId, invoiceNo, invoiceDate, invoiceTotal, note, poId: orderId };
   const { input, missing } = assembleInput(head, rows);
   const text = input ? JSON.stringify(input) : "";
   const [asked, setAsked] = useState("");
@@ -178,7 +183,8 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
     try {
       const saved = await postPurchase(api, { ...input, paid: amount > 0 ? { amount, mode, pay_ref: payRef } : null });
       toast(`Saved ${saved.purchase.grn_no} · ${saved.lines.length} items into stock${saved.due > 0 ? ` · owe ${formatMoney(saved.due)}` : " · paid"}`, "success");
-      for (const key of [["purchases"], ["suppliers"], ["supplier", input.supplier_id], ["medicines"], ["sales", "today"], ["board", "purchases"]]) {
+      const orderKeys = orderId ? [["pos"], ["po", orderId]] : [];
+      for (const key of [["purchases"], ["suppliers"], ["supplier", input.supplier_id], ["medicines"], ["sales", "today"], ["board", "purchases"], ...orderKeys]) {
         void client.invalidateQueries({ queryKey: key });
       }
       clearUnsavedGuard();
@@ -229,15 +235,26 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
       <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
         <ArrowLeft className="size-4" aria-hidden /> Back
       </button>
-      <PageHeader title="New purchase" subtitle="Type the supplier's bill as it reads. Stock goes in when you save (Ctrl+S)." />
+      {orderId ? (
+        <PageHeader
+          title={order ? `Bill for order ${order.po.po_no}` : "New purchase"}
+          subtitle="Items still to come are filled in from the order — change quantities and rates to match the bill, remove what didn't come."
+        />
+      ) : (
+        <PageHeader title="New purchase" subtitle="Type the supplier's bill as it reads. Stock goes in when you save (Ctrl+S)." />
+      )}
       <div className="mb-3 grid gap-3 sm:grid-cols-4">
         <Field
           label="Supplier"
           hint={supplier ? `${supplier.gstin || "No GSTIN"} · ${supplier.credit_days > 0 ? `${supplier.credit_days} days credit` : "Pay on delivery"}` : undefined}
         >
-          <div>
-            <SupplierPick suppliers={list} chosen={supplier} onChoose={(s) => setSupplierId(s.id)} onAdd={(name) => setAdding(name)} />
-          </div>
+          {orderId ? (
+            <TextInput id="purchase-supplier" disabled value={order?.po.supplier_name ?? ""} />
+          ) : (
+            <div>
+              <SupplierPick suppliers={list} chosen={supplier} onChoose={(s) => setSupplierId(s.id)} onAdd={(name) => setAdding(name)} />
+            </div>
+          )}
         </Field>
         <Field label="Invoice no.">
           <TextInput id="purchase-invoice" maxLength={40} autoComplete="off" value={invoiceNo} onChange={(e) => setInvoiceNo(e.target.value.toUpperCase())} />

@@ -18,6 +18,7 @@ export function SupplierPick({
   onAdd,
   withInactive,
   id = "purchase-supplier",
+  detail = (s) => s.gstin || s.phone,
 }: {
   suppliers: Supplier[];
   chosen: Supplier | null;
@@ -25,6 +26,7 @@ export function SupplierPick({
   onAdd?: (name: string) => void;
   withInactive?: boolean;
   id?: string;
+  detail?: (s: Supplier) => string;
 }) {
   const [typed, setTyped] = useState<string | null>(null);
   const text = clean(typed ?? "");
@@ -77,7 +79,7 @@ export function SupplierPick({
               {"supplier" in o ? (
                 <>
                   <span className="font-medium text-slate-900">{o.supplier.name}</span>
-                  <span className="block text-xs text-slate-500">{o.supplier.gstin || o.supplier.phone}</span>
+                  <span className="block text-xs text-slate-500">{detail(o.supplier)}</span>
                 </>
               ) : (
                 <span className="font-medium text-brand-700">Add supplier “{o.add}”</span>

@@ -13,6 +13,7 @@ import { getSupplier, ledgerKey, supplierKey, supplierLedger, supplierVoucher, t
 import { CorrectionDialog, PayDialog } from "./dialogs";
 import { LEDGER_KIND_LABEL, contactLine, creditText, payModeLabel } from "./format";
 import { SupplierForm } from "./SupplierForm";
+import { PoList } from "../purchase-orders/PoList";
 import { printVoucher } from "./VoucherSheet";
 import { SupplierReturns } from "../purchase-returns/DebitNotesPage";
 
@@ -237,6 +238,7 @@ export default function SupplierPage({ id = "" }: PageProps) {
               <Tabs
                 tabs={[
                   { id: "bills", label: "Bills" },
+                  { id: "orders", label: "Orders" },
                   { id: "returns", label: "Returns" },
                   { id: "ledger", label: "Ledger" },
                 ]}
@@ -248,6 +250,7 @@ export default function SupplierPage({ id = "" }: PageProps) {
             <div className="p-4">
               {tab === "bills" &&
                 (bills.error ? <ErrorBox error={bills.error} /> : bills.data ? <BillsTable rows={bills.data.rows} today={today} showSupplier={false} /> : <Loading />)}
+              {tab === "orders" && <PoList supplierId={s.id} />}
               {tab === "returns" && <SupplierReturns supplierId={s.id} />}
               {tab === "ledger" && <LedgerTab supplierId={s.id} period={period} />}
             </div>

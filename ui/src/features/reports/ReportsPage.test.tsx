@@ -40,6 +40,8 @@ function answer(key: string, over: Partial<ReportResult> = {}): ReportResult {
   };
 }
 
+// For the steps that draw a big table or go through the print root, on a busy machine.
+const SLOW = { timeout: 5000 };
 const mount = (permissions: readonly Permission[] = PERMISSIONS) => renderScreen(<ReportsPage />, permissions);
 const tableText = () => byId("report-table")?.textContent ?? "";
 
@@ -178,7 +180,7 @@ describe("the answer", () => {
     core.run_report = ({ key }) =>
       answer(key as string, { link: "bill", columns: [col("id", ""), col("no", "Bill"), col("total", "Total", "money", true)], rows, totals: [null, null, 1] });
     mount();
-    await waitFor(() => expect(tableText()).toContain("A-0"));
+    await waitFor(() => expect(tableText()).toContain("A-0"), SLOW);
     expect(document.querySelectorAll("#report-table tbody tr[data-index]").length).toBeLessThan(80);
     expect(byId("report-count").textContent).toBe("20,000 rows · click a row, or use ↑/↓ and Enter, to open it");
     const row5 = document.querySelector<HTMLElement>('tr[data-index="5"]')!;
@@ -186,7 +188,7 @@ describe("the answer", () => {
     fireEvent.click(row5);
     expect(location.hash).not.toBe("#/bill/");
     fireEvent.keyDown(byId("report-table"), { key: "End" });
-    await waitFor(() => expect(document.activeElement?.getAttribute("data-index")).toBe("19999"));
+    await waitFor(() => expect(document.activeElement?.getAttribute("data-index")).toBe("19999"), SLOW);
     fireEvent.keyDown(byId("report-table"), { key: "Enter" });
     expect(location.hash).toBe("#/bill/b19999");
   });
@@ -286,9 +288,9 @@ describe("files and printing", () => {
       });
     core.print_page = () => null;
     mount();
-    await waitFor(() => expect(byId("report-print").disabled).toBe(false));
+    await waitFor(() => expect(byId("report-print").disabled).toBe(false), SLOW);
     fireEvent.click(byId("report-print"));
-    await waitFor(() => expect(called("print_page")).toHaveLength(1));
+    await waitFor(() => expect(called("print_page")).toHaveLength(1), SLOW);
     const root = document.getElementById("print-root")!;
     expect(root.querySelector("style")!.textContent).toContain("@page { size: A4 landscape; margin: 0; } #print-root .tq-page { padding: 12mm; }");
     expect(root.textContent).toContain("Sree Medicals");

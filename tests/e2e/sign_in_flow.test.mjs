@@ -153,7 +153,7 @@ describe("first run, sign-in, a new cashier and the lock", () => {
     }
     await openPage(driver, "users", "users", '[data-screen="staff"]');
     await openPage(driver, "shop-settings", "shop-settings", '[data-screen="shop-settings"]');
-    await openPage(driver, "reports", "reports");
+    await openPage(driver, "reports", "reports", '[data-screen="reports"]');
     await screenshot(driver, "flow-05-owner-shell");
   });
 

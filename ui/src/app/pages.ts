@@ -245,7 +245,14 @@ export const PAGES = definePages([
     sidebar: { label: "Day close", icon: Vault },
     screen: () => import("../features/day-close/DayClosePage"),
   },
-  { key: "reports", path: "reports", title: "Reports", guard: hasReportAccess, sidebar: { label: "Reports", icon: ChartColumn } },
+  {
+    key: "reports",
+    path: "reports",
+    title: "Reports",
+    guard: hasReportAccess,
+    sidebar: { label: "Reports", icon: ChartColumn },
+    screen: () => import("../features/reports/ReportsPage"),
+  },
 
   {
     key: "inventory",

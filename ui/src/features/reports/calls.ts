@@ -1,0 +1,64 @@
+import type { Caller } from "../../lib/api";
+
+export type ReportNeed = "range" | "medicine" | "days";
+
+/** One report the core offers the signed-in user. */
+export interface ReportInfo {
+  key: string;
+  title: string;
+  group: string;
+  needs: ReportNeed[];
+  description: string;
+}
+
+/** What every run and export sends: empty dates, a null medicine and 0 days where not needed. */
+export interface ReportParams {
+  from: string;
+  to: string;
+  medicine_id: string | null;
+  days: number;
+}
+
+export type ColumnKind = "text" | "money" | "qty" | "int" | "pct" | "date";
+export type ReportCell = string | number | null;
+
+export interface ReportColumn {
+  key: string;
+  label: string;
+  kind: ColumnKind;
+  total: boolean;
+}
+
+export interface ReportResult {
+  key: string;
+  title: string;
+  subtitle: string;
+  columns: ReportColumn[];
+  rows: ReportCell[][];
+  totals: ReportCell[];
+  note: string;
+  link: string;
+}
+
+/** A medicine as the picker lists it. */
+export interface PickMedicine {
+  id: string;
+  name: string;
+  manufacturer: string;
+  pack_label: string;
+}
+
+export type GstForm = "gstr1" | "gstr3b";
+
+export const CATALOG_KEY = ["report_catalog"] as const;
+export const reportKey = (key: string, params: ReportParams) => ["report", key, params] as const;
+export const medicineSearchKey = (text: string) => ["report_medicine_search", text] as const;
+
+export const reportCatalog = (api: Caller) => api<ReportInfo[]>("report_catalog");
+export const runReport = (api: Caller, key: string, params: ReportParams) => api<ReportResult>("run_report", { key, params });
+export const exportReport = (api: Caller, key: string, params: ReportParams, path: string) =>
+  api<null>("export_report", { key, params, path });
+export const gstReturnJson = (api: Caller, form: GstForm, from: string, to: string, path: string) =>
+  api<null>("gst_return_json", { form, from, to, path });
+export const searchMedicines = (api: Caller, q: string) =>
+  api<{ rows: PickMedicine[] }>("list_medicines", { query: { q, filter: "all", schedule: null, limit: 15, offset: 0 } });

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, Plus, TriangleAlert, X } from "lucide-react";
+import { ArrowLeft, FileUp, Plus, TriangleAlert, X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatMoney, formatQty, packLabel, parseRupees, scheduleBadge, todayIst } from "../../lib/formats";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
@@ -16,6 +16,7 @@ import { PayModeChooser } from "../suppliers/PayModeChooser";
 import { SupplierForm } from "../suppliers/SupplierForm";
 import { postPurchase, quotePurchase, type PurchaseQuote, type PurchaseQuoteLine } from "./calls";
 import { assembleInput, hundredthsText, marginText, marginTone, newRow, type EntryRow } from "./entry";
+import { useFileImport } from "./FileImport";
 import { ItemSearch } from "./ItemSearch";
 import { SupplierPick } from "./SupplierPick";
 
@@ -76,6 +77,7 @@ function ItemDetails({ row, priced, onUseLast }: { row: EntryRow; priced: Purcha
         )}
       </div>
       {priced?.warnings.map((w) => <Warning key={w} text={w} />)}
+      {row.fileNote && <Warning text={row.fileNote} />}
     </div>
   );
 }
@@ -159,6 +161,7 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
       batches?.[batches.length - 1]?.focus();
     }, 30);
   };
+  const file = useFileImport(supplierId, (added) => setRows((old) => [...old, ...added]));
   const setCell = (key: string, col: Column | "disc_rate", value: string, extraCells: Partial<EntryRow> = {}) =>
     setRows((old) => old.map((r) => (r.key === key ? { ...r, ...(col === "disc_rate" ? {} : { [col]: col === "batch" ? value.toUpperCase() : value }), ...extraCells } : r)));
 
@@ -177,6 +180,7 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
     setSaveError(null);
     try {
       const saved = await postPurchase(api, { ...input, paid: amount > 0 ? { amount, mode, pay_ref: payRef } : null });
+      file.rememberMatches(input.supplier_id);
       toast(`Saved ${saved.purchase.grn_no} · ${saved.lines.length} items into stock${saved.due > 0 ? ` · owe ${formatMoney(saved.due)}` : " · paid"}`, "success");
       for (const key of [["purchases"], ["suppliers"], ["supplier", input.supplier_id], ["medicines"], ["sales", "today"], ["board", "purchases"]]) {
         void client.invalidateQueries({ queryKey: key });
@@ -256,7 +260,11 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
           <Button variant="secondary" onClick={() => setNewMedicine(true)}>
             <Plus className="size-4" aria-hidden /> New medicine
           </Button>
+          <Button id="purchase-from-file" variant="secondary" onClick={() => void file.open()}>
+            <FileUp className="size-4" aria-hidden /> From file
+          </Button>
         </div>
+        {file.band}
         {rows.length === 0 ? (
           <EmptyState title="No items yet" text="Find each medicine on the bill (F3), then fill batch, expiry, MRP, quantity and rate. Tab moves along the row." />
         ) : (
@@ -390,6 +398,7 @@ function PurchaseEntry({ presetSupplier }: { presetSupplier: string }) {
           }}
         />
       )}
+      {file.dialog}
       <MedicineForm open={newMedicine} medicine={null} onClose={() => setNewMedicine(false)} onSaved={(id) => void addFromForm(id)} />
     </div>
   );

@@ -126,4 +126,15 @@ describe("the counter", () => {
     const held = called("save_draft").map((a) => JSON.parse((a.draft as { payload: string }).payload) as { lines: { units: number }[] });
     expect(held.at(-1)?.lines.map((l) => l.units)).toEqual([30]);
   });
+
+  it("F4 pressed just after F2 keeps the focus in the customer field", async () => {
+    mount();
+    await waitFor(() => expect(called("list_drafts").length).toBe(1));
+    byId("counter-search").focus();
+    key("F2", document.body);
+    await waitFor(() => expect(byId("counter-started").textContent).toBe("New bill"));
+    key("F4", document.body);
+    await new Promise((r) => setTimeout(r, 80));
+    expect(document.activeElement?.id).toBe("counter-customer");
+  });
 });

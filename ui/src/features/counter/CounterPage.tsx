@@ -446,7 +446,14 @@ export default function CounterPage() {
     setBillState((b) => change(b));
     setPostError(null);
   }, []);
-  const focusSearch = () => window.setTimeout(() => searchRef.current?.focus(), 30);
+  // After the bill is replaced; a key pressed meanwhile (F4, F6) keeps the focus it moved.
+  const focusSearch = () => {
+    const before = document.activeElement;
+    window.setTimeout(() => {
+      const now = document.activeElement;
+      if (now === before || now === null || now === document.body) searchRef.current?.focus();
+    }, 30);
+  };
 
   // Held bills: the list, the pick-up of the newest on opening, and the autosave.
   const drafts = useQuery({ queryKey: DRAFTS_KEY, queryFn: () => listDrafts(api) });

@@ -2,7 +2,7 @@ import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { formatMoney, parseRupees } from "../../lib/formats";
-import { Button, Dialog, ErrorBox, Field, Segmented, TextInput, useAttempt, useToast } from "../../lib/kit";
+import { Button, CorrectionDialog as BalanceCorrectionDialog, Dialog, ErrorBox, Field, Segmented, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { adjustKhata, collectKhata, type Customer, type PaymentMode } from "./calls";
 import { rupeesText } from "./format";
@@ -13,8 +13,6 @@ const MODES = [
   { value: "upi", label: "UPI" },
   { value: "card", label: "Card" },
 ] as const;
-
-const REASONS = ["Settled — balance written off", "Due from before not entered", "Rounded off", "Entered twice by mistake"];
 
 /** A version-4 UUID from the platform's random source. */
 export function newRequestId(): string {
@@ -115,82 +113,24 @@ export function CorrectionDialog({ customer, onClose }: { customer: Customer; on
   const { api } = useSession();
   const toast = useToast();
   const refresh = useRefreshKhata(customer.id);
-  const [direction, setDirection] = useState<"less" | "more">("less");
-  const [amount, setAmount] = useState("");
-  const [reason, setReason] = useState("");
-  const { busy, error, setError, attempt } = useAttempt();
-
-  const submit = async (e: FormEvent) => {
-    e.preventDefault();
-    if (reason.trim() === "") return;
-    const paise = parseRupees(amount);
-    if (paise === null || paise <= 0) {
-      setError({ code: "validation", message: "Enter the amount, like 50 or 49.50" });
-      return;
-    }
-    const saved = await attempt(() => adjustKhata(api, customer.id, direction === "less" ? -paise : paise, reason));
-    if (!saved) return;
+  const save = async (paise: number, reason: string) => {
+    const saved = await adjustKhata(api, customer.id, paise, reason);
     toast(`Khata corrected · balance now ${formatMoney(saved.balance)}`, "success");
     refresh(false);
-    onClose();
+    return true;
   };
-
   return (
-    <Dialog
-      open
-      title={`Correct ${customer.name}'s khata`}
+    <BalanceCorrectionDialog
+      words={{
+        title: `Correct ${customer.name}'s khata`,
+        idPrefix: "",
+        intro: "For money that isn't a bill or a payment. It shows on their statement with the reason, and in the activity log.",
+        less: "They owe less",
+        more: "They owe more",
+        reasons: "khataAdjust",
+      }}
+      save={save}
       onClose={onClose}
-      id="correction-dialog"
-      footer={
-        <>
-          <Button variant="secondary" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button id="correction-save" type="submit" form="correction-form" busy={busy} disabled={reason.trim() === ""}>
-            Save correction
-          </Button>
-        </>
-      }
-    >
-      <form id="correction-form" onSubmit={submit} className="space-y-4">
-        <p className="text-sm text-slate-600">
-          For money that isn't a bill or a payment. It shows on their statement with the reason, and in the activity log.
-        </p>
-        <Field label="Direction">
-          <Segmented
-            id="correction-direction"
-            label="Direction"
-            value={direction}
-            onChange={setDirection}
-            options={[
-              { value: "less", label: "They owe less" },
-              { value: "more", label: "They owe more" },
-            ]}
-          />
-        </Field>
-        <Field label="Amount (₹)">
-          <TextInput id="correction-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
-        </Field>
-        <div className="flex flex-col gap-1.5">
-          <label htmlFor="correction-reason" className="text-xs font-semibold tracking-wide text-slate-600 uppercase">
-            Reason
-          </label>
-          <div className="flex flex-wrap gap-1.5">
-            {REASONS.map((r) => (
-              <button
-                key={r}
-                type="button"
-                onClick={() => setReason(r)}
-                className="rounded-full border border-slate-300 px-2.5 py-1 text-xs text-slate-700 hover:border-brand-500 hover:text-brand-700"
-              >
-                {r}
-              </button>
-            ))}
-          </div>
-          <TextInput id="correction-reason" maxLength={200} value={reason} onChange={(e) => setReason(e.target.value)} />
-        </div>
-        <ErrorBox error={error} id="correction-error" />
-      </form>
-    </Dialog>
+    />
   );
 }

@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { formatMoney, parseRupees } from "../../lib/formats";
-import { Button, Dialog, ErrorBox, Field, ReasonChips, Segmented, Switch, TextInput, useAttempt, useToast } from "../../lib/kit";
+import { Button, CorrectionDialog as BalanceCorrectionDialog, Dialog, ErrorBox, Field, Switch, TextInput, useAttempt, useToast } from "../../lib/kit";
 import { newRequestId } from "../customers/dialogs";
 import { hundredthsText } from "../purchases/entry";
 import { useSession } from "../session/SessionContext";
@@ -121,71 +121,24 @@ export function CorrectionDialog({ supplier, onClose }: { supplier: Supplier; on
   const { api } = useSession();
   const toast = useToast();
   const refresh = useRefreshSupplier(supplier.id);
-  const [direction, setDirection] = useState<"less" | "more">("less");
-  const [amount, setAmount] = useState("");
-  const [reason, setReason] = useState("");
-  const { busy, error, setError, attempt } = useAttempt();
-
-  const submit = async (e: FormEvent) => {
-    e.preventDefault();
-    if (reason.trim() === "") return;
-    const paise = parseRupees(amount);
-    if (paise === null || paise <= 0) {
-      setError({ code: "validation", message: "Enter the amount, like 50 or 49.50" });
-      return;
-    }
-    const saved = await attempt(() => adjustSupplier(api, supplier.id, direction === "less" ? -paise : paise, reason));
-    if (!saved) return;
+  const save = async (paise: number, reason: string) => {
+    const saved = await adjustSupplier(api, supplier.id, paise, reason);
     toast(`Corrected · you now owe ${balanceWords(saved.balance)}`, "success");
     refresh(false);
-    onClose();
+    return true;
   };
-
   return (
-    <Dialog
-      open
-      title={`Correct what you owe ${supplier.name}`}
+    <BalanceCorrectionDialog
+      words={{
+        title: `Correct what you owe ${supplier.name}`,
+        idPrefix: "supplier-",
+        intro: "For money that isn't a bill or a payment. It stays in the ledger with the reason, and in the activity log.",
+        less: "We owe less",
+        more: "We owe more",
+        reasons: "supplierAdjust",
+      }}
+      save={save}
       onClose={onClose}
-      id="supplier-correction-dialog"
-      footer={
-        <>
-          <Button variant="secondary" onClick={onClose}>
-            Cancel
-          </Button>
-          <Button id="supplier-correction-save" type="submit" form="supplier-correction-form" busy={busy} disabled={reason.trim() === ""}>
-            Save correction
-          </Button>
-        </>
-      }
-    >
-      <form id="supplier-correction-form" onSubmit={submit} className="space-y-4">
-        <p className="text-sm text-slate-600">
-          For money that isn't a bill or a payment. It stays in the ledger with the reason, and in the activity log.
-        </p>
-        <Field label="Direction">
-          <Segmented
-            id="supplier-correction-direction"
-            label="Direction"
-            value={direction}
-            onChange={setDirection}
-            options={[
-              { value: "less", label: "We owe less" },
-              { value: "more", label: "We owe more" },
-            ]}
-          />
-        </Field>
-        <Field label="Amount (₹)">
-          <TextInput id="supplier-correction-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
-        </Field>
-        <div className="flex flex-col gap-1.5">
-          <label htmlFor="supplier-correction-reason" className="text-xs font-semibold tracking-wide text-slate-600 uppercase">
-            Reason
-          </label>
-          <ReasonChips list="supplierAdjust" value={reason} onPick={setReason} />
-          <TextInput id="supplier-correction-reason" maxLength={200} value={reason} onChange={(e) => setReason(e.target.value)} />
-        </div>
-        <ErrorBox error={error} id="supplier-correction-error" />
-      </form>
-    </Dialog>
+    />
   );
 }

@@ -10,3 +10,4 @@ export * from "./cx";
 export * from "./useAttempt";
 export * from "./SearchBox";
 export * from "./ReasonChips";
+export * from "./CorrectionDialog";

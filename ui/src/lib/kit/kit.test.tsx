@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { CorrectionDialog } from "./CorrectionDialog";
 import { Dialog } from "./Dialog";
 import { Segmented, TextInput } from "./fields";
 import { ToastProvider, showToast, useToast } from "./toast";
@@ -150,5 +151,25 @@ describe("text input width", () => {
     expect(screen.getByTestId("full").className).toContain("w-full");
     expect(screen.getByTestId("w40").className).not.toContain("w-full");
     expect(screen.getByTestId("flex").className).not.toContain("w-full");
+  });
+});
+
+describe("balance correction", () => {
+  const words = { title: "Correct", idPrefix: "x-", intro: "", less: "Less", more: "More", reasons: "khataAdjust" as const };
+
+  it("sends less as a negative amount with a chip's reason, and refuses an amount it cannot read", async () => {
+    const save = vi.fn(async () => true);
+    const onClose = vi.fn();
+    render(<CorrectionDialog words={words} save={save} onClose={onClose} />);
+    const amount = document.getElementById("x-correction-amount") as HTMLInputElement;
+    fireEvent.click(screen.getByText("Rounded off"));
+    fireEvent.change(amount, { target: { value: "4..5" } });
+    fireEvent.submit(document.getElementById("x-correction-form")!);
+    expect(await screen.findByText("Enter the amount, like 50 or 49.50")).toBeTruthy();
+    expect(save).not.toHaveBeenCalled();
+    fireEvent.change(amount, { target: { value: "49.50" } });
+    await act(async () => void fireEvent.submit(document.getElementById("x-correction-form")!));
+    expect(save).toHaveBeenCalledWith(-4950, "Rounded off");
+    expect(onClose).toHaveBeenCalled();
   });
 });

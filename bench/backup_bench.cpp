@@ -1,45 +1,57 @@
-// Backup runs on a shop grown to a given size: the run's time (image, compression and
-// sealing, file, read-back check and retention), and meanwhile a writer that makes one
-// audited write every few milliseconds, as the counter does. The writer's longest wait is how
-// long the run holds the database lock; its p95 is what the counter feels. Peak memory is the
-// run's highest resident size above what the process held before it. The floor is a bare
-// copy of the database file, synced, in the same folder: no backup can be faster.
+// A backup run on a copy of the synthetic shop (made to a size with --megabytes=, see
+// synthetic_shop.hpp) while the counter bills: the run's time (image, compression and sealing,
+// file, read-back check and retention) and its peak memory above what the process held before;
+// meanwhile a counter quotes and posts a three-line bill every 20 ms (post_bill timed). The counter's
+// longest wait is how long the run holds the database lock; its p95 is what the counter feels.
+// Floors, measured in the same run: for the run, a bare copy of the database file, synced, in
+// the same folder (no backup can be faster); for the counter, the same bills posted with no
+// backup running.
 //
-// Sizes in MB come from RV_BENCH_BACKUP_MB (default "100"; "100,500,1024" for all three).
+//   backup_bench [shop size options] [--runs=N] [benchmark options]
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "app/backup/backup_run.hpp"
 #include "app/frame/guards.hpp"
-#include "app/frame/test_app_state.hpp"
+#include "app/sales/bill_posting.hpp"
+#include "app/sales/bill_quote.hpp"
 #include "app/setup/first_run.hpp"
+#include "bench_support.hpp"
 #include "domain/dates.hpp"
-#include "storage/audit.hpp"
 #include "storage/backup/backup_file.hpp"
-#include "storage/durable_file.hpp"
 #include "storage/backup/backup_keys.hpp"
-#include "storage/rows.hpp"
+#include "storage/durable_file.hpp"
+#include "synthetic_shop.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace rv;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+
+struct BackupBench {
+  bench::OpenedShop shop;
+  fs::path folder;
+  app::Actor owner;
+  std::vector<storage::RowId> medicines;
+  std::int64_t bills = 0;
+};
+
+BackupBench* g = nullptr;
 
 std::int64_t status_kib(const std::string& field) {
   std::ifstream in("/proc/self/status");
@@ -53,166 +65,133 @@ std::int64_t status_kib(const std::string& field) {
 // Lets VmHWM start again from the present resident size.
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-storage::Columns customer(std::mt19937_64& rng, std::int64_t n) {
-  static const char* words[] = {"Near",  "temple", "road",   "junction", "Aluva",  "Ernakulam", "bus",
-                                "stand", "house",  "flat",   "ward",     "market", "school",    "post"};
-  std::string address;
-  for (int i = 0; i < 8; ++i) address += std::string(words[rng() % 14]) + " ";
-  std::string notes = fmt::format("regular {} · asks for {} · {}", rng() % 1000, words[rng() % 14], rng());
-  return {{"name", fmt::format("Customer {} {}", n, rng() % 100000)},
-          {"phone", fmt::format("9{:09}", rng() % 1000000000)},
-          {"address", address},
-          {"credit_limit", static_cast<std::int64_t>(rng() % 1000000)},
-          {"notes", notes}};
+// One counter bill of three medicines, a loose unit each, quoted and then posted; false when
+// it was refused. `took_ms` is the post's time alone.
+bool post_one_bill(double& took_ms) {
+  app::BillInput in;
+  in.request_id = storage::new_row_id();
+  for (std::int64_t i = 0; i < 3; ++i) {
+    const auto at = static_cast<std::size_t>(g->bills * 3 + i) % g->medicines.size();
+    in.lines.push_back({g->medicines[at], std::nullopt, 1, 0});
+  }
+  ++g->bills;
+  // The screen's quote comes before the save.
+  auto quote = app::quote_bill(*g->shop.app, g->owner, {in});
+  if (!quote) return false;
+  in.payments = {{domain::PaymentMode::Cash, quote->totals.grand_total, ""}};
+  in.expected_total = quote->totals.grand_total;
+  const auto start = Clock::now();
+  auto posted = app::post_bill(*g->shop.app, g->owner, {in});
+  took_ms = bench::ms_between(start, Clock::now());
+  if (!posted) std::fprintf(stderr, "post_bill: %s\n", posted.error().message.c_str());
+  return posted.has_value();
 }
 
-class Shop {
- public:
-  explicit Shop(std::int64_t megabytes) {
-    std::string pattern = (fs::temp_directory_path() / "rivano-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    fs::create_directories(dir_ / "data");
-    app_ = app::testing::make_test_app_state(dir_ / "data");
-    auto made = storage::create_backup_keys("backup password 1", storage::Kdf{8, 1, 1});
-    if (!made) throw std::runtime_error("backup keys");
-    auto db = app::lock_db(*app_);
-    if (!db || !app::save_backup_keys(**db, made->keys)) throw std::runtime_error("save keys");
-    grow(**db, megabytes * 1024 * 1024);
+// Posts bills every 20 ms until `done`, timing each post; false once a post was refused.
+bool counter(const std::atomic<bool>& done, std::vector<double>& waits) {
+  while (!done.load()) {
+    double took = 0;
+    if (!post_one_bill(took)) return false;
+    waits.push_back(took);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  Shop(const Shop&) = delete;
-  Shop& operator=(const Shop&) = delete;
-  ~Shop() {
-    app_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+  return true;
+}
+
+// The database file copied and synced, with nothing else running; milliseconds.
+double copy_floor_ms() {
+  {
+    auto db = app::lock_db(*g->shop.app);
+    if (!db || !(*db)->exec("PRAGMA wal_checkpoint(TRUNCATE);")) throw std::runtime_error("checkpoint");
   }
+  const fs::path copy = g->folder / "floor.db";
+  const auto start = Clock::now();
+  fs::copy_file(g->folder / "rivano.db", copy, fs::copy_options::overwrite_existing);
+  if (storage::sync_file(copy)) throw std::runtime_error("floor copy");
+  const double took = bench::ms_between(start, Clock::now());
+  fs::remove(copy);
+  return took;
+}
 
-  app::AppState& app() { return *app_; }
-
-  // The database file copied and synced, with nothing else running; milliseconds.
-  double copy_floor_ms() {
-    {
-      auto db = app::lock_db(*app_);
-      if (!db || !(*db)->exec("PRAGMA wal_checkpoint(TRUNCATE);")) throw std::runtime_error("checkpoint");
-    }
-    const fs::path copy = dir_ / "floor.db";
-    const auto start = Clock::now();
-    fs::copy_file(dir_ / "data" / "rivano.db", copy, fs::copy_options::overwrite_existing);
-    if (storage::sync_file(copy)) throw std::runtime_error("floor copy");
-    const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    database_bytes_ = fs::file_size(copy);
-    fs::remove(copy);
-    return took;
-  }
-  std::uintmax_t database_bytes() const { return database_bytes_; }
-
-  // One audited write as the stores make it, under the lock.
-  void audited_write(std::mt19937_64& rng) {
-    auto db = app::lock_db(*app_);
-    if (!db) throw std::runtime_error("lock");
-    auto tx = storage::Transaction::begin(**db);
-    const storage::RowId id = storage::new_row_id();
-    bool ok = tx && storage::insert_row(**db, "customers", app_->identity, id, customer(rng, ++written_)) &&
-              storage::append_audit(**db, std::nullopt, "customers.create", storage::AuditEntity{"customers", id},
-                                    nlohmann::json{{"name", "Customer"}}) &&
-              tx->commit();
-    if (!ok) throw std::runtime_error("audited write");
-  }
-
- private:
-  void grow(storage::Db& db, std::int64_t bytes) {
-    std::mt19937_64 rng(7);
-    while (true) {
-      auto tx = storage::Transaction::begin(db);
-      for (int i = 0; i < 20000; ++i) {
-        const storage::RowId id = storage::new_row_id();
-        if (!storage::insert_row(db, "customers", app_->identity, id, customer(rng, ++written_))) {
-          throw std::runtime_error("grow");
-        }
-        if (i % 10 == 0 && !storage::append_audit(db, std::nullopt, "customers.create",
-                                                  storage::AuditEntity{"customers", id},
-                                                  nlohmann::json{{"name", "Customer"}})) {
-          throw std::runtime_error("grow audit");
-        }
-      }
-      if (!tx || !tx->commit()) throw std::runtime_error("grow commit");
-      const auto pages = db.query_int("PRAGMA page_count");
-      const auto page_size = db.query_int("PRAGMA page_size");
-      if (pages && page_size && *pages * *page_size >= bytes) break;
-    }
-  }
-
-  fs::path dir_;
-  std::shared_ptr<app::AppState> app_;
-  std::int64_t written_ = 0;
-  std::uintmax_t database_bytes_ = 0;
-};
-
-void BM_BackupWhileWriting(benchmark::State& state) {
-  Shop shop(state.range(0));
-  const double floor_ms = shop.copy_floor_ms();
-  std::vector<double> waits_ms;
-  std::vector<double> runs_ms;
-  std::uint32_t format = 0;
-  std::int64_t peak_kib = 0;
-  std::int64_t file_bytes = 0;
+void BM_BackupWhileBilling(benchmark::State& state) {
+  std::vector<double> runs, floors, waits, quiet_waits;
+  std::int64_t peak_kib = 0, file_bytes = 0;
   for (auto _ : state) {
+    floors.push_back(copy_floor_ms());
+    // The counter alone, for as long as the last run took (at least a second).
+    {
+      std::atomic<bool> done{false};
+      bool ok = true;
+      std::thread quiet([&] { ok = counter(done, quiet_waits); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(
+          static_cast<std::int64_t>(std::max(1000.0, runs.empty() ? 0.0 : runs.back()))));
+      done = true;
+      quiet.join();
+      if (!ok) return state.SkipWithError("a bill was refused");
+    }
     std::atomic<bool> done{false};
-    std::vector<double> waits;
-    std::thread writer([&] {
-      std::mt19937_64 rng(11);
-      while (!done.load()) {
-        const auto start = Clock::now();
-        shop.audited_write(rng);
-        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
+    bool ok = true;
+    std::thread writer([&] { ok = counter(done, waits); });
     const std::int64_t before = status_kib("VmRSS");
     reset_peak();
     const auto start = Clock::now();
-    auto made = app::make_backup(shop.app(), std::nullopt, std::nullopt, app::BackupKind::Manual);
-    const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    auto made = app::make_backup(*g->shop.app, std::nullopt, std::nullopt, app::BackupKind::Manual);
+    const double took = bench::ms_between(start, Clock::now());
     peak_kib = std::max(peak_kib, status_kib("VmHWM") - before);
     done = true;
     writer.join();
-    if (!made) {
-      state.SkipWithError(made.error().message.c_str());
-      return;
-    }
-    state.SetIterationTime(took / 1000.0);
-    runs_ms.push_back(took);
+    if (!made) return state.SkipWithError(made.error().message.c_str());
+    if (!ok) return state.SkipWithError("a bill was refused");
+    runs.push_back(took);
     file_bytes = static_cast<std::int64_t>(made->size);
-    if (auto contents = storage::read_backup_header(made->path)) format = contents->manifest.format;
-    waits_ms.insert(waits_ms.end(), waits.begin(), waits.end());
+    fs::remove(made->path);
   }
-  std::sort(waits_ms.begin(), waits_ms.end());
-  const auto at = [&](double q) {
-    return waits_ms.empty() ? 0.0 : waits_ms[static_cast<std::size_t>(q * static_cast<double>(waits_ms.size() - 1))];
-  };
-  std::sort(runs_ms.begin(), runs_ms.end());
-  const double run_p50 = runs_ms.empty() ? 0.0 : runs_ms[runs_ms.size() / 2];
-  state.counters["run_p50_ms"] = run_p50;
-  state.counters["run_max_ms"] = runs_ms.empty() ? 0.0 : runs_ms.back();
-  state.counters["copy_floor_ms"] = floor_ms;
-  state.counters["x_floor"] = floor_ms > 0 ? run_p50 / floor_ms : 0.0;
-  state.counters["db_MB"] = static_cast<double>(shop.database_bytes()) / (1024.0 * 1024.0);
-  state.counters["format"] = format;
-  state.counters["write_p95_ms"] = at(0.95);
-  state.counters["write_max_ms"] = waits_ms.empty() ? 0.0 : waits_ms.back();
-  state.counters["writes"] = static_cast<double>(waits_ms.size());
-  state.counters["peak_extra_MB"] = static_cast<double>(peak_kib) / 1024.0;
+  bench::report_percentiles(state, runs);
+  bench::report_percentiles(state, floors, "floor_");
+  const double floor_p50 = bench::percentile(floors, 0.5);
+  state.counters["ratio_p50"] = floor_p50 > 0 ? bench::percentile(runs, 0.5) / floor_p50 : 0;
+  bench::report_percentiles(state, waits, "post_");
+  bench::report_percentiles(state, quiet_waits, "post_quiet_");
+  const double quiet_p95 = bench::percentile(quiet_waits, 0.95);
+  state.counters["post_ratio_p95"] = quiet_p95 > 0 ? bench::percentile(waits, 0.95) / quiet_p95 : 0;
+  state.counters["post_max_ms"] = waits.empty() ? 0.0 : *std::ranges::max_element(waits);
+  state.counters["posts"] = static_cast<double>(waits.size());
+  state.counters["db_MB"] = static_cast<double>(fs::file_size(g->folder / "rivano.db")) / (1024.0 * 1024.0);
   state.counters["file_MB"] = static_cast<double>(file_bytes) / (1024.0 * 1024.0);
+  state.counters["peak_extra_MB"] = static_cast<double>(peak_kib) / 1024.0;
 }
-
-void sizes(benchmark::internal::Benchmark* bench) {
-  const char* env = std::getenv("RV_BENCH_BACKUP_MB");
-  std::stringstream list(env && *env ? env : "100");
-  std::string item;
-  while (std::getline(list, item, ',')) bench->Arg(std::stoll(item));
-}
-
-BENCHMARK(BM_BackupWhileWriting)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  const bench::ShopSize size = bench::take_shop_size(argc, argv);
+  const std::int64_t runs = bench::take_count(argc, argv, "--runs=", 3);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  const fs::path scratch = fs::temp_directory_path() / fmt::format("rivano-backup-bench-{}", getpid());
+  const auto started = Clock::now();
+  BackupBench b{bench::open_synthetic_shop_copy(scratch, size), scratch, {}, {}, 0};
+  std::fprintf(stderr, "shop ready in %.1f s\n", bench::ms_between(started, Clock::now()) / 1000);
+  b.owner = bench::shop_owner(*b.shop.app);
+  g = &b;
+  {
+    auto made = storage::create_backup_keys("backup password 1", storage::Kdf{8, 1, 1});
+    if (!made) throw std::runtime_error("backup keys");
+    auto db = app::lock_db(*b.shop.app);
+    if (!db || !app::save_backup_keys(**db, made->keys)) throw std::runtime_error("save keys");
+    bench::save_counter_settings(**db);
+    const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+    b.medicines = bench::sellable_medicines(**db, today, 50, 2000);
+  }
+  benchmark::RegisterBenchmark("BM_BackupWhileBilling", BM_BackupWhileBilling)
+      ->Iterations(runs)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g = nullptr;
+  b.shop = {};
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return 0;
+}

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -88,6 +90,30 @@ inline bool take_flag(int& argc, char** argv, std::string_view flag, std::string
     return true;
   }
   return false;
+}
+
+// Takes an option with a whole number (`--runs=` and its digits) out of argv; `fallback` when
+// it is absent or not a number.
+inline std::int64_t take_count(int& argc, char** argv, std::string_view flag, std::int64_t fallback) {
+  std::string text;
+  if (!take_flag(argc, argv, flag, &text)) return fallback;
+  std::int64_t value = fallback;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// Steps every row of the statement (from the connection's cache) with the arguments bound, on
+// a connection the caller holds; false on a failure.
+template <class... A>
+bool step_all(storage::Db& db, std::string_view sql, const A&... args) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return false;
+  stmt->bind_all(args...);
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return false;
+    if (!*more) return true;
+  }
 }
 
 namespace detail {

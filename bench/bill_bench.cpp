@@ -286,11 +286,7 @@ void BM_CounterBatches(benchmark::State& state) {
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
   const bool explain = bench::take_flag(argc, argv, "--explain");
-  std::string runs_text;
-  std::int64_t runs = 30;
-  if (bench::take_flag(argc, argv, "--runs=", &runs_text)) {
-    std::from_chars(runs_text.data(), runs_text.data() + runs_text.size(), runs);
-  }
+  const std::int64_t runs = bench::take_count(argc, argv, "--runs=", 30);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -298,20 +294,11 @@ int main(int argc, char** argv) {
   const auto started = Clock::now();
   BillBench b{bench::open_synthetic_shop_copy(scratch, size), {}, {}, {}, runs};
   std::fprintf(stderr, "shop ready in %.1f s\n", bench::ms_between(started, Clock::now()) / 1000);
-  b.actor.user_id = storage::new_row_id();
-  b.actor.role = domain::Role::Admin;
-  b.actor.identity = b.shop.app->identity;
-  b.actor.identity.created_by = b.actor.user_id;
+  b.actor = bench::shop_owner(*b.shop.app);
   b.today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
   g = &b;
   with_db([&](storage::Db& db) {
-    app::ShopSettings settings;
-    settings.shop_name = "Bench Medicals";
-    settings.address = "1 Main Road";
-    settings.drug_licence_20b = "KL-1";
-    settings.pharmacist_name = "Anu";
-    settings.pharmacist_reg_no = "KSPC 1";
-    if (!app::save_shop_settings(db, settings)) throw std::runtime_error("settings failed");
+    bench::save_counter_settings(db);
     b.picks = find_picks(db, b.today);
     std::fprintf(stderr, "bills: %lld, lines: %lld\n",
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sales").value_or(-1)),

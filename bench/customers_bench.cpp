@@ -43,19 +43,11 @@ bool list_page(const app::CustomerQuery& query) {
   return app::list_customers(*g_shop->app, app::Actor{}, app::ListCustomersArgs{query}).has_value();
 }
 
-// Steps through every row of the statement; false on a failure.
+// Steps through every row of the statement under the lock; false on a failure.
 template <class... A>
 bool read_all(std::string_view sql, const A&... args) {
   auto db = app::lock_db(*g_shop->app);
-  if (!db) return false;
-  auto stmt = (*db)->prepare(sql);
-  if (!stmt) return false;
-  stmt->bind_all(args...);
-  while (true) {
-    auto more = stmt->step();
-    if (!more) return false;
-    if (!*more) return true;
-  }
+  return db && bench::step_all(**db, sql, args...);
 }
 
 constexpr std::string_view kStoredColumns =
@@ -146,11 +138,7 @@ int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const auto folder = bench::default_shop_folder(size);
-  std::fprintf(stderr, "shop: %s\n", folder.c_str());
-  const auto started = bench::Clock::now();
-  bench::OpenedShop shop = bench::open_synthetic_shop(folder, size);
-  std::fprintf(stderr, "shop ready in %.1f s\n", bench::ms_between(started, bench::Clock::now()) / 1000);
+  bench::OpenedShop shop = bench::open_default_shop(size);
   g_shop = &shop;
   {
     auto db = app::lock_db(*shop.app);

@@ -1,6 +1,6 @@
 // The reports on the synthetic shop (1,000,000 posted bill lines over two years by default):
 // a month of the sales register, medicine-wise sales and margin, the stock value, the slow
-// movers over 90 days, and the busy medicine's stock ledger over three years. Each runs
+// movers over 90 days, the low stock, and the busy medicine's stock ledger over three years. Each runs
 // through the runner, interleaved with its floor (the bare SQL of the same rows, stepped to
 // the end), and reports p50/p95 of both in milliseconds, their ratios, the rows and the size
 // of the JSON answer. BM_QuoteWhileReporting times quote_bill while another thread runs the
@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -113,6 +114,11 @@ std::vector<Case> cases() {
        "SELECT m.name, m.rack, b.qty_units, b.mrp_paise, m.pack_size FROM batches b "
        "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0",
        {}},
+      {"low_stock", {},
+       "SELECT m.id, m.name, m.manufacturer, m.pack_size, m.reorder_units, (SELECT sum(b.qty_units) FROM batches b "
+       "WHERE b.medicine_id = m.id AND b.deleted_at IS NULL AND b.expiry >= ?1) FROM medicines m "
+       "WHERE m.deleted_at IS NULL AND m.active = 1 AND m.reorder_units > 0",
+       {g->today}},
       {"stock_ledger", {g->years_from, g->today, *storage::parse_row_id(busy), 0},
        "SELECT s.created_at, s.kind, b.batch_no, s.qty_units, s.reason FROM stock_moves s "
        "JOIN batches b ON b.id = s.batch_id WHERE s.medicine_id = ?1 AND s.created_at >= ?2 AND s.created_at < ?3 "
@@ -218,11 +224,7 @@ void BM_QuoteWhileReporting(benchmark::State& state) {
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
   const bool explain = bench::take_flag(argc, argv, "--explain");
-  std::string runs_text;
-  std::int64_t runs = 20;
-  if (bench::take_flag(argc, argv, "--runs=", &runs_text)) {
-    std::from_chars(runs_text.data(), runs_text.data() + runs_text.size(), runs);
-  }
+  const std::int64_t runs = bench::take_count(argc, argv, "--runs=", 20);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -230,38 +232,30 @@ int main(int argc, char** argv) {
   const auto started = Clock::now();
   ReportsBench b{bench::open_synthetic_shop_copy(scratch, size), {}, {}, {}, {}, {}, runs};
   std::fprintf(stderr, "shop ready in %.1f s\n", bench::ms_between(started, Clock::now()) / 1000);
-  b.actor.user_id = storage::new_row_id();
-  b.actor.role = domain::Role::Admin;
-  b.actor.identity = b.shop.app->identity;
-  b.actor.identity.created_by = b.actor.user_id;
+  b.actor = bench::shop_owner(*b.shop.app);
   b.today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
   b.month_from = days_before(b.today, 30);
   b.years_from = days_before(b.today, app::kMaxReportRangeDays);
   g = &b;
   with_db([&](storage::Db& db) {
-    app::ShopSettings settings;
-    settings.shop_name = "Bench Medicals";
-    settings.address = "1 Main Road";
-    settings.drug_licence_20b = "KL-1";
-    settings.pharmacist_name = "Anu";
-    if (!app::save_shop_settings(db, settings)) throw std::runtime_error("settings failed");
-    auto stmt = db.prepare(
-        "SELECT m.id FROM medicines m WHERE m.active = 1 AND m.deleted_at IS NULL AND m.schedule = '' AND EXISTS "
-        "(SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.qty_units >= 20 AND b.expiry >= ?1) "
-        "ORDER BY m.rowid LIMIT 2000");
-    stmt->bind_all(b.today);
-    while (*stmt->step()) b.quote_medicines.push_back(*storage::parse_row_id(stmt->text(0)));
-    if (b.quote_medicines.empty()) throw std::runtime_error("the shop has no medicine to quote");
+    bench::save_counter_settings(db);
+    b.quote_medicines = bench::sellable_medicines(db, b.today, 20, 2000);
     std::fprintf(stderr, "bills: %lld, lines: %lld\n",
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sales").value_or(-1)),
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sale_lines").value_or(-1)));
   });
   if (explain) {
-    for (const Case& c : cases()) {
+    std::vector<std::pair<std::string, app::ReportParams>> explained;
+    for (const Case& c : cases()) explained.emplace_back(c.key, c.params);
+    // Timed elsewhere or not at all, but their plans matter as the shop grows.
+    for (const char* key : {"write_offs", "x_register", "h1_register"}) {
+      explained.emplace_back(key, app::ReportParams{b.month_from, b.today, {}, 0});
+    }
+    for (const auto& [key, params] : explained) {
       with_db([&](storage::Db& db) {
-        bench::print_plans(db, c.key, [&] {
+        bench::print_plans(db, key, [&] {
           app::ShopSettings settings;
-          (void)app::build_report(db, c.key, c.params, settings, b.actor, b.today);
+          (void)app::build_report(db, key, params, settings, b.actor, b.today);
         });
       });
     }

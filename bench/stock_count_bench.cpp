@@ -55,15 +55,6 @@ T must(T result, const char* what) {
   return result;
 }
 
-app::Actor bench_actor(app::AppState& app) {
-  app::Actor actor;
-  actor.user_id = storage::new_row_id();
-  actor.role = domain::Role::Admin;
-  actor.identity = app.identity;
-  actor.identity.created_by = actor.user_id;
-  return actor;
-}
-
 // A whole-shop count with `lines` batches counted (one in seven off by one), written straight
 // through the store in one transaction: the setting up is not what is measured.
 storage::RowId prepare_count(app::AppState& app, const app::Actor& actor, std::int64_t lines) {
@@ -119,7 +110,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < std::max(options.posts, 1); ++run) {
     auto shop = bench::open_synthetic_shop_copy(folder, size);
     app::AppState& app = *shop.app;
-    const app::Actor actor = bench_actor(app);
+    const app::Actor actor = bench::shop_owner(app);
     const storage::RowId id = prepare_count(app, actor, options.lines);
     if (run == 0) {
       for (int i = 0; i < options.runs; ++i) {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -19,6 +22,7 @@
 #include "app/customers/khata_ledger.hpp"
 #include "app/customers/khata_promises.hpp"
 #include "app/customers/khata_reminders.hpp"
+#include "app/settings/shop_settings.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
 #include "storage/connection.hpp"
@@ -26,6 +30,7 @@
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
+#include "storage/row_reads.hpp"
 #include "storage/sales/sale_store.hpp"
 #include "storage/secret_store_memory.hpp"
 
@@ -464,6 +469,14 @@ bool take_number(std::string_view arg, std::string_view flag, std::int64_t& out)
 
 }  // namespace
 
+ShopSize shop_size_of_megabytes(std::int64_t megabytes) {
+  // The default shop's file is about 4,630 MB.
+  const auto scaled = [&](std::int64_t count) { return std::max<std::int64_t>(count * megabytes / 4630, 1); };
+  const ShopSize full;
+  return {scaled(full.medicines), scaled(full.batches),   scaled(full.busy_moves),
+          scaled(full.customers), scaled(full.khata_rows), scaled(full.sale_lines)};
+}
+
 ShopFacts fill_synthetic_shop(storage::Db& db, const ShopSize& size, std::uint64_t seed) {
   Random random(seed);
   const storage::InstallIdentity identity =
@@ -479,10 +492,16 @@ ShopFacts fill_synthetic_shop(storage::Db& db, const ShopSize& size, std::uint64
 
 ShopSize take_shop_size(int& argc, char** argv) {
   ShopSize size;
+  for (int i = 1; i < argc; ++i) {
+    std::int64_t megabytes = 0;
+    if (take_number(argv[i], "--megabytes=", megabytes)) size = shop_size_of_megabytes(megabytes);
+  }
   bool batches_given = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    std::int64_t megabytes = 0;
+    if (take_number(arg, "--megabytes=", megabytes)) continue;
     if (take_number(arg, "--medicines=", size.medicines) || take_number(arg, "--moves=", size.busy_moves) ||
         take_number(arg, "--customers=", size.customers) || take_number(arg, "--khata=", size.khata_rows) ||
         take_number(arg, "--sale-lines=", size.sale_lines)) {
@@ -499,10 +518,48 @@ ShopSize take_shop_size(int& argc, char** argv) {
   return size;
 }
 
-std::filesystem::path default_shop_folder(const ShopSize& size) {
+namespace {
+
+std::filesystem::path shop_folder(const ShopSize& size, std::int64_t schema_version) {
   return std::filesystem::temp_directory_path() /
-         fmt::format("rivano-bench-shop-v{}-{}-{}-{}-{}-{}-{}", storage::kLatestSchemaVersion, size.medicines,
-                     size.batches, size.busy_moves, size.customers, size.khata_rows, size.sale_lines);
+         fmt::format("rivano-bench-shop-v{}-{}-{}-{}-{}-{}-{}", schema_version, size.medicines, size.batches,
+                     size.busy_moves, size.customers, size.khata_rows, size.sale_lines);
+}
+
+// The newest shop of this size that an earlier schema built on this machine, if any.
+std::optional<std::filesystem::path> older_shop(const ShopSize& size) {
+  for (std::int64_t version = storage::kLatestSchemaVersion - 1; version > 0; --version) {
+    const auto path = shop_folder(size, version) / "rivano.db";
+    if (std::filesystem::exists(path)) return path;
+  }
+  return std::nullopt;
+}
+
+// Writes the shop into `partial`: an older shop of the size copied and brought up to date by
+// the program's own migrations (minutes, where building takes many), or else a new one.
+ShopFacts make_shop(const std::filesystem::path& folder, const std::filesystem::path& partial, const ShopSize& size) {
+  std::filesystem::remove(partial);
+  if (const auto older = older_shop(size)) {
+    std::filesystem::copy_file(*older, partial);
+    auto db = must(storage::open_database(partial, kShopKey), "open");
+    const auto copies = folder / fmt::format("upgrade-{}", ::getpid());
+    std::filesystem::create_directories(copies);
+    must(storage::run_migrations(db, partial, kShopKey, copies), "migrate");
+    db.close();
+    std::filesystem::remove_all(copies);
+    return {};
+  }
+  auto db = must(storage::open_database(partial, kShopKey), "open");
+  must(storage::migrate_new_database(db), "migrate");
+  ShopFacts facts = fill_synthetic_shop(db, size);
+  db.close();
+  return facts;
+}
+
+}  // namespace
+
+std::filesystem::path default_shop_folder(const ShopSize& size) {
+  return shop_folder(size, storage::kLatestSchemaVersion);
 }
 
 OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSize& size) {
@@ -513,11 +570,7 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
   const std::filesystem::path partial = folder / fmt::format("rivano.db.partial-{}", ::getpid());
   ShopFacts facts;
   if (!std::filesystem::exists(path)) {
-    std::filesystem::remove(partial);
-    auto db = must(storage::open_database(partial, kShopKey), "open");
-    must(storage::migrate_new_database(db), "migrate");
-    facts = fill_synthetic_shop(db, size);
-    db.close();
+    facts = make_shop(folder, partial, size);
     std::filesystem::rename(partial, path);
   }
   auto db = must(storage::open_database(path, kShopKey), "open");
@@ -531,6 +584,50 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
       storage::new_install_identity(ids.org_id, ids.branch_id, ids.device_id), std::move(db),
       app::make_local_drives());
   return {std::move(app), std::move(facts)};
+}
+
+OpenedShop open_default_shop(const ShopSize& size) {
+  const auto folder = default_shop_folder(size);
+  std::fprintf(stderr, "shop: %s\n", folder.c_str());
+  const auto started = std::chrono::steady_clock::now();
+  OpenedShop shop = open_synthetic_shop(folder, size);
+  std::fprintf(stderr, "shop ready in %.1f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  return shop;
+}
+
+void save_counter_settings(storage::Db& db) {
+  app::ShopSettings settings;
+  settings.shop_name = "Bench Medicals";
+  settings.address = "1 Main Road";
+  settings.drug_licence_20b = "KL-1";
+  settings.pharmacist_name = "Anu";
+  settings.pharmacist_reg_no = "KSPC 1";
+  if (!app::save_shop_settings(db, settings)) throw std::runtime_error("synthetic shop: settings failed");
+}
+
+std::vector<storage::RowId> sellable_medicines(storage::Db& db, const std::string& today, std::int64_t units,
+                                               std::int64_t limit) {
+  auto stmt = must(db.prepare_uncached(
+                       "SELECT m.id FROM medicines m WHERE m.active = 1 AND m.deleted_at IS NULL AND m.schedule = '' "
+                       "AND (m.sell_loose = 1 OR m.pack_size <= 1) "
+                       "AND EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
+                       "AND b.qty_units >= ?2 AND b.expiry >= ?1) ORDER BY m.rowid LIMIT ?3"),
+                   "sellable");
+  stmt.bind_all(today, units, limit);
+  std::vector<storage::RowId> ids;
+  while (must(stmt.step(), "sellable")) ids.push_back(must(storage::column_row_id(stmt, 0), "sellable"));
+  if (ids.empty()) throw std::runtime_error("synthetic shop: no medicine to sell");
+  return ids;
+}
+
+app::Actor shop_owner(const app::AppState& app) {
+  app::Actor owner;
+  owner.user_id = storage::new_row_id();
+  owner.role = domain::Role::Admin;
+  owner.identity = app.identity;
+  owner.identity.created_by = owner.user_id;
+  return owner;
 }
 
 OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size) {

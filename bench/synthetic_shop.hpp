@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frame/app_state.hpp"
+#include "app/frame/guards.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
@@ -25,9 +27,12 @@ struct ShopSize {
   std::int64_t sale_lines = 1'000'000;  // posted bill lines over the same two years
 };
 
-// The size from the options --medicines= --batches= (default: twice the medicines)
-// --moves= --customers= --khata= --sale-lines=, which are taken out of argv; the rest keep
-// their order.
+// The default shop scaled to a file of about this many megabytes.
+ShopSize shop_size_of_megabytes(std::int64_t megabytes);
+
+// The size from the options --megabytes= (the default shop scaled, see above; the options
+// below then change it) --medicines= --batches= (default: twice the medicines) --moves=
+// --customers= --khata= --sale-lines=, which are taken out of argv; the rest keep their order.
 ShopSize take_shop_size(int& argc, char** argv);
 
 // What the benchmarks look up in a shop they did not write themselves.
@@ -49,13 +54,29 @@ struct OpenedShop {
 };
 OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSize& size);
 
+// The shop of this size in its default folder, saying on stderr which folder and how long it
+// took to make or open.
+OpenedShop open_default_shop(const ShopSize& size);
+
 // For a benchmark that writes: the shop of this size (made on first use in its default folder)
 // copied into `scratch` (emptied first) and opened there, so that the shared shop stays as
 // built for every other benchmark. The caller removes `scratch` when done.
 OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size);
 
+// For benchmarks that bill: the shop settings a bill needs, saved on the locked connection.
+void save_counter_settings(storage::Db& db);
+
+// Up to `limit` active, unscheduled medicines sold a unit at a time, in the master's order,
+// each with a batch not expired on `today` that holds at least `units` units.
+std::vector<storage::RowId> sellable_medicines(storage::Db& db, const std::string& today, std::int64_t units,
+                                               std::int64_t limit);
+
+// An owner (admin) of the shop's install, signed in as a new user id.
+app::Actor shop_owner(const app::AppState& app);
+
 // The temporary folder's "rivano-bench-shop-v{schema}-{medicines}-{batches}-{moves}-{customers}-
-// {khata}-{sale lines}": a new schema version builds a new shop.
+// {khata}-{sale lines}": a new schema version makes a new shop, by migrating a copy of the
+// older one of the same size where there is one.
 std::filesystem::path default_shop_folder(const ShopSize& size);
 
 }  // namespace rv::bench

@@ -1,7 +1,9 @@
 // The audit log in the real window: the owner's own setup, sign-in and a new customer are told as
-// sentences; the area chips and the search narrow the list; an entry opens its details.
+// sentences; the area chips and the search narrow the list; an entry opens its details; a bill is
+// found by its number.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
+import { randomUUID } from "node:crypto";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, textOf } from "./screens.mjs";
 
@@ -78,5 +80,46 @@ describe("audit log", () => {
     assert.match(text, /Lakshmi Nair/);
     assert.match(text, /Entries can't be edited or deleted/);
     await screenshot(driver, "audit-03-details");
+  });
+
+  step("a bill is found by its number", "bill", async () => {
+    const token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
+    const call = async (cmd, args) => {
+      const reply = await invoke(driver, cmd, { token, ...args });
+      assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
+      return reply.value;
+    };
+    const medicineId = await call("save_medicine", {
+      id: null,
+      input: {
+        name: "Dolo 650", manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
+        pack_unit: "strip", pack_label: "", pack_size: 15, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 0,
+        barcode: "", sku: "", rack: "B2", reorder_units: 0,
+      },
+    });
+    await call("add_opening_stock", { input: { medicine_id: medicineId, batch_no: "DL2401", expiry: "2030-12-31", mrp: 3200, packs: 4, loose: 0 } });
+    const party = {
+      customer_id: null, customer_name: "", customer_phone: "", customer_address: "", customer_gstin: "", customer_state: "",
+      patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "", prescriber_reg: "", rx_note: "",
+    };
+    const bill = await call("post_bill", {
+      input: { request_id: randomUUID(), party, lines: [{ medicine_id: medicineId, units: 15 }], payments: [{ mode: "cash", amount: 3200 }] },
+    });
+    const billNo = bill.sale?.bill_no ?? bill.bill_no;
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+    await driver.executeScript(`location.hash = "#/settings/audit"`);
+    await shown(driver, "#audit-list");
+    await fill(driver, "#audit-search", billNo);
+    await driver.wait(async () => {
+      const a = await entries();
+      return a.length === 1 && a[0] === "sales.create";
+    }, SLOW_MS, `the search did not find bill ${billNo} alone`);
+    assert.match(await textOf(driver, "#audit-list"), new RegExp(billNo.replaceAll("/", "\\/")));
+    await screenshot(driver, "audit-04-bill");
   });
 });

@@ -255,9 +255,10 @@ describe("the counter and the bills", () => {
     await fill(driver, "#bills-search", ids.firstBill);
     await driver.wait(async () => (await driver.findElements(css("[data-bill]"))).length === 1, SLOW_MS, "the number finds one bill");
     await fill(driver, "#bills-search", "98470");
+    // Read in one script: the list may be drawn anew between finding a row and reading it.
     await driver.wait(async () => {
-      const rows = await driver.findElements(css("[data-bill]"));
-      return rows.length === 1 && (await rows[0].getText()).includes("Asha Nair");
+      const rows = await driver.executeScript(`return [...document.querySelectorAll("[data-bill]")].map((r) => r.innerText)`);
+      return rows.length === 1 && rows[0].includes("Asha Nair");
     }, SLOW_MS, "the phone finds Asha's bill");
     // The row is found again right before the key: the list may have been drawn anew.
     await driver.wait(async () => {

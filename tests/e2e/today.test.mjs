@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, fill, present, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, present, prop, screenshot, shown, textOf } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -66,9 +66,10 @@ describe("today", () => {
     await ok("save_settings", { settings: { ...settings, address: "", drug_licence_20b: "", pharmacist_name: "", pharmacist_reg_no: "" } });
     await signIn();
     assert.match(await textOf(driver, '[data-screen="today"] h1'), /^Good (morning|afternoon|evening), Meera$/);
-    const details = await shown(driver, '#today-checklist [data-step="details"]');
-    assert.match(await details.getAttribute("href"), /#\/shop-settings$/);
-    assert.match(await details.getText(), /Still needed: Shop address, Drug licence number \(20B \/ 21B\)/);
+    const details = '#today-checklist [data-step="details"]';
+    await shown(driver, details);
+    assert.match(await prop(driver, details, "innerText"), /Still needed: Shop address, Drug licence number \(20B \/ 21B\)/);
+    assert.match(await prop(driver, details, "href"), /#\/shop-settings$/);
     assert.match(await textOf(driver, "#today-checklist"), /0 of 4 done/);
     await shots("01-fresh");
     await click(driver, '#today-checklist [data-step="details"]');

@@ -6,9 +6,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <tuple>
 
+#include "app/purchases/reorder_list.hpp"
 #include "app/reports/reports_test_fixture.hpp"
 #include "storage/medicines/stock_ledger.hpp"
+#include "storage/rows_test_support.hpp"
 
 namespace rv::app {
 namespace {
@@ -171,6 +174,41 @@ TEST_F(StockReportsTest, LowStockListsWhatIsAtOrBelowItsLevel) {
   // Twice the level is 40: 30 tablets short, three strips.
   EXPECT_EQ(rows_text(r), (std::vector<std::string>{"Dolo 650|Micro Labs|10|20|0|3|Cipla Agencies"}));
   EXPECT_EQ(row_text(r.totals), "~|~|~|~|~|~|~");
+}
+
+// The report is the reorder screen's list: same medicines, order, stock, packs and supplier.
+TEST_F(StockReportsTest, LowStockAgreesWithTheReorderList) {
+  const Supplier cipla = supplier("Cipla Agencies");
+  for (const auto& [name, level, units] : {std::tuple{"Bare", 30, 0}, {"Half", 40, 20}, {"At level", 10, 10},
+                                           {"Ordered", 50, 5}, {"Above", 10, 11}}) {
+    auto f = fields(name, "Micro Labs", 10);
+    f.reorder_units = level;
+    const auto id = medicine(f);
+    if (units > 0) buy(cipla.id, {bought(id, std::string("B-") + name, 1, 10000)});
+    if (units > 10) batch(id, "MORE", date_in_days(200), units - 10, 10000);
+    if (std::string_view(name) == "Ordered") {
+      auto db = lock_db(app());
+      const auto po = storage::testing::put_row(**db, "purchase_orders",
+                                                {{"supplier_id", cipla.id}, {"supplier_name", cipla.name},
+                                                 {"status", "open"}, {"order_date", today()}});
+      storage::testing::put_row(**db, "purchase_order_lines", {{"po_id", po}, {"medicine_id", id}, {"qty", 4}});
+      ASSERT_TRUE((*db)->exec("PRAGMA foreign_keys = ON"));
+    }
+  }
+  std::vector<std::string> listed;
+  {
+    auto db = lock_db(app());
+    auto lines = load_reorder_list(**db, today(), std::nullopt);
+    ASSERT_TRUE(lines);
+    for (const ReorderLine& l : *lines) {
+      listed.push_back(fmt::format("{}|{}|{}|{}|{}|{}|{}", l.name, l.manufacturer, l.stock_units, l.reorder_units,
+                                   l.on_order, l.suggest_packs, l.last_supplier.value_or("")));
+    }
+  }
+  EXPECT_EQ(rows_text(report("low_stock")), listed);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Bare|Micro Labs|0|30|0|6|", "Ordered|Micro Labs|10|50|4|5|Cipla Agencies",
+                                              "Half|Micro Labs|20|40|0|6|Cipla Agencies",
+                                              "At level|Micro Labs|10|10|0|1|Cipla Agencies"}));
 }
 
 }  // namespace

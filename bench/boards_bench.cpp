@@ -1,0 +1,101 @@
+// The expiry board on the synthetic shop, whose batches expire from 120 days ago to over three
+// years ahead (some tens of thousands within the board's window on the default shop). The
+// board is built as the command builds it, under the lock, and written as the command's JSON
+// answer; beside it the floor, the bare SQL of the same batch rows (the two halves with their
+// order and caps, without the last supplier of each batch). Reports p50/p95 of both, their
+// ratio, the batches within the window, the cards on the board and the answer's size. Before
+// the runs, the query plans of the board's statements are printed.
+//
+//   boards_bench [shop size options, see synthetic_shop.hpp] [--explain] [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/boards/expiry_board.hpp"
+#include "app/frame/guards.hpp"
+#include "bench_support.hpp"
+#include "domain/dates.hpp"
+#include "synthetic_shop.hpp"
+
+namespace {
+
+using namespace rv;
+
+bench::OpenedShop* g_shop = nullptr;
+
+std::string days_after(const domain::Date& today, std::int64_t days) {
+  return domain::format_date(*domain::civil_from_days(domain::days_from_civil(today) + days));
+}
+
+// Steps every row of the statement under the lock; false on a failure.
+template <class... A>
+bool read_all(std::string_view sql, const A&... args) {
+  auto db = app::lock_db(*g_shop->app);
+  return db && bench::step_all(**db, sql, args...);
+}
+
+constexpr std::string_view kBatchRows =
+    "SELECT b.id, b.medicine_id, m.name, m.pack_label, m.pack_size, b.batch_no, b.expiry, b.qty_units, "
+    "b.mrp_paise, b.cost_paise, m.barcode, m.rack FROM batches b JOIN medicines m ON m.id = b.medicine_id "
+    "WHERE b.deleted_at IS NULL AND b.qty_units > 0 AND ";
+
+bool floor_rows(const std::string& today, const std::string& horizon) {
+  return read_all(fmt::format("{}b.expiry < ?1 ORDER BY b.expiry DESC, m.name COLLATE NOCASE DESC LIMIT ?2",
+                              kBatchRows),
+                  today, app::kExpiredBatchCards) &&
+         read_all(fmt::format("{}b.expiry >= ?1 AND b.expiry <= ?2 ORDER BY b.expiry, m.name COLLATE NOCASE LIMIT ?3",
+                              kBatchRows),
+                  today, horizon, app::kExpiringBatchCards);
+}
+
+void BM_ExpiryBoard(benchmark::State& state) {
+  const domain::Date today = domain::ist_date_from_ms(domain::now_ms());
+  const std::string today_text = domain::format_date(today);
+  const std::string horizon = days_after(today, 90);
+  app::Actor owner;
+  owner.role = domain::Role::Admin;
+  std::size_t cards = 0, bytes = 0;
+  bench::time_against_floor(
+      state,
+      [&] {
+        auto board = app::expiry_board(*g_shop->app, owner);
+        if (!board) return false;
+        std::string json;
+        app::wire::write_record(json, *board, app::wire::WireRecord<app::Board>::layout());
+        cards = board->cards.size();
+        bytes = json.size();
+        return true;
+      },
+      [&] { return floor_rows(today_text, horizon); });
+  auto db = app::lock_db(*g_shop->app);
+  const auto within = (*db)->query_int(
+      "SELECT count(*) FROM batches WHERE deleted_at IS NULL AND qty_units > 0 AND expiry <= ?1", horizon);
+  state.counters["batches_in_window"] = static_cast<double>(within.value_or(-1));
+  state.counters["cards"] = static_cast<double>(cards);
+  state.counters["answer_kb"] = static_cast<double>(bytes) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExpiryBoard)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  const bench::ShopSize size = bench::take_shop_size(argc, argv);
+  const bool explain = bench::take_flag(argc, argv, "--explain");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::OpenedShop shop = bench::open_default_shop(size);
+  g_shop = &shop;
+  if (explain) {
+    auto db = app::lock_db(*shop.app);
+    bench::print_plans(**db, "expiry_board", [&] {
+      (void)app::build_expiry_board(**db, domain::ist_date_from_ms(domain::now_ms()), true);
+    });
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

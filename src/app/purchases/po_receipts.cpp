@@ -50,9 +50,18 @@ storage::StorageResult<std::vector<PoLineReceived>> load_po_lines(storage::Db& d
 }
 
 storage::StorageResult<void> set_po_status(storage::Db& db, const Actor& actor,
-                                           const storage::RowId& po_id, PoStatus status) {
+                                           const storage::RowId& po_id, PoStatus status,
+                                           std::optional<std::int64_t> expected_version,
+                                           std::optional<std::string_view> reason) {
+  storage::Columns columns{{"status", wire::wire_name(status)}};
+  if (reason) columns.push_back({"closed_reason", *reason});
+  return storage::update_row(db, kPurchaseOrdersTable, actor.identity, po_id, expected_version, columns);
+}
+
+storage::StorageResult<void> mark_po_sent(storage::Db& db, const Actor& actor,
+                                          const storage::RowId& po_id, std::int64_t sent_at_ms) {
   return storage::update_row(db, kPurchaseOrdersTable, actor.identity, po_id, std::nullopt,
-                             {{"status", wire::wire_name(status)}});
+                             {{"sent_at", sent_at_ms}});
 }
 
 storage::StorageResult<PoStatus> receive_against_po(storage::Db& db, const Actor& actor,

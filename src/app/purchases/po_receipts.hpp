@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/frame/guards.hpp"
@@ -46,9 +47,16 @@ storage::StorageResult<PoHead> load_po_head(storage::Db& db, const storage::RowI
 // The order's live lines in position order.
 storage::StorageResult<std::vector<PoLineReceived>> load_po_lines(storage::Db& db,
                                                                   const storage::RowId& po_id);
-// Sets the order's status (no version check), moving its version.
+// Sets the order's status, and its closed_reason when a reason is given, moving its version.
+// With an expected version the order must still carry it (Conflict otherwise); NotFound
+// "purchase_orders" when there is no live order.
 storage::StorageResult<void> set_po_status(storage::Db& db, const Actor& actor,
-                                           const storage::RowId& po_id, PoStatus status);
+                                           const storage::RowId& po_id, PoStatus status,
+                                           std::optional<std::int64_t> expected_version = std::nullopt,
+                                           std::optional<std::string_view> reason = std::nullopt);
+// Stamps sent_at (no version check); a later sending overwrites it.
+storage::StorageResult<void> mark_po_sent(storage::Db& db, const Actor& actor,
+                                          const storage::RowId& po_id, std::int64_t sent_at_ms);
 
 // Counts the receipts into the order's lines, each line up to its qty, and sets the order to
 // received (every line full), partial (something received) or open. Answers the new status.

@@ -48,7 +48,39 @@ storage::StorageResult<PurchaseOrder> map_order(const storage::Stmt& s) {
   return o;
 }
 
+storage::StorageResult<PurchaseOrderLine> map_order_line(const storage::Stmt& s) {
+  PurchaseOrderLine l;
+  RV_ASSIGN(l.id, storage::column_row_id(s, 0));
+  l.position = s.int64(1);
+  RV_ASSIGN(l.medicine_id, storage::column_row_id(s, 2));
+  l.name = s.text(3);
+  l.pack_label = s.text(4);
+  l.qty = s.int64(5);
+  l.rate = s.int64(6);
+  l.received = s.int64(7);
+  return l;
+}
+
 }  // namespace
+
+storage::StorageResult<PurchaseOrder> load_purchase_order(storage::Db& db, const storage::RowId& id) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM purchase_orders o LEFT JOIN users u ON u.id = o.created_by "
+      "WHERE o.id = ?1 AND o.deleted_at IS NULL",
+      kOrderColumns);
+  RV_ASSIGN(auto row, db.query_row(sql, id.text()));
+  if (!row) return std::unexpected(storage::StorageError::not_found("purchase order"));
+  return map_order(*row);
+}
+
+storage::StorageResult<std::vector<PurchaseOrderLine>> load_purchase_order_lines(
+    storage::Db& db, const storage::RowId& po_id) {
+  RV_ASSIGN(auto stmt, db.prepare("SELECT id, line_position, medicine_id, name, pack_label, qty, rate, "
+                                  "received FROM purchase_order_lines "
+                                  "WHERE po_id = ?1 AND deleted_at IS NULL ORDER BY line_position"));
+  stmt.bind(1, po_id.text());
+  return storage::collect_rows(stmt, map_order_line);
+}
 
 domain::DomainResult<PoStatus> parse_po_status(std::string_view text) {
   auto status = wire::enum_from_name<PoStatus>(text);

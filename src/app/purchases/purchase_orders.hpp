@@ -1,6 +1,6 @@
 #pragma once
-// Purchase orders as read: one order with its line and bill counts, and the filtered, paged
-// order list (also the purchase board's open orders).
+// Purchase orders as read: one order with its line and bill counts, its lines, and the
+// filtered, paged order list (also the purchase board's open orders).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +32,17 @@ struct PurchaseOrder {
   std::int64_t bills = 0;  // posted bills raised against it
 };
 
+struct PurchaseOrderLine {
+  storage::RowId id;
+  std::int64_t position = 0;
+  storage::RowId medicine_id;
+  std::string name;        // copied when the line was written
+  std::string pack_label;  // copied when the line was written
+  std::int64_t qty = 0;    // packs asked for
+  domain::Paise rate = 0;  // per pack before GST; 0 = not known
+  std::int64_t received = 0;
+};
+
 struct PoQuery {
   std::string q{};
   std::int64_t limit = 0;  // clamped to 1..500
@@ -47,6 +58,12 @@ struct PoPage {
 
 // The exact stored text; anything else is Invalid "order status {}".
 domain::DomainResult<PoStatus> parse_po_status(std::string_view text);
+
+// One live order; NotFound "purchase order" when there is none.
+storage::StorageResult<PurchaseOrder> load_purchase_order(storage::Db& db, const storage::RowId& id);
+// The order's live lines in position order.
+storage::StorageResult<std::vector<PurchaseOrderLine>> load_purchase_order_lines(
+    storage::Db& db, const storage::RowId& po_id);
 
 // Newest order date first, then newest made. The search matches inside the order number or the
 // supplier name copied on the order.

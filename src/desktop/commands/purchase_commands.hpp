@@ -1,7 +1,9 @@
 #pragma once
 // Suppliers and their ledger: the list, one supplier and the save; the statement, corrections,
 // payments and their vouchers. Purchase bills: the quote, the posting, the list, one bill and
-// its cancellation. The reorder list.
+// its cancellation. Purchase orders: the list, one order, the save, sending and closing; the
+// reorder list.
+#include "app/purchases/po_wire.hpp"
 #include "app/purchases/purchase_cancel.hpp"
 #include "app/purchases/purchase_posting.hpp"
 #include "app/purchases/purchase_pricing.hpp"
@@ -29,6 +31,11 @@ inline constexpr CommandRow kPurchaseCommands[] = {
     command<&app::list_purchases>("list_purchases", Guard::purchases_view()),
     command<&app::purchase_detail>("purchase_detail", Guard::purchases_view()),
     command<&app::cancel_purchase_checked>("cancel_purchase", needs(Permission::PurchasesWrite)),
+    command<&app::list_pos>("list_pos", Guard::purchases_view()),
+    command<&app::po_detail>("po_detail", Guard::purchases_view()),
+    command<&app::save_purchase_order>("save_po", needs(Permission::PurchasesWrite)),
+    command<&app::close_po>("close_po", needs(Permission::PurchasesWrite)),
+    command<&app::send_po>("send_po", needs(Permission::PurchasesWrite)),
     command<&app::reorder_list>("reorder_list", Guard::purchases_view()),
 };
 

@@ -1,0 +1,45 @@
+#include "app/purchases/po_close.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/frame/text_input.hpp"
+#include "app/frame/transaction.hpp"
+#include "app/purchases/po_receipts.hpp"
+#include "domain/try.hpp"
+
+namespace rv::app {
+
+AppResult<void> write_po_close(storage::Db& db, const Actor& actor, const PoCloseRequest& request) {
+  AuditNote note{actor.user_id, request.cancel ? "purchases.po_cancel" : "purchases.po_close",
+                 supplier_entity(request.supplier_id),
+                 nlohmann::json{{"po_no", request.po_no}, {"reason", request.reason}}};
+  return in_transaction(db, std::move(note), [&](storage::Db& tx) {
+    return set_po_status(tx, actor, request.id, request.cancel ? PoStatus::Cancelled : PoStatus::Closed,
+                         request.version, request.reason);
+  });
+}
+
+AppResult<PoDetail> close_po(AppState& app, const Actor& actor, const ClosePoArgs& in) {
+  RV_ASSIGN(ShopSettings settings, load_settings(app));
+  RV_ASSIGN(std::string reason, clean_text_input(in.reason, kMaxPoReasonChars, "Reason"));
+  if (reason.empty()) return std::unexpected(validation_error("Give a reason"));
+
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto closed = [&]() -> AppResult<PoDetail> {
+    auto order = load_purchase_order(*db, in.id);
+    if (!order) return std::unexpected(map_storage_error(order.error()));
+    if (order->status != PoStatus::Open && order->status != PoStatus::Partial) {
+      return std::unexpected(validation_error("This order is no longer open"));
+    }
+    if (in.cancel && order->bills > 0) {
+      return std::unexpected(validation_error("Goods already came in on this order — close it instead"));
+    }
+    RV_TRY(write_po_close(*db, actor,
+                          {in.id, in.version, in.cancel, reason, order->po_no, order->supplier_id}));
+    return load_po_detail(*db, in.id, settings);
+  }();
+  unlock_db(std::move(db));
+  return closed;
+}
+
+}  // namespace rv::app

@@ -1,0 +1,56 @@
+#include "app/purchases/po_detail.hpp"
+
+#include <algorithm>
+
+#include "app/frame/locked_read.hpp"
+#include "domain/try.hpp"
+#include "domain/unicode.hpp"
+#include "storage/medicines/medicine_store.hpp"
+
+namespace rv::app {
+namespace {
+
+constexpr std::size_t kMaxSearchChars = 100;
+
+storage::StorageResult<PoDetail> read_po_detail(storage::Db& db, const storage::RowId& id) {
+  PoDetail d;
+  RV_ASSIGN(d.po, load_purchase_order(db, id));
+  RV_ASSIGN(d.lines, load_purchase_order_lines(db, id));
+  for (const PurchaseOrderLine& line : d.lines) {
+    const bool listed = std::ranges::any_of(
+        d.medicines, [&](const storage::Medicine& m) { return m.id == line.medicine_id; });
+    if (listed) continue;
+    RV_ASSIGN(storage::Medicine medicine, storage::get_medicine(db, line.medicine_id, ""));
+    d.medicines.push_back(std::move(medicine));
+  }
+  d.editable = d.po.status == PoStatus::Open &&
+               std::ranges::all_of(d.lines, [](const PurchaseOrderLine& l) { return l.received == 0; });
+  RV_ASSIGN(d.supplier, load_supplier(db, d.po.supplier_id));
+  return d;
+}
+
+}  // namespace
+
+AppResult<PoDetail> load_po_detail(storage::Db& db, const storage::RowId& id, const ShopSettings& shop) {
+  auto detail = read_po_detail(db, id);
+  if (!detail) return std::unexpected(map_storage_error(detail.error()));
+  detail->shop = shop;
+  return std::move(*detail);
+}
+
+AppResult<PoDetail> po_detail(AppState& app, const Actor&, const PoIdArgs& in) {
+  RV_ASSIGN(ShopSettings settings, load_settings(app));
+  RV_ASSIGN(DbGuard db, lock_db(app));
+  auto detail = load_po_detail(*db, in.id, settings);
+  unlock_db(std::move(db));
+  return detail;
+}
+
+AppResult<PoPage> list_pos(AppState& app, const Actor&, const ListPosArgs& in) {
+  if (domain::count_code_points(in.query.q) > kMaxSearchChars) {
+    return std::unexpected(validation_error("Search text is too long"));
+  }
+  return read_locked(app, [&](storage::Db& db) { return query_purchase_orders(db, in.query); });
+}
+
+}  // namespace rv::app

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, renameSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { dataHome, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
-import { answerNextFileDialog, click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
+import { answerNextFileDialog, click, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", backup: "pendrive-backup-42" };
 const input = {
@@ -76,7 +76,7 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
     await screenshot(driver, "backup-screen-before");
 
     await click(driver, "#backup-tile-local");
-    assert.match(await textOf(driver, "[data-toast]"), /Backup saved and checked \(\d+\.\d MB\)/);
+    await toastSays(driver, /Backup saved and checked \(\d+\.\d MB\)/);
     await gone(driver, warning);
     assert.equal(await textOf(driver, "#backup-copies"), "1");
     await screenshot(driver, "backup-screen-after");

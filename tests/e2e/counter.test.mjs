@@ -10,7 +10,7 @@ import { Key } from "selenium-webdriver";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countPrints, css, fill, focusedId, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countPrints, css, fill, focusedId, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { username: "meera", password: "counter-owner-7" };
 const input = {
@@ -59,8 +59,8 @@ describe("the counter and the bills", () => {
     await driver.wait(async () => !(await driver.executeScript(`return document.body.innerText.includes("checking…")`)), SLOW_MS);
     return textOf(driver, "#counter-total");
   };
-  const toastWith = (text) =>
-    driver.wait(() => driver.executeScript(`return document.body.innerText.includes(arguments[0])`, text), SLOW_MS, `no “${text}”`);
+  // Each save is told by its own bill number: an earlier save's toast may still be up.
+  const savedBill = (n) => toastSays(driver, new RegExp(`Saved \\S+/${String(n).padStart(6, "0")} `));
   const batchUnits = async (medicineId) => {
     const { batches } = await ok("counter_batches", { medicine_id: medicineId });
     return Object.fromEntries(batches.map((b) => [b.batch_no, b.qty_units]));
@@ -158,7 +158,7 @@ describe("the counter and the bills", () => {
     assert.ok(await driver.executeScript(`return document.querySelector("#counter-upi-qr img").naturalWidth > 0`), "the QR code is drawn");
     await shots("split");
     await keys(Key.F10);
-    await toastWith("Saved ");
+    await savedBill(1);
     await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
     const after = await batchUnits(ids.dolo);
     assert.equal(after["DL-EARLY"], before["DL-EARLY"] - 15);
@@ -187,7 +187,7 @@ describe("the counter and the bills", () => {
     // Save & print; the header then offers the bill again.
     await countPrints(driver);
     await keys(Key.F9);
-    await toastWith("Saved ");
+    await savedBill(2);
     await driver.wait(() => driver.executeScript("return window.__printed === 1"), SLOW_MS, "Save & print printed nothing");
     assert.match(await textOf(driver, "#counter-reprint"), /^Reprint \S+\/000002$/);
     await click(driver, "#counter-reprint");
@@ -227,7 +227,7 @@ describe("the counter and the bills", () => {
     assert.match(await textOf(driver, "#counter-rx [data-rx-strip]"), /Rx 1\s*Add photo/);
     await shots("khata");
     await keys(Key.F10);
-    await toastWith("Saved ");
+    await savedBill(3);
     const customer = await ok("get_customer", { id: ids.asha });
     assert.equal(customer.balance, 12000);
   });

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { chainedSteps, click, css, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
+import { chainedSteps, click, css, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -137,7 +137,7 @@ describe("a rack is counted blind and posted", () => {
 
   step("one batch is counted short and one over", "count", async () => {
     await countInto("Amlodac 5 Tab AM1", "2", "5");
-    assert.match(await textOf(driver, "[data-toast]"), /Amlodac 5 Tab: −5 tabs against the system/);
+    await toastSays(driver, /Amlodac 5 Tab: −5 tabs against the system/);
     await shown(driver, '[data-line="AM1"]');
     await countInto("Cetzine 10 Tab CZ1", "2", "3");
     await shown(driver, '[data-line="CZ1"]');
@@ -155,7 +155,7 @@ describe("a rack is counted blind and posted", () => {
     assert.match(await textOf(driver, "#post-count"), /2 batches counted\. Stock changes on 2/);
     await screenshot(driver, "counts-post-dialog");
     await click(driver, "#post-count-confirm");
-    assert.match(await textOf(driver, "[data-toast]"), /Posted PHSC\/\d{4}\/000001 — stock now matches the count/);
+    await toastSays(driver, /Posted PHSC\/\d{4}\/000001 — stock now matches the count/);
     await gone(driver, "#post-count");
     await driver.wait(async () => /Posted /.test(await textOf(driver, "header, main")), 30_000, "not shown as posted");
     await gone(driver, "#post-count-open");

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { randomUUID } from "node:crypto";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -56,11 +56,7 @@ describe("customers and khata", () => {
     if (session) await session.stop();
   });
 
-  const toast = async (pattern) =>
-    driver.wait(async () => {
-      const texts = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent)`);
-      return texts.find((t) => pattern.test(t)) ?? false;
-    }, SLOW_MS, `no toast matching ${pattern}`);
+  const toast = (pattern) => toastSays(driver, pattern);
 
   step("the customers list shows who owes", "list", async () => {
     const setUp = await invoke(driver, "setup", { input });

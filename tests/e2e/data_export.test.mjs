@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { gunzipSync } from "node:zlib";
 import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, fill, screenshot, shown, textOf } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, fill, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const cashier = { username: "joby", password: "cashier-pass-3" };
@@ -103,7 +103,7 @@ describe("all the shop's data, exported by the owner", () => {
     await shots("dialog", '[role="dialog"]');
     await answerNextFileDialog(driver, dest, "save");
     await click(driver, '#export-dialog button[type="submit"]');
-    assert.match(await textOf(driver, "[data-toast]", 60_000), /All data saved \(/);
+    await toastSays(driver, /All data saved \(/, 60_000);
     assert.equal(existsSync(dest), true);
     assert.equal(statSync(dest).mode & 0o777, 0o600);
   });

@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, css, fill, screenshot, shown, textOf } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, css, fill, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -115,7 +115,7 @@ describe("a stock sheet is imported and undone", () => {
 
     await answerNextSave(problems);
     await click(driver, "#import-save-csv");
-    assert.match(await textOf(driver, "[data-toast]"), /Saved/);
+    await toastSays(driver, /Saved/);
     const saved = readFileSync(problems, "utf8").replace(/^\uFEFF/, "");
     const lines = saved.split("\r\n");
     assert.equal(lines[0], "Line,Status,Medicine,Problem");
@@ -144,7 +144,7 @@ describe("a stock sheet is imported and undone", () => {
     await click(driver, '[data-import="marg-stock.csv"] [data-undo]');
     await shown(driver, "#undo-import");
     await click(driver, "#undo-import-confirm");
-    assert.match(await textOf(driver, "[data-toast]"), /Import undone/);
+    await toastSays(driver, /Import undone/);
     await driver.wait(async () => /Undone/.test(await textOf(driver, '[data-import="marg-stock.csv"]')), 30_000, "not shown as undone");
     const page = await call("list_medicines", { query: { q: "Imported Tab", filter: "all", schedule: null, limit: 5, offset: 0 } });
     assert.equal(page.total, 0);

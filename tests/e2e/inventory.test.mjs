@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -34,10 +34,7 @@ describe("inventory", () => {
     }
   };
   const toast = async (text) => {
-    await driver.wait(async () => {
-      const all = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent)`);
-      return all.some((t) => t.includes(text));
-    }, 30_000, `no toast "${text}"`);
+    await toastSays(driver, text);
     // Toasts sit over the page's top right: the next click waits for them to go.
     await gone(driver, "[data-toast]");
   };

@@ -8,7 +8,7 @@ import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, focusedId, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, focusedId, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { username: "meera", password: "counter-owner-7" };
 const input = {
@@ -49,11 +49,7 @@ describe("purchasing", () => {
     }
     await focusOn(id);
   };
-  const toast = (pattern) =>
-    driver.wait(async () => {
-      const texts = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent)`);
-      return texts.find((t) => pattern.test(t)) ?? false;
-    }, SLOW_MS, `no toast matching ${pattern}`);
+  const toast = (pattern) => toastSays(driver, pattern);
   const shot = (name) => screenshot(driver, `purchasing-${name}`);
   const stockOf = async (medicineId) => (await ok("medicine_detail", { id: medicineId })).medicine.stock_units;
 

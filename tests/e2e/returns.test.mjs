@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
 import { Key } from "selenium-webdriver";
-import { chainedSteps, click, countPrints, css, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { chainedSteps, click, countPrints, css, fill, gone, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const setupInput = {
@@ -56,13 +56,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await shown(driver, `[data-screen="bill"] [data-bill-line]`);
   };
   // Waits for a toast that reads `expected` (a text or a pattern) among those shown.
-  const toastSays = async (expected) => {
-    let seen = [];
-    await driver.wait(async () => {
-      seen = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent.trim())`);
-      return seen.some((t) => (typeof expected === "string" ? t.includes(expected) : expected.test(t)));
-    }, 60_000).catch(() => assert.fail(`no toast ${expected}; shown: ${JSON.stringify(seen)}`));
-  };
+  const toast = (expected) => toastSays(driver, expected, 60_000);
 
   before(async () => {
     session = await startSession();
@@ -115,7 +109,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await screenshot(driver, "returns-dialog-cash");
     await countPrints(driver);
     await click(driver, "#return-save");
-    await toastSays(/Saved PHR\/\d{4}\/000001 · hand back ₹24\.00/);
+    await toast(/Saved PHR\/\d{4}\/000001 · hand back ₹24\.00/);
     await gone(driver, "#return-dialog");
     await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "the return note was not printed");
     assert.match(await driver.executeScript(`return document.querySelector("#print-root [data-slip=return]")?.textContent ?? ""`),
@@ -144,7 +138,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await fill(driver, "#return-reason", "Doctor changed the medicine");
     await screenshot(driver, "returns-dialog-khata");
     await click(driver, "#return-save");
-    await toastSays(/Saved PHR\/\d{4}\/000003 · hand back ₹6\.00/);
+    await toast(/Saved PHR\/\d{4}\/000003 · hand back ₹6\.00/);
     await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second return note was not printed");
     const customer = await call("get_customer", { id: firstBill.customer });
     assert.equal(customer.balance, 0);
@@ -153,7 +147,7 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.equal((await driver.findElements(css("#bill-return"))).length, 0);
     assert.match(await textOf(driver, "#bill-returns"), /Dolo 650 ×10 — Doctor changed the medicine/);
     await click(driver, "#bill-cancel");
-    await toastSays("Medicines already came back on this bill. Return the rest instead.");
+    await toast("Medicines already came back on this bill. Return the rest instead.");
     await screenshot(driver, "returns-bill-page");
   });
 
@@ -169,7 +163,7 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.equal(await prop(driver, "#cancel-reason", "value"), "Billed twice");
     await screenshot(driver, "returns-cancel-dialog");
     await click(driver, "#cancel-bill-confirm");
-    await toastSays(`Cancelled ${wrong.sale.bill_no}. Stock and khata are back as before.`);
+    await toast(`Cancelled ${wrong.sale.bill_no}. Stock and khata are back as before.`);
     await gone(driver, "#cancel-bill");
     assert.equal(await textOf(driver, '[data-screen="bill"] [role="alert"]'), "Cancelled: Billed twice");
     assert.equal((await driver.findElements(css("#bill-cancel, #bill-return"))).length, 0);
@@ -192,12 +186,12 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.equal(await textOf(driver, "#dc-error"), "The drawer is short by ₹50.00 — say why in the note");
     await fill(driver, "#dc-note", "Change given twice to one customer");
     await click(driver, "#dc-submit");
-    await toastSays("Day closed — short by ₹50.00");
+    await toast("Day closed — short by ₹50.00");
     await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "the slip was not printed");
     await shown(driver, "#backup-offer");
     await screenshot(driver, "dayclose-backup-offer");
     await click(driver, "#backup-offer-run");
-    await toastSays("Backed up and checked");
+    await toast("Backed up and checked");
     await gone(driver, "#backup-offer");
     await gone(driver, '[data-backup-alert="stale"]');
     await shown(driver, "[data-closed-card]");
@@ -212,7 +206,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await fill(driver, "#dc-note", "₹50 found under the cash tray");
     assert.match(await textOf(driver, "#dc-difference"), /Matches/);
     await click(driver, "#dc-submit");
-    await toastSays("Day closed — the drawer matches");
+    await toast("Day closed — the drawer matches");
     await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second slip was not printed");
     await shown(driver, "#backup-offer");
     await click(driver, '#backup-offer [aria-label="Close"]');

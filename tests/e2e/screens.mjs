@@ -49,6 +49,22 @@ export async function gone(driver, selector, timeoutMs = SLOW_MS) {
     `${selector} is still there`);
 }
 
+// Waits for a toast whose text matches `expected` (a RegExp, or a string it contains) and answers
+// that text. Toasts leave by themselves and stack, so every toast is read in the script that finds it.
+export async function toastSays(driver, expected, timeoutMs = SLOW_MS) {
+  const matches = (t) => (typeof expected === "string" ? t.includes(expected) : expected.test(t));
+  let seen = [];
+  let found;
+  await driver.wait(async () => {
+    seen = await driver.executeScript(`return [...document.querySelectorAll("[data-toast]")].map((t) => t.textContent.trim())`);
+    found = seen.find(matches);
+    return found !== undefined;
+  }, timeoutMs).catch(() => {
+    throw new Error(`no toast says ${expected}; shown: ${JSON.stringify(seen)}`);
+  });
+  return found;
+}
+
 // Waits for the visible element's text to be non-empty and answers it. The text is read from
 // the document: the driver's rendered text comes back empty for a truncating element.
 export async function textOf(driver, selector, timeoutMs = SLOW_MS) {

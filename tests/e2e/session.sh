@@ -20,4 +20,5 @@ done
 
 cd "$here"
 if [[ -n ${RV_E2E_SCRIPT:-} ]]; then node "$RV_E2E_SCRIPT"; exit; fi
-node --test --test-concurrency=1 --test-reporter=tap --test-timeout=240000 ${RV_E2E_TESTS:-./*.test.mjs}
+# A whole suite may take minutes on a loaded machine; scripts/e2e.sh stops the session at 480 s.
+node --test --test-concurrency=1 --test-reporter=tap --test-timeout=420000 ${RV_E2E_TESTS:-./*.test.mjs}

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { dataHome, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -60,11 +60,7 @@ describe("shop settings and staff", () => {
   };
   const scrollTo = (selector) => driver.executeScript(`document.querySelector(arguments[0]).scrollIntoView({ block: "center" })`, selector);
   // Waits for a toast that says `pattern` among those showing.
-  const toastSays = (pattern) =>
-    driver.wait(async () => {
-      const texts = await driver.executeScript(`return Array.from(document.querySelectorAll("[data-toast]"), (t) => t.textContent)`);
-      return texts.some((t) => pattern.test(t));
-    }, 30_000, `no toast says ${pattern}`);
+  const toast = (pattern) => toastSays(driver, pattern);
   const dialog = '[role="dialog"]';
   const rowError = (control) => textOf(driver, `[data-setting-row]:has(${control}) [data-field-error]`);
 
@@ -108,7 +104,7 @@ describe("shop settings and staff", () => {
     await fill(driver, "#settings-label-width-mm", "38");
     await shots("shop-settings-labels");
     await click(driver, "#settings-save");
-    assert.match(await textOf(driver, "[data-toast]"), /Shop settings saved/);
+    await toastSays(driver, /Shop settings saved/);
     await gone(driver, "#settings-unsaved");
 
     await endProgram(session);
@@ -136,7 +132,7 @@ describe("shop settings and staff", () => {
     for (const role of roles) await click(driver, `[data-role="${role}"]`);
     await fill(driver, "#staff-password", password);
     await click(driver, "#staff-save");
-    await toastSays(new RegExp(`${name} added`));
+    await toast(new RegExp(`${name} added`));
     await gone(driver, "#staff-dialog");
     await shown(driver, `[data-user="${username}"]`);
   };
@@ -168,14 +164,14 @@ describe("shop settings and staff", () => {
     assert.match(await prop(driver, "#staff-password", "value"), /^[a-z2-9]{4}-[a-z2-9]{4}$/);
     await shots("staff-add", dialog);
     await click(driver, "#staff-save");
-    await toastSays(/Anitha Raj added — they set their own password at first sign-in/);
+    await toast(/Anitha Raj added — they set their own password at first sign-in/);
     await gone(driver, "#staff-dialog");
 
     await addStaff({ name: "Joby Mathew", typed: "Joby", username: "joby", roles: [], password: "joby-temp-1" });
     await openAccount("joby");
     await click(driver, "#staff-active");
     await click(driver, "#staff-save");
-    await toastSays(/^.*Saved/);
+    await toast(/^.*Saved/);
     await driver.wait(async () => /Disabled/.test(await textOf(driver, '[data-user="joby"]')), 20_000, "Joby is not shown disabled");
     assert.match(await textOf(driver, '[data-role-card="pharmacist"]'), /^1Pharmacist/);
     assert.match(await textOf(driver, '[data-role-card="cashier"]'), /^0Cashiers/);
@@ -198,7 +194,7 @@ describe("shop settings and staff", () => {
     await shown(driver, "#signature-preview");
     await answerNextFileDialog(driver, file);
     await click(driver, "#signature-upload");
-    await toastSays(/Signature saved/);
+    await toast(/Signature saved/);
     await shown(driver, '#signature-preview img[alt="Saved signature"]');
     await shots("staff-account", dialog);
     await closeDialog();
@@ -226,7 +222,7 @@ describe("shop settings and staff", () => {
     assert.deepEqual(looks, { paper: "rgb(255, 255, 255)", ink: [0x0b, 0x1b, 0x2b] });
     await shots("staff-draw", "#signature-draw");
     await click(driver, "#signature-save");
-    await toastSays(/Signature saved/);
+    await toast(/Signature saved/);
     await gone(driver, "#signature-draw");
     await shown(driver, '#signature-preview img[alt="Saved signature"]');
     await closeDialog();
@@ -243,7 +239,7 @@ describe("shop settings and staff", () => {
     await shots("staff-handover", dialog);
     await fill(driver, "#staff-handover-password", owner.password);
     await driver.switchTo().activeElement().sendKeys(Key.ENTER);
-    await toastSays(/Ravi Nair now owns the shop/);
+    await toast(/Ravi Nair now owns the shop/);
     await gone(driver, dialog);
     await driver.wait(async () => /Owner: Ravi Nair/.test(await textOf(driver, '[data-screen="staff"]')), 20_000, "Ravi is not the owner");
     assert.match(await textOf(driver, "main"), /Only the owner can add, change or remove admins\./);

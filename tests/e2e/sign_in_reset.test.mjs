@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHmac } from "node:crypto";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { chainedSteps, click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
+import { chainedSteps, click, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", reset: "after-reset-99" };
 const input = {
@@ -92,7 +92,8 @@ describe("support-assisted admin reset", () => {
     const code = resetCode(challenge).toLowerCase();
     await fill(driver, "#reset-admin-code", `${code.slice(0, 5)} ${code.slice(5)}`);
     await click(driver, "#reset-admin-submit");
-    assert.match(await textOf(driver, "[data-toast]"), /Admin password changed/);
+    // The new password is hashed before the answer: slow on a busy machine.
+    await toastSays(driver, /Admin password changed/, 60_000);
     await gone(driver, "#reset-admin-dialog");
     await screenshot(driver, "reset-04-done");
   });

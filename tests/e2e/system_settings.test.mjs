@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, fill, gone, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 import { signedUpdate } from "./update_signing.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", next: "Neem tree 42 by the gate" };
@@ -45,11 +45,7 @@ describe("the settings screen", () => {
       await driver.executeScript(`document.body.dataset.mode = "light"`);
     }
   };
-  const toastSays = (pattern) =>
-    driver.wait(async () => {
-      const texts = await driver.executeScript(`return Array.from(document.querySelectorAll("[data-toast]"), (t) => t.textContent)`);
-      return texts.some((t) => pattern.test(t));
-    }, 30_000, `no toast says ${pattern}`);
+  const toast = (pattern) => toastSays(driver, pattern);
   const signIn = async (password) => {
     await shown(driver, '[data-screen="sign-in"]');
     await fill(driver, "#login-username", owner.username);
@@ -82,7 +78,7 @@ describe("the settings screen", () => {
 
     await answerNextFileDialog(driver, tampered);
     await click(driver, "#update-open");
-    await toastSays(/update file is damaged \(checksum mismatch\)/);
+    await toast(/update file is damaged \(checksum mismatch\)/);
     assert.equal(existsSync(join(dataDir, "updates", "orvanta-setup.run")), false);
 
     await answerNextFileDialog(driver, good);
@@ -106,7 +102,7 @@ describe("the settings screen", () => {
     const bundle = join(dataHome, "orvanta-support.rvsup.json");
     await answerNextFileDialog(driver, bundle, "save");
     await click(driver, "#support-save");
-    await toastSays(/Support file saved — copy it to a pendrive/);
+    await toast(/Support file saved — copy it to a pendrive/);
     const facts = JSON.parse(readFileSync(bundle, "utf8"));
     assert.equal(facts.os, "linux");
     assert.equal(facts.integrity_ok, true);
@@ -134,7 +130,7 @@ describe("the settings screen", () => {
     await driver.executeScript(`document.body.dataset.mode = "light"`);
     await shots("account");
     await driver.switchTo().activeElement().sendKeys(Key.ENTER);
-    await toastSays(/Password changed/);
+    await toast(/Password changed/);
     assert.equal(await prop(driver, "#account-new", "value"), "");
 
     await driver.navigate().refresh();

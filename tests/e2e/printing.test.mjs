@@ -8,7 +8,8 @@ import { randomUUID } from "node:crypto";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { chainedSteps, click, fill, screenshot, shown } from "./screens.mjs";
+import { lowContrastTexts } from "./page_checks.mjs";
+import { chainedSteps, click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
 
 const medicine = {
   name: "Azithral 500 Tablet", manufacturer: "Alembic", salt: "Azithromycin", category: "", product_type: "medicine", storage: "",
@@ -57,6 +58,19 @@ describe("documents print into PDF files", () => {
     return path;
   };
 
+  // The screen as it stands, readable and kept in both themes.
+  const shots = async (name, root = "body") => {
+    assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the light theme`);
+    await screenshot(driver, `printing-${name}-light`);
+    await driver.executeScript(`document.body.dataset.mode = "dark"`);
+    try {
+      assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the dark theme`);
+      await screenshot(driver, `printing-${name}-dark`);
+    } finally {
+      await driver.executeScript(`document.body.dataset.mode = "light"`);
+    }
+  };
+
   before(async () => {
     mkdirSync(out, { recursive: true });
     session = await startSession();
@@ -90,9 +104,9 @@ describe("documents print into PDF files", () => {
 
   const bill = {};
   step("a bill is sold and the bill page is open", "sell", async () => {
-    const medicineId = await call("save_medicine", { id: null, input: medicine });
+    bill.medicineId = await call("save_medicine", { id: null, input: medicine });
     await call("add_opening_stock", {
-      input: { medicine_id: medicineId, batch_no: "AZ2401", expiry: "08/28", mfg_date: null, mrp: 11920, sale: null, cost: 8000, packs: 10, loose: 0 },
+      input: { medicine_id: bill.medicineId, batch_no: "AZ2401", expiry: "08/28", mfg_date: null, mrp: 11920, sale: null, cost: 8000, packs: 10, loose: 0 },
     });
     const sold = await call("post_bill", {
       input: {
@@ -102,7 +116,7 @@ describe("documents print into PDF files", () => {
           customer_state: "", patient_name: "Ramesh K", patient_address: "", prescriber_id: null, prescriber_name: "Dr Lakshmi",
           prescriber_reg: "TCMC 4455", rx_note: "",
         },
-        lines: [{ medicine_id: medicineId, units: 7 }],
+        lines: [{ medicine_id: bill.medicineId, units: 7 }],
         payments: [{ mode: "cash", amount: 16700, reference: "" }],
       },
     });
@@ -161,5 +175,35 @@ describe("documents print into PDF files", () => {
     for (const part of ["SREEMEDICALS", "TAXINVOICE", `BillNo:${bill.no}`, "Azithral500Tablet[H", "AZ240108/287tab119.2012166.88", "Roundoff:0.12", "NETAMOUNT:Rs.167.00"]) {
       assert.ok(text.includes(part), `${part} in ${text}`);
     }
+  });
+
+  // The medicine drawer's Labels: one row for the batch in stock, a label per strip; the core
+  // gives the medicine a barcode, and the labels go on a 2-across roll, one row a page.
+  step("labels for a medicine print on a roll with their barcode", "labels", async () => {
+    const settings = await call("get_settings", {});
+    await call("save_settings", {
+      settings: { ...settings, label_paper: "roll", label_width_mm: 50, label_height_mm: 25, label_columns: 2, label_gap_mm: 2, label_show_batch: true },
+    });
+    await driver.executeScript(`window.__printed = 0; location.hash = "#/inventory"`);
+    await click(driver, `[data-medicine="${medicine.name}"] td`);
+    await click(driver, "#drawer-labels");
+    await shown(driver, "#label-dialog #labels-size");
+    assert.match(await textOf(driver, "#labels-size"), /50 × 25 mm roll, 2 across/);
+    assert.equal(await textOf(driver, "#labels-print"), "Print 9 labels");
+    await shots("labels-dialog", "#label-dialog");
+    await fill(driver, `#label-dialog input[aria-label="${medicine.name} labels"]`, "5");
+    assert.equal(await textOf(driver, "#labels-print"), "Print 5 labels");
+    await click(driver, "#labels-print");
+    await gone(driver, "#label-dialog");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 30_000, "the labels were not printed");
+    const [[, code]] = await call("ensure_barcodes", { medicine_ids: [bill.medicineId] });
+    assert.match(code, /^OV\d{6}$/);
+    const path = await savePdf("labels-roll", 102, 25);
+    assert.deepEqual(pdfPages(path), [{ w: 102, h: 25 }, { w: 102, h: 25 }, { w: 102, h: 25 }]);
+    const text = pdfText(path);
+    for (const part of ["SreeMedicals", "Azithral500Tablet", code, "MRP₹119.20BAZ2401E08/28"]) {
+      assert.ok(text.includes(part), `${part} in ${text}`);
+    }
+    assert.equal(text.split(code).length - 1, 5);
   });
 });

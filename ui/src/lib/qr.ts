@@ -5,11 +5,16 @@ export async function qrDataUrl(text: string): Promise<string | null> {
     const QR = await import("qrcode");
     const modules = QR.create(text, { errorCorrectionLevel: "M" }).modules.size;
     const svg = await QR.toString(text, { type: "svg", errorCorrectionLevel: "M", margin: 0, width: modules * 4 });
-    const bytes = new TextEncoder().encode(svg);
-    let bin = "";
-    for (const b of bytes) bin += String.fromCharCode(b);
-    return `data:image/svg+xml;base64,${btoa(bin)}`;
+    return svgDataUrl(svg);
   } catch {
     return null;
   }
+}
+
+/** SVG text as a base64 data URL. */
+export function svgDataUrl(svg: string): string {
+  const bytes = new TextEncoder().encode(svg);
+  let bin = "";
+  for (const b of bytes) bin += String.fromCharCode(b);
+  return `data:image/svg+xml;base64,${btoa(bin)}`;
 }

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { normalizeError } from "../../lib/api";
@@ -11,10 +11,11 @@ import { AdjustDialog, BatchEditDialog, OpeningStockDialog } from "./BatchDialog
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY, medicineDetail, medicineKey, setMedicineActive, type Batch, type MedicineDetail } from "./calls";
 import { MOVE_KIND_LABELS, qty, saltAndMaker, stockTone } from "./inventory";
 import { MedicineForm } from "./MedicineForm";
+import { LabelDialog, medicineLabelRows } from "../printing/LabelDialog";
 
 const SCHEDULE_NAMES: Record<string, string> = { h: "Schedule H", h1: "Schedule H1", x: "Schedule X" };
 
-type Open = { kind: "stock" } | { kind: "edit" } | { kind: "batch"; batch: Batch } | { kind: "adjust"; batch: Batch } | null;
+type Open = { kind: "stock" } | { kind: "edit" } | { kind: "labels" } | { kind: "batch"; batch: Batch } | { kind: "adjust"; batch: Batch } | null;
 
 /** The medicine detail, sliding in from the right over the inventory screen. */
 export function MedicineDrawer({ id, onClose }: { id: string; onClose: () => void }) {
@@ -43,6 +44,7 @@ export function MedicineDrawer({ id, onClose }: { id: string; onClose: () => voi
   }, [dialogOpen]);
 
   const d = detail.data;
+  const labelRows = useMemo(() => (d ? medicineLabelRows(d.medicine, d.batches) : []), [d]);
   return (
     <div className="fixed inset-0 z-40 flex justify-end bg-black/40" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div
@@ -82,6 +84,12 @@ export function MedicineDrawer({ id, onClose }: { id: string; onClose: () => voi
             onSaved={() => setOpen(null)}
           />
           {open?.kind === "batch" && <BatchEditDialog batch={open.batch} detail={d} onClose={() => setOpen(null)} />}
+          <LabelDialog
+            open={open?.kind === "labels"}
+            rows={labelRows}
+            title={`Labels for ${d.medicine.name}`}
+            onClose={() => setOpen(null)}
+          />
           {open?.kind === "adjust" && <AdjustDialog batch={open.batch} medicine={d.medicine} today={d.today} onClose={() => setOpen(null)} />}
         </>
       )}
@@ -149,6 +157,11 @@ function Body({ d, setOpen }: { d: MedicineDetail; setOpen: (o: Open) => void })
         {can("catalog_write") && (
           <Button id="drawer-edit" variant="secondary" onClick={() => setOpen({ kind: "edit" })}>
             Edit details
+          </Button>
+        )}
+        {(can("catalog_write") || adjusts || can("purchases_write")) && (
+          <Button id="drawer-labels" variant="secondary" onClick={() => setOpen({ kind: "labels" })}>
+            Labels
           </Button>
         )}
         {can("catalog_write") && (

@@ -29,7 +29,7 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-describe("prescription-order board", { timeout: 15_000 }, () => {
+describe("prescription-order board", () => {
   it("refuses closed cards, asks a reason for a hold, and opens the order when Ready is refused", async () => {
     core.move_rx = ({ to }) => {
       if (to === "ready") throw new Refusal("validation", "Tick every medicine as packed first");

@@ -31,7 +31,7 @@ function BillButton({ id }: { id: string }) {
   );
 }
 
-describe("order dialog", { timeout: 15_000 }, () => {
+describe("order dialog", () => {
   it("ticks lines by scanning: the first unpacked line with the code, then the next, then says it is ticked", async () => {
     let detail = rxDetailOf({}, [rxLine("a", "Dolo 650", "8901"), rxLine("b", "Dolo 650 (second)", "8901"), rxLine("c", "Azee", "7700")]);
     core.rx_detail = () => detail;
@@ -105,7 +105,7 @@ describe("order dialog", { timeout: 15_000 }, () => {
   });
 });
 
-describe("order form", { timeout: 15_000 }, () => {
+describe("order form", () => {
   const asha = { id: "c1", name: "Asha Nair", phone: "9847012345", address: "Bank Road" };
   const med = (id: string, name: string, packSize = 10) => ({
     id, name, pack_size: packSize, pack_unit: packSize > 1 ? "strip" : "bottle", loose_unit: packSize > 1 ? "tablet" : "", active: true,
@@ -185,7 +185,7 @@ describe("order form", { timeout: 15_000 }, () => {
   });
 });
 
-describe("billing an order", { timeout: 15_000 }, () => {
+describe("billing an order", () => {
   const party = { customer_id: null, customer_name: "Meena Pillai", customer_phone: "", customer_address: "", customer_gstin: "", customer_state: "", patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "", prescriber_reg: "", rx_note: "" };
   const dolo = { id: "m1", name: "Dolo 650", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", schedule: "none", sell_loose: true, rack: "", stock_units: 40 };
 

@@ -66,7 +66,7 @@ std::string twelve_mb_xlsx() {
     worksheet_write_number(sheet, r, 10, 9.75 + r % 500, nullptr);
     worksheet_write_number(sheet, r, 11, r % 1000, nullptr);
     worksheet_write_string(sheet, r, 12, ("R" + std::to_string(r % 40)).c_str(), nullptr);
-    worksheet_write_string(sheet, r, 13, random_text(rng, 760).c_str(), nullptr);
+    worksheet_write_string(sheet, r, 13, random_text(rng, 560).c_str(), nullptr);
   }
   if (workbook_close(book) != LXW_NO_ERROR) throw std::runtime_error("xlsx not written");
   if (std::filesystem::file_size(path) > rv::app::kMaxImportFileBytes) {

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, Plus, TriangleAlert, X } from "lucide-react";
+import { ArrowLeft, FileUp, Plus, TriangleAlert, X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatMoney, formatQty, packLabel, parseRupees, scheduleBadge, todayIst } from "../../lib/formats";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
@@ -17,6 +17,7 @@ import { PayModeChooser } from "../suppliers/PayModeChooser";
 import { SupplierForm } from "../suppliers/SupplierForm";
 import { postPurchase, quotePurchase, type PurchaseQuote, type PurchaseQuoteLine } from "./calls";
 import { assembleInput, hundredthsText, marginText, marginTone, newRow, type EntryRow } from "./entry";
+import { useFileImport } from "./FileImport";
 import { ItemSearch } from "./ItemSearch";
 import { SupplierPick } from "./SupplierPick";
 
@@ -77,6 +78,7 @@ function ItemDetails({ row, priced, onUseLast }: { row: EntryRow; priced: Purcha
         )}
       </div>
       {priced?.warnings.map((w) => <Warning key={w} text={w} />)}
+      {row.fileNote && <Warning text={row.fileNote} />}
     </div>
   );
 }
@@ -164,6 +166,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
       batches?.[batches.length - 1]?.focus();
     }, 30);
   };
+  const file = useFileImport(supplierId, (added) => setRows((old) => [...old, ...added]));
   const setCell = (key: string, col: Column | "disc_rate", value: string, extraCells: Partial<EntryRow> = {}) =>
     setRows((old) => old.map((r) => (r.key === key ? { ...r, ...(col === "disc_rate" ? {} : { [col]: col === "batch" ? value.toUpperCase() : value }), ...extraCells } : r)));
 
@@ -182,6 +185,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
     setSaveError(null);
     try {
       const saved = await postPurchase(api, { ...input, paid: amount > 0 ? { amount, mode, pay_ref: payRef } : null });
+      file.rememberMatches(input.supplier_id);
       toast(`Saved ${saved.purchase.grn_no} · ${saved.lines.length} items into stock${saved.due > 0 ? ` · owe ${formatMoney(saved.due)}` : " · paid"}`, "success");
       const orderKeys = orderId ? [["pos"], ["po", orderId]] : [];
       for (const key of [["purchases"], ["suppliers"], ["supplier", input.supplier_id], ["medicines"], ["sales", "today"], ["board", "purchases"], ...orderKeys]) {
@@ -273,7 +277,11 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
           <Button variant="secondary" onClick={() => setNewMedicine(true)}>
             <Plus className="size-4" aria-hidden /> New medicine
           </Button>
+          <Button id="purchase-from-file" variant="secondary" onClick={() => void file.open()}>
+            <FileUp className="size-4" aria-hidden /> From file
+          </Button>
         </div>
+        {file.band}
         {rows.length === 0 ? (
           <EmptyState title="No items yet" text="Find each medicine on the bill (F3), then fill batch, expiry, MRP, quantity and rate. Tab moves along the row." />
         ) : (
@@ -407,6 +415,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
           }}
         />
       )}
+      {file.dialog}
       <MedicineForm open={newMedicine} medicine={null} onClose={() => setNewMedicine(false)} onSaved={(id) => void addFromForm(id)} />
     </div>
   );

@@ -15,6 +15,8 @@ export interface EntryRow {
   rate: string;
   disc: string;
   gst: string;
+  /** what the file said was wrong with the line it came from */
+  fileNote?: string;
 }
 
 /** Paise or basis points as typed decimals: 12050 → "120.5", 1200 → "12". */

@@ -1,0 +1,219 @@
+import { useEffect, useState } from "react";
+import { normalizeError, type AppError } from "../../lib/api";
+import { Button, Dialog, ErrorBox, SelectInput, TextInput, cx } from "../../lib/kit";
+import type { ColumnField, ColumnMap, DateOrder } from "../imports/calls";
+import { columnOf, setColumn } from "../imports/importForm";
+import { useSession } from "../session/SessionContext";
+import { purchaseFilePreview, purchaseFileRead, type PurchaseFilePreview, type PurchaseFileResult } from "./importCalls";
+import { BILL_FIELDS, DATE_ORDERS, changedHeaderLine } from "./importMapping";
+
+export interface FileImportDialogProps {
+  supplierId: string;
+  path: string;
+  onClose: () => void;
+  onLoaded: (result: PurchaseFileResult) => void;
+}
+
+function Label({ text, children }: { text: string; children: React.ReactNode }) {
+  return (
+    <label className="flex flex-col gap-1">
+      <span className="text-xs font-semibold tracking-wide text-slate-600 uppercase">{text}</span>
+      {children}
+    </label>
+  );
+}
+
+function SampleTable({ preview }: { preview: PurchaseFilePreview }) {
+  return (
+    <div className="max-h-48 overflow-auto rounded-lg border border-slate-200">
+      <table className="w-full text-xs" id="purchase-file-sample">
+        <thead className="sticky top-0 bg-slate-50 text-left font-semibold text-slate-600">
+          <tr>
+            {preview.headers.map((h, i) => (
+              <th key={i} className="px-2 py-1.5 whitespace-nowrap">
+                {h}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody className="divide-y divide-slate-100 text-slate-800">
+          {preview.sample.map((row, r) => (
+            <tr key={r}>
+              {preview.headers.map((_, c) => (
+                <td key={c} className="px-2 py-1 whitespace-nowrap">
+                  {row[c] ?? ""}
+                </td>
+              ))}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+/** The supplier's bill file: how the core read it, which column holds what, then its lines. */
+export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileImportDialogProps) {
+  const { api } = useSession();
+  const [preview, setPreview] = useState<PurchaseFilePreview | null>(null);
+  const [columns, setColumns] = useState<ColumnMap[]>([]);
+  const [dateOrder, setDateOrder] = useState<DateOrder>("dmy");
+  const [lineText, setLineText] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<AppError | null>(null);
+  // WebKit fires no change for a pick equal to the select's last user pick, even after the
+  // page changed its value: a field whose column was taken gets a fresh select.
+  const [taken, setTaken] = useState<Record<string, number>>({});
+
+  const choose = (field: ColumnField, column: number | null) => {
+    const losers = columns.filter((m) => m.field !== field && m.column === column).map((m) => m.field);
+    if (losers.length > 0) setTaken((old) => Object.fromEntries([...Object.entries(old), ...losers.map((f) => [f, (old[f] ?? 0) + 1])]));
+    setColumns(setColumn(columns, field, column));
+  };
+
+  const load = async (sheet: string | null, headerLine: number | null) => {
+    setBusy(true);
+    setError(null);
+    try {
+      const p = await purchaseFilePreview(api, supplierId, path, sheet, headerLine);
+      setPreview(p);
+      setColumns(p.columns);
+      setDateOrder(p.date_order);
+      setLineText(String(p.header_line));
+    } catch (e) {
+      setError(normalizeError(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  useEffect(() => {
+    setPreview(null);
+    setError(null);
+    void load(null, null);
+    // a new path starts afresh; load reads the rest from this render
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [path]);
+
+  const read = async () => {
+    if (!preview) return;
+    setBusy(true);
+    setError(null);
+    try {
+      const result = await purchaseFileRead(api, {
+        supplier_id: supplierId,
+        path,
+        file_sha256: preview.file_sha256,
+        sheet: preview.sheet || null,
+        header_line: preview.header_line,
+        columns,
+        date_order: dateOrder,
+      });
+      onLoaded(result);
+    } catch (e) {
+      setError(normalizeError(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const missing = BILL_FIELDS.some((f) => f.required && columnOf(columns, f.id) === null);
+
+  return (
+    <Dialog
+      open
+      wide
+      id="purchase-file-dialog"
+      title={preview ? `Load bill from ${preview.file_name}` : "Load bill from file"}
+      onClose={onClose}
+      footer={
+        <>
+          <Button variant="secondary" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button id="purchase-file-load" disabled={!preview || missing} busy={busy} onClick={() => void read()}>
+            {`Load ${preview?.data_rows ?? 0} rows`}
+          </Button>
+        </>
+      }
+    >
+      {preview?.remembered && (
+        <p className="text-sm font-medium text-green-700" id="purchase-file-remembered">
+          Columns set as on this supplier's last file.
+        </p>
+      )}
+      {preview && (
+        <>
+          <div className="flex flex-wrap items-end gap-4">
+            {preview.sheets.length > 1 && (
+              <Label text="Sheet">
+                <SelectInput id="purchase-file-sheet" value={preview.sheet} onChange={(e) => void load(e.target.value, null)}>
+                  {preview.sheets.map((s) => (
+                    <option key={s} value={s}>
+                      {s}
+                    </option>
+                  ))}
+                </SelectInput>
+              </Label>
+            )}
+            <Label text="Column names on line">
+              <TextInput
+                id="purchase-file-header-line"
+                inputMode="numeric"
+                className="w-20"
+                value={lineText}
+                onChange={(e) => setLineText(e.target.value)}
+                onBlur={() => {
+                  const line = changedHeaderLine(lineText, preview.header_line);
+                  if (line !== null) void load(preview.sheet || null, line);
+                }}
+              />
+            </Label>
+            <Label text="Dates written as">
+              <SelectInput id="purchase-file-date-order" value={dateOrder} onChange={(e) => setDateOrder(e.target.value as DateOrder)}>
+                {DATE_ORDERS.map((d) => (
+                  <option key={d.value} value={d.value}>
+                    {d.label}
+                  </option>
+                ))}
+              </SelectInput>
+            </Label>
+          </div>
+
+          <div className="grid gap-x-4 gap-y-2 sm:grid-cols-2" id="purchase-file-columns">
+            {BILL_FIELDS.map((f) => {
+              const column = columnOf(columns, f.id);
+              const unset = f.required && column === null;
+              return (
+                <div key={f.id} className="flex items-center justify-between gap-2" data-bill-field={f.id}>
+                  <label htmlFor={`purchase-file-col-${f.id}`} className={cx("text-sm", unset ? "font-medium text-red-700" : "text-slate-800")}>
+                    {f.label}
+                    {f.required && " *"}
+                  </label>
+                  <SelectInput
+                    key={taken[f.id] ?? 0}
+                    id={`purchase-file-col-${f.id}`}
+                    className="w-48"
+                    value={column === null ? "" : String(column)}
+                    onChange={(e) => choose(f.id, e.target.value === "" ? null : Number(e.target.value))}
+                  >
+                    <option value="">—</option>
+                    {preview.headers.map((h, i) => (
+                      <option key={i} value={String(i)}>
+                        {h}
+                      </option>
+                    ))}
+                  </SelectInput>
+                </div>
+              );
+            })}
+          </div>
+
+          {preview.sample.length > 0 && <SampleTable preview={preview} />}
+        </>
+      )}
+      {!preview && busy && <p className="text-sm text-slate-600">Reading the file…</p>}
+      <ErrorBox error={error} id="purchase-file-error" />
+    </Dialog>
+  );
+}

@@ -148,7 +148,7 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
     const value = Number(w[key]) || 100;
     return (
       <label className="flex items-center gap-3 text-sm text-slate-700">
-        <span className="w-28">{label}</span>
+        <span className="w-32 shrink-0">{label}</span>
         <input
           id={idOf(key)}
           type="range"
@@ -158,9 +158,9 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
           value={value}
           disabled={!canEdit}
           onChange={(e) => set(key, Number(e.target.value))}
-          className="w-48 accent-brand-600"
+          className="min-w-0 flex-1 accent-brand-600"
         />
-        <span className="w-12 tabular-nums">{value} %</span>
+        <span className="w-14 shrink-0 text-right whitespace-nowrap tabular-nums">{value} %</span>
       </label>
     );
   };

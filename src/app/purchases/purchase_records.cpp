@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
+#include "app/purchases/purchase_return_records.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -27,8 +28,6 @@ constexpr std::string_view kPurchaseColumns =
     "p.round_off, p.total, p.note, p.cancel_reason, p.status, p.cancelled_at, p.po_id, o.po_no "
     "FROM purchases p LEFT JOIN users u ON u.id = p.created_by "
     "LEFT JOIN purchase_orders o ON o.id = p.po_id WHERE p.id = ?1 AND p.deleted_at IS NULL";
-
-void read_doc_totals(const storage::Stmt& s, int first, domain::DocTotals& t);
 
 DocStatus status_of(std::string_view text) {
   return text == "cancelled" ? DocStatus::Cancelled : DocStatus::Posted;
@@ -100,7 +99,8 @@ domain::Date due_date_of(const domain::Date& invoice, std::int64_t credit_days,
   return due ? *due : today;
 }
 
-// The money block of a stored document: exact = total − round_off.
+}  // namespace
+
 void read_doc_totals(const storage::Stmt& s, int first, domain::DocTotals& t) {
   t.gross = s.int64(first);
   t.discount = s.int64(first + 1);
@@ -112,46 +112,6 @@ void read_doc_totals(const storage::Stmt& s, int first, domain::DocTotals& t) {
   t.grand_total = s.int64(first + 7);
   t.exact = t.grand_total - t.round_off;
 }
-
-storage::StorageResult<PurchaseReturn> map_purchase_return(const storage::Stmt& s) {
-  PurchaseReturn r;
-  RV_ASSIGN(r.id, storage::column_row_id(s, 0));
-  r.created_at = s.int64(1);
-  r.by_name = s.opt_text(2);
-  r.dn_no = s.text(3);
-  r.return_date = s.text(4);
-  RV_ASSIGN(r.supplier_id, storage::column_row_id(s, 5));
-  r.supplier_name = s.text(6);
-  r.supplier_gstin = s.text(7);
-  r.supplier_state = s.text(8);
-  auto supply = domain::parse_supply(s.text(9));
-  if (!supply) return std::unexpected(storage::column_conversion_error(9, supply.error()));
-  r.supply = *supply;
-  r.reason = s.text(10);
-  read_doc_totals(s, 11, r.totals);
-  r.note = s.text(19);
-  r.items = s.int64(20);
-  return r;
-}
-
-// The debit notes with a line against the bill, newest first.
-storage::StorageResult<std::vector<PurchaseReturn>> load_bill_returns(storage::Db& db,
-                                                                      const storage::RowId& id) {
-  RV_ASSIGN(auto stmt,
-            db.prepare("SELECT r.id, r.created_at, u.display_name, r.dn_no, r.return_date, "
-                       "r.supplier_id, r.supplier_name, r.supplier_gstin, r.supplier_state, r.supply, "
-                       "r.reason, r.gross, r.discount, r.taxable, r.cgst, r.sgst, r.igst, r.round_off, "
-                       "r.total, r.note, "
-                       "(SELECT count(*) FROM purchase_return_lines c WHERE c.return_id = r.id) "
-                       "FROM purchase_returns r LEFT JOIN users u ON u.id = r.created_by "
-                       "WHERE r.deleted_at IS NULL AND r.id IN (SELECT l.return_id FROM "
-                       "purchase_return_lines l WHERE l.purchase_id = ?1) "
-                       "ORDER BY r.return_date DESC, r.created_at DESC LIMIT ?2"));
-  stmt.bind_all(id.text(), kMaxDetailReturns);
-  return storage::collect_rows(stmt, map_purchase_return);
-}
-
-}  // namespace
 
 storage::StorageResult<Purchase> load_purchase(storage::Db& db, const storage::RowId& id) {
   RV_ASSIGN(auto stmt, db.prepare(kPurchaseColumns));
@@ -210,9 +170,9 @@ AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::R
   } else {
     RV_ASSIGN(d.cancel_blocked, check_purchase_cancellable(db, d.lines));
   }
-  auto returns = load_bill_returns(db, id);
+  auto returns = query_purchase_returns(db, PReturnQuery{.purchase_id = id, .limit = kMaxDetailReturns});
   if (!returns) return std::unexpected(map_storage_error(returns.error()));
-  d.returns = std::move(*returns);
+  d.returns = std::move(returns->rows);
   d.due_date = domain::format_date(due);
   d.overdue = domain::days_apart(today, due) > 0 && d.due > 0;
   return d;

@@ -12,29 +12,12 @@
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "app/purchases/purchase.hpp"
+#include "app/purchases/purchase_return.hpp"
 #include "domain/dates.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
-
-// A debit note: goods sent back to a supplier, as a bill's detail lists those against it.
-struct PurchaseReturn {
-  storage::RowId id;
-  std::int64_t created_at = 0;
-  std::optional<std::string> by_name;
-  std::string dn_no;
-  std::string return_date;
-  storage::RowId supplier_id;
-  std::string supplier_name;
-  std::string supplier_gstin;
-  std::string supplier_state;
-  domain::Supply supply = domain::Supply::Intra;
-  std::string reason;
-  domain::DocTotals totals;
-  std::string note;
-  std::int64_t items = 0;
-};
 
 struct PurchaseDetail {
   Purchase purchase;
@@ -91,6 +74,10 @@ struct PurchaseBoardRow {
   std::int64_t items = 0;
   std::string due_date;
 };
+
+// The money block of a stored bill or debit note from eight columns starting at `first`: gross,
+// discount, taxable, cgst, sgst, igst, round_off, total; exact = total − round_off.
+void read_doc_totals(const storage::Stmt& s, int first, domain::DocTotals& t);
 
 // A live bill; NotFound "purchase" otherwise. A stored supply outside the three fails the read.
 storage::StorageResult<Purchase> load_purchase(storage::Db& db, const storage::RowId& id);

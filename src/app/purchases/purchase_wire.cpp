@@ -1,5 +1,6 @@
 #include "app/purchases/purchase_wire.hpp"
 
+#include "app/purchases/purchase_return_wire.hpp"
 #include "app/purchases/supplier_wire.hpp"
 #include "app/wire/result_fields.hpp"
 #include "app/wire/wire_enums.hpp"
@@ -59,19 +60,6 @@ void write_purchase_line(std::string& out, const PurchaseLine& l) {
   o.close();
 }
 
-void write_purchase_return(std::string& out, const PurchaseReturn& r) {
-  wire::ObjectWriter o(out);
-  o.field("id", r.id).field("created_at", r.created_at).field("by_name", r.by_name);
-  o.field("dn_no", r.dn_no).field("return_date", r.return_date).field("supplier_id", r.supplier_id);
-  o.field("supplier_name", r.supplier_name).field("supplier_gstin", r.supplier_gstin);
-  o.field("supplier_state", r.supplier_state);
-  serialize_supply_field(o, r.supply);
-  o.field("reason", r.reason);
-  serialize_doc_totals_field(o, r.totals);
-  o.field("note", r.note).field("items", r.items);
-  o.close();
-}
-
 }  // namespace
 
 void serialize_purchase_quote(std::string& out, const PurchaseQuoteView& q) {
@@ -92,7 +80,7 @@ void serialize_purchase_detail(std::string& out, const PurchaseDetail& d) {
   wire::write_result(o.key("supplier"), d.supplier);
   o.field("due", d.due).field("due_date", d.due_date).field("overdue", d.overdue);
   o.field("cancel_blocked", d.cancel_blocked);
-  wire::write_array(o.key("returns"), d.returns, write_purchase_return);
+  wire::write_array(o.key("returns"), d.returns, serialize_purchase_return);
   o.close();
 }
 

@@ -24,6 +24,7 @@
 #include "desktop/commands/prescription_photo_commands.hpp"
 #include "desktop/commands/print_commands.hpp"
 #include "desktop/commands/purchase_commands.hpp"
+#include "desktop/commands/purchase_return_commands.hpp"
 #include "desktop/commands/report_commands.hpp"
 #include "desktop/commands/return_commands.hpp"
 #include "desktop/commands/rx_order_commands.hpp"
@@ -62,7 +63,8 @@ constexpr auto kCommands = join_rows(commands::kBootCommands, commands::kSetting
                                      commands::kSupportCommands, commands::kUpdateCommands,
                                      commands::kStockCountCommands, commands::kReturnCommands,
                                      commands::kDayCloseCommands, commands::kPrintCommands,
-                                     commands::kReportCommands, commands::kRxOrderCommands);
+                                     commands::kReportCommands, commands::kRxOrderCommands,
+                                     commands::kPurchaseReturnCommands);
 
 constexpr std::size_t kCount = kCommands.size();
 

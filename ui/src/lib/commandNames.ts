@@ -145,8 +145,13 @@ export const CORE_COMMANDS = [
   "run_report",
   "export_report",
   "gst_return_json",
+  "returnable_lines",
+  "quote_purchase_return",
+  "post_purchase_return",
+  "list_purchase_returns",
+  "purchase_return_detail",
+  "mark_return_credit",
 ] as const;
 
 export const PENDING_COMMANDS = [
-  "mark_return_credit",
 ] as const;

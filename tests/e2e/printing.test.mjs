@@ -237,4 +237,18 @@ describe("documents print into PDF files", () => {
     await gone(driver, "#bill-unsaved");
     assert.equal((await call("get_settings", {})).bill_paper, "thermal_80");
   });
+
+  // The printers of this computer for each kind of print, on the General tab of Settings.
+  step("the printers card lists this computer's printers", "printers", async () => {
+    const printers = (await invoke(driver, "list_printers", {})).value;
+    await driver.executeScript(`location.hash = "#/settings/general"`);
+    if (printers.length === 0) {
+      assert.match(await textOf(driver, "#printers-none"), /No printers found/);
+    } else {
+      await shown(driver, "#printer-bill");
+      assert.equal(await driver.executeScript(`return document.querySelectorAll("#printer-bill option").length`), printers.length + 1);
+    }
+    await driver.executeScript(`document.getElementById("printers-refresh").scrollIntoView({ block: "center" })`);
+    await shots("printers-card", "main");
+  });
 });

@@ -50,9 +50,9 @@ AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const 
 // Without text only active medicines qualify (the "inactive" filter: only switched-off ones);
 // with text both do. Order with text: barcode hit, name-key prefix, active, in stock,
 // full-text rank, name; without: the name, or the nearest expiry first for "expiring" and
-// "expired". One statement finds, counts and orders the matches and answers one page of row
-// ids (with text, the rows of the groups the page reaches, their stock looked up one by one
-// until the page is full); a second reads those rows.
+// "expired". Without text one statement finds, counts and orders the matches and answers one
+// page of row ids; with text the matches are gathered from indexes and only the groups the
+// page reaches are ordered (medicine_search_text.hpp). A last statement reads the page's rows.
 AppResult<MedicinePage> query_medicines(AppState& app, const Actor& actor, const MedicineQuery& query);
 
 // The same on a connection whose lock the caller holds (benchmarks, tests).

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include <fmt/format.h>
 
 #include "app/medicines/medicines_test_fixture.hpp"
+#include "domain/checks.hpp"
 
 namespace rv::app {
 namespace {
@@ -204,6 +206,98 @@ TEST_F(MedicineSearchTest, StockValueAtCostOnlyForCostViewers) {
   EXPECT_EQ(for_cashier->value_mrp, 700);
   auto for_store = stock_summary(app(), actor(domain::Role::Pharmacist, {domain::Role::Store}));
   EXPECT_EQ(for_store->value_cost, 560);
+}
+
+// Ids of the whole order by the one statement that sorts every match by all its keys (row id
+// last, for ties).
+class MedicineSearchOrderTest : public MedicineSearchTest {
+ protected:
+  std::vector<std::string> whole_order(const std::string& q, StockFilter filter,
+                                       std::optional<domain::Schedule> schedule) {
+    auto db = lock_db(app());
+    const std::string sql = fmt::format(
+        "WITH f AS MATERIALIZED (SELECT rowid AS rid, bm25(medicines_fts, 10.0, 3.0, 1.0) AS rank "
+        "FROM medicines_fts WHERE medicines_fts MATCH ?1) "
+        "SELECT m.id FROM medicines m LEFT JOIN f ON f.rid = m.rowid WHERE m.deleted_at IS NULL "
+        "AND m.rowid IN (SELECT rid FROM f UNION ALL SELECT rowid FROM medicines WHERE barcode = ?2 "
+        "AND barcode <> '' AND deleted_at IS NULL UNION ALL SELECT rowid FROM medicines WHERE sku = ?2 "
+        "AND sku <> '' AND deleted_at IS NULL) {} {} "
+        "ORDER BY (m.barcode = ?2) DESC, (m.name_key LIKE ?3 || '%') DESC, m.active DESC, ({} > 0) DESC, "
+        "f.rank, m.name COLLATE NOCASE, m.rowid",
+        filter == StockFilter::Inactive ? "AND m.active = 0" : "", schedule ? "AND m.schedule = ?4" : "",
+        storage::medicine_stock_sql());
+    auto stmt = (*db)->prepare(sql);
+    EXPECT_TRUE(stmt);
+    stmt->bind(1, storage::fts_match_expression(q, 8)).bind(2, q).bind(3, domain::make_name_key(q));
+    if (schedule) stmt->bind(4, std::string(domain::schedule_text(*schedule)));
+    std::vector<std::string> ids;
+    while (true) {
+      auto more = stmt->step();
+      EXPECT_TRUE(more);
+      if (!more || !*more) break;
+      ids.push_back(stmt->text(0));
+    }
+    return ids;
+  }
+  static std::vector<std::string> ids(const MedicinePage& page) {
+    std::vector<std::string> out;
+    for (const auto& m : page.rows) out.push_back(m.id.text());
+    return out;
+  }
+};
+
+TEST_F(MedicineSearchOrderTest, EveryPageIsASliceOfTheWholeOrder) {
+  // Few words, so ranks and names repeat; a code hit, switched-off, deleted and stocked
+  // medicines among them. The master is small, so both many and few matches occur.
+  const std::vector<std::string> words{"Dolo", "Dox", "Amlo", "Azee", "Para", "Pan", "Dolomite", "Amlodac"};
+  std::mt19937 rng(7);
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  {
+    auto db = lock_db(app());
+    ASSERT_TRUE((*db)->exec("BEGIN"));
+    for (int i = 0; i < 240; ++i) {
+      storage::MedicineFields f =
+          fields(fmt::format("{} {}", words[pick(words.size())], pick(3) * 250), fmt::format("Lab {}", i));
+      if (pick(2) == 0) f.salt = words[pick(words.size())] + "ine";
+      if (i == 3) f.barcode = "dox";
+      if (i == 4 || i == 5) f.sku = "zz9";
+      if (i % 5 == 0) f.schedule = domain::Schedule::H;
+      auto id = storage::insert_medicine(**db, app().identity, f, std::nullopt);
+      ASSERT_TRUE(id) << f.name;
+      if (pick(3) != 0) {
+        storage::NewBatch b{"B", "2031-01-31", std::nullopt, 1000, 1000, std::nullopt};
+        auto batch_id = storage::insert_batch(**db, app().identity, *id, b, std::nullopt);
+        ASSERT_TRUE(batch_id);
+        ASSERT_TRUE(storage::apply_stock_move(**db, app().identity, *batch_id,
+                                              {"", 1, std::nullopt, storage::StockMoveKind::Opening}));
+      }
+      if (i % 11 == 0) {
+        ASSERT_TRUE((*db)->execute("UPDATE medicines SET active = 0 WHERE id = ?1", id->text()));
+      }
+      if (i % 13 == 0) {
+        ASSERT_TRUE((*db)->execute("UPDATE medicines SET deleted_at = 1 WHERE id = ?1", id->text()));
+      }
+    }
+    ASSERT_TRUE((*db)->exec("COMMIT"));
+  }
+  for (const char* q : {"d", "do", "dol", "a", "am", "amlo", "pa", "dox", "zz9", "ine", "dolo 250", "p 5"}) {
+    for (StockFilter filter : {StockFilter::All, StockFilter::Inactive}) {
+      for (std::optional<domain::Schedule> schedule : {std::optional<domain::Schedule>{}, std::optional{domain::Schedule::H}}) {
+        const std::vector<std::string> whole = whole_order(q, filter, schedule);
+        const std::string label = fmt::format("{} {} {}", q, static_cast<int>(filter), schedule.has_value());
+        std::vector<std::string> paged;
+        for (std::int64_t offset = 0; offset <= static_cast<std::int64_t>(whole.size()); offset += 7) {
+          MedicinePage page = search(q, filter, 7, offset, schedule);
+          EXPECT_EQ(page.total, static_cast<std::int64_t>(whole.size())) << label;
+          for (const auto& id : ids(page)) paged.push_back(id);
+        }
+        EXPECT_EQ(paged, whole) << label;
+        if (whole.size() > 20) {
+          EXPECT_EQ(ids(search(q, filter, 1, 20, schedule)), std::vector{whole[20]}) << label;
+        }
+      }
+    }
+  }
 }
 
 TEST(ExpiryWindow, TodayInIndiaAndNinetyDaysOn) {

@@ -216,6 +216,28 @@ TEST_F(StockSummaryTest, DeletedRowsCountNowhereAndAMedicineCountsOnce) {
   EXPECT_EQ(s.value_cost, 0);
 }
 
+TEST_F(StockSummaryTest, SwitchedOffMedicinesAmongTheOthersKeepTheirOwnBatches) {
+  // Ids follow creation, so the switched-off medicines sit between the others in id order.
+  RowId off_first = add_medicine("Off First");
+  add_batch(off_first, testing::BatchSpec("F1", "2026-03-14").prices(100, 100).units(10));
+  RowId on = add_medicine("On");
+  ASSERT_TRUE(db_.execute("UPDATE medicines SET reorder_units = 20 WHERE id = ?1", on.text()));
+  add_batch(on, testing::BatchSpec("N1", "2027-01-31").prices(100, 100).units(10));
+  RowId off_between = add_medicine("Off Between");
+  add_batch(off_between, testing::BatchSpec("B1", "2026-04-30").prices(200, 200).units(10));
+  add_medicine("On Empty");
+  ASSERT_TRUE(update_medicine_active(db_, identity_, off_first, 1, false));
+  ASSERT_TRUE(update_medicine_active(db_, identity_, off_between, 1, false));
+
+  StockSummary s = summary();
+  EXPECT_EQ(s.medicines, 2);
+  EXPECT_EQ(s.low, 1) << "On at 10 of 20; On Empty has no reorder level";
+  EXPECT_EQ(s.out, 1);
+  EXPECT_EQ(s.expiring, 1);
+  EXPECT_EQ(s.expired, 1);
+  EXPECT_EQ(s.value_mrp, 100 + 100 + 200);
+}
+
 TEST_F(StockSummaryTest, AValueBeyond64BitsIsRefused) {
   RowId a = add_medicine("Huge", 1);
   add_batch(a, testing::BatchSpec("H1", "2027-01-31").prices(1'000'000'000, 1'000'000'000)

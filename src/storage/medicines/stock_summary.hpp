@@ -1,6 +1,6 @@
 #pragma once
-// The counts and stock values at the head of the inventory screen: two aggregate statements
-// on the caller's connection, under the caller's database lock.
+// The counts and stock values at the head of the inventory screen, read on the caller's
+// connection under the caller's database lock.
 #include <cstdint>
 #include <optional>
 #include <string_view>

@@ -1,0 +1,285 @@
+#include "app/medicines/medicine_search_text.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "domain/try.hpp"
+
+namespace rv::app {
+namespace {
+
+using storage::Db;
+using storage::StorageResult;
+using storage::Stmt;
+
+// Below one match in this many master rows, each match's row is looked up; above it, one
+// walk over an index of the master is cheaper than the lookups.
+constexpr std::int64_t kLookupsPerWalk = 64;
+constexpr std::int64_t kMaxRowIdTable = 4'000'000;
+
+// One match with what orders it.
+struct Hit {
+  std::int64_t rowid = 0;
+  double rank = 0;
+  bool ranked = false;     // the full-text index found it (a code hit alone has no rank)
+  bool qualifies = false;  // live and through every condition
+  bool code = false;       // its barcode is the text
+  bool prefix = false;     // its name key starts with the text's
+  std::int64_t active = 0;
+};
+
+// The leading keys, all descending.
+using GroupKey = std::tuple<bool, bool, std::int64_t>;
+GroupKey group_of(const Hit& h) { return {h.code, h.prefix, h.active}; }
+
+// `hits` sorted by row id.
+Hit* find_hit(std::vector<Hit>& hits, std::int64_t rowid) {
+  auto at = std::lower_bound(hits.begin(), hits.end(), rowid, [](const Hit& h, std::int64_t r) { return h.rowid < r; });
+  return at != hits.end() && at->rowid == rowid ? &*at : nullptr;
+}
+
+template <class Pred>
+std::string rowids_where(const std::vector<Hit>& hits, Pred pred) {
+  std::vector<std::int64_t> ids;
+  for (const Hit& h : hits) {
+    if (pred(h)) ids.push_back(h.rowid);
+  }
+  return fmt::format("[{}]", fmt::join(ids, ","));
+}
+
+// Every full-text match with its rank (a lower one is better), by row id.
+StorageResult<std::vector<Hit>> full_text_hits(Db& db, const std::string& terms) {
+  std::vector<Hit> hits;
+  if (terms.empty()) return hits;
+  RV_ASSIGN(Stmt stmt, db.prepare("SELECT rowid, bm25(medicines_fts, 10.0, 3.0, 1.0) FROM medicines_fts "
+                                  "WHERE medicines_fts MATCH ?1"));
+  stmt.bind(1, terms);
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) break;
+    hits.push_back({.rowid = stmt.int64(0), .rank = sqlite3_column_double(stmt.raw(), 1), .ranked = true});
+  }
+  if (!std::is_sorted(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rowid < b.rowid; })) {
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rowid < b.rowid; });
+  }
+  return hits;
+}
+
+// The medicines whose barcode or SKU is the text and that pass the conditions; those the
+// full-text index did not find join the hits.
+StorageResult<void> add_code_hits(Db& db, const TextQuery& query, std::vector<Hit>& hits) {
+  RV_ASSIGN(Stmt stmt, db.prepare(fmt::format(
+                           "SELECT m.rowid, m.barcode = ?2, m.active FROM medicines m WHERE m.rowid IN ({}) AND {}",
+                           kExactHitSql, query.conditions)));
+  bind_params(stmt, query.params);
+  std::vector<Hit> unranked;
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) break;
+    Hit* hit = find_hit(hits, stmt.int64(0));
+    if (hit == nullptr) hit = &unranked.emplace_back(Hit{.rowid = stmt.int64(0)});
+    hit->qualifies = true;
+    hit->code = stmt.int64(1) != 0;
+    hit->active = stmt.int64(2);
+  }
+  if (unranked.empty()) return {};
+  hits.insert(hits.end(), unranked.begin(), unranked.end());
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rowid < b.rowid; });
+  return {};
+}
+
+// Marks the full-text matches that are live and pass the conditions, with their active flag:
+// by one walk over the master's index when they are many, else row by row.
+StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit>& hits) {
+  if (hits.empty()) return {};
+  RV_ASSIGN(const std::int64_t master, db.query_int("SELECT coalesce(max(rowid), 0) FROM medicines"));
+  const bool walk = static_cast<std::int64_t>(hits.size()) * kLookupsPerWalk > master;
+  std::vector<storage::SqlValue> params = query.params;
+  std::string sql;
+  if (walk) {
+    sql = fmt::format("SELECT m.rowid, m.active FROM medicines m WHERE {}", query.conditions);
+  } else {
+    params.emplace_back(rowids_where(hits, [](const Hit& h) { return !h.qualifies; }));
+    sql = fmt::format("SELECT m.rowid, m.active FROM json_each(?{}) AS p JOIN medicines m ON m.rowid = p.value WHERE {}",
+                      params.size(), query.conditions);
+  }
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
+  bind_params(stmt, params);
+  // A walk meets every row of the master, so each finds its hit by row id at once, through
+  // a table over the hits' span unless that is far too wide.
+  const std::int64_t first = hits.front().rowid;
+  const std::int64_t span = hits.back().rowid - first + 1;
+  std::vector<std::int32_t> at;
+  if (walk && span <= kMaxRowIdTable) {
+    at.assign(static_cast<std::size_t>(span), -1);
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+      at[static_cast<std::size_t>(hits[i].rowid - first)] = static_cast<std::int32_t>(i);
+    }
+  }
+  const auto locate = [&](std::int64_t rowid) -> Hit* {
+    if (at.empty()) return find_hit(hits, rowid);
+    if (rowid < first || rowid - first >= span) return nullptr;
+    const std::int32_t i = at[static_cast<std::size_t>(rowid - first)];
+    return i < 0 ? nullptr : &hits[static_cast<std::size_t>(i)];
+  };
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) break;
+    if (Hit* hit = locate(stmt.int64(0))) {
+      hit->qualifies = true;
+      hit->active = stmt.int64(1);
+    }
+  }
+  return {};
+}
+
+// Marks the qualifying hits whose name key starts with the text's: the switched-on ones from
+// the range of medicines_identity, the others row by row. An empty key starts every name.
+StorageResult<void> mark_name_prefixes(Db& db, const std::string& key, std::vector<Hit>& hits) {
+  if (key.empty()) {
+    for (Hit& h : hits) h.prefix = true;
+    return {};
+  }
+  // Every key holds only characters below 0x7f, so the range is exactly the keys that
+  // start with this one. The index's conditions are repeated so that it serves.
+  RV_ASSIGN(Stmt active, db.prepare("SELECT rowid FROM medicines INDEXED BY medicines_identity "
+                                    "WHERE deleted_at IS NULL AND active = 1 AND name_key <> '' "
+                                    "AND name_key >= ?1 AND name_key < ?1 || char(127)"));
+  active.bind(1, key);
+  while (true) {
+    RV_ASSIGN(bool has_row, active.step());
+    if (!has_row) break;
+    if (Hit* hit = find_hit(hits, active.int64(0))) hit->prefix = true;
+  }
+  const std::string others = rowids_where(hits, [](const Hit& h) { return h.qualifies && h.active != 1; });
+  if (others == "[]") return {};
+  RV_ASSIGN(Stmt rest, db.prepare("SELECT m.rowid FROM json_each(?1) AS p JOIN medicines m ON m.rowid = p.value "
+                                  "WHERE substr(m.name_key, 1, length(?2)) = ?2"));
+  rest.bind(1, others).bind(2, key);
+  while (true) {
+    RV_ASSIGN(bool has_row, rest.step());
+    if (!has_row) break;
+    if (Hit* hit = find_hit(hits, rest.int64(0))) hit->prefix = true;
+  }
+  return {};
+}
+
+// SQLite's NOCASE: ASCII letters folded, then byte order.
+bool less_nocase(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return fold(x) < fold(y); });
+}
+
+bool same_rank(const Hit& a, const Hit& b) { return a.ranked == b.ranked && (!a.ranked || a.rank == b.rank); }
+
+// Hits of equal rank in [begin, end) ordered by name ignoring case, then row id.
+StorageResult<void> order_by_name(Db& db, std::vector<Hit>& group, std::size_t begin, std::size_t end) {
+  std::vector<Hit> run(group.begin() + static_cast<std::ptrdiff_t>(begin), group.begin() + static_cast<std::ptrdiff_t>(end));
+  RV_ASSIGN(Stmt stmt, db.prepare("SELECT m.rowid, m.name FROM json_each(?1) AS p JOIN medicines m ON m.rowid = p.value"));
+  stmt.bind(1, rowids_where(run, [](const Hit&) { return true; }));
+  std::vector<std::pair<std::int64_t, std::string>> names;
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) break;
+    names.emplace_back(stmt.int64(0), stmt.text(1));
+  }
+  std::sort(names.begin(), names.end());
+  const auto name_of = [&](std::int64_t rowid) -> std::string_view {
+    auto at = std::lower_bound(names.begin(), names.end(), std::pair<std::int64_t, std::string>{rowid, ""});
+    return at != names.end() && at->first == rowid ? std::string_view(at->second) : std::string_view{};
+  };
+  std::sort(group.begin() + static_cast<std::ptrdiff_t>(begin), group.begin() + static_cast<std::ptrdiff_t>(end),
+            [&](const Hit& a, const Hit& b) {
+              const std::string_view na = name_of(a.rowid), nb = name_of(b.rowid);
+              if (less_nocase(na, nb)) return true;
+              if (less_nocase(nb, na)) return false;
+              return a.rowid < b.rowid;
+            });
+  return {};
+}
+
+StorageResult<bool> has_stock(Db& db, std::int64_t rowid) {
+  static const std::string sql = "SELECT " + in_stock_of("(SELECT id FROM medicines WHERE rowid = ?1)");
+  RV_ASSIGN(const std::int64_t stocked, db.query_int(sql, rowid));
+  return stocked != 0;
+}
+
+// Places [from, to) of one group (its hits ordered by rank), where the hits with stock come
+// first: the stock is looked up in the group's order until those places are known.
+StorageResult<void> take_from_group(Db& db, std::vector<Hit>& group, std::int64_t from, std::int64_t to,
+                                    std::vector<std::int64_t>& page) {
+  std::vector<std::int64_t> stocked, empty;
+  std::size_t run_end = 0;
+  for (std::size_t i = 0; i < group.size() && static_cast<std::int64_t>(stocked.size()) < to; ++i) {
+    if (i == run_end) {
+      while (run_end < group.size() && same_rank(group[run_end], group[i])) ++run_end;
+      if (run_end - i > 1) RV_TRY(order_by_name(db, group, i, run_end));
+    }
+    RV_ASSIGN(bool in_stock, has_stock(db, group[i].rowid));
+    (in_stock ? stocked : empty).push_back(group[i].rowid);
+  }
+  // Stopped early, the wanted places all hold medicines with stock; else the group was seen whole.
+  if (static_cast<std::int64_t>(stocked.size()) < to) stocked.insert(stocked.end(), empty.begin(), empty.end());
+  for (std::int64_t at = from; at < to && at < static_cast<std::int64_t>(stocked.size()); ++at) {
+    page.push_back(stocked[static_cast<std::size_t>(at)]);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string in_stock_of(std::string_view medicine_id) {
+  return fmt::format(
+      "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = {} AND b.qty_units > 0 AND b.deleted_at IS NULL)",
+      medicine_id);
+}
+
+void bind_params(Stmt& stmt, const std::vector<storage::SqlValue>& params) {
+  const int used = sqlite3_bind_parameter_count(stmt.raw());
+  for (int i = 0; i < used && i < static_cast<int>(params.size()); ++i) {
+    storage::bind_value(stmt, i + 1, params[static_cast<std::size_t>(i)]);
+  }
+}
+
+StorageResult<RowIdPage> find_text_page(Db& db, const TextQuery& query) {
+  RV_ASSIGN(std::vector<Hit> hits, full_text_hits(db, query.terms));
+  RV_TRY(add_code_hits(db, query, hits));
+  RV_TRY(qualify_hits(db, query, hits));
+  std::erase_if(hits, [](const Hit& h) { return !h.qualifies; });
+  RV_TRY(mark_name_prefixes(db, query.name_key, hits));
+
+  RowIdPage page;
+  page.total = static_cast<std::int64_t>(hits.size());
+  std::map<GroupKey, std::int64_t, std::greater<>> sizes;
+  for (const Hit& h : hits) ++sizes[group_of(h)];
+  std::int64_t start = 0;
+  for (const auto& [key, size] : sizes) {
+    const std::int64_t end = start + size;
+    if (start < query.offset + query.limit && end > query.offset) {
+      std::vector<Hit> group;
+      group.reserve(static_cast<std::size_t>(size));
+      for (const Hit& h : hits) {
+        if (group_of(h) == key) group.push_back(h);
+      }
+      // No rank first, as SQL orders a null; ties by row id until names are needed.
+      std::sort(group.begin(), group.end(), [](const Hit& a, const Hit& b) {
+        return std::tuple(a.ranked, a.rank, a.rowid) < std::tuple(b.ranked, b.rank, b.rowid);
+      });
+      RV_TRY(take_from_group(db, group, std::max<std::int64_t>(query.offset - start, 0),
+                             query.offset + query.limit - start, page.rowids));
+    }
+    start = end;
+  }
+  return page;
+}
+
+}  // namespace rv::app

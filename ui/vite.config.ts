@@ -21,5 +21,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
+    // Screen tests render whole pages in jsdom: on a busy machine one can pass 5 s.
+    testTimeout: 20_000,
   },
 });

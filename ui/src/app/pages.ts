@@ -159,7 +159,14 @@ export const PAGES = definePages([
   { key: "po-new", path: "po/new/:supplier?", title: "New purchase order", guard: writesPurchases, otherwise: "pos", lights: "purchases" },
   { key: "po-edit", path: "po/:id/edit", title: "Edit purchase order", guard: writesPurchases, otherwise: "po", lights: "purchases" },
   { key: "po", path: "po/:id", title: "Purchase order", guard: hasPurchaseAccess, otherwise: "pos", lights: "purchases" },
-  { key: "preturns", path: "preturns", title: "Returns to suppliers", guard: hasPurchaseAccess, lights: "purchases" },
+  {
+    key: "preturns",
+    path: "preturns",
+    title: "Returns to suppliers",
+    guard: hasPurchaseAccess,
+    lights: "purchases",
+    screen: () => import("../features/purchase-returns/DebitNotesPage"),
+  },
   {
     key: "preturn-new",
     path: "preturn/new/:supplier?/:purchase?",
@@ -167,8 +174,17 @@ export const PAGES = definePages([
     guard: writesPurchases,
     otherwise: "preturns",
     lights: "purchases",
+    screen: () => import("../features/purchase-returns/ReturnEntryPage"),
   },
-  { key: "preturn", path: "preturn/:id", title: "Debit note", guard: hasPurchaseAccess, otherwise: "preturns", lights: "purchases" },
+  {
+    key: "preturn",
+    path: "preturn/:id",
+    title: "Debit note",
+    guard: hasPurchaseAccess,
+    otherwise: "preturns",
+    lights: "purchases",
+    screen: () => import("../features/purchase-returns/DebitNotePage"),
+  },
 
   {
     key: "suppliers",

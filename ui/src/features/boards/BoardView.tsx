@@ -168,6 +168,7 @@ export function BoardView({ board, loading, error, columns, dateWord, onOpen, on
         setExpanded((s) => new Set(s).add(card.column));
         setRinged(card.key);
         focusCard(card.key);
+        onOpen(card);
       } else if (exact.length > 1) {
         toast(`${exact.length} cards have ${text} — showing them`, "info");
       } else if (shown.length === 0) {
@@ -268,7 +269,7 @@ export function BoardView({ board, loading, error, columns, dateWord, onOpen, on
                     onDragStart={(e) => e.dataTransfer.setData("text/plain", card.key)}
                   />
                 ))}
-                {list.length === 0 && <p className="px-1 py-4 text-center text-xs text-slate-500">{filtered ? "Nothing matches" : "Nothing here"}</p>}
+                {list.length === 0 && <p className="px-1 py-4 text-center text-xs text-slate-600">{filtered ? "Nothing matches" : "Nothing here"}</p>}
                 {!all && list.length > COLUMN_CARDS && (
                   <Button variant="ghost" size="sm" onClick={() => setExpanded((s) => new Set(s).add(column.id))}>
                     Show all {list.length}

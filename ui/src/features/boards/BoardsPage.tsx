@@ -6,9 +6,11 @@ import { useSession } from "../session/SessionContext";
 import { ExpiryBoard } from "./ExpiryBoard";
 import { KhataBoard } from "./KhataBoard";
 import { PurchaseBoard } from "./PurchaseBoard";
+import { RxBoard } from "./RxBoard";
 
-// The boards built so far, in tab order, each with who sees it.
+// The boards in tab order, each with who sees it.
 const TABS = [
+  { id: "rx", label: "Prescription orders", shown: (can: Can) => can("sales_write") },
   { id: "purchases", label: "Purchases", shown: (can: Can) => hasPurchaseAccess(can) },
   { id: "expiry", label: "Expiry & returns", shown: () => true },
   { id: "khata", label: "Khata", shown: (can: Can) => can("customers_read") },
@@ -24,6 +26,7 @@ export default function BoardsPage({ id }: PageProps) {
       {current ? (
         <div className="space-y-4">
           <Tabs tabs={tabs.map((t) => ({ id: t.id, label: t.label }))} value={current.id} onChange={(tab) => navigate(`boards/${tab}`)} />
+          {current.id === "rx" && <RxBoard />}
           {current.id === "purchases" && <PurchaseBoard />}
           {current.id === "expiry" && <ExpiryBoard />}
           {current.id === "khata" && <KhataBoard />}

@@ -6,6 +6,7 @@ import { navigate } from "../../lib/route";
 import { Button, Card, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
 import { useSession } from "../session/SessionContext";
+import { DebitNotesTable } from "../purchase-returns/DebitNotesTable";
 import { cancelPurchase, purchaseDetail, purchaseKey, type PurchaseDetail } from "./calls";
 
 function TotalsCards({ d }: { d: PurchaseDetail }) {
@@ -199,6 +200,11 @@ export default function PurchasePage({ id = "" }: PageProps) {
           <Card padded={false}>
             <LinesTable d={d} />
           </Card>
+          {d.returns.length > 0 && (
+            <Card title="Sent back from this bill" padded={false}>
+              <DebitNotesTable rows={d.returns} showSupplier={false} />
+            </Card>
+          )}
           {p.note && <p className="text-sm text-slate-700">Note: {p.note}</p>}
           {p.po_id && (
             <p className="text-sm text-slate-700">

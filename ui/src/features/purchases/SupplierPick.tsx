@@ -7,34 +7,41 @@ type Option = { supplier: Supplier } | { add: string };
 
 const clean = (t: string) => t.replace(/\s+/g, " ").trim();
 
-/** The bill's supplier: type to narrow the active suppliers, or add one by the typed name. */
+/**
+ * The bill's supplier: type to narrow the active suppliers, or add one by the typed name.
+ * Without `onAdd` there is no adding, and `withInactive` offers switched-off suppliers too.
+ */
 export function SupplierPick({
   suppliers,
   chosen,
   onChoose,
   onAdd,
+  withInactive,
+  id = "purchase-supplier",
 }: {
   suppliers: Supplier[];
   chosen: Supplier | null;
   onChoose: (s: Supplier) => void;
-  onAdd: (name: string) => void;
+  onAdd?: (name: string) => void;
+  withInactive?: boolean;
+  id?: string;
 }) {
   const [typed, setTyped] = useState<string | null>(null);
   const text = clean(typed ?? "");
-  const shown = suppliers.filter((s) => s.active && s.name.toLowerCase().includes(text.toLowerCase())).slice(0, 50);
+  const shown = suppliers.filter((s) => (withInactive || s.active) && s.name.toLowerCase().includes(text.toLowerCase())).slice(0, 50);
   const options: Option[] = shown.map((supplier) => ({ supplier }));
-  if (text !== "" && !suppliers.some((s) => s.name.toLowerCase() === text.toLowerCase())) options.push({ add: text });
+  if (onAdd && text !== "" && !suppliers.some((s) => s.name.toLowerCase() === text.toLowerCase())) options.push({ add: text });
   const pick = (o: Option) => {
     setTyped(null);
     if ("supplier" in o) onChoose(o.supplier);
-    else onAdd(o.add);
+    else onAdd?.(o.add);
   };
   const nav = useListNav(options, pick, () => setTyped(null));
   const open = typed !== null;
   return (
     <div className="relative">
       <TextInput
-        id="purchase-supplier"
+        id={id}
         role="combobox"
         aria-expanded={open}
         placeholder="Pick supplier"

@@ -88,8 +88,19 @@ export const createRx = (api: Caller, requestId: string, input: RxInput) =>
   api<RxOrderDetail>("create_rx", { request_id: requestId, input });
 export const updateRx = (api: Caller, id: string, version: number, input: RxInput) =>
   api<RxOrderDetail>("update_rx", { id, version, input });
-export const moveRx = (api: Caller, order: RxOrder, to: RxStatus, reason = "") =>
+export const moveRx = (api: Caller, order: Pick<RxOrder, "id" | "version">, to: RxStatus, reason = "") =>
   api<RxOrderDetail>("move_rx", { id: order.id, version: order.version, to, reason });
 export const packRxLine = (api: Caller, lineId: string, packed: boolean) =>
   api<RxOrderDetail>("pack_rx_line", { line_id: lineId, packed });
 export const rxBillStart = (api: Caller, id: string) => api<RxBillStart>("rx_bill_start", { id });
+
+/** A saved customer as the order form's phone look-up reads it. */
+export interface PhoneCustomer {
+  id: string;
+  name: string;
+  phone: string;
+  address: string;
+}
+export const phoneKey = (digits: string) => ["customers", "phone", digits] as const;
+export const customersByPhone = (api: Caller, digits: string) =>
+  api<{ rows: PhoneCustomer[] }>("list_customers", { query: { q: digits, dues_only: false, limit: 5, offset: 0 } });

@@ -3,7 +3,7 @@
 // counter bill made from an order.
 import type { BadgeTone } from "../../lib/kit";
 import { newBill, type BillLine, type CounterBill } from "../counter/bill";
-import type { RxBillStart, RxInput, RxOrderFields, RxOrderLine, RxSource, RxStatus } from "./calls";
+import type { PhoneCustomer, RxBillStart, RxInput, RxOrderFields, RxOrderLine, RxSource, RxStatus } from "./calls";
 
 export const STATUS_LABEL: Record<RxStatus, string> = {
   on_hold: "On hold",
@@ -27,9 +27,6 @@ export const SOURCE_LABEL: Record<RxSource, string> = {
   counter: "Left at counter",
   other: "Other",
 };
-
-export const HOLD_REASONS = ["Waiting for stock", "Waiting for the doctor's prescription", "Customer will confirm", "Waiting for payment"];
-export const CANCEL_REASONS = ["Customer cancelled", "Bought elsewhere", "Not in stock", "Prescription not valid"];
 
 export const isOpen = (status: RxStatus) => status !== "delivered" && status !== "cancelled";
 
@@ -114,6 +111,26 @@ export function formInput(form: RxForm): RxInput {
 export function lastTenDigits(phone: string): string | null {
   const digits = phone.replace(/\D/g, "");
   return digits.length >= 10 ? digits.slice(-10) : null;
+}
+
+/** The form linked to the customer whose phone is exactly the digits, when it is not linked yet;
+ *  an empty name, and an empty address, are filled from that customer. */
+export function linkedForm(form: RxForm, digits: string, rows: readonly PhoneCustomer[]): RxForm | null {
+  if (form.customer_id !== null) return null;
+  const found = rows.find((c) => c.phone === digits);
+  if (!found) return null;
+  return {
+    ...form,
+    customer_id: found.id,
+    customer_name: form.customer_name.trim() === "" ? found.name : form.customer_name,
+    address: form.address.trim() === "" && found.address !== "" ? found.address : form.address,
+  };
+}
+
+/** The form with a new phone text; a link holds only while the last ten digits stay the linked ones. */
+export function withPhone(form: RxForm, phone: string, linkedDigits: string | null): RxForm {
+  const unlink = form.customer_id !== null && lastTenDigits(phone) !== linkedDigits;
+  return { ...form, customer_phone: phone, customer_id: unlink ? null : form.customer_id };
 }
 
 export type ScanResult = { tick: RxOrderLine } | { already: string } | { missing: string };

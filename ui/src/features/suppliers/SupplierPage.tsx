@@ -14,6 +14,7 @@ import { CorrectionDialog, PayDialog } from "./dialogs";
 import { LEDGER_KIND_LABEL, contactLine, creditText, payModeLabel } from "./format";
 import { SupplierForm } from "./SupplierForm";
 import { printVoucher } from "./VoucherSheet";
+import { SupplierReturns } from "../purchase-returns/DebitNotesPage";
 
 const PERIODS = [
   { value: "90d", label: "90 days" },
@@ -236,6 +237,7 @@ export default function SupplierPage({ id = "" }: PageProps) {
               <Tabs
                 tabs={[
                   { id: "bills", label: "Bills" },
+                  { id: "returns", label: "Returns" },
                   { id: "ledger", label: "Ledger" },
                 ]}
                 value={tab}
@@ -246,6 +248,7 @@ export default function SupplierPage({ id = "" }: PageProps) {
             <div className="p-4">
               {tab === "bills" &&
                 (bills.error ? <ErrorBox error={bills.error} /> : bills.data ? <BillsTable rows={bills.data.rows} today={today} showSupplier={false} /> : <Loading />)}
+              {tab === "returns" && <SupplierReturns supplierId={s.id} />}
               {tab === "ledger" && <LedgerTab supplierId={s.id} period={period} />}
             </div>
           </Card>

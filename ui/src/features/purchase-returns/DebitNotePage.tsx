@@ -1,0 +1,113 @@
+import { useQuery } from "@tanstack/react-query";
+import { ArrowLeft, Printer } from "lucide-react";
+import { formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
+import { Button, Card, ErrorBox, Loading, PageHeader, cx, useToast } from "../../lib/kit";
+import type { PageProps } from "../../app/pages";
+import { useSession } from "../session/SessionContext";
+import { preturnKey, purchaseReturnDetail, type PurchaseReturnDetail } from "./calls";
+import { printDebitNote } from "./DebitNoteSheet";
+
+function Lines({ d }: { d: PurchaseReturnDetail }) {
+  const cell = "px-3 py-2";
+  return (
+    <div className="overflow-auto">
+      <table className="w-full text-sm" id="preturn-lines">
+        <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
+          <tr>
+            <th className={cell}>Item</th>
+            <th className={cell}>Batch</th>
+            <th className={cell}>Exp</th>
+            <th className={cx(cell, "text-right")}>Qty</th>
+            <th className={cx(cell, "text-right")}>Rate</th>
+            <th className={cx(cell, "text-right")}>GST</th>
+            <th className={cx(cell, "text-right")}>Amount</th>
+          </tr>
+        </thead>
+        <tbody className="divide-y divide-slate-100">
+          {d.lines.map((l) => (
+            <tr key={l.id} data-line={l.name}>
+              <td className={cell}>
+                <div className="font-medium text-slate-900">{l.name}</div>
+                {l.purchase_id ? (
+                  <a href={`#/purchase/${l.purchase_id}`} className="text-xs text-brand-700 hover:underline">
+                    from its bill
+                  </a>
+                ) : (
+                  <div className="text-xs text-slate-500">stock not bought on a bill here</div>
+                )}
+              </td>
+              <td className={cx(cell, "font-mono text-xs")}>{l.batch_no}</td>
+              <td className={cell}>{formatExpiry(l.expiry)}</td>
+              <td className={cx(cell, "text-right whitespace-nowrap")}>{formatQty(l.units, { pack_size: l.pack_size, pack_unit: "pack", loose_unit: "unit" })}</td>
+              <td className={cx(cell, "text-right")}>{formatMoney(l.rate)}</td>
+              <td className={cx(cell, "text-right")}>{formatRate(l.gst_bp)}</td>
+              <td className={cx(cell, "text-right")}>{formatMoney(l.calc.total)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+/** One debit note: what went back, its value off what is owed, and its print. */
+export default function DebitNotePage({ id = "" }: PageProps) {
+  const { api } = useSession();
+  const toast = useToast();
+  const detail = useQuery({ queryKey: preturnKey(id), queryFn: () => purchaseReturnDetail(api, id) });
+  const d = detail.data;
+  const r = d?.ret;
+  const print = async () => {
+    if (!d) return;
+    if ((await printDebitNote(d)) === "failed") toast("Couldn't print the debit note", "error");
+  };
+  return (
+    <div data-screen="preturn">
+      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
+        <ArrowLeft className="size-4" aria-hidden /> Back
+      </button>
+      <PageHeader
+        title={r ? `Debit note ${r.dn_no}` : "Debit note"}
+        subtitle={r && `${r.supplier_name} · ${formatIsoDate(r.return_date)}${r.by_name ? ` by ${r.by_name}` : ""}`}
+        actions={
+          d && (
+            <Button id="preturn-print" variant="secondary" onClick={() => void print()}>
+              <Printer className="size-4" aria-hidden /> Print
+            </Button>
+          )
+        }
+      />
+      <ErrorBox error={detail.error} id="preturn-error" />
+      {detail.isPending && <Loading />}
+      {d && r && (
+        <div className="space-y-4">
+          <div className="grid gap-3 sm:grid-cols-3">
+            <Card title="Credit from supplier">
+              <p className="text-2xl font-semibold text-green-700" id="preturn-total">
+                {formatMoney(r.totals.grand_total)}
+              </p>
+              <p className="mt-1 text-xs text-slate-600">
+                Taxable {formatMoney(r.totals.taxable)} · GST {formatMoney(r.totals.cgst + r.totals.sgst + r.totals.igst)} — comes off what you owe
+              </p>
+            </Card>
+            <Card title="Reason">
+              <p className="text-sm text-slate-900">{r.reason}</p>
+              {r.note && <p className="mt-1 text-xs text-slate-600">{r.note}</p>}
+            </Card>
+            <Card title="Supplier">
+              <a href={`#/supplier/${r.supplier_id}`} className="font-medium text-brand-700 hover:underline">
+                {r.supplier_name}
+              </a>
+              <p className="mt-1 text-xs text-slate-600">
+                {[r.supplier_gstin ? `GSTIN ${r.supplier_gstin}` : "", r.supply === "inter" ? "IGST (other state)" : "CGST + SGST"].filter((x) => x).join(" · ")}
+              </p>
+            </Card>
+          </div>
+          <Card padded={false}>
+            <Lines d={d} />
+          </Card>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,97 @@
+import type { Caller } from "../../lib/api";
+import type { DocTotals, LineCalc, PurchaseReturn, Supply } from "../purchases/calls";
+import type { ShopSettings } from "../shop-settings/calls";
+import type { Supplier } from "../suppliers/calls";
+
+export type { PurchaseReturn } from "../purchases/calls";
+
+/** A bill line that can still go back to its supplier. */
+export interface ReturnableLine {
+  purchase_line_id: string;
+  purchase_id: string;
+  grn_no: string;
+  invoice_no: string;
+  received_date: string;
+  medicine_id: string;
+  batch_id: string;
+  name: string;
+  batch_no: string;
+  expiry: string;
+  pack_size: number;
+  pack_unit: string;
+  loose_unit: string;
+  rate: number;
+  gst_bp: number;
+  returnable: number;
+}
+
+export interface PReturnLineInput {
+  purchase_line_id: string | null;
+  batch_id: string | null;
+  units: number;
+  rate: number | null;
+  gst_bp: number | null;
+}
+
+export interface PReturnInput {
+  request_id: string;
+  supplier_id: string;
+  reason: string;
+  note: string;
+  lines: PReturnLineInput[];
+}
+
+export interface PReturnQuote {
+  supply: Supply;
+  lines: { name: string; batch_no: string; expiry: string; units: number; calc: LineCalc }[];
+  totals: DocTotals;
+}
+
+export interface PurchaseReturnLine {
+  id: string;
+  position: number;
+  purchase_line_id: string | null;
+  purchase_id: string | null;
+  medicine_id: string;
+  batch_id: string;
+  name: string;
+  hsn: string;
+  batch_no: string;
+  expiry: string;
+  pack_size: number;
+  units: number;
+  rate: number;
+  gst_bp: number;
+  calc: LineCalc;
+}
+
+export interface DebitNote extends PurchaseReturn {
+  supplier_gstin: string;
+  supplier_state: string;
+  supply: Supply;
+}
+
+export interface PurchaseReturnDetail {
+  ret: DebitNote;
+  lines: PurchaseReturnLine[];
+  supplier: Supplier;
+  shop: ShopSettings;
+}
+
+export interface PurchaseReturnPage {
+  rows: PurchaseReturn[];
+  total: number;
+  amount: number;
+}
+
+export const returnableKey = (supplierId: string, q: string, expiringBy: string) => ["returnable", supplierId, q, expiringBy] as const;
+export const preturnsKey = (supplierId: string | null) => (supplierId ? (["preturns", supplierId] as const) : (["preturns", "all"] as const));
+export const preturnKey = (id: string) => ["preturn", id] as const;
+
+export const returnableLines = (api: Caller, supplierId: string, q: string, expiringBy: string) =>
+  api<ReturnableLine[]>("returnable_lines", { supplier_id: supplierId, q, expiring_by: expiringBy });
+export const quotePurchaseReturn = (api: Caller, input: PReturnInput) => api<PReturnQuote>("quote_purchase_return", { input });
+export const postPurchaseReturn = (api: Caller, input: PReturnInput) => api<PurchaseReturnDetail>("post_purchase_return", { input });
+export const listPurchaseReturns = (api: Caller, supplierId: string | null, limit: number) =>
+  api<PurchaseReturnPage>("list_purchase_returns", { query: { supplier_id: supplierId, purchase_id: null, from: "", to: "", limit, offset: 0 } });
+export const purchaseReturnDetail = (api: Caller, id: string) => api<PurchaseReturnDetail>("purchase_return_detail", { id });

@@ -7,6 +7,7 @@ import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
+import { Key } from "selenium-webdriver";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
 import { chainedSteps, click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
@@ -205,5 +206,49 @@ describe("documents print into PDF files", () => {
       assert.ok(text.includes(part), `${part} in ${text}`);
     }
     assert.equal(text.split(code).length - 1, 5);
+  });
+
+  // The bill design screen from the shop settings: the form follows the paper, the preview is
+  // a sample bill, a sample prints with the unsaved edits, and Ctrl+S saves them.
+  step("the bill design screen previews, prints a sample and saves", "bill-design", async () => {
+    await driver.executeScript(`window.__printed = 0; location.hash = "#/shop-settings"`);
+    await click(driver, "#settings-bill-design");
+    await shown(driver, '[data-screen="bill-design"] #bill-preview');
+    await click(driver, '#bill-bill-paper option[value="a5"]');
+    await shown(driver, "#bill-bill-accent");
+    await shown(driver, '#bill-preview [data-layout="sheet"]');
+    await shots("bill-design-a5", "main");
+    await click(driver, '#bill-bill-paper option[value="thermal_80"]');
+    await shown(driver, "#bill-thermal-header-lines");
+    assert.equal(await driver.executeScript(`return document.getElementById("bill-bill-accent")`), null);
+    await shown(driver, '#bill-preview [data-layout="thermal"]');
+    await shots("bill-design-thermal", "main");
+    await click(driver, "#bill-print-sample");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 30_000, "the sample was not printed");
+    const path = await savePdf("bill-sample", 80, 200);
+    assert.equal(pdfPages(path)[0].w, 80);
+    const text = pdfText(path);
+    for (const part of ["SreeMedicals", "NoPH/2627/000123", "Paracetamol650Tablet", "Azithromycin500Tablet[H]", "TOTAL", "₹257.00"]) {
+      assert.ok(text.includes(part), `${part} in ${text}`);
+    }
+    assert.equal((await call("get_settings", {})).bill_paper, "dot_matrix_half");
+    const footer = await shown(driver, "#bill-thermal-footer-text");
+    await footer.sendKeys(Key.chord(Key.CONTROL, "s"));
+    await gone(driver, "#bill-unsaved");
+    assert.equal((await call("get_settings", {})).bill_paper, "thermal_80");
+  });
+
+  // The printers of this computer for each kind of print, on the General tab of Settings.
+  step("the printers card lists this computer's printers", "printers", async () => {
+    const printers = (await invoke(driver, "list_printers", {})).value;
+    await driver.executeScript(`location.hash = "#/settings/general"`);
+    if (printers.length === 0) {
+      assert.match(await textOf(driver, "#printers-none"), /No printers found/);
+    } else {
+      await shown(driver, "#printer-bill");
+      assert.equal(await driver.executeScript(`return document.querySelectorAll("#printer-bill option").length`), printers.length + 1);
+    }
+    await driver.executeScript(`document.getElementById("printers-refresh").scrollIntoView({ block: "center" })`);
+    await shots("printers-card", "main");
   });
 });

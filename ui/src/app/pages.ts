@@ -293,7 +293,13 @@ export const PAGES = definePages([
     sidebar: { label: "Shop settings", icon: Store, shown: (c) => c("settings_manage") },
     screen: () => import("../features/shop-settings/ShopSettingsPage"),
   },
-  { key: "bill-design", path: "shop-settings/bill", title: "Bill design" },
+  {
+    key: "bill-design",
+    path: "shop-settings/bill",
+    title: "Bill design",
+    lights: "shop-settings",
+    screen: () => import("../features/shop-settings/BillDesignPage"),
+  },
   {
     key: "users",
     path: "users",

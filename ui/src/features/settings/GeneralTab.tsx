@@ -8,6 +8,7 @@ import { hourText } from "../backup/format";
 import { SETTINGS_KEY } from "../session/queryKeys";
 import { useSession } from "../session/SessionContext";
 import { getSettings, saveSettings, type ShopSettings } from "../shop-settings/calls";
+import { PrintersCard } from "./PrintersCard";
 import { idleChoices } from "./settingsRules";
 
 const HOURS = Array.from({ length: 24 }, (_, h) => h);
@@ -97,6 +98,7 @@ function Editor({ loaded }: { loaded: ShopSettings & { idle_minutes: number; bac
           <Tile icon={Printer} title="Bill printer" text="Thermal, A5, A4, dot-matrix" />
         </div>
       </SectionCard>
+      <PrintersCard />
       {dirty && (
         <div className="sticky bottom-0 z-10 flex flex-wrap items-center gap-3 rounded-xl border border-slate-200 bg-white px-4 py-3 shadow-lg" id="general-unsaved">
           <span className="mr-auto flex items-center gap-2 text-sm font-medium text-slate-800">

@@ -9,6 +9,9 @@ std::string_view report_indexes() {
 CREATE INDEX stock_moves_write_offs ON stock_moves(created_at) WHERE kind = 'write_off';
 -- The Schedule X register starts from the few medicines of that schedule.
 CREATE INDEX medicines_schedule ON medicines(schedule) WHERE deleted_at IS NULL;
+-- The support check adds up each bill's khata rows; without this it passed the whole khata
+-- for every bill.
+CREATE INDEX khata_ref ON khata(ref_entity, ref_id) WHERE ref_id IS NOT NULL;
 )sql";
 }
 

@@ -89,7 +89,7 @@ TEST_F(MigrationsTest, NewFileGetsEveryMigrationAndNoCopy) {
   ASSERT_TRUE(run(db)) << describe_storage_error(run(db).error());
 
   auto rows = recorded(db);
-  ASSERT_EQ(rows.size(), 15u);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLatestSchemaVersion));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].first, migrations()[i].version);
     EXPECT_EQ(rows[i].second, migrations()[i].name);

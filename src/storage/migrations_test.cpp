@@ -100,7 +100,7 @@ TEST_F(MigrationsTest, NewFileGetsEveryMigrationAndNoCopy) {
 
   // Up to date: nothing is copied or run again.
   ASSERT_TRUE(run(db));
-  EXPECT_EQ(recorded(db).size(), 15u);
+  EXPECT_EQ(recorded(db).size(), static_cast<std::size_t>(kLatestSchemaVersion));
   EXPECT_FALSE(fs::exists(copies()));
 }
 

@@ -535,18 +535,30 @@ std::optional<std::filesystem::path> older_shop(const ShopSize& size) {
   return std::nullopt;
 }
 
+// The program's pending migrations, each in its own transaction and recorded as start-up
+// records them, without start-up's safety copy: the file is a copy already.
+void apply_pending_migrations(storage::Db& db) {
+  const std::int64_t current = must(storage::ensure_migrations_table(db), "migrations");
+  for (const storage::Migration& migration : storage::migrations()) {
+    if (migration.version <= current) continue;
+    auto tx = must(storage::Transaction::begin(db), "begin");
+    must(db.exec(migration.sql), "migrate");
+    must(db.execute("INSERT INTO schema_migrations(version, name, applied_at) VALUES (?1, ?2, ?3)",
+                    migration.version, migration.name, domain::now_ms()),
+         "migrate");
+    must(tx.commit(), "commit");
+  }
+}
+
 // Writes the shop into `partial`: an older shop of the size copied and brought up to date by
-// the program's own migrations (minutes, where building takes many), or else a new one.
-ShopFacts make_shop(const std::filesystem::path& folder, const std::filesystem::path& partial, const ShopSize& size) {
+// the program's migrations (minutes, where building takes many), or else a new one.
+ShopFacts make_shop(const std::filesystem::path& partial, const ShopSize& size) {
   std::filesystem::remove(partial);
   if (const auto older = older_shop(size)) {
     std::filesystem::copy_file(*older, partial);
     auto db = must(storage::open_database(partial, kShopKey), "open");
-    const auto copies = folder / fmt::format("upgrade-{}", ::getpid());
-    std::filesystem::create_directories(copies);
-    must(storage::run_migrations(db, partial, kShopKey, copies), "migrate");
+    apply_pending_migrations(db);
     db.close();
-    std::filesystem::remove_all(copies);
     return {};
   }
   auto db = must(storage::open_database(partial, kShopKey), "open");
@@ -570,7 +582,7 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
   const std::filesystem::path partial = folder / fmt::format("rivano.db.partial-{}", ::getpid());
   ShopFacts facts;
   if (!std::filesystem::exists(path)) {
-    facts = make_shop(folder, partial, size);
+    facts = make_shop(partial, size);
     std::filesystem::rename(partial, path);
   }
   auto db = must(storage::open_database(path, kShopKey), "open");

@@ -99,6 +99,7 @@ std::span<const Migration> migrations() {
       {13, "stock_indexes", migration_sql::stock_indexes()},
       {14, "khata_index", migration_sql::khata_index()},
       {15, "rx_order_indexes", migration_sql::rx_order_indexes()},
+      {16, "report_indexes", migration_sql::report_indexes()},
   }};
   return list;
 }

@@ -67,12 +67,13 @@ class MigrationsTest : public ::testing::Test {
   rv::testing::TempDir dir_;
 };
 
-TEST_F(MigrationsTest, ListIsTheFifteenInOrder) {
-  const std::array<std::string_view, 15> names = {
+TEST_F(MigrationsTest, ListIsTheSixteenInOrder) {
+  const std::array<std::string_view, 16> names = {
       "init",           "medicines",          "imports",    "sales",
       "returns",        "purchases",          "purchase_returns_orders",
       "stock_counts",   "rx_orders_promises", "day_closes", "volume_indexes",
-      "medicine_list_index", "stock_indexes", "khata_index", "rx_order_indexes"};
+      "medicine_list_index", "stock_indexes", "khata_index", "rx_order_indexes",
+      "report_indexes"};
   auto list = migrations();
   ASSERT_EQ(list.size(), names.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -88,7 +89,7 @@ TEST_F(MigrationsTest, NewFileGetsEveryMigrationAndNoCopy) {
   ASSERT_TRUE(run(db)) << describe_storage_error(run(db).error());
 
   auto rows = recorded(db);
-  ASSERT_EQ(rows.size(), 15u);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLatestSchemaVersion));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].first, migrations()[i].version);
     EXPECT_EQ(rows[i].second, migrations()[i].name);
@@ -99,7 +100,7 @@ TEST_F(MigrationsTest, NewFileGetsEveryMigrationAndNoCopy) {
 
   // Up to date: nothing is copied or run again.
   ASSERT_TRUE(run(db));
-  EXPECT_EQ(recorded(db).size(), 15u);
+  EXPECT_EQ(recorded(db).size(), static_cast<std::size_t>(kLatestSchemaVersion));
   EXPECT_FALSE(fs::exists(copies()));
 }
 
@@ -111,8 +112,8 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   }
   Db db = open();
   ASSERT_TRUE(run(db));
-  EXPECT_EQ(*ensure_migrations_table(db), 15);
-  EXPECT_EQ(*db.query_int("SELECT count(*) FROM schema_migrations WHERE applied_at > 0"), 6);
+  EXPECT_EQ(*ensure_migrations_table(db), kLatestSchemaVersion);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM schema_migrations WHERE applied_at > 0"), kLatestSchemaVersion - 9);
   EXPECT_TRUE(has_object(db, "day_closes"));
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_customer')"), 2);
 
@@ -120,7 +121,7 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   ASSERT_EQ(files.size(), 1u);
   // Named for the newest version, never the version it was taken from.
   const std::string name = files[0].filename().string();
-  const std::string_view prefix = "before-v15-", suffix = ".db";
+  const std::string_view prefix = "before-v16-", suffix = ".db";
   ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(suffix)) << name;
   const std::string ms = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << name;
@@ -141,18 +142,18 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
 TEST_F(MigrationsTest, NewerSchemaIsRefusedWithoutCopy) {
   {
     Db db = open();
-    migrate_up_to(db, 15);
-    ASSERT_TRUE(db.exec("INSERT INTO schema_migrations VALUES (16, 'future', 1)"));
+    migrate_up_to(db, 16);
+    ASSERT_TRUE(db.exec("INSERT INTO schema_migrations VALUES (17, 'future', 1)"));
   }
   Db db = open();
   auto result = run(db);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, StorageErrorKind::Integrity);
   EXPECT_EQ(describe_storage_error(result.error()),
-            "integrity check failed: database schema v16 is newer than this app (v15); install "
+            "integrity check failed: database schema v17 is newer than this app (v16); install "
             "the matching update");
   EXPECT_FALSE(fs::exists(copies()));
-  EXPECT_EQ(recorded(db).size(), 16u);
+  EXPECT_EQ(recorded(db).size(), 17u);
 }
 
 TEST_F(MigrationsTest, FailingMigrationKeepsTheEarlierOnesAndResumesLater) {
@@ -178,7 +179,7 @@ TEST_F(MigrationsTest, FailingMigrationKeepsTheEarlierOnesAndResumesLater) {
   }
   Db db = open();
   ASSERT_TRUE(run(db));
-  EXPECT_EQ(*ensure_migrations_table(db), 15);
+  EXPECT_EQ(*ensure_migrations_table(db), kLatestSchemaVersion);
   EXPECT_TRUE(has_object(db, "day_closes"));
   EXPECT_EQ(copy_files().size(), 2u) << "an interrupted upgrade is copied again";
 }
@@ -207,7 +208,7 @@ TEST_F(MigrationsTest, CopyFolderThatCannotBeMadeStopsBeforeAnyMigration) {
 TEST_F(MigrationsTest, NewDatabaseHelperMigratesOnlyEmptyFiles) {
   Db db = open();
   ASSERT_TRUE(migrate_new_database(db));
-  EXPECT_EQ(*ensure_migrations_table(db), 15);
+  EXPECT_EQ(*ensure_migrations_table(db), kLatestSchemaVersion);
   EXPECT_TRUE(migrate_new_database(db)) << "an up-to-date file is left alone";
 
   rv::testing::TempDir other;

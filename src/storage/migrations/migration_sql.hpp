@@ -19,5 +19,6 @@ std::string_view medicine_list_index();      // 12
 std::string_view stock_indexes();            // 13
 std::string_view khata_index();              // 14
 std::string_view rx_order_indexes();         // 15
+std::string_view report_indexes();           // 16
 
 }  // namespace rv::storage::migration_sql

@@ -161,7 +161,8 @@ export function OrderDialog({ id, onClose, onEdit, onBill, billing }: OrderDialo
   const keep = useKeepDetail();
   const [asking, setAsking] = useState<Asking>(null);
   const [moving, setMoving] = useState(false);
-  const detail = useQuery({ queryKey: rxKey(id), queryFn: () => rxDetail(api, id) });
+  // Read afresh on each opening: the counter moves an order on when its bill is saved.
+  const detail = useQuery({ queryKey: rxKey(id), queryFn: () => rxDetail(api, id), staleTime: 0 });
   const d = detail.data;
 
   const move = async (order: RxOrder, to: RxStatus) => {

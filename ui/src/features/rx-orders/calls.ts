@@ -81,7 +81,8 @@ export interface RxBillStart {
 }
 
 export const RX_BOARD_KEY = ["board", "rx"] as const;
-export const rxKey = (id: string) => ["rx", id] as const;
+// Apart from the prescription photos' ["rx", request id].
+export const rxKey = (id: string) => ["rx-order", id] as const;
 
 export const rxDetail = (api: Caller, id: string) => api<RxOrderDetail>("rx_detail", { id });
 export const createRx = (api: Caller, requestId: string, input: RxInput) =>

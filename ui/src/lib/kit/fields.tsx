@@ -58,7 +58,7 @@ export function Field({ label, hint, error, className, children }: FieldProps) {
           {error}
         </p>
       ) : hint ? (
-        <p id={noteId} className="text-xs text-slate-500">
+        <p id={noteId} className="text-xs text-slate-600">
           {hint}
         </p>
       ) : null}
@@ -83,7 +83,7 @@ export function Switch({ checked, onChange, label, hint, id, disabled }: SwitchP
         <div id={labelId} className="text-sm font-medium text-slate-800">
           {label}
         </div>
-        {hint && <div className="text-xs text-slate-500">{hint}</div>}
+        {hint && <div className="text-xs text-slate-600">{hint}</div>}
       </div>
       <button
         id={id}

@@ -47,6 +47,26 @@ describe("documents print into PDF files", () => {
   const out = join(artifacts, "printing-pdf");
   const step = chainedSteps(() => driver, "printing");
 
+  // Settings changed through the core reach a page that reads them anew; the print stub goes
+  // with the old page, so it is put back.
+  const signInAfresh = async () => {
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await shown(driver, '[data-screen="sign-in"]');
+    await fill(driver, "#login-username", owner.username);
+    await fill(driver, "#login-password", owner.password);
+    await click(driver, "#login-submit");
+    await shown(driver, '[data-screen="shell"]');
+    // The print window is the system dialog: here it answers "printed" at once and counts.
+    await driver.executeScript(`
+      const proto = Object.getPrototypeOf(window.webkit.messageHandlers.rivano);
+      proto.__printingPost = proto.postMessage;
+      proto.postMessage = function (m) {
+        if (m?.cmd !== "print_page") return proto.__printingPost.call(this, m);
+        window.__printed = (window.__printed ?? 0) + 1;
+        return Promise.resolve('{"ok":true,"value":null}');
+      };`);
+  };
   const call = async (cmd, args) => {
     const answer = await invoke(driver, cmd, { token, ...args });
     assert.equal(answer.ok, true, `${cmd}: ${JSON.stringify(answer)}`);
@@ -123,22 +143,7 @@ describe("documents print into PDF files", () => {
     });
     bill.id = sold.sale.id;
     bill.no = sold.sale.bill_no;
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
-    // The print window is the system dialog: here it answers "printed" at once and counts.
-    await driver.executeScript(`
-      const proto = Object.getPrototypeOf(window.webkit.messageHandlers.rivano);
-      proto.__printingPost = proto.postMessage;
-      proto.postMessage = function (m) {
-        if (m?.cmd !== "print_page") return proto.__printingPost.call(this, m);
-        window.__printed = (window.__printed ?? 0) + 1;
-        return Promise.resolve('{"ok":true,"value":null}');
-      };`);
+    await signInAfresh();
   });
 
   // The bill page's Print button lays the bill out for the shop's paper; the window's page then
@@ -185,6 +190,7 @@ describe("documents print into PDF files", () => {
     await call("save_settings", {
       settings: { ...settings, label_paper: "roll", label_width_mm: 50, label_height_mm: 25, label_columns: 2, label_gap_mm: 2, label_show_batch: true },
     });
+    await signInAfresh();
     await driver.executeScript(`window.__printed = 0; location.hash = "#/inventory"`);
     await click(driver, `[data-medicine="${medicine.name}"] td`);
     await click(driver, "#drawer-labels");

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/import/import_file.hpp"
+#include "app/import/zip_archive.hpp"
 #include "test_support/spreadsheet_files.hpp"
 #include "test_support/temp_dir.hpp"
 
@@ -36,7 +38,8 @@ std::string refusal(const AppResult<SheetTable>& result) {
 }
 
 std::string cell(std::string_view ref, std::string_view inside, std::string_view attributes = "") {
-  return "<c r=\"" + std::string(ref) + "\"" + std::string(attributes) + ">" + std::string(inside) + "</c>";
+  return "<c r=\"" + std::string(ref) + "\"" + std::string(attributes) + ">" + std::string(inside) +
+         "</c>";
 }
 std::string row(int n, const std::string& cells) {
   return "<row r=\"" + std::to_string(n) + "\">" + cells + "</row>";
@@ -94,7 +97,8 @@ TEST(XlsxWorkbook, CellKindsAndTheDateSystem) {
        row(1, cell("A1", "<v>0</v>", " t=\"s\"") + cell("B1", "<v>1</v>", " t=\"s\"") +
                   cell("C1", "<is><t>In</t><r><t>line</t></r><rPh><t>x</t></rPh></is>",
                        " t=\"inlineStr\"")) +
-           row(2, cell("A2", "<v>45747</v>", " s=\"1\"") + cell("B2", "<v>45747.9995</v>", " s=\"2\"") +
+           row(2, cell("A2", "<v>45747</v>", " s=\"1\"") +
+                      cell("B2", "<v>45747.9995</v>", " s=\"2\"") +
                       cell("C2", "<v>0.5</v>", " s=\"1\"") + cell("D2", "<v>#N/A</v>", " t=\"e\"") +
                       cell("E2", "<v>2027-08-15T10:00:00</v>", " t=\"d\"") +
                       cell("F2", "<v>0.1</v>") + cell("G2", "<v>1E+15</v>") +
@@ -135,7 +139,8 @@ TEST(XlsxWorkbook, AValueInColumnXfdWidensOnlyWhileItFits) {
 TEST(XlsxWorkbook, DoctypesAndBrokenPartsAreRefused) {
   rv::testing::XlsxParts parts;
   parts.sheets.push_back({"Good", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>2</v>"))});
-  parts.sheets.push_back({"Bad", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>oops</v>"))});
+  parts.sheets.push_back(
+      {"Bad", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>oops</v>"))});
   Bytes bytes = rv::testing::make_xlsx(parts);
   EXPECT_EQ(refusal(read(bytes, "Bad")), "The sheet “Bad” couldn't be read");
   EXPECT_EQ(read_ok(bytes, "Good").rows.size(), 2u);
@@ -161,7 +166,8 @@ TEST(XlsxWorkbook, SheetChoice) {
   parts.sheets.push_back({"One row", row(3, cell("A3", "<v>1</v>") + cell("B3", "<v>2</v>"))});
   EXPECT_EQ(read_ok(rv::testing::make_xlsx(parts)).sheet, "Empty");  // none qualifies: the first
   EXPECT_TRUE(read_ok(rv::testing::make_xlsx(parts)).rows.empty());
-  parts.sheets.push_back({"Table", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>2</v>"))});
+  parts.sheets.push_back(
+      {"Table", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>2</v>"))});
   EXPECT_EQ(read_ok(rv::testing::make_xlsx(parts)).sheet, "Table");
   parts.sheets.clear();
   EXPECT_EQ(refusal(read(rv::testing::make_xlsx(parts))), "That workbook has no sheets");
@@ -203,8 +209,8 @@ TEST(OdsWorkbook, CellKindsAndRepeats) {
   const SheetTable table = read_ok(rv::testing::make_ods({{"Stock", rows}}));
   EXPECT_EQ(table.sheets, (Cells{"Stock"}));
   ASSERT_EQ(table.rows.size(), 4u);
-  EXPECT_EQ(table.rows[0].cells, (Cells{"Dolo  650\nTab", "2500", "0.125", "2025-03-31",
-                                        "PT10H30M00S", "true", ""}));
+  EXPECT_EQ(table.rows[0].cells,
+            (Cells{"Dolo  650\nTab", "2500", "0.125", "2025-03-31", "PT10H30M00S", "true", ""}));
   for (std::uint32_t i = 1; i <= 3; ++i) {
     EXPECT_EQ(table.rows[i].line, i + 1);
     EXPECT_EQ(table.rows[i].cells, (Cells{"x", "x", "", "", "", "", ""}));
@@ -230,10 +236,11 @@ TEST(OdsWorkbook, SheetChoiceAndTheRowLimit) {
   EXPECT_EQ(refusal(read(rv::testing::make_ods({{"List", too_many}}), std::nullopt, "s.ods")),
             "That file has more than 20000 rows. Split it into smaller files.");
   // A value repeated over every column of many rows is refused, never spelled out.
-  const std::string wide = "<table:table-row table:number-rows-repeated=\"1000\">" +
-                           ods_cell("office:value-type=\"string\" table:number-columns-repeated=\"16384\"",
-                                    "<text:p>x</text:p>") +
-                           "</table:table-row>";
+  const std::string wide =
+      "<table:table-row table:number-rows-repeated=\"1000\">" +
+      ods_cell("office:value-type=\"string\" table:number-columns-repeated=\"16384\"",
+               "<text:p>x</text:p>") +
+      "</table:table-row>";
   EXPECT_EQ(refusal(read(rv::testing::make_ods({{"List", wide}}))), kUnreadable);
 }
 
@@ -242,13 +249,14 @@ TEST(OdsWorkbook, SheetChoiceAndTheRowLimit) {
 TEST(XlsbWorkbook, RecordsToCells) {
   using R = rv::testing::BinaryRecords;
   R sheet;
-  sheet.record(0, R::u32(1) + std::string(8, '\0'))  // row 2
-      .record(7, R::cell(1) + R::u32(0))             // shared string
-      .record(6, R::cell(2) + R::wide(" Qty "))      // inline text
+  sheet
+      .record(0, R::u32(1) + std::string(8, '\0'))  // row 2
+      .record(7, R::cell(1) + R::u32(0))            // shared string
+      .record(6, R::cell(2) + R::wide(" Qty "))     // inline text
       .record(0, R::u32(2) + std::string(8, '\0'))
       .record(2, R::cell(1) + R::u32((12 << 2) | 2))                  // RK integer 12
       .record(2, R::cell(2) + R::u32(((1275u << 2) | 2) | 1))         // RK 12.75 (x100)
-      .record(5, R::cell(3, 1) + R::f64(45747.0))                    // a date
+      .record(5, R::cell(3, 1) + R::f64(45747.0))                     // a date
       .record(4, R::cell(4) + R::u8(1))                               // TRUE
       .record(3, R::cell(5) + R::u8(0x2A))                            // #N/A
       .record(9, R::cell(6) + R::f64(2500.0) + std::string(8, '\0'))  // a formula's number
@@ -261,7 +269,8 @@ TEST(XlsbWorkbook, RecordsToCells) {
   EXPECT_EQ(table.rows[0].cells, (Cells{"Item", "Qty", "", "", "", ""}));
   EXPECT_EQ(table.rows[1].cells, (Cells{"12", "12.75", "2025-03-31", "true", "", "2500"}));
 
-  const SheetTable in_1904 = read_ok(rv::testing::make_xlsb({{"Bill", sheet.bytes()}}, {"Item"}, true));
+  const SheetTable in_1904 =
+      read_ok(rv::testing::make_xlsb({{"Bill", sheet.bytes()}}, {"Item"}, true));
   EXPECT_EQ(in_1904.rows[1].cells[2], "2029-04-01");
 }
 
@@ -274,8 +283,8 @@ TEST(XlsWorkbook, ReadThroughFreexl) {
       {"Items",
        {C{0, 1, std::string("Item")}, C{0, 2, std::string("Qty")}, C{0, 3, std::string("Expiry")},
         C{1, 1, std::string(" Dolo 650 ")}, C{1, 2, 2500.0}, C{1, 3, 45747.0, 1},
-        C{2, 1, std::string("Crocin")}, C{2, 2, 12.75}, C{2, 3, 45747.0, 1},
-        C{3, 1, true}, C{3, 2, rv::testing::XlsError{}}}}};
+        C{2, 1, std::string("Crocin")}, C{2, 2, 12.75}, C{2, 3, 45747.0, 1}, C{3, 1, true},
+        C{3, 2, rv::testing::XlsError{}}}}};
   const SheetTable table = read_ok(rv::testing::make_xls(sheets));
   EXPECT_EQ(table.sheets, (Cells{"Cover", "Items"}));
   EXPECT_EQ(table.sheet, "Items");
@@ -289,6 +298,31 @@ TEST(XlsWorkbook, ReadThroughFreexl) {
   EXPECT_EQ(read_ok(rv::testing::make_xls(sheets)).rows.size(), 4u);
   const SheetTable in_1904 = read_ok(rv::testing::make_xls(sheets, true));
   EXPECT_EQ(in_1904.rows[1].cells[2], "2029-04-01");
+}
+
+TEST(ZipArchive, AnEntryInflatingPastItsStatedSizeIsRefusedThere) {
+  const std::string sheet(200'000, 'x');
+  Bytes bytes = rv::testing::make_zip({{"xl/worksheets/sheet1.xml", sheet}});
+  // Both headers state 1 KB where the entry holds 200 KB.
+  for (std::size_t i = 0; i + 46 <= bytes.size(); ++i) {
+    const bool local = std::memcmp(&bytes[i], "PK\x03\x04", 4) == 0;
+    const bool central = std::memcmp(&bytes[i], "PK\x01\x02", 4) == 0;
+    const std::size_t at = local ? i + 22 : central ? i + 24 : 0;
+    std::uint32_t stated = 0;
+    if (at) std::memcpy(&stated, &bytes[at], 4);
+    if (stated != sheet.size()) continue;
+    const std::uint32_t small = 1024;
+    std::memcpy(&bytes[at], &small, 4);
+  }
+  auto zip = ZipArchive::open(bytes);
+  ASSERT_TRUE(zip);
+  std::size_t consumed = 0;
+  const auto result = zip->read("xl/worksheets/sheet1.xml", [&](std::string_view chunk) {
+    consumed += chunk.size();
+    return true;
+  });
+  EXPECT_EQ(result, ZipRead::TooLarge);
+  EXPECT_LT(consumed, 70'000u);
 }
 
 }  // namespace

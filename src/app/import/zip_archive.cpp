@@ -32,7 +32,9 @@ std::unique_ptr<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes
   return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
 }
 
-ZipArchive::~ZipArchive() { zip_discard(zip_); }
+ZipArchive::~ZipArchive() {
+  zip_discard(zip_);
+}
 
 std::optional<std::uint64_t> ZipArchive::locate(std::string_view name) const {
   while (name.starts_with('/')) name.remove_prefix(1);
@@ -43,7 +45,9 @@ std::optional<std::uint64_t> ZipArchive::locate(std::string_view name) const {
   return static_cast<std::uint64_t>(index);
 }
 
-bool ZipArchive::has(std::string_view name) const { return locate(name).has_value(); }
+bool ZipArchive::has(std::string_view name) const {
+  return locate(name).has_value();
+}
 
 ZipRead ZipArchive::read(std::string_view name,
                          const std::function<bool(std::string_view)>& consume) {
@@ -63,7 +67,11 @@ ZipRead ZipArchive::read(std::string_view name,
     if (got == 0) return ZipRead::Done;
     entry_bytes += static_cast<std::uint64_t>(got);
     inflated_ += static_cast<std::uint64_t>(got);
-    if (entry_bytes > kMaxInflatedEntryBytes || inflated_ > kMaxInflatedArchiveBytes) {
+    // An entry inflating past the size its headers state is a bomb telling lies: stop there,
+    // not at the caps.
+    const bool past_stated = (stat.valid & ZIP_STAT_SIZE) && entry_bytes > stat.size;
+    if (past_stated || entry_bytes > kMaxInflatedEntryBytes ||
+        inflated_ > kMaxInflatedArchiveBytes) {
       return ZipRead::TooLarge;
     }
     if (!consume(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
@@ -91,8 +99,8 @@ std::string resolve_part_path(std::string_view from_part, std::string_view targe
   std::vector<std::string_view> parts;
   if (!target.starts_with('/')) {
     const auto slash = from_part.rfind('/');
-    std::string_view folder = slash == std::string_view::npos ? std::string_view{}
-                                                              : from_part.substr(0, slash);
+    std::string_view folder =
+        slash == std::string_view::npos ? std::string_view{} : from_part.substr(0, slash);
     while (!folder.empty()) {
       const auto next = folder.find('/');
       parts.push_back(folder.substr(0, next));

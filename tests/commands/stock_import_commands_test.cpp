@@ -233,6 +233,34 @@ TEST_F(StockImportCommands, UndoTakesEverythingBack) {
   ASSERT_TRUE(done.ok) << done.value.dump();
   const std::string id = done.value["import_id"];
 
+  // An open order naming a medicine the undo would remove keeps it back, until it is cancelled.
+  auto supplier = client.call("save_supplier", {{"token", owner},
+                                                {"input", {{"name", "Medplus"}, {"phone", "9847011122"}}},
+                                                {"active", true},
+                                                {"opening_due", nullptr}});
+  ASSERT_TRUE(supplier.ok) << supplier.value.dump();
+  std::string dolo;
+  {
+    auto db = app::lock_db(client.app());
+    auto row = (*db)->query_row("SELECT id FROM medicines WHERE name = 'Dolo 650'");
+    ASSERT_TRUE(row && *row);
+    dolo = (**row).text(0);
+  }
+  const json order = {{"request_id", storage::new_row_id().text()},
+                      {"supplier_id", supplier.value["id"]},
+                      {"lines", {{{"medicine_id", dolo}, {"qty", 4}, {"rate", nullptr}}}}};
+  auto ordered = client.call("save_po", {{"token", owner}, {"id", nullptr}, {"input", order}});
+  ASSERT_TRUE(ordered.ok) << ordered.value.dump();
+  EXPECT_EQ(client.call("undo_import", {{"token", owner}, {"id", id}}).message(),
+            "Can't undo: open purchase orders still name medicines from this import (Dolo 650). "
+            "Receive or close those orders first.");
+  ASSERT_TRUE(client.call("close_po", {{"token", owner},
+                                       {"id", ordered.value["po"]["id"]},
+                                       {"version", ordered.value["po"]["version"]},
+                                       {"cancel", true},
+                                       {"reason", "Not needed"}})
+                  .ok);
+
   // An open stock count on one of its batches keeps the undo back.
   {
     auto db = app::lock_db(client.app());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
-#include <set>
+#include <functional>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,25 +40,53 @@ struct KnownMedicine {
   std::int64_t pack_size = 1;
 };
 
-// The two reads of the set-up, indexed for matching every line in memory.
+struct KeyPairHash {
+  std::size_t operator()(const KeyPair& keys) const {
+    const std::size_t first = std::hash<std::string>{}(keys.first);
+    return first ^ (std::hash<std::string>{}(keys.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+  }
+};
+
+// A stored batch as its identity index sees it: medicine, batch number in upper case, MRP.
+struct BatchKey {
+  storage::RowId medicine;
+  std::string batch_no;
+  std::int64_t mrp = 0;
+  bool operator==(const BatchKey&) const = default;
+};
+
+struct BatchKeyHash {
+  std::size_t operator()(const BatchKey& key) const {
+    const std::string_view id(reinterpret_cast<const char*>(key.medicine.bytes.data()), key.medicine.bytes.size());
+    std::size_t h = std::hash<std::string_view>{}(id);
+    h ^= std::hash<std::string>{}(key.batch_no) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h ^ (std::hash<std::int64_t>{}(key.mrp) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+};
+
+// The reads of the set-up, hashed for matching every line in memory: the whole shop is read
+// under the database lock, so these are built for speed.
 struct ShopIndex {
-  std::map<KeyPair, KnownMedicine> by_name_and_maker;
+  std::unordered_map<KeyPair, KnownMedicine, KeyPairHash> by_name_and_maker;
   std::unordered_map<std::string, std::vector<KnownMedicine>> by_name;
-  std::set<std::tuple<std::string, std::string, std::int64_t>> batches;  // id text, batch, MRP
-  std::unordered_set<std::string> barcodes;                              // of live medicines
+  std::unordered_set<BatchKey, BatchKeyHash> batches;
+  std::unordered_set<std::string> barcodes;  // of live medicines
 };
 
 AppResult<ShopIndex> load_shop_index(storage::Db& db) {
   ShopIndex index;
   auto medicines = storage::list_medicine_identities(db);
   if (!medicines) return std::unexpected(map_storage_error(medicines.error()));
-  for (const auto& m : *medicines) {
-    index.by_name_and_maker[{m.name_key, m.manufacturer_key}] = {m.id, m.pack_size};
+  index.by_name_and_maker.reserve(medicines->size());
+  index.by_name.reserve(medicines->size());
+  for (auto& m : *medicines) {
     index.by_name[m.name_key].push_back({m.id, m.pack_size});
+    index.by_name_and_maker[{std::move(m.name_key), std::move(m.manufacturer_key)}] = {m.id, m.pack_size};
   }
   auto batches = storage::list_batch_identities(db);
   if (!batches) return std::unexpected(map_storage_error(batches.error()));
-  for (const auto& [id, batch_no, mrp] : *batches) index.batches.emplace(id.text(), batch_no, mrp);
+  index.batches.reserve(batches->size());
+  for (auto& [id, batch_no, mrp] : *batches) index.batches.insert({id, std::move(batch_no), mrp});
   auto barcodes = storage::list_live_barcodes(db);
   if (!barcodes) return std::unexpected(map_storage_error(barcodes.error()));
   index.barcodes.insert(barcodes->begin(), barcodes->end());
@@ -310,7 +338,7 @@ void Planner::line(const SheetRow& row) {
   if (!batch) return;
   const PlannedMedicine& planned = plan_.planned_medicines[medicine];
   if (planned.medicine_id &&
-      shop_.batches.contains({planned.medicine_id->text(), batch->batch_no, batch->mrp})) {
+      shop_.batches.contains({*planned.medicine_id, batch->batch_no, batch->mrp})) {
     return issue(at, IssueLevel::Skipped, name,
                  fmt::format("Batch {} is already in stock — not added again", batch->batch_no));
   }

@@ -59,7 +59,17 @@ export async function startSession({ env = process.env } = {}) {
     const capabilities = new Capabilities({
       "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
     });
-    driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+    // A program that never opens its window (stuck at start-up) fails the suite here, rather
+    // than when the session's time runs out.
+    let stuck;
+    const window = new Promise((_, reject) => {
+      stuck = setTimeout(() => reject(new Error("the program did not open its window within 120 s")), 120_000);
+    });
+    try {
+      driver = await Promise.race([WebDriver.createSession(new Executor(new HttpClient(url)), capabilities), window]);
+    } finally {
+      clearTimeout(stuck);
+    }
     await driver.manage().setTimeouts({ script: 30_000, pageLoad: 60_000 });
   } catch (error) {
     child.kill("SIGTERM");

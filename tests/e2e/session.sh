@@ -9,14 +9,23 @@ printf 'rivano-e2e' | gnome-keyring-daemon --foreground --unlock --components=se
   >"$RV_E2E_ROOT/keyring.log" 2>&1 &
 keyring_pid=$!
 trap 'kill "$keyring_pid" 2>/dev/null || true; wait "$keyring_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 200); do
+# The program must not be first to ask for the secrets: the bus would then start a keyring of
+# its own, locked, whose prompt nobody answers, and the program would wait on it for good.
+keyring_up=0
+for _ in $(seq 1200); do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
        grep -q 'boolean true'; then
+    keyring_up=1
     break
   fi
+  kill -0 "$keyring_pid" 2>/dev/null || break
   sleep 0.05
 done
+if ((!keyring_up)); then
+  echo "e2e: the keyring did not start" >&2
+  exit 1
+fi
 
 cd "$here"
 if [[ -n ${RV_E2E_SCRIPT:-} ]]; then node "$RV_E2E_SCRIPT"; exit; fi

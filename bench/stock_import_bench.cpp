@@ -1,6 +1,6 @@
 // A stock list of 20,000 rows brought into the synthetic shop and taken out again: the plan,
 // the commit and the undo through the commands' own operations, over several rounds (each undo
-// leaves the shop as the next round needs it). Per step: the wall time, the longest wait of a
+// leaves the shop as the next round needs it; the first round, on cold pages, is shown apart). Per step: the wall time, the longest wait of a
 // second thread that takes the database lock every millisecond as the counter would (so, how
 // long a bill saved meanwhile waits), and the process's peak memory during the step. The
 // plan's floor is the bare SQL of the three reads it makes, stepped without building records.
@@ -9,7 +9,7 @@
 //
 //   stock_import_bench [shop size options, see synthetic_shop.hpp: 20,000 medicines by default;
 //                      --medicines=300000 for the default shop]
-//                      [--rounds=N (3)]
+//                      [--rounds=N (4)]
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -133,16 +133,25 @@ bool plan_floor(app::AppState& app) {
   return true;
 }
 
+// The rounds after the first; the first alone when there is no other.
+std::vector<double> warm(const std::vector<double>& samples) {
+  return samples.size() > 1 ? std::vector<double>(samples.begin() + 1, samples.end()) : samples;
+}
+
+// The first round meets the copied shop's pages cold; the percentiles are of the rounds after.
 void report(const char* name, const Step& step) {
-  std::printf("%-7s wall p50 %.0f ms, p95 %.0f ms; counter waits up to p50 %.0f ms, p95 %.0f ms; peak memory %ld MB\n",
-              name, bench::percentile(step.wall, 0.50), bench::percentile(step.wall, 0.95),
-              bench::percentile(step.lock_wait, 0.50), bench::percentile(step.lock_wait, 0.95), step.peak_mb);
+  const auto wall = warm(step.wall), lock_wait = warm(step.lock_wait);
+  std::printf("%-7s wall p50 %.0f ms, p95 %.0f ms; counter waits up to p50 %.0f ms, p95 %.0f ms; "
+              "first round %.0f ms (waits %.0f ms); peak memory %ld MB\n",
+              name, bench::percentile(wall, 0.50), bench::percentile(wall, 0.95),
+              bench::percentile(lock_wait, 0.50), bench::percentile(lock_wait, 0.95), step.wall.front(),
+              step.lock_wait.front(), step.peak_mb);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 3;
+  int rounds = 4;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--rounds=")) rounds = std::max(1, std::stoi(std::string(arg.substr(9))));
@@ -215,10 +224,11 @@ int main(int argc, char** argv) {
               planned->new_medicines, planned->existing_medicines, planned->batches, planned->issues_total, rounds);
   std::printf("file read and hashed (no lock): %.0f ms\n", read_ms);
   report("plan", plan);
-  const double floor50 = bench::percentile(floors, 0.50), floor95 = bench::percentile(floors, 0.95);
+  const auto plans = warm(plan.wall), bare = warm(floors);
+  const double floor50 = bench::percentile(bare, 0.50), floor95 = bench::percentile(bare, 0.95);
   std::printf("        floor (its three reads, bare SQL) p50 %.0f ms, p95 %.0f ms; ratio p50 %.2f, p95 %.2f\n",
-              floor50, floor95, floor50 > 0 ? bench::percentile(plan.wall, 0.50) / floor50 : 0,
-              floor95 > 0 ? bench::percentile(plan.wall, 0.95) / floor95 : 0);
+              floor50, floor95, floor50 > 0 ? bench::percentile(plans, 0.50) / floor50 : 0,
+              floor95 > 0 ? bench::percentile(plans, 0.95) / floor95 : 0);
   report("commit", commit);
   report("undo", undo);
   shop.app.reset();

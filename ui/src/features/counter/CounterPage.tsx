@@ -133,7 +133,7 @@ function MedicineSearch({ onTake, onEmptyEnter, inputRef }: {
       <input
         ref={inputRef}
         id="counter-search"
-        data-page-search=""
+        data-search=""
         autoFocus
         autoComplete="off"
         aria-label="Find medicine"

@@ -133,6 +133,11 @@ describe("the counter and the bills", () => {
     assert.match(await textOf(driver, '[data-line="Dolo 650 Tab"]'), /DL-EARLY/);
     await keys(Key.F10);
     assert.match(await textOf(driver, "#counter-error"), /reason for selling a scheduled medicine|Schedule H/);
+    // At the smallest window the page itself never scrolls; the refusal is brought into view.
+    assert.ok(await driver.executeScript(`const page = document.querySelector("main").parentElement;
+      return page.scrollHeight <= page.clientHeight + 1`), "the counter is taller than the window");
+    await driver.wait(() => driver.executeScript(`const r = document.querySelector("#counter-error").getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight`), SLOW_MS, "the refusal is out of sight");
     await shots("refused");
 
     // The doctor's field follows the customer's: a new doctor is added from what was typed.

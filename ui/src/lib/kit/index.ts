@@ -11,3 +11,4 @@ export * from "./useAttempt";
 export * from "./SearchBox";
 export * from "./ReasonChips";
 export * from "./CorrectionDialog";
+export * from "./UnsavedBar";

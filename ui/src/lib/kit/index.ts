@@ -12,3 +12,4 @@ export * from "./SearchBox";
 export * from "./ReasonChips";
 export * from "./CorrectionDialog";
 export * from "./PickList";
+export * from "./UnsavedBar";

@@ -31,11 +31,11 @@ describe("returns to suppliers", () => {
   };
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const focusOn = (id) => driver.wait(async () => (await focusedId(driver)) === id, SLOW_MS, `${id} is not focused`);
-  // `checked`: the screen is this suite's own, so its small text is held to the contrast rule.
-  const shots = async (name, checked = true) => {
+  // `root`: "body" takes in a dialog, which lies outside the page's main area.
+  const shots = async (name, root = "main") => {
     for (const mode of ["light", "dark"]) {
       await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);
-      if (checked) assert.deepEqual(await lowContrastTexts(driver, "main"), [], `${name} in the ${mode} theme`);
+      assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the ${mode} theme`);
       await screenshot(driver, `purchase-returns-${name}-${mode}`);
     }
     await driver.executeScript(`document.body.dataset.mode = "light"`);
@@ -189,7 +189,7 @@ describe("returns to suppliers", () => {
     await shown(driver, "#credit-dialog");
     await click(driver, "#credit-ref");
     await keys("KP-CN-88");
-    await shots("04-credit", false);
+    await shots("04-credit", "body");
     await click(driver, "#credit-save");
     await driver.wait(async () => (await driver.findElements({ css: "#credit-dialog" })).length === 0, SLOW_MS, "the credit dialog stayed open");
     const board = await ok("expiry_board", {});

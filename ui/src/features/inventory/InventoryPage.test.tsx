@@ -9,7 +9,7 @@ import { SessionProvider } from "../session/SessionContext";
 import type { Batch, ListQuery, Medicine, MedicineDetail, MedicinePage, StarterEntry } from "./calls";
 import { fakeBoxLayout, rowsInView } from "./fakeLayout";
 import InventoryPage from "./InventoryPage";
-import { MedicineTable } from "./MedicineTable";
+import { MedicineTable, ROW_PX } from "./MedicineTable";
 
 const core = fakeCore.commands;
 const called = fakeCore.called;
@@ -164,11 +164,12 @@ describe("inventory screen", () => {
 });
 
 describe("a long list", () => {
-  it("moves by keys from the first hundred into the next, keeping the selected row in view, and opens it", async () => {
-    const all = many(250);
+  it("moves by keys past the first hundred and past the core's 500-row page, keeping the selected row in view", async () => {
+    const all = many(700);
+    // The core answers at most 500 rows a call, as the real one does.
     core.list_medicines = ({ query }) => {
       const { limit, offset } = query as ListQuery;
-      return { rows: all.slice(offset, offset + limit), total: all.length };
+      return { rows: all.slice(offset, offset + Math.min(limit, 500)), total: all.length };
     };
     mount();
     const search = await screen.findByLabelText("Search medicines");
@@ -178,18 +179,27 @@ describe("a long list", () => {
     expect(rowsInView(box())).toContain(99);
     expect(rows().length).toBeLessThan(40);
 
-    fireEvent.click(screen.getByText("Show more (150 left)"));
-    await screen.findByText("Show more (50 left)");
-    expect(called("list_medicines").at(-1)!.query).toMatchObject({ limit: 200, offset: 0 });
+    for (const left of [500, 400, 300, 200, 100]) {
+      fireEvent.click(screen.getByText(`Show more (${left + 100} left)`));
+      await screen.findByText(`Show more (${left} left)`);
+    }
+    expect(called("list_medicines").slice(-2).map((a) => a.query)).toMatchObject([
+      { limit: 500, offset: 0 },
+      { limit: 100, offset: 500 },
+    ]);
     expect(selectedRow()).toBe(99);
+    // Scrolled down by hand, the last row of the core's first answer is picked and its drawer closed.
+    await act(async () => box().scrollTo({ top: 495 * ROW_PX }));
+    await waitFor(() => expect(rowsInView(box())).toContain(499));
+    fireEvent.click(document.querySelector('[data-row="499"]')!);
+    fireEvent.click(await screen.findByLabelText("Close"));
+    expect(selectedRow()).toBe(499);
     key("ArrowDown", search);
-    await waitFor(() => expect(rowsInView(box())).toContain(100));
-    expect(selectedRow()).toBe(100);
-    key("ArrowUp", search);
-    key("ArrowUp", search);
-    key("ArrowDown", search);
+    await waitFor(() => expect(rowsInView(box())).toContain(500));
+    expect(selectedRow()).toBe(500);
+    expect(rows().length).toBeLessThan(40);
     key("Enter", search);
-    await waitFor(() => expect(called("medicine_detail")[0]?.id).toBe("m99"));
+    await waitFor(() => expect(called("medicine_detail").at(-1)?.id).toBe("m500"));
   });
 
   it("keeps the newest search's answer when an older one comes back late", async () => {

@@ -22,7 +22,8 @@ export function fakeBoxLayout(): () => void {
   });
   const scrollTo = function (this: Element, to?: ScrollToOptions | number) {
     this.scrollTop = typeof to === "object" ? (to.top ?? this.scrollTop) : this.scrollTop;
-    this.dispatchEvent(new Event("scroll"));
+    // As in a browser, the scroll event comes after the call, not inside it.
+    setTimeout(() => this.dispatchEvent(new Event("scroll")), 0);
   };
   Element.prototype.scrollTo = scrollTo as Element["scrollTo"];
   return () => {

@@ -50,13 +50,17 @@ export const MedicineTable = memo(function MedicineTable({ rows, total, at, star
 
   // Only a move of the selection scrolls: "Show more" leaves the box where the user put it.
   const startedAt = useRef(start);
+  const moved = useRef(false);
   useEffect(() => {
     if (startedAt.current !== start) {
       startedAt.current = start;
       virtual.scrollToOffset(0);
-    } else {
-      virtual.scrollToIndex(at);
+      return;
     }
+    virtual.scrollToIndex(at);
+    // The page scrolls too: after a move the whole box, and so the selected row, is in the window.
+    if (moved.current) box.current?.scrollIntoView?.({ block: "nearest" });
+    moved.current = true;
   }, [at, start, virtual]);
 
   const items = virtual.getVirtualItems();
@@ -64,7 +68,7 @@ export const MedicineTable = memo(function MedicineTable({ rows, total, at, star
   const below = items.length > 0 ? virtual.getTotalSize() - items[items.length - 1]!.end : 0;
 
   return (
-    <div ref={box} data-medicine-box="" className="max-h-[calc(100vh-20rem)] min-h-48 overflow-auto rounded-xl border border-slate-200 bg-white">
+    <div ref={box} data-medicine-box="" className="max-h-[calc(100vh-20rem)] overflow-auto rounded-xl border border-slate-200 bg-white">
       <table className="w-full min-w-[56rem] table-fixed text-sm" data-medicine-table="" aria-rowcount={rows.length + 1}>
         <colgroup>
           <col />
@@ -127,11 +131,11 @@ const Row = memo(function Row({ m, index, selected, today, onOpen }: RowProps) {
       style={{ height: ROW_PX }}
       className={cx(
         "cursor-pointer border-t border-slate-100",
-        selected ? "bg-brand-50 shadow-[inset_3px_0_0_var(--color-brand-600)]" : "hover:bg-slate-50",
+        selected ? "bg-brand-50" : "hover:bg-slate-50",
         !m.active && "opacity-60",
       )}
     >
-      <td className={CELL} title={detail ? `${m.name} · ${detail}` : m.name}>
+      <td className={cx(CELL, selected && "shadow-[inset_3px_0_0_var(--color-brand-600)]")} title={detail ? `${m.name} · ${detail}` : m.name}>
         <div className="flex items-center gap-1.5 overflow-hidden">
           <span className="truncate font-semibold text-slate-900">{m.name}</span>
           {badge && <Badge tone="violet">{badge}</Badge>}

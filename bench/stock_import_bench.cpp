@@ -1,28 +1,34 @@
 // A stock list of 20,000 rows brought into the synthetic shop and taken out again: the plan,
-// the commit and the undo through the commands' own operations, each timed once, with the
-// time the database lock is held (the counter waits that long) and the process's peak memory.
+// the commit and the undo through the commands' own operations, over several rounds (each undo
+// leaves the shop as the next round needs it). Per step: the wall time, the longest wait of a
+// second thread that takes the database lock every millisecond as the counter would (so, how
+// long a bill saved meanwhile waits), and the process's peak memory during the step. The
+// plan's floor is the bare SQL of the three reads it makes, stepped without building records.
 // The file names 10,000 medicines, each on two lines with its own batch; one in ten is already
 // in the shop's master.
 //
-//   stock_import_bench [shop size options, see synthetic_shop.hpp: 20,000 medicines by default]
-#include <sys/resource.h>
-
+//   stock_import_bench [shop size options, see synthetic_shop.hpp: 20,000 medicines by default;
+//                      --medicines=300000 for the default shop]
+//                      [--rounds=N (3)]
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "app/frame/guards.hpp"
 #include "app/import/stock_import.hpp"
 #include "bench_support.hpp"
-#include "domain/dates.hpp"
 #include "storage/identity.hpp"
 #include "synthetic_shop.hpp"
 
 namespace {
 
 using namespace rv;
+using namespace std::chrono_literals;
 
 constexpr int kRows = 20'000;
 
@@ -46,18 +52,104 @@ std::string write_stock_list(const std::filesystem::path& path, storage::Db& db)
   return path.string();
 }
 
-long peak_rss_mb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+// The kernel's high-water mark of this process's resident memory, in MB; reset_peak_memory
+// starts it again from what is resident now.
+long peak_memory_mb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Takes the database lock every millisecond, as the counter saving bills would, and keeps the
+// longest wait.
+class LockProbe {
+ public:
+  explicit LockProbe(app::AppState& app) : app_(app), thread_([this] { run(); }) {}
+  ~LockProbe() {
+    stop_ = true;
+    thread_.join();
+  }
+  // The longest wait since the last call, in ms, once the step before has let go of the lock.
+  double take_longest() {
+    std::this_thread::sleep_for(20ms);
+    return static_cast<double>(longest_us_.exchange(0)) / 1000.0;
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      const auto start = bench::Clock::now();
+      { auto db = app::lock_db(app_); }
+      const auto waited =
+          std::chrono::duration_cast<std::chrono::microseconds>(bench::Clock::now() - start).count();
+      std::int64_t seen = longest_us_.load();
+      while (waited > seen && !longest_us_.compare_exchange_weak(seen, waited)) {
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  app::AppState& app_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<std::int64_t> longest_us_ = 0;
+  std::thread thread_;
+};
+
+// What one step took in each round.
+struct Step {
+  std::vector<double> wall, lock_wait;
+  long peak_mb = 0;
+};
+
+// Runs the step, timed, with the lock probe's longest wait and the peak memory.
+template <class F>
+bool measure(Step& step, LockProbe& probe, F&& call) {
+  probe.take_longest();
+  reset_peak_memory();
+  const auto start = bench::Clock::now();
+  const bool ok = call();
+  step.wall.push_back(bench::ms_between(start, bench::Clock::now()));
+  step.lock_wait.push_back(probe.take_longest());
+  step.peak_mb = std::max(step.peak_mb, peak_memory_mb());
+  return ok;
+}
+
+// The plan's three reads of the shop, stepped without building records.
+bool plan_floor(app::AppState& app) {
+  auto db = app::lock_db(app);
+  if (!db) return false;
+  for (const char* sql :
+       {"SELECT id, name_key, manufacturer_key, pack_size FROM medicines WHERE deleted_at IS NULL AND active = 1",
+        "SELECT medicine_id, upper(batch_no), mrp_paise FROM batches WHERE deleted_at IS NULL",
+        "SELECT barcode FROM medicines WHERE deleted_at IS NULL AND barcode <> ''"}) {
+    auto stmt = (**db).prepare(sql);
+    if (!stmt) return false;
+    while (stmt->step().value_or(false)) {
+    }
+  }
+  return true;
+}
+
+void report(const char* name, const Step& step) {
+  std::printf("%-7s wall p50 %.0f ms, p95 %.0f ms; counter waits up to p50 %.0f ms, p95 %.0f ms; peak memory %ld MB\n",
+              name, bench::percentile(step.wall, 0.50), bench::percentile(step.wall, 0.95),
+              bench::percentile(step.lock_wait, 0.50), bench::percentile(step.lock_wait, 0.95), step.peak_mb);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int rounds = 3;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--rounds=")) rounds = std::max(1, std::stoi(std::string(arg.substr(9))));
+  }
   const int given = argc;
   bench::ShopSize size = bench::take_shop_size(argc, argv);
-  if (argc == given) size = {20'000, 40'000, 1'000, 100, 100};  // no size asked for: a small shop
+  if (argc == given) size = {20'000, 40'000, 1'000, 100, 100, 100};  // no size asked for: a small shop
   // The commit and its undo leave rows behind: they run on a copy of the shop.
   const auto folder = std::filesystem::temp_directory_path() / "rivano-stock-import-bench";
   auto shop = bench::open_synthetic_shop_copy(folder, size);
@@ -67,11 +159,7 @@ int main(int argc, char** argv) {
     auto db = app::lock_db(app);
     path = write_stock_list(folder / "stock.csv", **db);
   }
-  app::Actor actor;
-  actor.user_id = storage::new_row_id();
-  actor.role = domain::Role::Admin;
-  actor.identity = app.identity;
-  actor.identity.created_by = actor.user_id;
+  const app::Actor actor = bench::shop_owner(app);
 
   auto preview = app::import_preview(app, actor, {path, std::nullopt, std::nullopt});
   if (!preview) {
@@ -85,34 +173,54 @@ int main(int argc, char** argv) {
   if (!app::load_import_rows(settings)) return 1;
   const double read_ms = bench::ms_between(read_start, bench::Clock::now());
 
-  const auto plan_start = bench::Clock::now();
-  auto plan = app::import_plan(app, actor, {settings});
-  const double plan_ms = bench::ms_between(plan_start, bench::Clock::now());
-  if (!plan) {
-    std::fprintf(stderr, "plan: %s\n", plan.error().message.c_str());
-    return 1;
+  Step plan, commit, undo;
+  std::vector<double> floors;
+  std::optional<app::ImportPlan> planned;
+  {
+    LockProbe probe(app);
+    for (int round = 0; round < rounds; ++round) {
+      std::string failure;
+      const auto failed = [&](const char* what, const app::AppError& e) {
+        failure = fmt::format("{}: {}", what, e.message);
+        return false;
+      };
+      std::optional<storage::RowId> import_id;
+      const bool ok =
+          measure(plan, probe, [&] {
+            auto done = app::import_plan(app, actor, {settings});
+            if (!done) return failed("plan", done.error());
+            planned = std::move(*done);
+            return true;
+          }) &&
+          measure(commit, probe, [&] {
+            auto done = app::import_commit(app, actor, {settings, true});
+            if (!done) return failed("commit", done.error());
+            import_id = done->import_id;
+            return true;
+          }) &&
+          measure(undo, probe, [&] {
+            auto done = app::undo_import(app, actor, {*import_id});
+            return done ? true : failed("undo", done.error());
+          });
+      if (!ok) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+      }
+      const auto floor_start = bench::Clock::now();
+      if (!plan_floor(app)) return 1;
+      floors.push_back(bench::ms_between(floor_start, bench::Clock::now()));
+    }
   }
-  const auto commit_start = bench::Clock::now();
-  auto done = app::import_commit(app, actor, {settings, true});
-  const double commit_ms = bench::ms_between(commit_start, bench::Clock::now());
-  if (!done) {
-    std::fprintf(stderr, "commit: %s\n", done.error().message.c_str());
-    return 1;
-  }
-  const auto undo_start = bench::Clock::now();
-  auto undone = app::undo_import(app, actor, {done->import_id});
-  const double undo_ms = bench::ms_between(undo_start, bench::Clock::now());
-  if (!undone) {
-    std::fprintf(stderr, "undo: %s\n", undone.error().message.c_str());
-    return 1;
-  }
-  std::printf("rows %d: %u new medicines, %u existing, %u batches, %u issues\n", kRows,
-              plan->new_medicines, plan->existing_medicines, plan->batches, plan->issues_total);
+  std::printf("rows %d: %u new medicines, %u existing, %u batches, %u issues; %d rounds\n", kRows,
+              planned->new_medicines, planned->existing_medicines, planned->batches, planned->issues_total, rounds);
   std::printf("file read and hashed (no lock): %.0f ms\n", read_ms);
-  std::printf("plan: %.0f ms wall, about %.0f ms under the lock\n", plan_ms, plan_ms - read_ms);
-  std::printf("commit: %.0f ms wall, about %.0f ms under the lock\n", commit_ms, commit_ms - read_ms);
-  std::printf("undo: %.0f ms, all under the lock\n", undo_ms);
-  std::printf("peak memory: %ld MB\n", peak_rss_mb());
+  report("plan", plan);
+  const double floor50 = bench::percentile(floors, 0.50), floor95 = bench::percentile(floors, 0.95);
+  std::printf("        floor (its three reads, bare SQL) p50 %.0f ms, p95 %.0f ms; ratio p50 %.2f, p95 %.2f\n",
+              floor50, floor95, floor50 > 0 ? bench::percentile(plan.wall, 0.50) / floor50 : 0,
+              floor95 > 0 ? bench::percentile(plan.wall, 0.95) / floor95 : 0);
+  report("commit", commit);
+  report("undo", undo);
   shop.app.reset();
   std::filesystem::remove_all(folder);
   return 0;

@@ -6,13 +6,10 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, textOf } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
+const input = shopSetup(owner);
 
 describe("audit log", () => {
   let session;

@@ -7,15 +7,11 @@ import assert from "node:assert/strict";
 import { existsSync, readdirSync, renameSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { dataHome, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
-import { answerNextFileDialog, click, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { answerNextFileDialog, click, fill, gone, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", backup: "pendrive-backup-42" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: owner.backup, address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered",
-  gstin: "",
-};
+const input = shopSetup(owner, { backup_password: owner.backup });
 const dataDir = join(dataHome, "raz.adizide.rarore");
 const backupsOf = (dir) => (existsSync(join(dir, "backups")) ? readdirSync(join(dir, "backups")) : []);
 
@@ -49,21 +45,13 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
   };
   after(close);
 
-  const signIn = async (driver) => {
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
-  };
-
   step("a new shop is warned that no backup exists, makes one and tests it", async () => {
     const driver = await open();
     const setUp = await invoke(driver, "setup", { input });
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await signIn(driver);
+    await signIn(driver, owner.username, owner.password);
 
     const warning = '[data-backup-alert="stale"]';
     assert.match(await textOf(driver, warning), /^No backup has been made yet\..*Open backup$/);
@@ -131,7 +119,7 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
     const driver = await open();
     await shown(driver, '[data-screen="sign-in"]');
     assert.equal(await textOf(driver, "h1"), "Sree Medicals");
-    await signIn(driver);
+    await signIn(driver, owner.username, owner.password);
     assert.equal(await textOf(driver, "#shell-user-name"), owner.name);
     assert.ok(readdirSync(join(dataDir, "pre-restore")).length === 1);
     await screenshot(driver, "backup-restored");

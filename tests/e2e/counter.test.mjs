@@ -133,12 +133,22 @@ describe("the counter and the bills", () => {
     assert.match(await textOf(driver, '[data-line="Dolo 650 Tab"]'), /DL-EARLY/);
     await keys(Key.F10);
     assert.match(await textOf(driver, "#counter-error"), /reason for selling a scheduled medicine|Schedule H/);
+    // At the smallest window the page itself never scrolls; the refusal is brought into view.
+    assert.ok(await driver.executeScript(`const page = document.querySelector("main").parentElement;
+      return page.scrollHeight <= page.clientHeight + 1`), "the counter is taller than the window");
+    await driver.wait(() => driver.executeScript(`const r = document.querySelector("#counter-error").getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight`), SLOW_MS, "the refusal is out of sight");
     await shots("refused");
 
-    await click(driver, "#counter-doctor");
+    // The doctor's field follows the customer's: a new doctor is added from what was typed.
+    await keys(Key.F4);
+    assert.equal(await focusedId(driver), "counter-customer");
+    await keys(Key.TAB);
+    assert.equal(await focusedId(driver), "counter-doctor");
+    assert.equal(await prop(driver, "#counter-doctor", "value"), "No doctor");
     await keys("Rao");
-    await shown(driver, '[data-doctor-row="add"]');
-    await keys(Key.ARROW_UP, Key.ENTER);
+    await shown(driver, '#counter-doctor-list [data-pick="add"][aria-selected="true"]');
+    await keys(Key.ENTER);
     await driver.wait(async () => (await prop(driver, "#counter-doctor", "value")) === "Rao", SLOW_MS, "the doctor was not added");
     await keys(Key.TAB, "Meera Nair");
     await total();
@@ -147,10 +157,14 @@ describe("the counter and the bills", () => {
 
   step("split between cash and UPI, saved with F10; the stock falls in the batch that expires first", "split", async () => {
     const before = await batchUnits(ids.dolo);
+    // By keys: F6, back to the Split link, then mode and amount of each row.
     await keys(Key.F6);
-    await click(driver, "#counter-split");
-    await fill(driver, "#split-amount-0", "200");
-    await fill(driver, "#split-amount-1", "235");
+    await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    assert.equal(await focusedId(driver), "counter-split");
+    await keys(Key.ENTER);
+    await shown(driver, "#split-amount-1");
+    await keys(Key.TAB, Key.TAB, "200", Key.TAB, Key.TAB, Key.TAB, "235");
+    assert.equal(await focusedId(driver), "split-amount-1");
     assert.equal(await textOf(driver, "#counter-split-balance"), "Matches the bill");
     assert.equal(await total(), "₹435.00");
     // The UPI part is asked for by the core's link, drawn as a QR code.
@@ -216,9 +230,12 @@ describe("the counter and the bills", () => {
     await keys(Key.ENTER);
     await click(driver, "#counter-doctor");
     await keys("rao");
-    await shown(driver, '[data-doctor-row="Rao"]');
-    await keys(Key.ARROW_DOWN, Key.ENTER);
-    await click(driver, '[data-mode="credit"]');
+    await shown(driver, '#counter-doctor-list [data-pick="Rao"][aria-selected="true"]');
+    await keys(Key.ENTER);
+    await keys(Key.F6, Key.TAB, Key.TAB, Key.TAB);
+    assert.equal(await driver.executeScript("return document.activeElement?.dataset.mode"), "credit");
+    await keys(Key.SPACE);
+    await shown(driver, '[data-mode="credit"][aria-checked="true"]');
     await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the doctor is not on the bill");
     assert.equal(await total(), "₹120.00");
     // A photo of the prescription, attached to the bill being made.
@@ -249,6 +266,10 @@ describe("the counter and the bills", () => {
   step("the bills list finds a bill by its number and by the customer's phone, and opens it", "bills", async () => {
     await click(driver, "#nav-bills");
     await shown(driver, '[data-screen="bills"]');
+    // The global search key finds the page's search box.
+    await click(driver, "#bills-today");
+    await driver.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
+    await driver.wait(async () => (await focusedId(driver)) === "bills-search", SLOW_MS, "Ctrl+K does not reach the bills search");
     await shown(driver, `[data-bill="${ids.firstBill}"]`);
     assert.match(await textOf(driver, "#bills-today"), /^Today: 3 bills · ₹690\.00 \(cash ₹335\.00 · UPI ₹235\.00 · card ₹0\.00 · khata ₹120\.00\) · cash in drawer ₹335\.00$/);
     await shots("bills");
@@ -271,6 +292,7 @@ describe("the counter and the bills", () => {
     }, SLOW_MS, "the bill's row does not take Enter");
     await shown(driver, '[data-screen="bill"]');
     assert.match(await textOf(driver, "#bill-payments"), /Khata/);
+    assert.match(await textOf(driver, "#bill-customer"), /Khata balance now ₹120\.00/);
     assert.equal(await textOf(driver, "#bill-total"), "₹120.00");
     // The photo taken at the counter went with the bill; a saved bill's photo stays.
     await click(driver, '#bill-prescription [data-rx-photo="1"]');

@@ -7,19 +7,12 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { chainedSteps, click, css, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { chainedSteps, click, css, fill, gone, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
-const medicine = (name, rack) => ({
-  name, manufacturer: "Sun Pharma", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
-  pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tab", sell_loose: true, hsn: "3004", gst_rate_bp: 1200,
-  barcode: "", sku: "", rack, reorder_units: 0,
-});
+const input = shopSetup(owner);
+const medicine = (name, rack) => medicineInput(name, { manufacturer: "Sun Pharma", loose_unit: "tab", rack });
 
 describe("a rack is counted blind and posted", () => {
   let session;
@@ -99,11 +92,7 @@ describe("a rack is counted blind and posted", () => {
     }
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
   });
 
   step("a count of rack A1 is started from the counts list", "start", async () => {

@@ -9,14 +9,11 @@ import { existsSync, readFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, gone, recordOpenedLinks, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, gone, recordOpenedLinks, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
+const input = shopSetup(owner);
 
 describe("customers and khata", () => {
   let session;
@@ -30,11 +27,7 @@ describe("customers and khata", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1024, height: 680 });
-    await driver.wait(async () => {
-      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
-      return w === 1024 && h === 680;
-    }, SLOW_MS, "the window did not take the smallest size");
+    await setWindowSize(driver, 1024, 680);
   });
   after(async () => {
     if (session) await session.stop();
@@ -57,11 +50,7 @@ describe("customers and khata", () => {
     }
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
 
     await click(driver, "#nav-customers");
     await shown(driver, '[data-screen="customers"] #customers-table');

@@ -12,15 +12,12 @@ import { join } from "node:path";
 import { gunzipSync } from "node:zlib";
 import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, fill, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, fill, screenshot, signIn, toastSays } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const cashier = { username: "joby", password: "cashier-pass-3" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
+const input = shopSetup(owner, { phone: "" });
 const exportPassword = "take-it-all-9";
 
 // Argon2id v19 raw 32-byte key, through the same library the program links.
@@ -90,11 +87,7 @@ describe("all the shop's data, exported by the owner", () => {
     assert.equal(added.ok, true, JSON.stringify(added));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
 
     await driver.executeScript(`location.hash = "#/settings/backup"`);
     await click(driver, "#export-open");

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts, wholeInView } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, fill, focusedId, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, focusedId, prop, screenshot, setWindowSize, shown, textOf } from "./screens.mjs";
 
 const shop = {
   name: "Sree Medicals",
@@ -41,11 +41,7 @@ describe("first screens at the smallest window", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1024, height: 680 });
-    await driver.wait(async () => {
-      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
-      return w === 1024 && h === 680;
-    }, SLOW_MS, "the window did not take the smallest size");
+    await setWindowSize(driver, 1024, 680);
   });
 
   after(async () => {

@@ -111,6 +111,7 @@ describe("a stock sheet is imported and undone", () => {
     await shown(driver, '[data-issue-line="12"]');
     await shown(driver, '[data-issue-line="30"]');
     assert.equal(await driver.findElement(css("#import-commit")).isEnabled(), false, "errors and the box unticked");
+    await driver.executeScript(`document.getElementById("import-plan").scrollIntoView({ block: "start" })`);
     await shot("plan");
 
     await answerNextSave(problems);
@@ -138,6 +139,22 @@ describe("a stock sheet is imported and undone", () => {
     const tab7 = page.rows.find((m) => m.name === "Imported Tab 7");
     assert.ok(tab7, JSON.stringify(page));
     assert.equal(tab7.stock_units, 30, "3 strips of 10");
+
+    // In the inventory, found by name, with its stock.
+    await click(driver, "#import-open-inventory");
+    await shown(driver, '[data-screen="inventory"]');
+    await fill(driver, '[data-screen="inventory"] [data-search]', "Imported Tab 7");
+    await driver.wait(
+      async () => (await driver.findElements(css('[data-medicine="Imported Tab 7"]'))).length === 1 &&
+        (await driver.findElements(css('[data-medicine="Imported Tab 12"]'))).length === 0,
+      30_000, "the search did not narrow to Imported Tab 7");
+    const row = await textOf(driver, '[data-medicine="Imported Tab 7"]');
+    assert.match(row, /Acme Labs/);
+    assert.match(row, /₹27\.50/);
+    assert.match(row, /3 strips/);
+    await shot("inventory");
+    await driver.executeScript(`location.hash = "#/inventory/import"`);
+    await shown(driver, '[data-import="marg-stock.csv"]');
   });
 
   step("the import is undone from the history", "undo", async () => {

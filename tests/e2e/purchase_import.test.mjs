@@ -12,19 +12,11 @@ import { crc32, deflateRawSync } from "node:zlib";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, answerNextFileDialog, click, fill, gone, prop, screenshot, shown, textOf, chainedSteps } from "./screens.mjs";
+import { SLOW_MS, answerNextFileDialog, chainedSteps, click, fill, gone, prop, screenshot, shown, signIn, textOf } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
-const owner = { username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: "Meera Menon", password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
-const medicine = (name, fields = {}) => ({
-  name, manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
-  pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 1200,
-  barcode: "", sku: "", rack: "A1", reorder_units: 0, ...fields,
-});
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const input = shopSetup(owner);
 const SUPPLIER = "Kerala Pharma Distributors";
 // The item the shop's list names otherwise; its text looks like markup to show it stays text.
 const UNKNOWN = "BECOSULES CAP <b>NEW</b>";
@@ -177,15 +169,11 @@ describe("a supplier's bill file fills the purchase entry", () => {
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await keys(Key.ENTER);
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
     ids.token = (await invoke(driver, "login", owner)).value.token;
-    await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab") });
-    await ok("save_medicine", { id: null, input: medicine("Pan 40 Tab", { pack_size: 15 }) });
-    ids.becosules = await ok("save_medicine", { id: null, input: medicine("Becosules Capsules", { manufacturer: "Pfizer", pack_unit: "strip", pack_size: 20, loose_unit: "capsule" }) });
+    await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab") });
+    await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15 }) });
+    ids.becosules = await ok("save_medicine", { id: null, input: medicineInput("Becosules Capsules", { manufacturer: "Pfizer", pack_unit: "strip", pack_size: 20, loose_unit: "capsule" }) });
     const fields = { name: SUPPLIER, contact_person: "", phone: "9847011122", email: "", address: "", gstin: "", state_code: "32", dl_no: "", credit_days: 15, notes: "" };
     ids.supplier = (await ok("save_supplier", { id: null, input: fields, active: true, opening_due: 0 })).id;
   });

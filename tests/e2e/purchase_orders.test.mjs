@@ -10,19 +10,11 @@ import { randomUUID } from "node:crypto";
 import { By, Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countPrints, fill, gone, prop, recordOpenedLinks, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countPrints, fill, gone, prop, recordOpenedLinks, screenshot, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
-const owner = { username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: "Meera Menon", password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
-const medicine = (name, fields) => ({
-  name, manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
-  pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 1200,
-  barcode: "", sku: "", rack: "A1", reorder_units: 0, ...fields,
-});
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva" });
 const SUPPLIER = "Kerala Pharma Distributors";
 
 describe("purchase orders", () => {
@@ -69,11 +61,7 @@ describe("purchase orders", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1024, height: 680 });
-    await driver.wait(async () => {
-      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
-      return w === 1024 && h === 680;
-    }, SLOW_MS, "the window did not take 1024×680");
+    await setWindowSize(driver, 1024, 680);
   });
   after(async () => {
     if (session) await session.stop();
@@ -84,8 +72,8 @@ describe("purchase orders", () => {
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
     ids.token = login.value.token;
-    ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab", { reorder_units: 40 }) });
-    ids.pan = await ok("save_medicine", { id: null, input: medicine("Pan 40 Tab", { pack_size: 15, reorder_units: 45 }) });
+    ids.dolo = await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab", { reorder_units: 40 }) });
+    ids.pan = await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15, reorder_units: 45 }) });
     const supplier = await ok("save_supplier", {
       id: null, active: true, opening_due: null,
       input: { name: SUPPLIER, contact_person: "", phone: "98470 11122", email: "", address: "Kaloor, Kochi", gstin: "", state_code: "", dl_no: "KL-EKM-77/20B", credit_days: 15, notes: "" },
@@ -103,11 +91,7 @@ describe("purchase orders", () => {
 
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await keys(Key.ENTER);
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
     await click(driver, "#nav-purchases");
     await shown(driver, '[data-screen="purchases"]');
     await (await driver.findElement(By.xpath('//*[@data-screen="purchases"]//button[normalize-space()="Orders"]'))).click();

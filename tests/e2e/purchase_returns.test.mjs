@@ -7,19 +7,11 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countPrints, fill, focusedId, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countPrints, fill, focusedId, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
-const owner = { username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: "Meera Menon", password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
-const medicine = (name, fields) => ({
-  name, manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
-  pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 1200,
-  barcode: "", sku: "", rack: "A1", reorder_units: 0, ...fields,
-});
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva" });
 const SUPPLIER = "Kerala Pharma Distributors";
 
 // A date as "%Y-%m-%d" in India, `days` from today; and the month of it as "MM/YY".
@@ -39,11 +31,11 @@ describe("returns to suppliers", () => {
   };
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const focusOn = (id) => driver.wait(async () => (await focusedId(driver)) === id, SLOW_MS, `${id} is not focused`);
-  // `checked`: the screen is this suite's own, so its small text is held to the contrast rule.
-  const shots = async (name, checked = true) => {
+  // `root`: "body" takes in a dialog, which lies outside the page's main area.
+  const shots = async (name, root = "main") => {
     for (const mode of ["light", "dark"]) {
       await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);
-      if (checked) assert.deepEqual(await lowContrastTexts(driver, "main"), [], `${name} in the ${mode} theme`);
+      assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the ${mode} theme`);
       await screenshot(driver, `purchase-returns-${name}-${mode}`);
     }
     await driver.executeScript(`document.body.dataset.mode = "light"`);
@@ -63,11 +55,7 @@ describe("returns to suppliers", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1280, height: 800 });
-    await driver.wait(async () => {
-      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
-      return w === 1280 && h === 800;
-    }, SLOW_MS, "the window did not take 1280×800");
+    await setWindowSize(driver, 1280, 800);
   });
   after(async () => {
     if (session) await session.stop();
@@ -78,14 +66,10 @@ describe("returns to suppliers", () => {
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await keys(Key.ENTER);
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
     ids.token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
-    ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab") });
-    ids.pan = await ok("save_medicine", { id: null, input: medicine("Pan 40 Tab", { pack_size: 15 }) });
+    ids.dolo = await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab") });
+    ids.pan = await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15 }) });
     const saved = await ok("save_supplier", {
       id: null, active: true, opening_due: null,
       input: { name: SUPPLIER, phone: "9847011122", address: "Market Road, Ernakulam", dl_no: "KL-EKM-77/20B", credit_days: 30 },
@@ -205,7 +189,7 @@ describe("returns to suppliers", () => {
     await shown(driver, "#credit-dialog");
     await click(driver, "#credit-ref");
     await keys("KP-CN-88");
-    await shots("04-credit", false);
+    await shots("04-credit", "body");
     await click(driver, "#credit-save");
     await driver.wait(async () => (await driver.findElements({ css: "#credit-dialog" })).length === 0, SLOW_MS, "the credit dialog stayed open");
     const board = await ok("expiry_board", {});

@@ -3,11 +3,15 @@
 // of each line and the warning of a line that costs more than it sells for, saved with part of
 // it paid on delivery; the bill in the purchases list and on its own page; the supplier paid
 // the rest with a voucher, and the ledger; a bill entered twice cancelled while its stock is
-// untouched; and the purchase board. Screenshots at the smallest window, 1024×680.
+// untouched; and the purchase board. Screenshots at the smallest window, 1024×680; the voucher
+// is also printed into a PDF file among the artifacts.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { SLOW_MS, chainedSteps, click, fill, focusedId, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { username: "meera", password: "counter-owner-7" };
@@ -170,6 +174,7 @@ describe("purchasing", () => {
     assert.match(due, /^₹[\d,]+\.\d\d$/);
     assert.ok(ids.savedToast.endsWith(`owe ${due}`), `${ids.savedToast} / ${due}`);
     assert.match(await textOf(driver, '[data-line="Dolo 650 Tab"]'), /10 \+ 1/);
+    assert.match(await textOf(driver, '[data-line="Dolo 650 Tab"]'), /11 packs into stock/);
     assert.equal(await stockOf(ids.dolo), 110);
     assert.equal(await stockOf(ids.pan), 75);
     assert.equal(await stockOf(ids.shelcal), 60);
@@ -213,6 +218,14 @@ describe("purchasing", () => {
     assert.match(sheet, /PAYMENT VOUCHER/);
     assert.match(sheet, /Bank transfer · Ref UTR 40551/);
     assert.match(sheet, /Nothing owed/);
+    // The printed voucher, as the window's print operation writes it into a PDF file.
+    const pdf = join(artifacts, "purchasing-pdf", "voucher.pdf");
+    mkdirSync(join(artifacts, "purchasing-pdf"), { recursive: true });
+    assert.equal(await ok("save_pdf", { path: pdf, width_mm: 210, height_mm: 297 }), true);
+    const printed = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).replace(/\s+/g, "");
+    for (const part of ["PAYMENTVOUCHER", "PV/", "KeralaPharmaDistributors", ids.due, "Banktransfer·RefUTR40551", "AgainstKP-1042"]) {
+      assert.ok(printed.includes(part), `${part} in ${printed}`);
+    }
     await driver.executeScript(`document.getElementById("root").style.display = "none"; document.getElementById("print-root").style.display = "block";`);
     await shot("08-voucher");
     await driver.executeScript(`document.getElementById("root").style.display = ""; document.getElementById("print-root").style.display = "";`);
@@ -242,6 +255,7 @@ describe("purchasing", () => {
     await shown(driver, '[data-screen="purchase"] #purchase-lines');
     await click(driver, "#purchase-cancel");
     await shown(driver, "#purchase-cancel-dialog");
+    assert.match(await textOf(driver, "#purchase-cancel-dialog"), /All 1 item come off the shelf and ₹[\d,.]+ comes off what you owe Kerala Pharma Distributors\./);
     await click(driver, '#purchase-cancel-dialog [aria-pressed="false"]');
     await shot("10-cancel-dialog");
     await click(driver, "#purchase-cancel-save");

@@ -6,21 +6,18 @@ import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, answerNextFileDialog, chainedSteps, click, countPrints, fill, present, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, answerNextFileDialog, chainedSteps, click, countPrints, fill, present, prop, screenshot, shown, signIn, textOf } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const cashier = { username: "ravi", password: "cashier-own-pass-4" };
 const store = { username: "anil", password: "store-own-pass-5" };
 const gstin = "32ABCDE1234F1Z5";
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Market Road, Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "regular", gstin,
-};
+const input = shopSetup(owner, { address: "Market Road, Aluva", gst_mode: "regular", gstin });
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 const todayIst = () => new Date(Date.now() + 19_800_000).toISOString().slice(0, 10);
 const shownDate = (d) => `${d.slice(8, 10)} ${MONTHS[Number(d.slice(5, 7)) - 1]} ${d.slice(0, 4)}`;
@@ -48,11 +45,7 @@ describe("reports", () => {
   };
   const signInAs = async (username, password) => {
     if (await present(driver, "#shell-signout")) await click(driver, "#shell-signout");
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", username);
-    await fill(driver, "#login-password", password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, username, password);
   };
   const toastSays = async (pattern) => {
     let seen = [];

@@ -62,6 +62,8 @@ describe("returns, a cancelled bill and the day close", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
+    // The smallest window the program allows, where the dialogs and the day close must still fit.
+    await driver.manage().window().setRect({ width: 1024, height: 680 });
   });
   after(async () => {
     if (session) await endProgram(session);
@@ -209,7 +211,8 @@ describe("returns, a cancelled bill and the day close", () => {
     await toast("Day closed — the drawer matches");
     await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second slip was not printed");
     await shown(driver, "#backup-offer");
-    await click(driver, '#backup-offer [aria-label="Close"]');
+    // Declined by Escape: the toast above may cover the dialog's close button.
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
     await gone(driver, "#backup-offer");
     await shown(driver, "[data-closed-card]");
     assert.match(await textOf(driver, "[data-closed-card]"), /closed again/);

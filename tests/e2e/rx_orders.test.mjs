@@ -10,19 +10,12 @@ import { Key } from "selenium-webdriver";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, css, fill, focusedId, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, css, fill, focusedId, gone, prop, screenshot, shown, signIn, textOf } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
-const owner = { username: "meera", password: "rx-orders-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: "Meera Menon", password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
-const medicine = (name, fields) => ({
-  name, manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
-  pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 0,
-  barcode: "", sku: "", rack: "A1", reorder_units: 0, ...fields,
-});
+const owner = { name: "Meera Menon", username: "meera", password: "rx-orders-owner-7" };
+const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
+const medicine = (name, fields) => medicineInput(name, { gst_rate_bp: 0, ...fields });
 const DOLO_CODE = "8901030012345";
 const SYRUP_CODE = "8901030099887";
 const OTHER_CODE = "8901030055555";
@@ -81,11 +74,7 @@ describe("prescription orders", () => {
     ids.token = login.value.token;
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await keys(Key.ENTER);
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
     ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab", { barcode: DOLO_CODE }) });
     ids.syrup = await ok("save_medicine", {
       id: null,

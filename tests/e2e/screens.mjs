@@ -111,6 +111,25 @@ export async function screenshot(driver, name) {
   writeFileSync(join(artifacts, `${name}.png`), png);
 }
 
+// Gives the window this inner size and waits until the page has it: a screenshot or a layout
+// check taken before then sees the old size.
+export async function setWindowSize(driver, width, height) {
+  await driver.manage().window().setRect({ width, height });
+  await driver.wait(async () => {
+    const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
+    return w === width && h === height;
+  }, SLOW_MS, `the window did not take ${width}×${height}`);
+}
+
+// Signs in on the sign-in screen and waits for the program's shell.
+export async function signIn(driver, username, password) {
+  await shown(driver, '[data-screen="sign-in"]');
+  await fill(driver, "#login-username", username);
+  await fill(driver, "#login-password", password);
+  await click(driver, "#login-submit");
+  await shown(driver, '[data-screen="shell"]');
+}
+
 // The id of the element that has the focus ("" when none has an id).
 export async function focusedId(driver) {
   return driver.executeScript("return document.activeElement?.id ?? ''");

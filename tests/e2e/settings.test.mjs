@@ -10,14 +10,11 @@ import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { dataHome, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
+const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
 
 describe("shop settings and staff", () => {
   let session;
@@ -28,13 +25,6 @@ describe("shop settings and staff", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-  };
-  const signIn = async (username, password) => {
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", username);
-    await fill(driver, "#login-password", password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
   };
   // The window as it stands, in the light theme and once more in the dark one; small text
   // stays readable in both.
@@ -74,7 +64,7 @@ describe("shop settings and staff", () => {
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await signIn(owner.username, owner.password);
+    await signIn(driver, owner.username, owner.password);
 
     await click(driver, "#nav-shop-settings");
     await shown(driver, '[data-screen="shop-settings"]');
@@ -110,7 +100,7 @@ describe("shop settings and staff", () => {
     await endProgram(session);
     session = undefined;
     await open();
-    await signIn(owner.username, owner.password);
+    await signIn(driver, owner.username, owner.password);
     await click(driver, "#nav-shop-settings");
     await shown(driver, '[data-screen="shop-settings"]');
     const values = await driver.executeScript(`

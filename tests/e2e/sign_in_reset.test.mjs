@@ -8,13 +8,10 @@ import { execFileSync } from "node:child_process";
 import { createHmac } from "node:crypto";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { chainedSteps, click, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", reset: "after-reset-99" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
+const input = shopSetup(owner, { phone: "" });
 // What the support desk's provisioning puts into this computer's keyring.
 const support = { secret: "e2e-support-secret-7f3a", id: "SREE-ALUVA-01" };
 

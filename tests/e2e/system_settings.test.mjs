@@ -9,15 +9,12 @@ import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, fill, gone, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, fill, gone, prop, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 import { signedUpdate } from "./update_signing.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", next: "Neem tree 42 by the gate" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
+const input = shopSetup(owner, { phone: "" });
 const dataDir = join(dataHome, "raz.adizide.rarore");
 
 describe("the settings screen", () => {
@@ -46,13 +43,6 @@ describe("the settings screen", () => {
     }
   };
   const toast = (pattern) => toastSays(driver, pattern);
-  const signIn = async (password) => {
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
-  };
   const openTab = async (id) => {
     await click(driver, `[role="tab"][data-tab="${id}"]`);
     await shown(driver, `[data-tab-panel="${id}"]`);
@@ -62,7 +52,7 @@ describe("the settings screen", () => {
     assert.equal((await invoke(driver, "setup", { input })).ok, true);
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await signIn(owner.password);
+    await signIn(driver, owner.username, owner.password);
     await click(driver, "#nav-settings");
     await shown(driver, '[data-screen="settings"]');
     await openTab("update");
@@ -135,7 +125,7 @@ describe("the settings screen", () => {
 
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await signIn(owner.next);
+    await signIn(driver, owner.username, owner.next);
     // The look chosen before stays with this user.
     assert.equal(await driver.executeScript("return document.body.dataset.mode"), "dark");
   });

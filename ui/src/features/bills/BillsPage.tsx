@@ -48,7 +48,7 @@ export default function BillsPage() {
         <div className="relative w-80">
           <input
             id="bills-search"
-            data-page-search=""
+            data-search=""
             aria-label="Search bills"
             placeholder="Bill number, customer, patient or phone"
             className="h-10 w-full rounded-lg border border-slate-300 bg-white px-3 pr-8 text-sm text-slate-900"

@@ -133,12 +133,12 @@ function MedicineSearch({ onTake, onEmptyEnter, inputRef }: {
       <input
         ref={inputRef}
         id="counter-search"
-        data-page-search=""
+        data-search=""
         autoFocus
         autoComplete="off"
         aria-label="Find medicine"
         placeholder="Find medicine — name, composition, maker, or scan  (F3)"
-        className="w-full rounded-lg border border-slate-300 bg-white px-3 py-2.5 text-base text-slate-900 shadow-sm outline-none focus:border-brand-500 focus:ring-2 focus:ring-brand-200"
+        className="w-full rounded-lg border border-slate-300 bg-white px-3 py-2.5 text-sm text-slate-900 xl:text-base shadow-sm outline-none focus:border-brand-500 focus:ring-2 focus:ring-brand-200"
         value={text}
         onChange={(e) => {
           setText(e.target.value);
@@ -695,6 +695,11 @@ export default function CounterPage() {
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
+  // A refusal shows where the cashier looks, also when the column has scrolled.
+  useEffect(() => {
+    if (postError) document.getElementById("counter-error")?.scrollIntoView({ block: "nearest" });
+  }, [postError]);
+
   const quoteLinesOf = (index: number) => (q?.lines ?? []).filter((l) => l.input === index);
   const lineProblem = (index: number) => q?.problems.find((p) => p.line === index)?.message;
   const billProblems = (q?.problems ?? []).filter((p) => p.line === null);
@@ -703,7 +708,8 @@ export default function CounterPage() {
   const change = changeDue(bill, total, received);
 
   return (
-    <div data-screen="counter" className="flex h-full min-h-0 flex-col gap-3">
+    // Sized by the window, not by its content: the lines and the right-hand column scroll inside.
+    <div data-screen="counter" className="flex h-full min-h-0 flex-col gap-3 [contain:size]">
       <div className="flex flex-wrap items-center gap-3">
         <h1 className="font-display text-xl font-semibold text-slate-900">Counter</h1>
         <span className="text-sm text-slate-600" id="counter-started">

@@ -1,9 +1,9 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
-import { Badge, cx, useToast } from "../../lib/kit";
+import { Badge, cx, PickList, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { CustomerDialog } from "../customers/CustomerDialog";
 import { isPhoneText } from "../customers/format";
@@ -200,8 +200,6 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
   );
 }
 
-const cleanName = (t: string) => t.trim().replace(/\s+/g, " ");
-
 /** The doctor, the patient and their addresses, open by itself for a scheduled medicine. */
 export function PrescriptionCard({ bill, setBill }: { bill: CounterBill; setBill: SetBill }) {
   const { api } = useSession();
@@ -211,34 +209,18 @@ export function PrescriptionCard({ bill, setBill }: { bill: CounterBill; setBill
   const [opened, setOpened] = useState(false);
   const open = opened || scheduled || bill.party.prescriber_name !== "" || bill.party.patient_name !== "";
   const prescribers = useQuery({ queryKey: ["prescribers"], queryFn: () => searchPrescribers(api), enabled: open });
-  const [typed, setTyped] = useState<string | null>(null);
-  const [listOpen, setListOpen] = useState(false);
-  const wanted = cleanName(typed ?? "");
-  type Option = { kind: "none" } | { kind: "doctor"; p: Prescriber } | { kind: "add"; name: string };
-  const options = useMemo<Option[]>(() => {
-    const all = prescribers.data ?? [];
-    const match = (p: Prescriber) => `${p.name} ${p.reg_no} ${p.clinic ?? ""}`.toLowerCase().includes(wanted.toLowerCase());
-    const list: Option[] = [{ kind: "none" }, ...all.filter(match).map((p) => ({ kind: "doctor" as const, p }))];
-    if (wanted && !all.some((p) => p.name.toLowerCase() === wanted.toLowerCase())) list.push({ kind: "add", name: wanted });
-    return list;
-  }, [prescribers.data, wanted]);
-  const pick = async (o: Option) => {
-    setListOpen(false);
-    setTyped(null);
-    let p: Prescriber | null = null;
-    if (o.kind === "doctor") p = o.p;
-    if (o.kind === "add") {
-      try {
-        p = await addPrescriber(api, o.name);
-        void client.invalidateQueries({ queryKey: ["prescribers"] });
-      } catch (e) {
-        toast(normalizeError(e).message, "error");
-        return;
-      }
-    }
+  const choose = (p: Prescriber | null) =>
     setBill((b) => ({ ...b, party: { ...b.party, prescriber_id: p?.id ?? null, prescriber_name: p?.name ?? "", prescriber_reg: p?.reg_no ?? "" } }));
+  const add = async (name: string) => {
+    try {
+      const p = await addPrescriber(api, name);
+      void client.invalidateQueries({ queryKey: ["prescribers"] });
+      return p;
+    } catch (e) {
+      toast(normalizeError(e).message, "error");
+      return null;
+    }
   };
-  const nav = useListNav(options, (o) => void pick(o), () => setListOpen(false));
 
   if (!open) {
     return (
@@ -254,61 +236,21 @@ export function PrescriptionCard({ bill, setBill }: { bill: CounterBill; setBill
         <h2 className="font-medium text-slate-900">Prescription</h2>
         {scheduled && <Badge tone="violet">Scheduled drug</Badge>}
       </div>
-      <div className="relative">
-        <input
-          id="counter-doctor"
-          aria-label="Doctor"
-          placeholder="Doctor"
-          autoComplete="off"
-          className="w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-slate-900"
-          value={typed ?? (bill.party.prescriber_name || "")}
-          onFocus={(e) => {
-            e.target.select();
-            setListOpen(true);
-          }}
-          onChange={(e) => {
-            setTyped(e.target.value);
-            setListOpen(true);
-          }}
-          onKeyDown={(e) => {
-            if (listOpen) nav.onKeyDown(e);
-            else if (e.key === "ArrowDown" && e.altKey) setListOpen(true);
-          }}
-          onBlur={() =>
-            window.setTimeout(() => {
-              setListOpen(false);
-              setTyped(null);
-            }, 120)
-          }
-        />
-        {listOpen && (
-          <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" className="absolute inset-x-0 top-full z-20 mt-1 max-h-56 overflow-auto rounded-lg border border-slate-200 bg-white shadow-lg">
-            {options.map((o, i) => (
-              <div
-                key={o.kind === "doctor" ? o.p.id : o.kind}
-                data-doctor-row={o.kind === "doctor" ? o.p.name : o.kind}
-                {...nav.optionProps(i)}
-                onMouseDown={(e) => {
-                  e.preventDefault();
-                  void pick(o);
-                }}
-                className={cx("cursor-pointer px-3 py-1.5", i === nav.active ? "bg-brand-50" : "")}
-              >
-                {o.kind === "none" ? (
-                  <span className="text-slate-700">No doctor</span>
-                ) : o.kind === "add" ? (
-                  <span className="text-brand-700">Add doctor “{o.name}”</span>
-                ) : (
-                  <>
-                    <span className={o.p.id === bill.party.prescriber_id ? "font-semibold text-slate-900" : "text-slate-900"}>{o.p.name}</span>{" "}
-                    <span className="text-xs text-slate-600">{[o.p.reg_no, o.p.clinic].filter(Boolean).join(" · ")}</span>
-                  </>
-                )}
-              </div>
-            ))}
-          </div>
-        )}
-      </div>
+      <PickList
+        id="counter-doctor"
+        label="Doctor"
+        placeholder="Doctor"
+        emptyLabel="No doctor"
+        items={prescribers.data ?? []}
+        keyOf={(p) => p.id}
+        labelOf={(p) => p.name}
+        detailOf={(p) => [p.reg_no, p.clinic].filter(Boolean).join(" · ")}
+        value={bill.party.prescriber_id ?? ""}
+        valueLabel={bill.party.prescriber_name}
+        onPick={choose}
+        onAdd={add}
+        addLabel={(text) => `Add doctor “${text}”`}
+      />
       {(
         [
           ["counter-patient", "patient_name", "Patient name (if not the customer)"],

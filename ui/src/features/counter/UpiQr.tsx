@@ -22,7 +22,7 @@ export function UpiQr({ amount }: { amount: number }) {
   return (
     <div className="mt-2 flex items-center gap-3" id="counter-upi-qr">
       <img src={image.data} alt="UPI payment QR" className="size-28 shrink-0 rounded bg-white p-1" />
-      <p className="text-xs text-slate-700">
+      <p className="min-w-0 text-xs text-slate-700 [overflow-wrap:anywhere]">
         Customer scans to pay {formatMoney(amount)}
         <br />
         to {vpa}. Check the payment arrived before saving.

@@ -249,7 +249,9 @@ export default function ImportPage() {
         <Card title="Imported">
           <p className="text-sm text-slate-800" id="import-result">{resultSentence(result)}</p>
           <div className="mt-3 flex gap-2">
-            <Button variant="secondary" onClick={() => navigate("inventory")}>Open inventory</Button>
+            <Button variant="secondary" id="import-open-inventory" onClick={() => navigate("inventory")}>
+              Open inventory
+            </Button>
             <Button onClick={() => void choose()}>Import another file</Button>
           </div>
         </Card>

@@ -2,8 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Building2, Clock, DatabaseBackup, FileBadge, Printer, ShieldCheck } from "lucide-react";
 import { normalizeError } from "../../lib/api";
-import { modKeyLabel } from "../../lib/keys";
-import { Button, ErrorBox, Loading, SectionCard, Segmented, SelectInput, SettingRow, useToast } from "../../lib/kit";
+import { ErrorBox, Loading, SectionCard, Segmented, SelectInput, SettingRow, UnsavedBar, useToast } from "../../lib/kit";
 import { hourText } from "../backup/format";
 import { SETTINGS_KEY } from "../session/queryKeys";
 import { useSession } from "../session/SessionContext";
@@ -100,18 +99,8 @@ function Editor({ loaded }: { loaded: ShopSettings & { idle_minutes: number; bac
       </SectionCard>
       <PrintersCard />
       {dirty && (
-        <div className="sticky bottom-0 z-10 flex flex-wrap items-center gap-3 rounded-xl border border-slate-200 bg-white px-4 py-3 shadow-lg" id="general-unsaved">
-          <span className="mr-auto flex items-center gap-2 text-sm font-medium text-slate-800">
-            <Clock className="size-4" aria-hidden /> You have unsaved changes
-          </span>
-          <Button variant="ghost" onClick={() => setWorking(loaded)} disabled={save.isPending}>
-            Discard
-          </Button>
-          <Button id="general-save" busy={save.isPending} onClick={() => submitRef.current()}>
-            Save changes
-            <kbd className="rounded border border-white/40 px-1.5 text-[11px] font-medium">{modKeyLabel()} S</kbd>
-          </Button>
-        </div>
+        <UnsavedBar idPrefix="general" saving={save.isPending} onDiscard={() => setWorking(loaded)} onSave={() => submitRef.current()}
+          icon={<Clock className="size-4" aria-hidden />} />
       )}
     </div>
   );

@@ -2,8 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, FileText, Palette, PanelBottom, PanelTop, Printer, Rows3 } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { modKeyLabel } from "../../lib/keys";
-import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SelectInput, SettingRow, Switch, TextArea, TextInput, useToast } from "../../lib/kit";
+import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SelectInput, SettingRow, Switch, TextArea, TextInput, UnsavedBar, useToast } from "../../lib/kit";
 import { navigate, useUnsavedGuard } from "../../lib/route";
 import type { PrintShop } from "../printing/billPayload";
 import { billPageSetup } from "../printing/pageSetups";
@@ -368,18 +367,7 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
 
       <ErrorBox id="bill-error" error={error} />
 
-      {dirty && (
-        <div className="sticky bottom-0 z-10 flex flex-wrap items-center gap-3 rounded-xl border border-slate-200 bg-white px-4 py-3 shadow-lg" id="bill-unsaved">
-          <span className="mr-auto text-sm font-medium text-slate-800">You have unsaved changes</span>
-          <Button variant="ghost" id="bill-discard" onClick={() => setWorking(loaded)} disabled={save.isPending}>
-            Discard
-          </Button>
-          <Button id="bill-save" busy={save.isPending} onClick={submit}>
-            Save changes
-            <kbd className="rounded border border-white/40 px-1.5 text-[11px] font-medium">{modKeyLabel()} S</kbd>
-          </Button>
-        </div>
-      )}
+      {dirty && <UnsavedBar idPrefix="bill" saving={save.isPending} onDiscard={() => setWorking(loaded)} onSave={submit} />}
     </div>
   );
 }

@@ -2,8 +2,8 @@ import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from "r
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Building2, FileBadge, Printer, ReceiptText, Tags } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { enterMovesNext, focusWhenReady, modKeyLabel } from "../../lib/keys";
-import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SettingRow, Switch, TextArea, TextInput, useToast } from "../../lib/kit";
+import { enterMovesNext, focusWhenReady } from "../../lib/keys";
+import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SettingRow, Switch, TextArea, TextInput, UnsavedBar, useToast } from "../../lib/kit";
 import { navigate, useUnsavedGuard } from "../../lib/route";
 import { useSession } from "../session/SessionContext";
 import { BILLING_MISSING_KEY, SETTINGS_KEY, getSettings, saveSettings, type GstMode, type SchedulePolicy, type ShopSettings } from "./calls";
@@ -261,18 +261,7 @@ function Editor({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean })
 
       {refusal && !refusal.key && <ErrorBox id="settings-error" error={refusal.error} />}
 
-      {dirty && (
-        <div className="sticky bottom-0 z-10 flex flex-wrap items-center gap-3 rounded-xl border border-slate-200 bg-white px-4 py-3 shadow-lg" id="settings-unsaved">
-          <span className="mr-auto text-sm font-medium text-slate-800">You have unsaved changes</span>
-          <Button variant="ghost" id="settings-discard" onClick={discard} disabled={save.isPending}>
-            Discard
-          </Button>
-          <Button id="settings-save" busy={save.isPending} onClick={submit}>
-            Save changes
-            <kbd className="rounded border border-white/40 px-1.5 text-[11px] font-medium">{modKeyLabel()} S</kbd>
-          </Button>
-        </div>
-      )}
+      {dirty && <UnsavedBar idPrefix="settings" saving={save.isPending} onDiscard={discard} onSave={submit} />}
     </div>
   );
 }

@@ -11,3 +11,5 @@ export * from "./useAttempt";
 export * from "./SearchBox";
 export * from "./ReasonChips";
 export * from "./CorrectionDialog";
+export * from "./PickList";
+export * from "./UnsavedBar";

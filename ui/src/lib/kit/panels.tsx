@@ -12,7 +12,7 @@ export function Card({ title, actions, padded = true, className, children }: {
   return (
     <section className={cx("rounded-xl border border-brand-500/10 bg-white shadow-sm", className)}>
       {(title || actions) && (
-        <header className="flex items-center justify-between gap-3 border-b border-slate-100 px-4 py-3">
+        <header className="flex flex-wrap items-center justify-between gap-x-3 gap-y-2 border-b border-slate-100 px-4 py-3">
           <h2 className="text-sm font-semibold text-slate-900">{title}</h2>
           {actions && <div className="flex items-center gap-2">{actions}</div>}
         </header>

@@ -1,13 +1,15 @@
 // The owner's stock in the real window: the starter list taken whole, a medicine added (a
 // refusal shown at the field it is about), opening stock with a typed expiry, a correction
 // that asks for more than the batch holds first, a batch edit, and the medicine found again
-// by its barcode and by two letters of its composition. Screens are kept in both themes.
+// by its barcode and by two letters of its composition. Then a list of over 500 medicines: shown
+// in full with "Show more", scrolled to its end, and a medicine far down opened by keys while
+// only the rows in view are drawn. Screens are kept in both themes.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, focusedId, gone, present, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const input = {
@@ -16,6 +18,8 @@ const input = {
   drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
 };
 const barcode = "8901234500017";
+const LONG = 520;
+const longName = (n) => `Kalzivit D3 ${String(n).padStart(3, "0")}`;
 
 describe("inventory", () => {
   let session;
@@ -44,6 +48,16 @@ describe("inventory", () => {
   };
   const block = () => driver.executeScript(`return document.querySelector("[data-block]")?.textContent ?? ""`);
   const rowNames = () => driver.executeScript(`return [...document.querySelectorAll("[data-medicine]")].map((r) => r.dataset.medicine)`);
+  // Rows the list holds; only those in view are drawn.
+  const loaded = () => driver.executeScript(`return Number(document.querySelector("[data-medicine-table]")?.getAttribute("aria-rowcount") ?? 1) - 1`);
+  // The selected row's name when the whole row shows in the window below the table's header, else null.
+  const selectedInView = () => driver.executeScript(`
+    const box = document.querySelector("[data-medicine-box]");
+    const row = box?.querySelector('[data-row][aria-selected="true"]');
+    if (!row) return null;
+    const b = box.getBoundingClientRect(), r = row.getBoundingClientRect(), h = box.querySelector("thead").getBoundingClientRect();
+    const whole = r.top >= h.bottom - 1 && r.bottom <= Math.min(b.bottom, innerHeight) + 1;
+    return whole ? row.dataset.medicine : null;`);
   const searchFor = async (text, first) => {
     await fill(driver, 'input[aria-label="Search medicines"]', text);
     await driver.wait(async () => (await rowNames())[0] === first, 30_000, `"${text}" does not find ${first} first`);
@@ -81,7 +95,7 @@ describe("inventory", () => {
     await click(driver, "#starter-add");
     await toast("Added 105 medicines. Add their stock and MRP from each medicine or a purchase.");
     await gone(driver, '[role="dialog"]');
-    await driver.wait(async () => (await rowNames()).length === 100, 30_000, "the list did not fill");
+    await driver.wait(async () => (await loaded()) === 100, 30_000, "the list did not fill");
     assert.match(await textOf(driver, "main"), /Show more \(5 left\)/);
   });
 
@@ -161,5 +175,55 @@ describe("inventory", () => {
     // The keys move through the rows and open the chosen one.
     await driver.switchTo().activeElement().sendKeys(Key.ENTER);
     await driver.wait(async () => (await textOf(driver, "[data-drawer] h2")) === "Nimulid 100", 30_000, "Enter did not open it");
+  });
+
+  step("a list of over 500 is shown in full, scrolled to its end, and a medicine far down opened by keys", "long", async () => {
+    await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
+    await gone(driver, "[data-drawer]");
+    // The test's own session adds the medicines, as an import would.
+    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
+    assert.equal(login.ok, true, JSON.stringify(login));
+    const failed = await driver.executeAsyncScript(`
+      const [token, count, done] = arguments;
+      (async () => {
+        for (let n = 1; n <= count; n++) {
+          const input = {
+            name: "Kalzivit D3 " + String(n).padStart(3, "0"), manufacturer: "Apex Labs", salt: "Calcium carbonate + Vitamin D3",
+            category: "", product_type: "medicine", storage: "", schedule: "none", pack_unit: "strip", pack_label: "",
+            pack_size: 15, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 1200, barcode: "", sku: "",
+            rack: "C" + (n % 9 + 1), reorder_units: 0,
+          };
+          const reply = JSON.parse(await window.webkit.messageHandlers.rivano.postMessage({ cmd: "save_medicine", args: { token, id: null, input } }));
+          if (!reply.ok) return JSON.stringify(reply);
+        }
+        return "";
+      })().then(done, (e) => done(String(e)));`, login.value.token, LONG);
+    assert.equal(failed, "");
+
+    await searchFor("kalzivit", longName(1));
+    await driver.wait(async () => (await textOf(driver, "[data-medicine-box]")).includes(`Show more (${LONG - 100} left)`), SLOW_MS, "no Show more");
+    for (let rows = 100; rows < LONG; rows += 100) {
+      await click(driver, "[data-medicine-box] button");
+      await driver.wait(async () => (await loaded()) === Math.min(rows + 100, LONG), SLOW_MS, `the list did not grow past ${rows}`);
+    }
+    assert.equal(await present(driver, "[data-medicine-box] button"), false);
+    assert.ok((await rowNames()).length < 60, "rows out of view are drawn");
+
+    await driver.executeScript(`const box = document.querySelector("[data-medicine-box]"); box.scrollTop = box.scrollHeight;`);
+    await driver.wait(async () => (await rowNames()).includes(longName(LONG)), SLOW_MS, "the end of the list is not drawn");
+    assert.ok((await rowNames()).length < 60, "rows out of view are drawn");
+    await shots("long-list-end");
+
+    // From the search box the arrows walk down to the 510th row, which is kept in view.
+    const far = 510;
+    await click(driver, 'input[aria-label="Search medicines"]');
+    await driver.actions().sendKeys(Key.ARROW_DOWN.repeat(far - 1)).perform();
+    await driver.wait(async () => (await selectedInView()) === longName(far), SLOW_MS, `${longName(far)} is not selected in view`);
+    assert.ok((await rowNames()).length < 60, "rows out of view are drawn");
+    await shots("long-list-keys");
+    await driver.actions().sendKeys(Key.ENTER).perform();
+    await driver.wait(async () => (await textOf(driver, "[data-drawer] h2")) === longName(far), SLOW_MS, "Enter did not open it");
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await gone(driver, "[data-drawer]");
   });
 });

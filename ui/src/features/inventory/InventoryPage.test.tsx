@@ -6,8 +6,10 @@ import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
 import { PERMISSIONS } from "../session/types";
 import { SessionProvider } from "../session/SessionContext";
-import type { Batch, Medicine, MedicineDetail, StarterEntry } from "./calls";
+import type { Batch, ListQuery, Medicine, MedicineDetail, MedicinePage, StarterEntry } from "./calls";
+import { fakeBoxLayout, rowsInView } from "./fakeLayout";
 import InventoryPage from "./InventoryPage";
+import { MedicineTable, ROW_PX } from "./MedicineTable";
 
 const core = fakeCore.commands;
 const called = fakeCore.called;
@@ -39,6 +41,10 @@ function mount(id?: string, permissions: readonly string[] = PERMISSIONS) {
 }
 const rows = () => Array.from(document.querySelectorAll<HTMLElement>("[data-medicine]"));
 const key = (k: string, target: Element | Window = window) => fireEvent.keyDown(target, { key: k });
+const names = () => rows().map((r) => r.dataset.medicine);
+const selectedRow = () => Number(document.querySelector<HTMLElement>('[data-row][aria-selected="true"]')?.dataset.row);
+const box = () => document.querySelector("[data-medicine-box]")!;
+const many = (n: number) => Array.from({ length: n }, (_, i) => medicine({ id: `m${i}`, name: `Medicine ${String(i).padStart(5, "0")}` }));
 
 let listed: Medicine[];
 let detail: MedicineDetail;
@@ -49,7 +55,14 @@ beforeEach(() => {
   core.list_medicines = ({ query }) => ({ rows: listed, total: (query as { q: string }).q === "" ? 250 : listed.length });
   core.medicine_detail = () => detail;
 });
-afterEach(cleanup);
+let undoLayout: () => void;
+beforeEach(() => {
+  undoLayout = fakeBoxLayout();
+});
+afterEach(() => {
+  cleanup();
+  undoLayout();
+});
 
 describe("inventory screen", () => {
   it("heads the list with the stock's worth and the filters' counts, and asks by the route's filter", async () => {
@@ -147,5 +160,88 @@ describe("inventory screen", () => {
     fireEvent.click(screen.getByText("Add 1 medicine"));
     await screen.findByText("Added 1 medicines. Add their stock and MRP from each medicine or a purchase.");
     expect(called("add_starter")[0]!.picks).toEqual([1]);
+  });
+});
+
+describe("a long list", () => {
+  it("moves by keys past the first hundred and past the core's 500-row page, keeping the selected row in view", async () => {
+    const all = many(700);
+    // The core answers at most 500 rows a call, as the real one does.
+    core.list_medicines = ({ query }) => {
+      const { limit, offset } = query as ListQuery;
+      return { rows: all.slice(offset, offset + Math.min(limit, 500)), total: all.length };
+    };
+    mount();
+    const search = await screen.findByLabelText("Search medicines");
+    await waitFor(() => expect(rows().length).toBeGreaterThan(0));
+    for (let i = 0; i < 120; i++) key("ArrowDown", search);
+    await waitFor(() => expect(selectedRow()).toBe(99));
+    expect(rowsInView(box())).toContain(99);
+    expect(rows().length).toBeLessThan(40);
+
+    for (const left of [500, 400, 300, 200, 100]) {
+      fireEvent.click(screen.getByText(`Show more (${left + 100} left)`));
+      await screen.findByText(`Show more (${left} left)`);
+    }
+    expect(called("list_medicines").slice(-2).map((a) => a.query)).toMatchObject([
+      { limit: 500, offset: 0 },
+      { limit: 100, offset: 500 },
+    ]);
+    expect(selectedRow()).toBe(99);
+    // Scrolled down by hand, the last row of the core's first answer is picked and its drawer closed.
+    await act(async () => box().scrollTo({ top: 495 * ROW_PX }));
+    await waitFor(() => expect(rowsInView(box())).toContain(499));
+    fireEvent.click(document.querySelector('[data-row="499"]')!);
+    fireEvent.click(await screen.findByLabelText("Close"));
+    expect(selectedRow()).toBe(499);
+    key("ArrowDown", search);
+    await waitFor(() => expect(rowsInView(box())).toContain(500));
+    expect(selectedRow()).toBe(500);
+    expect(rows().length).toBeLessThan(40);
+    key("Enter", search);
+    await waitFor(() => expect(called("medicine_detail").at(-1)?.id).toBe("m500"));
+  });
+
+  it("keeps the newest search's answer when an older one comes back late", async () => {
+    const waiting = new Map<string, (page: MedicinePage) => void>();
+    core.list_medicines = ({ query }) => {
+      const { q } = query as ListQuery;
+      return q === "" ? { rows: listed, total: 3 } : new Promise((answer) => waiting.set(q, answer));
+    };
+    mount();
+    await waitFor(() => expect(rows()).toHaveLength(3));
+    const search = screen.getByLabelText<HTMLInputElement>("Search medicines");
+    fireEvent.change(search, { target: { value: "am" } });
+    await waitFor(() => expect(waiting.has("am")).toBe(true));
+    fireEvent.change(search, { target: { value: "amox" } });
+    await waitFor(() => expect(waiting.has("amox")).toBe(true));
+    // Until an answer comes the earlier rows stay, and the field holds what was typed.
+    expect(names()).toEqual(["Dolo 650", "Dolo 500", "Dolonex"]);
+    expect(search.value).toBe("amox");
+
+    await act(async () => waiting.get("amox")!({ rows: [medicine({ id: "a1", name: "Amoxyclav 625" })], total: 1 }));
+    await waitFor(() => expect(names()).toEqual(["Amoxyclav 625"]));
+    await act(async () => waiting.get("am")!({ rows: [medicine({ id: "a2", name: "Amlodipine 5" })], total: 1 }));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(names()).toEqual(["Amoxyclav 625"]);
+  });
+
+  it("draws only the rows in view of ten thousand, wherever the box is scrolled", async () => {
+    const all = many(10_000);
+    const table = (at: number) => (
+      <MedicineTable rows={all} total={all.length} at={at} start="" today="2027-06-15" fetching={false} onOpen={() => {}} onMore={() => {}} />
+    );
+    const { rerender } = render(table(0));
+    await waitFor(() => expect(rows().length).toBeGreaterThan(0));
+    expect(rows().length).toBeLessThan(40);
+    expect(document.querySelector("table")!.getAttribute("aria-rowcount")).toBe("10001");
+
+    await act(async () => box().scrollTo({ top: box().scrollHeight }));
+    await waitFor(() => expect(names()).toContain("Medicine 09999"));
+    expect(rows().length).toBeLessThan(40);
+
+    rerender(table(5000));
+    await waitFor(() => expect(rowsInView(box())).toContain(5000));
+    expect(rows().length).toBeLessThan(40);
   });
 });

@@ -1,20 +1,21 @@
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Search, X } from "lucide-react";
 import type { PageProps } from "../../app/pages";
 import { normalizeError } from "../../lib/api";
-import { formatMoney, packLabel, scheduleBadge, todayIst } from "../../lib/formats";
-import { Badge, Button, EmptyState, ErrorBox, Loading, PageHeader, SelectInput, cx } from "../../lib/kit";
+import { formatMoney, todayIst } from "../../lib/formats";
+import { Button, EmptyState, ErrorBox, Loading, PageHeader, SelectInput, cx } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { useSession } from "../session/SessionContext";
-import { MEDICINES_KEY, STOCK_SUMMARY_KEY, listMedicines, stockSummary, type Medicine, type Schedule, type StockFilter, type StockSummary } from "./calls";
-import { filterOfRoute, qty, saltAndMaker, stockTone } from "./inventory";
-import { ExpiryChip } from "./ExpiryChip";
+import { MEDICINES_KEY, STOCK_SUMMARY_KEY, listFirstMedicines, stockSummary, type Schedule, type StockFilter, type StockSummary } from "./calls";
+import { filterOfRoute } from "./inventory";
 import { MedicineDrawer } from "./MedicineDrawer";
+import { MedicineTable } from "./MedicineTable";
 import { MedicineForm } from "./MedicineForm";
 import { StarterDialog } from "./StarterDialog";
 
 const PAGE = 100;
+const PANEL = "rounded-xl border border-slate-200 bg-white";
 const DEBOUNCE_MS = 150;
 
 const SCHEDULE_CHOICES: { value: Schedule | ""; label: string }[] = [
@@ -61,9 +62,9 @@ export default function InventoryPage({ id }: PageProps) {
   const [adding, setAdding] = useState(false);
   const [starter, setStarter] = useState(false);
   const searchRef = useRef<HTMLInputElement>(null);
-  const tableRef = useRef<HTMLDivElement>(null);
 
   // A new search, filter or schedule starts again from the first page and the first row.
+  const start = JSON.stringify([q, filter, schedule]);
   const [shape, setShape] = useState({ q, filter, schedule });
   if (shape.q !== q || shape.filter !== filter || shape.schedule !== schedule) {
     setShape({ q, filter, schedule });
@@ -74,7 +75,7 @@ export default function InventoryPage({ id }: PageProps) {
   const summary = useQuery({ queryKey: STOCK_SUMMARY_KEY, queryFn: () => stockSummary(api) });
   const list = useQuery({
     queryKey: [...MEDICINES_KEY, q, filter, schedule, limit],
-    queryFn: () => listMedicines(api, { q, filter, schedule, limit, offset: 0 }),
+    queryFn: () => listFirstMedicines(api, { q, filter, schedule, limit }),
     placeholderData: keepPreviousData,
   });
   const rows = list.data?.rows ?? [];
@@ -106,9 +107,13 @@ export default function InventoryPage({ id }: PageProps) {
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, []);
-  useEffect(() => {
-    tableRef.current?.querySelector(`[data-row="${at}"]`)?.scrollIntoView?.({ block: "nearest" });
-  }, [at]);
+  const openRow = useCallback((i: number) => {
+    const m = keys.current.rows[i];
+    if (!m) return;
+    setSelected(i);
+    setOpenId(m.id);
+  }, []);
+  const showMore = useCallback(() => setLimit((l) => l + PAGE), []);
 
   const s = summary.data;
   const writes = can("catalog_write");
@@ -221,50 +226,17 @@ export default function InventoryPage({ id }: PageProps) {
         </div>
       </div>
 
-      <div ref={tableRef} className="max-h-[calc(100vh-20rem)] overflow-auto rounded-xl border border-slate-200 bg-white">
-        {list.isPending ? (
+      {list.isPending ? (
+        <div className={PANEL}>
           <Loading />
-        ) : rows.length === 0 ? (
-          <div className="p-4">
-            <NoRows q={q} filter={filter} writes={writes} onAdd={openForm} onStarter={() => setStarter(true)} />
-          </div>
-        ) : (
-          <table className="w-full text-sm" data-medicine-table="">
-            <thead className="sticky top-0 z-10 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
-              <tr>
-                <th className="px-3 py-2">Medicine</th>
-                <th className="px-3 py-2">Pack</th>
-                <th className="px-3 py-2 text-right">Stock</th>
-                <th className="px-3 py-2">Nearest expiry</th>
-                <th className="px-3 py-2 text-right">MRP</th>
-                <th className="px-3 py-2">Rack</th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((m, i) => (
-                <Row
-                  key={m.id}
-                  m={m}
-                  index={i}
-                  selected={i === at}
-                  today={today}
-                  onOpen={() => {
-                    setSelected(i);
-                    setOpenId(m.id);
-                  }}
-                />
-              ))}
-            </tbody>
-          </table>
-        )}
-        {rows.length > 0 && rows.length < total && (
-          <div className="border-t border-slate-100 p-2 text-center">
-            <Button variant="secondary" size="sm" busy={list.isFetching} onClick={() => setLimit((l) => l + PAGE)}>
-              Show more ({total - rows.length} left)
-            </Button>
-          </div>
-        )}
-      </div>
+        </div>
+      ) : rows.length === 0 ? (
+        <div className={cx(PANEL, "p-4")}>
+          <NoRows q={q} filter={filter} writes={writes} onAdd={openForm} onStarter={() => setStarter(true)} />
+        </div>
+      ) : (
+        <MedicineTable rows={rows} total={total} at={at} start={start} today={today} fetching={list.isFetching} onOpen={openRow} onMore={showMore} />
+      )}
       <p className="mt-2 text-xs text-slate-600">↑ ↓ to move · Enter to open · / to search</p>
 
       {openId && <MedicineDrawer id={openId} onClose={() => setOpenId(null)} />}
@@ -279,39 +251,6 @@ export default function InventoryPage({ id }: PageProps) {
       />
       <StarterDialog open={starter} onClose={() => setStarter(false)} />
     </div>
-  );
-}
-
-function Row({ m, index, selected, today, onOpen }: { m: Medicine; index: number; selected: boolean; today: string; onOpen: () => void }) {
-  const tone = stockTone(m);
-  const badge = scheduleBadge(m.schedule);
-  const detail = saltAndMaker(m);
-  return (
-    <tr
-      data-row={index}
-      data-medicine={m.name}
-      aria-selected={selected}
-      onClick={onOpen}
-      className={cx("cursor-pointer border-t border-slate-100", selected ? "bg-brand-50" : "hover:bg-slate-50", !m.active && "opacity-60")}
-    >
-      <td className="px-3 py-2">
-        <div className="flex flex-wrap items-center gap-1.5">
-          <span className="font-semibold text-slate-900">{m.name}</span>
-          {badge && <Badge tone="violet">{badge}</Badge>}
-          {!m.active && <Badge>Off</Badge>}
-        </div>
-        <div className="text-xs text-slate-600">{detail || "—"}</div>
-      </td>
-      <td className="px-3 py-2 text-slate-700">{packLabel(m)}</td>
-      <td className={cx("px-3 py-2 text-right tabular-nums", tone === "out" ? "font-semibold text-red-700" : tone === "low" ? "font-semibold text-amber-700" : "text-slate-900")}>
-        {tone === "out" ? "Out" : qty(m.stock_units, m)}
-      </td>
-      <td className="px-3 py-2">
-        {m.nearest_expiry ? <ExpiryChip expiry={m.nearest_expiry} today={today} /> : "—"}
-      </td>
-      <td className="px-3 py-2 text-right tabular-nums">{formatMoney(m.mrp)}</td>
-      <td className="px-3 py-2 text-slate-700">{m.rack || "—"}</td>
-    </tr>
   );
 }
 

@@ -113,6 +113,25 @@ export const medicineKey = (id: string) => ["medicine", id] as const;
 
 export const stockSummary = (api: Caller) => api<StockSummary>("stock_summary");
 export const listMedicines = (api: Caller, query: ListQuery) => api<MedicinePage>("list_medicines", { query });
+
+/** The most rows the core answers in one call. */
+export const CORE_PAGE_MAX = 500;
+
+/**
+ * The first `limit` rows from offset 0. Up to the core's page size that is one call; a longer
+ * list is read in core-sized pages one after another, since one call would stop at 500.
+ */
+export async function listFirstMedicines(api: Caller, query: Omit<ListQuery, "offset">): Promise<MedicinePage> {
+  const rows: Medicine[] = [];
+  let total = 0;
+  for (let offset = 0; offset < query.limit; offset += CORE_PAGE_MAX) {
+    const page = await listMedicines(api, { ...query, limit: Math.min(CORE_PAGE_MAX, query.limit - offset), offset });
+    rows.push(...page.rows);
+    total = page.total;
+    if (page.rows.length < CORE_PAGE_MAX) break;
+  }
+  return { rows, total };
+}
 export const medicineDetail = (api: Caller, id: string) => api<MedicineDetail>("medicine_detail", { id });
 export const setMedicineActive = (api: Caller, id: string, version: number, active: boolean) =>
   api<null>("set_medicine_active", { id, version, active });

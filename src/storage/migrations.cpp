@@ -100,6 +100,7 @@ std::span<const Migration> migrations() {
       {14, "khata_index", migration_sql::khata_index()},
       {15, "rx_order_indexes", migration_sql::rx_order_indexes()},
       {16, "report_indexes", migration_sql::report_indexes()},
+      {17, "medicine_search_indexes", migration_sql::medicine_search_indexes()},
   }};
   return list;
 }

@@ -55,7 +55,7 @@ describe("returns to suppliers", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-    await setWindowSize(driver, 1280, 800);
+    await setWindowSize(driver, 1024, 680);
   });
   after(async () => {
     if (session) await session.stop();

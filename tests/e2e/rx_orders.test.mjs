@@ -10,7 +10,7 @@ import { Key } from "selenium-webdriver";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, css, fill, focusedId, gone, prop, screenshot, shown, signIn, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, css, fill, focusedId, gone, prop, screenshot, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "rx-orders-owner-7" };
@@ -61,7 +61,7 @@ describe("prescription orders", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1280, height: 800 });
+    await setWindowSize(driver, 1024, 680);
   });
   after(async () => {
     if (session) await session.stop();

@@ -156,7 +156,9 @@ storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const Exp
   MedicinePage page;
   std::vector<std::int64_t> rowids;
   if (s.text) {
-    RV_ASSIGN(RowIdPage found, find_text_page(db, {s.where(), s.params, s.terms, s.name_key, limit, offset}));
+    const bool live_only = query.filter == StockFilter::All && !query.schedule;
+    RV_ASSIGN(RowIdPage found,
+              find_text_page(db, {s.where(), s.params, s.terms, s.name_key, live_only, limit, offset}));
     rowids = std::move(found.rowids);
     page.total = found.total;
   } else {

@@ -260,6 +260,7 @@ TEST_F(MedicineSearchOrderTest, EveryPageIsASliceOfTheWholeOrder) {
           fields(fmt::format("{} {}", words[pick(words.size())], pick(3) * 250), fmt::format("Lab {}", i));
       if (pick(2) == 0) f.salt = words[pick(words.size())] + "ine";
       if (i == 3) f.barcode = "dox";
+      if (i == 6) f.salt = "Zyrtec";  // one match among many switched-off and deleted medicines
       if (i == 4 || i == 5) f.sku = "zz9";
       if (i % 5 == 0) f.schedule = domain::Schedule::H;
       auto id = storage::insert_medicine(**db, app().identity, f, std::nullopt);
@@ -280,7 +281,7 @@ TEST_F(MedicineSearchOrderTest, EveryPageIsASliceOfTheWholeOrder) {
     }
     ASSERT_TRUE((*db)->exec("COMMIT"));
   }
-  for (const char* q : {"d", "do", "dol", "a", "am", "amlo", "pa", "dox", "zz9", "ine", "dolo 250", "p 5"}) {
+  for (const char* q : {"d", "do", "dol", "a", "am", "amlo", "pa", "dox", "zz9", "zyr", "ine", "dolo 250", "p 5"}) {
     for (StockFilter filter : {StockFilter::All, StockFilter::Inactive}) {
       for (std::optional<domain::Schedule> schedule : {std::optional<domain::Schedule>{}, std::optional{domain::Schedule::H}}) {
         const std::vector<std::string> whole = whole_order(q, filter, schedule);

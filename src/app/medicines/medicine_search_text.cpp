@@ -93,10 +93,51 @@ StorageResult<void> add_code_hits(Db& db, const TextQuery& query, std::vector<Hi
   return {};
 }
 
+// Without other conditions nearly every match qualifies and is switched on: the few deleted
+// and switched-off medicines are read from their indexes and the rest of the hits marked.
+// Read only while they cost less than `budget` lookups; answers whether the hits were marked.
+StorageResult<bool> qualify_all_but_exceptions(Db& db, std::vector<Hit>& hits, std::int64_t budget) {
+  struct Exception {
+    std::int64_t rowid;
+    bool deleted;
+    std::int64_t active;
+  };
+  RV_ASSIGN(Stmt stmt, db.prepare("SELECT rowid, 1, 0 FROM medicines WHERE deleted_at IS NOT NULL "
+                                  "UNION ALL SELECT rowid, 0, active FROM medicines "
+                                  "WHERE deleted_at IS NULL AND active < 1 "
+                                  "UNION ALL SELECT rowid, 0, active FROM medicines "
+                                  "WHERE deleted_at IS NULL AND active > 1 LIMIT ?1"));
+  stmt.bind(1, budget + 1);
+  std::vector<Exception> exceptions;
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) break;
+    exceptions.push_back({stmt.int64(0), stmt.int64(1) != 0, stmt.int64(2)});
+  }
+  if (static_cast<std::int64_t>(exceptions.size()) > budget) return false;
+  for (Hit& h : hits) {
+    h.qualifies = true;
+    h.active = 1;
+  }
+  for (const Exception& e : exceptions) {
+    if (Hit* hit = find_hit(hits, e.rowid)) {
+      if (e.deleted) hit->qualifies = false;
+      hit->active = e.active;
+    }
+  }
+  return true;
+}
+
 // Marks the full-text matches that are live and pass the conditions, with their active flag:
-// by one walk over the master's index when they are many, else row by row.
+// from the exceptions when there are no other conditions and those are few; else by one walk
+// over the master's index when the matches are many, or row by row.
 StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit>& hits) {
   if (hits.empty()) return {};
+  if (query.live_only) {
+    RV_ASSIGN(bool marked,
+              qualify_all_but_exceptions(db, hits, static_cast<std::int64_t>(hits.size()) * kLookupsPerWalk));
+    if (marked) return {};
+  }
   RV_ASSIGN(const std::int64_t master, db.query_int("SELECT coalesce(max(rowid), 0) FROM medicines"));
   const bool walk = static_cast<std::int64_t>(hits.size()) * kLookupsPerWalk > master;
   std::vector<storage::SqlValue> params = query.params;

@@ -17,8 +17,9 @@ namespace rv::app {
 struct TextQuery {
   std::string conditions;
   std::vector<storage::SqlValue> params;
-  std::string terms;     // the full-text expression of the text's words; empty: none
-  std::string name_key;  // of the text
+  std::string terms;       // the full-text expression of the text's words; empty: none
+  std::string name_key;    // of the text
+  bool live_only = false;  // the conditions ask only that the medicine is not deleted
   std::int64_t limit = 1;
   std::int64_t offset = 0;
 };

@@ -20,5 +20,6 @@ std::string_view stock_indexes();            // 13
 std::string_view khata_index();              // 14
 std::string_view rx_order_indexes();         // 15
 std::string_view report_indexes();           // 16
+std::string_view medicine_search_indexes();  // 17
 
 }  // namespace rv::storage::migration_sql

@@ -12,12 +12,13 @@ namespace rv::app {
 namespace {
 
 // Each levelled medicine's stock is summed once, from the in-stock batches' index (a batch
-// never holds less than nothing, so leaving out the empty ones changes no sum). The latest paid
+// never holds less than nothing, so leaving out the empty ones changes no sum), beside what the
+// medicines' stock index holds; the rest of a medicine is read for the listed ones only. The latest paid
 // line of a medicine is sought through that medicine's own lines, and only where it matters:
 // with a supplier, for every medicine low on stock; without one, for the 500 listed.
 constexpr std::string_view kReorderSql =
     "WITH stock AS MATERIALIZED (\n"
-    "  SELECT m.id, m.name, m.manufacturer, m.pack_label, m.pack_size, m.reorder_units,\n"
+    "  SELECT m.id, m.name, m.pack_size, m.reorder_units,\n"
     "    coalesce((SELECT sum(b.qty_units) FROM batches b WHERE b.medicine_id = m.id\n"
     "      AND b.qty_units > 0 AND b.deleted_at IS NULL AND b.expiry >= ?1), 0) AS units\n"
     "  FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 AND m.reorder_units > 0),\n"
@@ -34,9 +35,10 @@ constexpr std::string_view kReorderSql =
     "  FROM purchase_order_lines ol JOIN purchase_orders o ON o.id = ol.po_id\n"
     "  WHERE o.status IN ('open','partial') AND ol.deleted_at IS NULL AND o.deleted_at IS NULL\n"
     "  GROUP BY ol.medicine_id)\n"
-    "SELECT s.id, s.name, s.manufacturer, s.pack_label, s.pack_size, s.units, s.reorder_units,\n"
+    "SELECT s.id, s.name, m.manufacturer, m.pack_label, s.pack_size, s.units, s.reorder_units,\n"
     "  p.supplier_id, p.supplier_name, l.rate, coalesce(o.packs, 0)\n"
     "FROM listed s\n"
+    "JOIN medicines m ON m.id = s.id\n"
     "LEFT JOIN purchase_lines l ON l.id = (\n"
     "  SELECT l2.id FROM purchase_lines l2 JOIN purchases p2 ON p2.id = l2.purchase_id\n"
     "  WHERE l2.medicine_id = s.id AND p2.status = 'posted' AND l2.qty > 0\n"

@@ -29,6 +29,16 @@ describe("returns, a cancelled bill and the day close", () => {
     return reply.value;
   };
   const stockUnits = async () => (await call("medicine_detail", { id: medicineId })).medicine.stock_units;
+  // The inventory list shows this much Dolo in stock.
+  const inventoryShows = async (expected) => {
+    await click(driver, "#nav-inventory");
+    const cell = '[data-medicine="Dolo 650"] td:nth-child(3)';
+    let text = "";
+    await driver.wait(async () => {
+      text = await driver.executeScript(`return document.querySelector(arguments[0])?.textContent ?? ""`, cell);
+      return text === expected;
+    }, 20_000).catch(() => assert.fail(`the inventory shows “${text}” of Dolo 650, not “${expected}”`));
+  };
   const sell = (units, payments, customerId = null) =>
     call("post_bill", {
       input: {
@@ -146,6 +156,8 @@ describe("returns, a cancelled bill and the day close", () => {
     const before = await stockUnits();
     const wrong = await sell(15, [{ mode: "cash", amount: 4500 }]);
     assert.equal(await stockUnits(), before - 15);
+    // Ninety tablets less the fifteen, as the list first shows it.
+    await inventoryShows("7 strips + 5 tablets");
     await openBill(wrong);
     await click(driver, "#bill-cancel");
     await shown(driver, "#cancel-bill");
@@ -159,6 +171,7 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.equal(await textOf(driver, '[data-screen="bill"] [role="alert"]'), "Cancelled: Billed twice");
     assert.equal((await driver.findElements(css("#bill-cancel, #bill-return"))).length, 0);
     assert.equal(await stockUnits(), before);
+    await inventoryShows("9 strips");
   });
 
   step("a drawer short by ₹50 is refused without a note and closed with one", "close", async () => {

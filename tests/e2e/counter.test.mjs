@@ -162,6 +162,13 @@ describe("the counter and the bills", () => {
     await keys(Key.ENTER);
     await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS);
     await keys("3", Key.ENTER);
+    // The batch picker shows the first bill's fifteen tablets gone from the batch that expires first.
+    await keys(Key.F5);
+    await shown(driver, '#batch-picker [data-batch="DL-EARLY"]');
+    assert.match(await textOf(driver, '#batch-picker [data-batch="DL-EARLY"]'), /3 strips \+ 5 tablets/);
+    assert.match(await textOf(driver, '#batch-picker [data-batch="DL-LATE"]'), /10 strips/);
+    await keys(Key.ESCAPE);
+    await driver.wait(async () => (await driver.findElements(css("#batch-picker"))).length === 0, SLOW_MS, "the picker stays");
     await keys(Key.F7);
     await shown(driver, "#held-bills");
     await click(driver, "#hold-and-new");

@@ -12,7 +12,7 @@ import type { ShopSettings } from "../shop-settings/calls";
 import type { Supplier, SupplierVoucher } from "../suppliers/calls";
 import { printVoucher } from "../suppliers/VoucherSheet";
 
-const calc = (total: number) => ({ discount: 0, taxable: total - 60, cgst: 30, sgst: 30, igst: 0, total });
+const calc = (total: number) => ({ gross: total, discount: 0, taxable: total - 60, cgst: 30, sgst: 30, igst: 0, total });
 
 const returnPrint = (shop: ShopSettings): ReturnPrint => ({
   shop, title: "Sale return", amount_words: "Rupees One Hundred Twenty Only", printed_by: "Meera",

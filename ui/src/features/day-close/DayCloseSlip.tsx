@@ -100,7 +100,7 @@ export function DayCloseSlip({ close, shop }: { close: DayClose; shop: ShopSetti
         Closed by {close.closed_by || "—"}
         {close.reclosed ? " · closed again" : ""}
       </p>
-      <div style={{ display: "flex", gap: 16 }}>
+      <div style={{ display: "flex", gap: 16, alignItems: "flex-start" }}>
         <Rows caption="Counter" rows={counterRows(close)} />
         <Rows caption="Cash drawer" rows={drawerRows(close)} />
       </div>

@@ -9,8 +9,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { lowContrastTexts } from "./page_checks.mjs";
-import { chainedSteps, click, countPrints, fill, gone, screenshot, shown, signIn, textOf } from "./screens.mjs";
+import { chainedSteps, click, countPrints, fill, gone, shown, signIn, textOf, themedScreenshots } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const medicine = medicineInput("Azithral 500 Tablet", { manufacturer: "Alembic", salt: "Azithromycin", schedule: "h", pack_size: 5, loose_unit: "tab" });
@@ -75,17 +74,7 @@ describe("documents print into PDF files", () => {
       return { rule: root.querySelector("style").textContent, overflows: page.scrollWidth > page.clientWidth };`);
 
   // The screen as it stands, readable and kept in both themes.
-  const shots = async (name, root = "body") => {
-    assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the light theme`);
-    await screenshot(driver, `printing-${name}-light`);
-    await driver.executeScript(`document.body.dataset.mode = "dark"`);
-    try {
-      assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the dark theme`);
-      await screenshot(driver, `printing-${name}-dark`);
-    } finally {
-      await driver.executeScript(`document.body.dataset.mode = "light"`);
-    }
-  };
+  const shots = (name, root) => themedScreenshots(driver, `printing-${name}`, root);
 
   before(async () => {
     mkdirSync(out, { recursive: true });

@@ -157,7 +157,7 @@ export function chainedSteps(driverOf, prefix) {
     test(name, async (t) => {
       if (halted) return t.skip("an earlier step failed");
       try {
-        await body();
+        await body(t);
       } catch (failure) {
         halted = process.env.RV_E2E_GO_ON !== "1";
         await screenshot(driverOf(), `${prefix}-failed-${shot}`).catch(() => {});

@@ -22,6 +22,9 @@
 #include "app/customers/khata_ledger.hpp"
 #include "app/customers/khata_promises.hpp"
 #include "app/customers/khata_reminders.hpp"
+#include "app/purchases/purchase_posting.hpp"
+#include "app/purchases/purchase_pricing.hpp"
+#include "app/purchases/supplier_save.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
@@ -31,6 +34,7 @@
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
 #include "storage/row_reads.hpp"
+#include "storage/rows.hpp"
 #include "storage/sales/sale_store.hpp"
 #include "storage/secret_store_memory.hpp"
 
@@ -45,6 +49,7 @@ const std::vector<std::uint8_t> kShopKey(storage::kDatabaseKeySize, 0x42);
 
 constexpr std::string_view kFactsBarcode = "bench.barcode";
 constexpr std::string_view kFactsBusy = "bench.busy_medicine";
+constexpr std::string_view kFactsSupplier = "bench.busiest_supplier";
 constexpr std::int64_t kRowsPerTransaction = 5000;
 
 // splitmix64: small, fast and the same everywhere.
@@ -461,6 +466,141 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
        "sale times");
 }
 
+template <class T>
+T must_app(app::AppResult<T> result, std::string_view what) {
+  if (!result) throw std::runtime_error(fmt::format("synthetic shop: {}: {}", what, result.error().message));
+  return std::move(*result);
+}
+
+// Suppliers of both states (one in eight out of state), each with a drug licence so that they
+// may deliver scheduled medicines.
+std::vector<RowId> fill_suppliers(storage::Db& db, const app::Actor& buyer, const BuyingSize& size,
+                                  const std::string& today, Random& random) {
+  std::vector<RowId> suppliers;
+  for (std::int64_t i = 0; i < std::max<std::int64_t>(size.suppliers, 1); ++i) {
+    app::SupplierSave save;
+    save.fields.name = fmt::format("{} {} {}", random.pick(kMakers), i % 3 == 0 ? "Pharma" : "Distributors", i + 1);
+    save.fields.state_code = i % 8 == 5 ? "29" : "32";
+    save.fields.gstin = fmt::format("{}ABCDE{:04}F1Z5", save.fields.state_code, i % 10'000);
+    save.fields.dl_no = fmt::format("KL-{}-20B", 1000 + i);
+    save.fields.phone = fmt::format("9{:09}", random.below(1'000'000'000));
+    save.fields.credit_days = 30;
+    save.today = today;
+    suppliers.push_back(must_app(app::write_supplier(db, buyer, save), "supplier"));
+  }
+  return suppliers;
+}
+
+// Posted bills spread evenly over the last two years, each priced and posted as the entry
+// screen posts it (received on its own date): five to forty lines of batches of the shop that
+// had not expired by then, so every line tops up a batch and moves its units into stock. A
+// tenth of the bills go to the first supplier, a quarter of the rest to the first five.
+void fill_purchases(storage::Db& db, const app::Actor& buyer, const BuyingSize& size,
+                    const std::vector<RowId>& suppliers, Random& random) {
+  struct Known {
+    RowId medicine;
+    std::string batch_no, expiry;
+    domain::Paise mrp = 0;
+  };
+  std::vector<Known> batches;
+  {
+    auto stmt = must(db.prepare("SELECT b.medicine_id, b.batch_no, b.expiry, b.mrp_paise FROM batches b JOIN "
+                                "medicines m ON m.id = b.medicine_id WHERE b.deleted_at IS NULL AND m.active = 1 "
+                                "AND m.deleted_at IS NULL ORDER BY b.rowid"),
+                     "batches");
+    while (must(stmt.step(), "batches")) {
+      batches.push_back({must(storage::column_row_id(stmt, 0), "batch"), stmt.text(1), stmt.text(2), stmt.int64(3)});
+    }
+    if (batches.empty()) throw std::runtime_error("synthetic shop: no batch to buy");
+  }
+  constexpr std::int64_t kDayMs = 86'400'000;
+  constexpr std::int64_t kSpanDays = 730;
+  const std::int64_t start = domain::now_ms() - kSpanDays * kDayMs;
+  const app::ShopSettings settings;
+  std::int64_t written = 0;
+  for (std::int64_t bill = 0; written < size.purchase_lines; ++bill) {
+    const domain::Date day = domain::ist_date_from_ms(start + written * kSpanDays * kDayMs / size.purchase_lines);
+    const std::string date = domain::format_date(day);
+    const auto count = static_cast<std::int64_t>(suppliers.size());
+    const std::int64_t s = random.chance(10) ? 0 : random.chance(25) ? random.below(std::min<std::int64_t>(5, count))
+                                                                     : random.below(count);
+    app::PurchaseInput in;
+    in.request_id = storage::new_row_id();
+    in.supplier_id = suppliers[static_cast<std::size_t>(s)];
+    in.invoice_no = fmt::format("SI-{:07}", bill + 1);
+    in.invoice_date = date;
+    const std::int64_t lines = std::min<std::int64_t>(5 + random.below(36), size.purchase_lines - written);
+    std::unordered_set<std::size_t> taken;
+    for (int tries = 0; static_cast<std::int64_t>(in.lines.size()) < lines && tries < 1000; ++tries) {
+      const auto at = static_cast<std::size_t>(random.below(static_cast<std::int64_t>(batches.size())));
+      const Known& b = batches[at];
+      if (b.expiry < date || !taken.insert(at).second) continue;
+      app::PurchaseLineInput line;
+      line.medicine_id = b.medicine;
+      line.batch_no = b.batch_no;
+      line.expiry = b.expiry;
+      line.mrp = b.mrp;
+      line.qty = 1 + random.below(10);
+      line.free = random.chance(10) ? 1 : 0;
+      line.rate = std::max<domain::Paise>(1, b.mrp * (50 + random.below(15)) / 100);
+      line.discount_bp = random.chance(20) ? 500 : 0;
+      in.lines.push_back(std::move(line));
+    }
+    if (in.lines.empty()) continue;
+    const app::PurchaseQuote quote = must_app(app::price_purchase(db, settings, day, in), "purchase pricing");
+    const app::PurchasePosting posting{domain::financial_year_label(day), date, "", in.request_id, std::nullopt,
+                                       std::nullopt};
+    must_app(app::write_purchase(db, buyer, quote, posting), "purchase");
+    written += static_cast<std::int64_t>(in.lines.size());
+  }
+}
+
+// Reorder levels on exactly `size.reorder_levels` medicines, none on the rest: a third at or
+// above their unexpired stock today (so they are listed), the others below it.
+void fill_reorder_levels(storage::Db& db, const storage::InstallIdentity& identity, const BuyingSize& size,
+                         const std::string& today, Random& random) {
+  struct Level {
+    RowId medicine;
+    std::int64_t pack_size = 1, stock = 0, level = 0;
+  };
+  std::vector<Level> medicines;
+  {
+    auto stmt = must(db.prepare("SELECT m.id, m.pack_size, coalesce((SELECT sum(b.qty_units) FROM batches b WHERE "
+                                "b.medicine_id = m.id AND b.deleted_at IS NULL AND b.expiry >= ?1), 0), "
+                                "m.reorder_units FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 "
+                                "ORDER BY m.rowid"),
+                     "levels");
+    stmt.bind_all(today);
+    while (must(stmt.step(), "levels")) {
+      medicines.push_back({must(storage::column_row_id(stmt, 0), "level"), stmt.int64(1), stmt.int64(2), stmt.int64(3)});
+    }
+  }
+  // A fair pick of exactly the count: the first `count` of a shuffle.
+  const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(size.reorder_levels, 0,
+                                                                       static_cast<std::int64_t>(medicines.size())));
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto j = i + static_cast<std::size_t>(random.below(static_cast<std::int64_t>(medicines.size() - i)));
+    std::swap(medicines[i], medicines[j]);
+  }
+  for (std::size_t first = 0; first < medicines.size(); first += kRowsPerTransaction) {
+    auto tx = must(storage::Transaction::begin(db), "begin");
+    const std::size_t last = std::min(medicines.size(), first + kRowsPerTransaction);
+    for (std::size_t i = first; i < last; ++i) {
+      Level& m = medicines[i];
+      const std::int64_t pack = std::max<std::int64_t>(m.pack_size, 1);
+      std::int64_t level = 0;
+      if (i < count) {
+        level = random.chance(33) ? m.stock + pack * random.below(5) : m.stock * (20 + random.below(70)) / 100;
+        level = std::max(level, pack);
+      }
+      if (level == m.level) continue;
+      must(storage::update_row(db, "medicines", identity, m.medicine, std::nullopt, {{"reorder_units", level}}),
+           "reorder level");
+    }
+    must(tx.commit(), "commit");
+  }
+}
+
 bool take_number(std::string_view arg, std::string_view flag, std::int64_t& out) {
   if (!arg.starts_with(flag)) return false;
   arg.remove_prefix(flag.size());
@@ -488,6 +628,41 @@ ShopFacts fill_synthetic_shop(storage::Db& db, const ShopSize& size, std::uint64
   must(storage::meta_set(db, kFactsBarcode, facts.barcode), "facts");
   must(storage::meta_set(db, kFactsBusy, facts.busy_medicine_id), "facts");
   return facts;
+}
+
+std::string fill_buying_side(storage::Db& db, const BuyingSize& size, std::uint64_t seed) {
+  Random random(seed);
+  app::Actor buyer;
+  buyer.role = domain::Role::Admin;
+  buyer.user_id = storage::new_row_id();
+  buyer.identity = storage::new_install_identity("bench-org", "bench-branch", "bench-device");
+  buyer.identity.created_by = buyer.user_id;
+  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  // Each bill is a transaction of its own, as posting makes it; the file is a throwaway copy
+  // until it is whole, so its commits need not wait for the disk.
+  must(db.exec("PRAGMA synchronous = 'OFF'"), "pragma");
+  const std::vector<RowId> suppliers = fill_suppliers(db, buyer, size, today, random);
+  if (size.purchase_lines > 0) fill_purchases(db, buyer, size, suppliers, random);
+  fill_reorder_levels(db, buyer.identity, size, today, random);
+  must(storage::meta_set(db, kFactsSupplier, suppliers.front().text()), "facts");
+  must(db.exec("ANALYZE"), "analyze");
+  must(db.exec("PRAGMA synchronous = 'FULL'"), "pragma");
+  return suppliers.front().text();
+}
+
+BuyingSize take_buying_size(int& argc, char** argv) {
+  BuyingSize size;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (take_number(arg, "--suppliers=", size.suppliers) || take_number(arg, "--purchase-lines=", size.purchase_lines) ||
+        take_number(arg, "--reorder-levels=", size.reorder_levels)) {
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return size;
 }
 
 ShopSize take_shop_size(int& argc, char** argv) {
@@ -590,6 +765,7 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
     facts.barcode = must(storage::meta_get(db, kFactsBarcode), "facts").value_or("");
     facts.busy_medicine_id = must(storage::meta_get(db, kFactsBusy), "facts").value_or("");
   }
+  facts.busiest_supplier_id = must(storage::meta_get(db, kFactsSupplier), "facts").value_or("");
   auto ids = must(storage::ensure_install_ids(db), "install ids");
   auto app = std::make_shared<app::AppState>(
       folder, "raz.adizide.rarore", "bench", storage::make_memory_secret_store(), app::Kdf{},
@@ -640,6 +816,31 @@ app::Actor shop_owner(const app::AppState& app) {
   owner.identity = app.identity;
   owner.identity.created_by = owner.user_id;
   return owner;
+}
+
+OpenedShop open_buying_shop(const ShopSize& size, const BuyingSize& buying) {
+  const std::filesystem::path shared = default_shop_folder(size);
+  const std::filesystem::path folder = shared.string() + fmt::format("-buying-{}-{}-{}", buying.suppliers,
+                                                                     buying.purchase_lines, buying.reorder_levels);
+  std::fprintf(stderr, "shop: %s\n", folder.c_str());
+  const auto started = std::chrono::steady_clock::now();
+  if (!std::filesystem::exists(folder / "rivano.db")) {
+    { OpenedShop made = open_synthetic_shop(shared, size); }  // closed: the file holds every page
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path partial = folder / fmt::format("rivano.db.partial-{}", ::getpid());
+    std::filesystem::remove(partial);
+    std::filesystem::copy_file(shared / "rivano.db", partial);
+    {
+      auto db = must(storage::open_database(partial, kShopKey), "open");
+      fill_buying_side(db, buying);
+      db.close();
+    }
+    std::filesystem::rename(partial, folder / "rivano.db");
+  }
+  OpenedShop shop = open_synthetic_shop(folder, size);
+  std::fprintf(stderr, "shop ready in %.1f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  return shop;
 }
 
 OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size) {

@@ -39,6 +39,7 @@ ShopSize take_shop_size(int& argc, char** argv);
 struct ShopFacts {
   std::string barcode;           // of a medicine near the middle of the master
   std::string busy_medicine_id;  // the medicine with busy_moves stock moves
+  std::string busiest_supplier_id;  // in a shop with its buying side: the one with most bills
 };
 
 // Fills a freshly migrated database; answers what the queries need. Throws on a failed
@@ -62,6 +63,29 @@ OpenedShop open_default_shop(const ShopSize& size);
 // copied into `scratch` (emptied first) and opened there, so that the shared shop stays as
 // built for every other benchmark. The caller removes `scratch` when done.
 OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size);
+
+// The buying side, a step of its own over a filled shop (it takes minutes at full size, so only
+// the benchmarks that read it pay for it): suppliers, posted bills over the last two years
+// whose lines top up the shop's own batches, and reorder levels on exactly this many medicines.
+struct BuyingSize {
+  std::int64_t suppliers = 150;
+  std::int64_t purchase_lines = 1'000'000;
+  std::int64_t reorder_levels = 50'000;
+};
+
+// The size from the options --suppliers= --purchase-lines= --reorder-levels=, taken out of
+// argv; the rest keep their order.
+BuyingSize take_buying_size(int& argc, char** argv);
+
+// Writes the buying side through the program's own supplier save, purchase pricing and
+// posting; answers the busiest supplier's id (also kept in the shop's facts). Throws on a
+// failed write.
+std::string fill_buying_side(storage::Db& db, const BuyingSize& size, std::uint64_t seed = 7);
+
+// The shop of this size with its buying side, in a folder of its own beside the default shop's:
+// made on first use from a copy of the default shop (made first if need be), reused afterwards.
+// Says on stderr which folder and how long it took.
+OpenedShop open_buying_shop(const ShopSize& size, const BuyingSize& buying);
 
 // For benchmarks that bill: the shop settings a bill needs, saved on the locked connection.
 void save_counter_settings(storage::Db& db);

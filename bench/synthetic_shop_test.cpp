@@ -4,6 +4,7 @@
 
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_board.hpp"
+#include "app/purchases/reorder_list.hpp"
 #include "domain/dates.hpp"
 #include "storage/ledger_check.hpp"
 #include "storage/rows_test_support.hpp"
@@ -46,6 +47,36 @@ TEST_F(SyntheticShopTest, ASmallShopIsWholeAndConsistent) {
   EXPECT_LT(dues->with_dues, size.customers) << "some have settled";
   auto board = app::build_khata_board(db_, domain::ist_date_from_ms(domain::now_ms()));
   ASSERT_TRUE(board);
+}
+
+// The buying side goes through the supplier save, the pricing and the posting, so its bills,
+// batches, stock and supplier ledger must agree as a posted bill's do.
+TEST_F(SyntheticShopTest, TheBuyingSideIsPostedBillsOverTheShopsOwnBatches) {
+  const ShopSize size{300, 600, 50, 0, 0, 0};
+  fill_synthetic_shop(db_, size);
+  const std::int64_t batches = *db_.query_int("SELECT count(*) FROM batches");
+  const BuyingSize buying{6, 1500, 120};
+  const std::string busiest = fill_buying_side(db_, buying);
+
+  EXPECT_EQ(*db_.query_int("SELECT count(*) FROM suppliers"), buying.suppliers);
+  EXPECT_EQ(*db_.query_int("SELECT count(*) FROM purchase_lines"), buying.purchase_lines);
+  EXPECT_EQ(*db_.query_int("SELECT count(*) FROM batches"), batches) << "every line tops up a batch of the shop";
+  EXPECT_EQ(*db_.query_int("SELECT count(*) FROM purchases WHERE supplier_id = ?1", busiest),
+            *db_.query_int("SELECT max(n) FROM (SELECT count(*) AS n FROM purchases GROUP BY supplier_id)"));
+  EXPECT_EQ(*db_.query_int("SELECT count(*) FROM medicines WHERE reorder_units > 0"), buying.reorder_levels);
+  EXPECT_GT(*db_.query_int("SELECT count(DISTINCT received_date) FROM purchases"), 30) << "spread over two years";
+  EXPECT_EQ(*db_.query_int("SELECT count(*) FROM purchases p WHERE total <> (SELECT sum(amount) FROM "
+                           "supplier_ledger s WHERE s.ref_id = p.id AND s.kind = 'purchase')"),
+            0);
+  auto problems = storage::check_consistency(db_);
+  ASSERT_TRUE(problems);
+  EXPECT_TRUE(problems->empty()) << problems->front().label;
+
+  auto listed = app::load_reorder_list(db_, domain::format_date(domain::ist_date_from_ms(domain::now_ms())),
+                                       std::nullopt);
+  ASSERT_TRUE(listed);
+  EXPECT_GT(listed->size(), 10U);
+  EXPECT_LT(listed->size(), static_cast<std::size_t>(buying.reorder_levels)) << "some levels are above the stock";
 }
 
 TEST(ShopSize, TakesItsOptionsAndLeavesTheRest) {

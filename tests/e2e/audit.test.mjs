@@ -5,7 +5,7 @@ import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, signIn, textOf } from "./screens.mjs";
 import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -37,10 +37,7 @@ describe("audit log", () => {
     assert.equal(saved.ok, true, JSON.stringify(saved));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
     await driver.executeScript(`location.hash = "#/settings/audit"`);
     await shown(driver, "#audit-list");
     const list = await textOf(driver, "#audit-list");
@@ -105,10 +102,7 @@ describe("audit log", () => {
     const billNo = bill.sale?.bill_no ?? bill.bill_no;
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
     await driver.executeScript(`location.hash = "#/settings/audit"`);
     await shown(driver, "#audit-list");
     await fill(driver, "#audit-search", billNo);

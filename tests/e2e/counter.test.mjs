@@ -1,28 +1,20 @@
 // The counter in the real window, by keys as a cashier works: a bill with a pack line, a loose
 // line and a Schedule H line (refused until the doctor and patient are given), paid part cash
 // and part UPI, with the stock taken from the batch that expires first; a bill held while the
-// next customer is served and recalled; a khata sale to a saved customer; and the bills list,
-// which finds a bill by its number and by the customer's phone and opens it. Screenshots at
-// the smallest window and at 1600×1000, in the light and the dark theme.
+// next customer is served and recalled; a khata sale to a saved customer; scanned codes, one
+// that a medicine carries and one that none does; and the bills list, which finds a bill by its
+// number and by the customer's phone and opens it. Screenshots at the smallest window and at
+// 1600×1000, in the light and the dark theme.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countPrints, css, fill, focusedId, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countPrints, css, fill, focusedId, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
-const owner = { username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: "Meera Menon", password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
-const medicine = (name, fields) => ({
-  name, manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
-  pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 0,
-  barcode: "", sku: "", rack: "A1", reorder_units: 0, ...fields,
-});
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
+const medicine = (name, fields) => medicineInput(name, { gst_rate_bp: 0, ...fields });
 
 describe("the counter and the bills", () => {
   let session;
@@ -35,21 +27,7 @@ describe("the counter and the bills", () => {
     assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
     return reply.value;
   };
-  const shots = async (name) => {
-    for (const mode of ["light", "dark"]) {
-      await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);
-      assert.deepEqual(await lowContrastTexts(driver, "main"), [], `${name} in the ${mode} theme`);
-      await screenshot(driver, `counter-${name}-${mode}`);
-    }
-    await driver.executeScript(`document.body.dataset.mode = "light"`);
-  };
-  const windowSize = async (width, height) => {
-    await driver.manage().window().setRect({ width, height });
-    await driver.wait(async () => {
-      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
-      return w === width && h === height;
-    }, SLOW_MS, `the window did not take ${width}×${height}`);
-  };
+  const shots = (name) => themedScreenshots(driver, `counter-${name}`);
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const typeAndWait = async (text, row) => {
     await keys(text);
@@ -70,14 +48,14 @@ describe("the counter and the bills", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-    await windowSize(1024, 680);
+    await setWindowSize(driver, 1024, 680);
   });
   after(async () => {
     if (session) await session.stop();
   });
 
   step("a shop with stock: two batches of Dolo, a Schedule H antibiotic, a syrup and a saved customer", "stock", async () => {
-    const setUp = await invoke(driver, "setup", { input });
+    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     // The test's own session, for setting up the shop and reading back what the screens did.
     const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
@@ -86,12 +64,8 @@ describe("the counter and the bills", () => {
     await ok("save_settings", { settings: { ...settings, upi_vpa: "sree.medicals@okaxis", upi_payee_name: "Sree Medicals" } });
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await keys(Key.ENTER);
-    await shown(driver, '[data-screen="shell"]');
-    ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab") });
+    await signIn(driver, owner.username, owner.password);
+    ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab", { barcode: "8901234567890" }) });
     ids.azee = await ok("save_medicine", { id: null, input: medicine("Azee 500 Tab", { schedule: "h", pack_size: 3, rack: "B2" }) });
     ids.syrup = await ok("save_medicine", {
       id: null, input: medicine("Benadryl Syrup", { pack_unit: "bottle", pack_size: 1, loose_unit: "", sell_loose: false, rack: "C1" }),
@@ -189,6 +163,13 @@ describe("the counter and the bills", () => {
     await keys(Key.ENTER);
     await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS);
     await keys("3", Key.ENTER);
+    // The batch picker shows the first bill's fifteen tablets gone from the batch that expires first.
+    await keys(Key.F5);
+    await shown(driver, '#batch-picker [data-batch="DL-EARLY"]');
+    assert.match(await textOf(driver, '#batch-picker [data-batch="DL-EARLY"]'), /3 strips \+ 5 tablets/);
+    assert.match(await textOf(driver, '#batch-picker [data-batch="DL-LATE"]'), /10 strips/);
+    await keys(Key.ESCAPE);
+    await driver.wait(async () => (await driver.findElements(css("#batch-picker"))).length === 0, SLOW_MS, "the picker stays");
     await keys(Key.F7);
     await shown(driver, "#held-bills");
     await click(driver, "#hold-and-new");
@@ -249,6 +230,21 @@ describe("the counter and the bills", () => {
     assert.equal(customer.balance, 12000);
   });
 
+  step("a scanner's code and Enter add that medicine once; a code no medicine carries adds nothing", "scan", async () => {
+    // A scanner types the code and Enter at once, well inside the search's wait.
+    await keys(Key.F3, "8901234567890", Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS, "the scanned medicine was not added");
+    assert.equal(await prop(driver, "#qty-0", "value"), "1");
+    await keys(Key.ENTER);
+    // Part of Dolo's code: the search finds Dolo by it, but Dolo does not carry this code.
+    await keys("8901234", Key.ENTER);
+    await toastSays(driver, "No medicine has barcode 8901234");
+    assert.equal((await driver.findElements(css("[data-line]"))).length, 1);
+    assert.equal(await prop(driver, "#counter-search", "value"), "");
+    await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.DELETE).keyUp(Key.CONTROL).perform();
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS, "Ctrl+Delete left the line");
+  });
+
   step("F8 finds a bill by its number and opens its return", "return-finder", async () => {
     await keys(Key.F8);
     await shown(driver, "#return-finder");
@@ -303,7 +299,7 @@ describe("the counter and the bills", () => {
   });
 
   step("the same screens at 1600×1000", "large", async () => {
-    await windowSize(1600, 1000);
+    await setWindowSize(driver, 1600, 1000);
     await shots("bill-large");
     await click(driver, "#nav-counter");
     await shown(driver, '[data-screen="counter"]');

@@ -9,14 +9,11 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, fill, focusedId, gone, present, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, focusedId, gone, present, prop, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
+const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
 const barcode = "8901234500017";
 const LONG = 520;
 const longName = (n) => `Kalzivit D3 ${String(n).padStart(3, "0")}`;
@@ -77,11 +74,7 @@ describe("inventory", () => {
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
 
     await click(driver, "#nav-inventory");
     await shown(driver, '[data-screen="inventory"]');
@@ -184,20 +177,16 @@ describe("inventory", () => {
     const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
     assert.equal(login.ok, true, JSON.stringify(login));
     const failed = await driver.executeAsyncScript(`
-      const [token, count, done] = arguments;
+      const [token, count, base, done] = arguments;
       (async () => {
         for (let n = 1; n <= count; n++) {
-          const input = {
-            name: "Kalzivit D3 " + String(n).padStart(3, "0"), manufacturer: "Apex Labs", salt: "Calcium carbonate + Vitamin D3",
-            category: "", product_type: "medicine", storage: "", schedule: "none", pack_unit: "strip", pack_label: "",
-            pack_size: 15, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 1200, barcode: "", sku: "",
-            rack: "C" + (n % 9 + 1), reorder_units: 0,
-          };
+          const input = { ...base, name: "Kalzivit D3 " + String(n).padStart(3, "0"), rack: "C" + (n % 9 + 1) };
           const reply = JSON.parse(await window.webkit.messageHandlers.rivano.postMessage({ cmd: "save_medicine", args: { token, id: null, input } }));
           if (!reply.ok) return JSON.stringify(reply);
         }
         return "";
-      })().then(done, (e) => done(String(e)));`, login.value.token, LONG);
+      })().then(done, (e) => done(String(e)));`, login.value.token, LONG,
+      medicineInput("", { manufacturer: "Apex Labs", salt: "Calcium carbonate + Vitamin D3", pack_size: 15 }));
     assert.equal(failed, "");
 
     await searchFor("kalzivit", longName(1));

@@ -5,25 +5,17 @@ import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
+import { TEST_PRINTER, startPrivateCups } from "./cups.mjs";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { lowContrastTexts } from "./page_checks.mjs";
-import { chainedSteps, click, fill, gone, screenshot, shown, textOf } from "./screens.mjs";
+import { chainedSteps, click, countPrints, fill, gone, shown, signIn, textOf, themedScreenshots } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
-const medicine = {
-  name: "Azithral 500 Tablet", manufacturer: "Alembic", salt: "Azithromycin", category: "", product_type: "medicine", storage: "",
-  schedule: "h", pack_unit: "strip", pack_label: "", pack_size: 5, loose_unit: "tab", sell_loose: true, hsn: "3004", gst_rate_bp: 1200,
-  barcode: "", sku: "", rack: "A1", reorder_units: 0,
-};
+const medicine = medicineInput("Azithral 500 Tablet", { manufacturer: "Alembic", salt: "Azithromycin", schedule: "h", pack_size: 5, loose_unit: "tab" });
 const owner = { name: "Meera Menon", username: "meera", password: "printing-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Market Road, Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "KL-EKM-124/21B", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "regular",
-  gstin: "32ABCDE1234F1Z5",
-};
+const input = shopSetup(owner, { address: "Market Road, Aluva", drug_licence_21b: "KL-EKM-124/21B", gst_mode: "regular", gstin: "32ABCDE1234F1Z5" });
 
 // Page sizes of a PDF in millimetres, one per page.
 function pdfPages(path) {
@@ -35,14 +27,21 @@ function pdfPages(path) {
 }
 // The text of a PDF without any white space (the extraction splits kerned words).
 const pdfText = (path) => execFileSync("pdftotext", [path, "-"], { encoding: "utf8" }).replace(/\s+/g, "");
-// The first page as a picture among the artifacts.
+// The lines of a PDF as laid out, each without white space: a roll's two-sided rows stay whole.
+const pdfLines = (path) =>
+  execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" }).split("\n").map((l) => l.replace(/\s+/g, "")).filter((l) => l !== "");
+// The first page as a picture among the artifacts; answers the picture's width in pixels.
 function keepPicture(path, name) {
   execFileSync("pdftoppm", ["-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile", path, join(artifacts, name)]);
+  return readFileSync(join(artifacts, `${name}.png`)).readUInt32BE(16);
 }
+const istToday = () => new Date(Date.now() + 5.5 * 3600_000).toISOString().slice(0, 10);
+const pixelsAt110Dpi = (mm) => Math.round((mm / 25.4) * 110);
 
 describe("documents print into PDF files", () => {
   let session;
   let driver;
+  let cups;
   let token = "";
   const out = join(artifacts, "printing-pdf");
   const step = chainedSteps(() => driver, "printing");
@@ -52,20 +51,8 @@ describe("documents print into PDF files", () => {
   const signInAfresh = async () => {
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
-    // The print window is the system dialog: here it answers "printed" at once and counts.
-    await driver.executeScript(`
-      const proto = Object.getPrototypeOf(window.webkit.messageHandlers.rivano);
-      proto.__printingPost = proto.postMessage;
-      proto.postMessage = function (m) {
-        if (m?.cmd !== "print_page") return proto.__printingPost.call(this, m);
-        window.__printed = (window.__printed ?? 0) + 1;
-        return Promise.resolve('{"ok":true,"value":null}');
-      };`);
+    await signIn(driver, owner.username, owner.password);
+    await countPrints(driver);
   };
   const call = async (cmd, args) => {
     const answer = await invoke(driver, cmd, { token, ...args });
@@ -75,31 +62,32 @@ describe("documents print into PDF files", () => {
   const savePdf = async (name, w, h) => {
     const path = join(out, `${name}.pdf`);
     assert.equal(await call("save_pdf", { path, width_mm: w, height_mm: h }), true);
-    keepPicture(path, `printing-${name}`);
+    // The PDF's page is whole points, and the picture rounds up to whole pixels.
+    const width = keepPicture(path, `printing-${name}`);
+    assert.ok(Math.abs(width - pixelsAt110Dpi(w)) <= 2, `${name}: the picture is ${width} pixels wide, not ${pixelsAt110Dpi(w)}`);
     return path;
   };
+  const printed = (what) => driver.wait(() => driver.executeScript("return window.__printed === 1"), 30_000, `${what} was not printed`);
+  // The page the print root asks for, and that its document fits the page's width.
+  const printPage = () =>
+    driver.executeScript(`
+      const root = document.getElementById("print-root");
+      const page = root.querySelector(".tq-page");
+      return { rule: root.querySelector("style").textContent, overflows: page.scrollWidth > page.clientWidth };`);
 
   // The screen as it stands, readable and kept in both themes.
-  const shots = async (name, root = "body") => {
-    assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the light theme`);
-    await screenshot(driver, `printing-${name}-light`);
-    await driver.executeScript(`document.body.dataset.mode = "dark"`);
-    try {
-      assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the dark theme`);
-      await screenshot(driver, `printing-${name}-dark`);
-    } finally {
-      await driver.executeScript(`document.body.dataset.mode = "light"`);
-    }
-  };
+  const shots = (name, root) => themedScreenshots(driver, `printing-${name}`, root);
 
   before(async () => {
     mkdirSync(out, { recursive: true });
-    session = await startSession();
+    cups = await startPrivateCups(join(artifacts, "printing-cups"));
+    session = await startSession({ env: cups.server ? { ...process.env, CUPS_SERVER: cups.server } : process.env });
     driver = session.driver;
     await waitForPage(driver);
   });
   after(async () => {
     if (session) await session.stop();
+    await cups?.stop?.();
   });
 
   step("the shop is set up and signed in", "seed", async () => {
@@ -154,7 +142,7 @@ describe("documents print into PDF files", () => {
     await driver.executeScript(`window.__printed = 0; location.hash = "#/bill/${bill.id}"`);
     await shown(driver, '[data-screen="bill"] #bill-print');
     await click(driver, "#bill-print");
-    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 30_000, "the bill was not printed");
+    await printed("the bill");
     const path = await savePdf(name, w, h);
     return { pages: pdfPages(path), text: pdfText(path) };
   };
@@ -202,7 +190,7 @@ describe("documents print into PDF files", () => {
     assert.equal(await textOf(driver, "#labels-print"), "Print 5 labels");
     await click(driver, "#labels-print");
     await gone(driver, "#label-dialog");
-    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 30_000, "the labels were not printed");
+    await printed("the labels");
     const [[, code]] = await call("ensure_barcodes", { medicine_ids: [bill.medicineId] });
     assert.match(code, /^OV\d{6}$/);
     const path = await savePdf("labels-roll", 102, 25);
@@ -230,7 +218,7 @@ describe("documents print into PDF files", () => {
     await shown(driver, '#bill-preview [data-layout="thermal"]');
     await shots("bill-design-thermal", "main");
     await click(driver, "#bill-print-sample");
-    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 30_000, "the sample was not printed");
+    await printed("the sample");
     const path = await savePdf("bill-sample", 80, 200);
     assert.equal(pdfPages(path)[0].w, 80);
     const text = pdfText(path);
@@ -242,6 +230,108 @@ describe("documents print into PDF files", () => {
     await footer.sendKeys(Key.chord(Key.CONTROL, "s"));
     await gone(driver, "#bill-unsaved");
     assert.equal((await call("get_settings", {})).bill_paper, "thermal_80");
+  });
+
+  // With bills on an 80 mm roll, the khata receipt and the day-close slip come out of the bill
+  // printer in the roll's narrow layout, not as sheets.
+  step("a khata receipt prints on the 80 mm roll", "receipt-thermal", async () => {
+    const customer = await call("save_customer", {
+      id: null, opening_due: 120_000, input: { name: "Lakshmi Nair", phone: "98765 43210", address: "Aluva", gstin: "", state_code: "", credit_limit: 0, notes: "" },
+    });
+    await driver.executeScript(`window.__printed = 0; location.hash = "#/customer/${customer.id}"`);
+    await click(driver, "#customer-collect");
+    await fill(driver, "#collect-amount", "500");
+    await click(driver, "#collect-print");
+    await printed("the receipt");
+    await gone(driver, "#collect-dialog");
+    const page = await printPage();
+    assert.match(page.rule, /size: 80mm auto;/);
+    assert.equal(page.overflows, false);
+    const path = await savePdf("receipt-thermal", 80, 100);
+    assert.deepEqual(pdfPages(path), [{ w: 80, h: 100 }]);
+    const lines = pdfLines(path);
+    assert.match(lines[3], /^No:PHRC\/\d{4}\/\d{6}$/);
+    assert.deepEqual(lines.slice(5), ["ReceivedfromLakshmiNair", "Phone9876543210", "Amount₹500.00", "ByCash", "Stilldue₹700.00", "ReceivedbyMeeraMenon"]);
+    assert.deepEqual(lines.slice(0, 3), ["SreeMedicals", "04842620000", "PAYMENTRECEIPT"]);
+  });
+
+  step("a day-close slip prints on the 80 mm roll", "day-close-thermal", async () => {
+    const preview = await call("day_close_preview", { date: istToday() });
+    const counted = preview.expected_cash - 150;
+    await call("close_day", {
+      input: { date: preview.date, opening_cash: preview.opening_cash, counted_cash: counted, kept_cash: 0, note: "Coin short", expected_net: preview.day.cash_net, version: null },
+    });
+    await driver.executeScript(`window.__printed = 0; location.hash = "#/day-close"`);
+    await click(driver, "#dc-print");
+    await printed("the slip");
+    const page = await printPage();
+    assert.match(page.rule, /size: 80mm auto;/);
+    assert.equal(page.overflows, false);
+    const path = await savePdf("day-close-thermal", 80, 150);
+    const lines = pdfLines(path);
+    for (const line of ["DAYCLOSE", "Bills1", "Sales167.00", "Cash167.00", "Khatacollected500.00", "ofitincash500.00", "Short1.50", "Note:Coinshort", "Cashier:____________", "Owner:______________"]) {
+      assert.ok(lines.includes(line), `${line} in ${lines.join(" | ")}`);
+    }
+  });
+
+  // A dot-matrix printer takes only the sale bills' text: the slip comes out as an A4 sheet.
+  step("on dot-matrix paper the day-close slip prints as an A4 sheet", "day-close-sheet", async () => {
+    const settings = await call("get_settings", {});
+    await call("save_settings", { settings: { ...settings, bill_paper: "dot_matrix_half" } });
+    await signInAfresh();
+    await driver.executeScript(`window.__printed = 0; location.hash = "#/day-close"`);
+    await click(driver, "#dc-print");
+    await printed("the slip");
+    const page = await printPage();
+    assert.match(page.rule, /size: 210mm 297mm;/);
+    assert.equal(await driver.executeScript(`return document.querySelector("#print-root [data-layout=thermal], #print-root pre")`), null);
+    const path = await savePdf("day-close-sheet", 210, 297);
+    const text = pdfText(path);
+    for (const part of ["SreeMedicals", "04842620000·GSTIN32ABCDE1234F1Z5", "DAYCLOSE", "ClosedbyMeeraMenon", "Counter", "Cashdrawer", "Short1.50", "Note:Coinshort", "CashierOwner"]) {
+      assert.ok(text.includes(part), `${part} in ${text}`);
+    }
+  });
+
+  // The purchase page's Labels: a row for each line of the bill, a label for every pack received.
+  step("labels for a purchase's batches print from the purchase page", "purchase-labels", async () => {
+    const supplier = await call("save_supplier", {
+      id: null, active: true, opening_due: null, input: { name: "Kerala Pharma", phone: "9847011122", address: "Kochi", dl_no: "KL-EKM-77/20B", credit_days: 30 },
+    });
+    const bought = await call("post_purchase", {
+      input: {
+        request_id: randomUUID(), supplier_id: supplier.id, invoice_no: "KP-1042", invoice_date: istToday(), invoice_total: null, note: "", paid: null, po_id: null,
+        lines: [{ medicine_id: bill.medicineId, batch_no: "AZ2502", expiry: "03/29", mfg_date: null, mrp: 12500, sale: null, qty: 3, free: 1, rate: 8000, discount_bp: 0, gst_bp: null }],
+      },
+    });
+    await driver.executeScript(`window.__printed = 0; location.hash = "#/purchase/${bought.purchase.id}"`);
+    await click(driver, "#purchase-labels");
+    await shown(driver, "#label-dialog #labels-size");
+    assert.match(await textOf(driver, "#label-dialog"), new RegExp(`Labels for ${bought.purchase.grn_no}`));
+    assert.match(await textOf(driver, "#label-dialog"), /B AZ2502 · exp 03\/29 · MRP ₹125\.00/);
+    assert.equal(await textOf(driver, "#labels-print"), "Print 4 labels");
+    await shots("purchase-labels-dialog", "#label-dialog");
+    await click(driver, "#labels-print");
+    await gone(driver, "#label-dialog");
+    await printed("the labels");
+    const path = await savePdf("purchase-labels", 102, 25);
+    assert.equal(pdfPages(path).length, 2);
+    assert.equal(pdfText(path).split("MRP₹125.00BAZ2502E03/29").length - 1, 4);
+  });
+
+  // A real CUPS scheduler: its printer is listed, and a print to it answers once the job is
+  // spooled and done there.
+  step("a CUPS printer is listed and a page prints on it by name", "cups", async (t) => {
+    if (cups.skipped) return t.skip(cups.skipped);
+    const printers = await call("list_printers", {});
+    assert.ok(printers.some((p) => p.name === TEST_PRINTER), JSON.stringify(printers));
+    const before = cups.completedJobs();
+    await driver.executeScript(`
+      const root = document.getElementById("print-root");
+      root.innerHTML = '<style>@page { size: 148mm 210mm; margin: 0; }</style><div class="tq-page">Tax invoice ₹1,234.50</div>';`);
+    assert.equal(await call("print_to", { printer: TEST_PRINTER, width_mm: 148, height_mm: 210 }), null);
+    await driver.wait(() => cups.completedJobs() === before + 1, 30_000, "the job did not reach the CUPS printer");
+    const refused = await invoke(driver, "print_to", { token, printer: "No Such Printer", width_mm: 148, height_mm: 210 });
+    assert.equal(refused.ok, false, JSON.stringify(refused));
   });
 
   // The printers of this computer for each kind of print, on the General tab of Settings.

@@ -9,20 +9,11 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
 import { Key } from "selenium-webdriver";
-import { chainedSteps, click, countPrints, css, fill, gone, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { chainedSteps, click, countPrints, css, fill, gone, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const setupInput = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "0484 2620000",
-  drug_licence_20b: "KL-EKM-123/20B", drug_licence_21b: "", pharmacist_name: "Anitha Raj",
-  pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
-const medicine = {
-  name: "Dolo 650", manufacturer: "Micro Labs", salt: "Paracetamol 650mg", category: "", product_type: "", storage: "",
-  schedule: "none", pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true,
-  hsn: "3004", gst_rate_bp: 0, barcode: "", sku: "", rack: "A1", reorder_units: 0,
-};
+const medicine = medicineInput("Dolo 650", { salt: "Paracetamol 650mg", gst_rate_bp: 0 });
 
 describe("returns, a cancelled bill and the day close", () => {
   let session;
@@ -38,6 +29,16 @@ describe("returns, a cancelled bill and the day close", () => {
     return reply.value;
   };
   const stockUnits = async () => (await call("medicine_detail", { id: medicineId })).medicine.stock_units;
+  // The inventory list shows this much Dolo in stock.
+  const inventoryShows = async (expected) => {
+    await click(driver, "#nav-inventory");
+    const cell = '[data-medicine="Dolo 650"] td:nth-child(3)';
+    let text = "";
+    await driver.wait(async () => {
+      text = await driver.executeScript(`return document.querySelector(arguments[0])?.textContent ?? ""`, cell);
+      return text === expected;
+    }, 20_000).catch(() => assert.fail(`the inventory shows “${text}” of Dolo 650, not “${expected}”`));
+  };
   const sell = (units, payments, customerId = null) =>
     call("post_bill", {
       input: {
@@ -57,20 +58,22 @@ describe("returns, a cancelled bill and the day close", () => {
   };
   // Waits for a toast that reads `expected` (a text or a pattern) among those shown.
   const toast = (expected) => toastSays(driver, expected, 60_000);
+  // Dialogs stand outside the page's main area, so the whole window is checked.
+  const shots = (name) => themedScreenshots(driver, name, "body");
 
   before(async () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
     // The smallest window the program allows, where the dialogs and the day close must still fit.
-    await driver.manage().window().setRect({ width: 1024, height: 680 });
+    await setWindowSize(driver, 1024, 680);
   });
   after(async () => {
     if (session) await endProgram(session);
   });
 
   step("a shop with stock and a customer who owes nothing", "setup", async () => {
-    const setUp = await invoke(driver, "setup", { input: setupInput });
+    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
     token = login.value.token;
@@ -80,11 +83,7 @@ describe("returns, a cancelled bill and the day close", () => {
     });
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
   });
 
   step("part of a bill comes back in cash once the khata is paid off", "cash-return", async () => {
@@ -108,7 +107,7 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.equal(await prop(driver, "#return-save", "disabled"), true, "no reason yet");
     await click(driver, "#return-dialog button.rounded-full");
     await driver.wait(async () => !(await prop(driver, "#return-save", "disabled")), 20_000, "save stays off");
-    await screenshot(driver, "returns-dialog-cash");
+    await shots("returns-dialog-cash");
     await countPrints(driver);
     await click(driver, "#return-save");
     await toast(/Saved PHR\/\d{4}\/000001 · hand back ₹24\.00/);
@@ -138,7 +137,7 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.equal(await textOf(driver, "#return-refund"), "Hand back ₹6.00 by");
     await click(driver, '#return-dialog [data-value="upi"]');
     await fill(driver, "#return-reason", "Doctor changed the medicine");
-    await screenshot(driver, "returns-dialog-khata");
+    await shots("returns-dialog-khata");
     await click(driver, "#return-save");
     await toast(/Saved PHR\/\d{4}\/000003 · hand back ₹6\.00/);
     await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second return note was not printed");
@@ -150,26 +149,29 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.match(await textOf(driver, "#bill-returns"), /Dolo 650 ×10 — Doctor changed the medicine/);
     await click(driver, "#bill-cancel");
     await toast("Medicines already came back on this bill. Return the rest instead.");
-    await screenshot(driver, "returns-bill-page");
+    await shots("returns-bill-page");
   });
 
   step("today's wrong bill is cancelled from its page and its stock is back", "cancel", async () => {
     const before = await stockUnits();
     const wrong = await sell(15, [{ mode: "cash", amount: 4500 }]);
     assert.equal(await stockUnits(), before - 15);
+    // Ninety tablets less the fifteen, as the list first shows it.
+    await inventoryShows("7 strips + 5 tablets");
     await openBill(wrong);
     await click(driver, "#bill-cancel");
     await shown(driver, "#cancel-bill");
     assert.equal(await prop(driver, "#cancel-bill-confirm", "disabled"), true, "no reason yet");
     await click(driver, '#cancel-bill [aria-pressed="false"]:nth-child(2)');
     assert.equal(await prop(driver, "#cancel-reason", "value"), "Billed twice");
-    await screenshot(driver, "returns-cancel-dialog");
+    await shots("returns-cancel-dialog");
     await click(driver, "#cancel-bill-confirm");
     await toast(`Cancelled ${wrong.sale.bill_no}. Stock and khata are back as before.`);
     await gone(driver, "#cancel-bill");
     assert.equal(await textOf(driver, '[data-screen="bill"] [role="alert"]'), "Cancelled: Billed twice");
     assert.equal((await driver.findElements(css("#bill-cancel, #bill-return"))).length, 0);
     assert.equal(await stockUnits(), before);
+    await inventoryShows("9 strips");
   });
 
   step("a drawer short by ₹50 is refused without a note and closed with one", "close", async () => {
@@ -183,7 +185,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await fill(driver, "#dc-counted", "486");
     assert.match(await textOf(driver, "#dc-difference"), /Short\s*₹50\.00/);
     await fill(driver, "#dc-kept", "400");
-    await screenshot(driver, "dayclose-short");
+    await shots("dayclose-short");
     await click(driver, "#dc-submit");
     assert.equal(await textOf(driver, "#dc-error"), "The drawer is short by ₹50.00 — say why in the note");
     await fill(driver, "#dc-note", "Change given twice to one customer");
@@ -191,14 +193,14 @@ describe("returns, a cancelled bill and the day close", () => {
     await toast("Day closed — short by ₹50.00");
     await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "the slip was not printed");
     await shown(driver, "#backup-offer");
-    await screenshot(driver, "dayclose-backup-offer");
+    await shots("dayclose-backup-offer");
     await click(driver, "#backup-offer-run");
     await toast("Backed up and checked");
     await gone(driver, "#backup-offer");
     await gone(driver, '[data-backup-alert="stale"]');
     await shown(driver, "[data-closed-card]");
     assert.equal(await textOf(driver, "#dc-closed-variance"), "₹50.00");
-    await screenshot(driver, "dayclose-closed");
+    await shots("dayclose-closed");
   });
 
   step("the day is closed again with the missing note found", "reclose", async () => {
@@ -217,6 +219,8 @@ describe("returns, a cancelled bill and the day close", () => {
     await shown(driver, "[data-closed-card]");
     assert.match(await textOf(driver, "[data-closed-card]"), /closed again/);
     assert.match(await textOf(driver, "#dc-past"), /· again/);
-    await screenshot(driver, "dayclose-reclosed");
+    await shots("dayclose-reclosed");
+    await setWindowSize(driver, 1600, 1000);
+    await shots("dayclose-reclosed-large");
   });
 });

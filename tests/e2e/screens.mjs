@@ -3,7 +3,9 @@ import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { By, Key, error } from "selenium-webdriver";
+import assert from "node:assert/strict";
 import { artifacts } from "./driver.mjs";
+import { lowContrastTexts } from "./page_checks.mjs";
 
 // Long enough for a password hash on a busy two-core machine; a screen change is far quicker.
 export const SLOW_MS = 30_000;
@@ -111,6 +113,17 @@ export async function screenshot(driver, name) {
   writeFileSync(join(artifacts, `${name}.png`), png);
 }
 
+// Keeps <name>-light.png and <name>-dark.png, each once the small text under `root` reads well
+// in that theme; the light theme is put back afterwards.
+export async function themedScreenshots(driver, name, root = "main") {
+  for (const mode of ["light", "dark"]) {
+    await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);
+    assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the ${mode} theme`);
+    await screenshot(driver, `${name}-${mode}`);
+  }
+  await driver.executeScript(`document.body.dataset.mode = "light"`);
+}
+
 // Gives the window this inner size and waits until the page has it: a screenshot or a layout
 // check taken before then sees the old size.
 export async function setWindowSize(driver, width, height) {
@@ -144,7 +157,7 @@ export function chainedSteps(driverOf, prefix) {
     test(name, async (t) => {
       if (halted) return t.skip("an earlier step failed");
       try {
-        await body();
+        await body(t);
       } catch (failure) {
         halted = process.env.RV_E2E_GO_ON !== "1";
         await screenshot(driverOf(), `${prefix}-failed-${shot}`).catch(() => {});

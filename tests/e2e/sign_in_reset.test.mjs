@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHmac } from "node:crypto";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { chainedSteps, click, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { chainedSteps, click, fill, gone, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
 import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", reset: "after-reset-99" };
@@ -96,10 +96,7 @@ describe("support-assisted admin reset", () => {
   });
 
   step("the owner signs in with the new password", "sign-in", async () => {
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.reset);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.reset);
     await screenshot(driver, "reset-05-signed-in");
   });
 });

@@ -160,5 +160,39 @@ TEST_F(DayCloseTest, ClosingAgainRewritesTheDayAndTheFloatOpensTheNextDay) {
   EXPECT_EQ(list->front(), *again);
 }
 
+TEST(DayCloseWire, ACloseByAUserWhoseNameIsGoneIsWrittenWithEveryKeyInOrder) {
+  storage::DayClose d;
+  d.id = *storage::parse_row_id("0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f505");
+  d.version = 2;
+  d.close_date = "2026-12-17";
+  d.opening_cash = 50000;
+  d.bills = 3;
+  d.sales_total = 69000;
+  d.cash = 33500;
+  d.upi = 23500;
+  d.credit_given = 12000;
+  d.collected = 3000;
+  d.collected_cash = 3000;
+  d.refunded = 2400;
+  d.refunded_cash = 2400;
+  d.paid_out_cash = 1000;
+  d.expected_cash = 83100;
+  d.counted_cash = 78100;
+  d.variance = -5000;
+  d.kept_cash = 40000;
+  d.note = "Change given twice";
+  d.closed_at = 1765000000000;
+  d.reclosed = true;
+  std::string out;
+  storage::serialize_day_close(out, d);
+  EXPECT_EQ(out,
+            R"({"id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f505","version":2,"close_date":"2026-12-17",)"
+            R"("opening_cash":50000,"bills":3,"sales_total":69000,"cash":33500,"upi":23500,"card":0,)"
+            R"("credit_given":12000,"collected":3000,"collected_cash":3000,"refunded":2400,)"
+            R"("refunded_cash":2400,"paid_out_cash":1000,"expected_cash":83100,"counted_cash":78100,)"
+            R"("variance":-5000,"kept_cash":40000,"note":"Change given twice","closed_by":"",)"
+            R"("closed_at":1765000000000,"reclosed":true})");
+}
+
 }  // namespace
 }  // namespace rv::app

@@ -289,12 +289,13 @@ AppResult<std::vector<ReturnableLine>> find_returnable_lines(AppState& app, cons
     return std::unexpected(validation_error("Search text is too long"));
   }
   const std::string_view q = domain::trim_unicode(in.q);
+  // The medicines' units are read for the lines kept only, not for every line of the supplier.
   std::string sql =
-      "SELECT l.id, p.id, p.grn_no, p.invoice_no, p.received_date, l.medicine_id, l.batch_id, "
-      "l.name, l.batch_no, l.expiry, l.pack_size, m.pack_unit, m.loose_unit, l.rate, l.gst_bp, "
-      "min(l.units - l.returned_units, b.qty_units) "
+      "SELECT l.id AS line_id, p.id AS purchase_id, p.grn_no, p.invoice_no, p.received_date, l.medicine_id, "
+      "l.batch_id, l.name, l.batch_no, l.expiry, l.pack_size, l.rate, l.gst_bp, "
+      "min(l.units - l.returned_units, b.qty_units) AS returnable "
       "FROM purchases p JOIN purchase_lines l ON l.purchase_id = p.id "
-      "JOIN batches b ON b.id = l.batch_id JOIN medicines m ON m.id = l.medicine_id "
+      "JOIN batches b ON b.id = l.batch_id "
       "WHERE p.supplier_id = ?1 AND p.status = 'posted' AND p.deleted_at IS NULL "
       "AND l.deleted_at IS NULL AND l.units > l.returned_units AND b.qty_units > 0";
   if (!q.empty()) {
@@ -304,6 +305,12 @@ AppResult<std::vector<ReturnableLine>> find_returnable_lines(AppState& app, cons
   }
   if (!in.expiring_by.empty()) sql += " AND l.expiry <= ?3";
   sql += " ORDER BY l.expiry, l.name COLLATE NOCASE, p.received_date DESC LIMIT ?4";
+  sql = fmt::format(
+      "SELECT r.line_id, r.purchase_id, r.grn_no, r.invoice_no, r.received_date, r.medicine_id, r.batch_id, "
+      "r.name, r.batch_no, r.expiry, r.pack_size, m.pack_unit, m.loose_unit, r.rate, r.gst_bp, r.returnable "
+      "FROM ({}) r JOIN medicines m ON m.id = r.medicine_id "
+      "ORDER BY r.expiry, r.name COLLATE NOCASE, r.received_date DESC",
+      sql);
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto rows = [&]() -> storage::StorageResult<std::vector<ReturnableLine>> {

@@ -400,5 +400,41 @@ TEST_F(PurchaseReturnTest, ReturnableLinesAreWhatIsLeftOnTheShelfFromLiveBills) 
             "Search text is too long");
 }
 
+TEST_F(PurchaseReturnTest, ReturnableLinesGoBySoonestExpiryThenNameThenNewestBillAtMost300) {
+  auto line = [](const storage::RowId& medicine_id, std::string batch_no, std::string expiry) {
+    PurchaseLineInput l = one_pack(medicine_id);
+    l.batch_no = std::move(batch_no);
+    l.expiry = std::move(expiry);
+    return l;
+  };
+  const auto syrup = medicine(gst_fields("b syrup", 1, 1200));
+  const auto tab = medicine(gst_fields("A tab", 1, 1200));
+  const auto drops = medicine(gst_fields("C drops", 1, 1200));
+  PurchaseInput older = bill_input(seller.id, {line(syrup, "S1", "12/30"), line(tab, "T1", "12/30"),
+                                               line(drops, "D1", "06/30")});
+  older.invoice_no = "inv-old";
+  ASSERT_TRUE(post_purchase(app(), actor_, PurchaseArgs{older}).has_value());
+  bought(seller, line(syrup, "S2", "12/30"), "inv-new");
+  {
+    auto db = lock_db(app());
+    ASSERT_TRUE((*db)->execute("UPDATE purchases SET received_date = ?1 WHERE invoice_no = 'inv-old'",
+                               date_in_days(-1)));
+  }
+  std::vector<std::string> batches;
+  for (const ReturnableLine& r : returnable()) batches.push_back(r.batch_no);
+  EXPECT_EQ(batches, (std::vector<std::string>{"D1", "T1", "S2", "S1"}));
+
+  std::vector<PurchaseLineInput> many;
+  for (int i = 0; i < 300; ++i) many.push_back(line(dolo, fmt::format("M{:03}", i), "12/31"));
+  PurchaseInput big = bill_input(seller.id, std::move(many));
+  big.invoice_no = "inv-big";
+  auto posted_big = post_purchase(app(), actor_, PurchaseArgs{big});
+  ASSERT_TRUE(posted_big.has_value()) << refusal(posted_big);
+  const std::vector<ReturnableLine> capped = returnable();
+  ASSERT_EQ(capped.size(), 300U);
+  EXPECT_EQ(capped[3].batch_no, "S1") << "the soonest expiring come before the cap";
+  EXPECT_TRUE(capped.back().batch_no.starts_with("M"));
+}
+
 }  // namespace
 }  // namespace rv::app

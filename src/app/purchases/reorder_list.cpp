@@ -11,30 +11,41 @@
 namespace rv::app {
 namespace {
 
+// Each levelled medicine's stock is summed once, from the in-stock batches' index (a batch
+// never holds less than nothing, so leaving out the empty ones changes no sum), beside what the
+// medicines' stock index holds; the rest of a medicine is read for the listed ones only. The latest paid
+// line of a medicine is sought through that medicine's own lines, and only where it matters:
+// with a supplier, for every medicine low on stock; without one, for the 500 listed.
 constexpr std::string_view kReorderSql =
-    "WITH stock AS (\n"
-    "  SELECT m.id, m.name, m.manufacturer, m.pack_label, m.pack_size, m.reorder_units,\n"
+    "WITH stock AS MATERIALIZED (\n"
+    "  SELECT m.id, m.name, m.pack_size, m.reorder_units,\n"
     "    coalesce((SELECT sum(b.qty_units) FROM batches b WHERE b.medicine_id = m.id\n"
-    "      AND b.deleted_at IS NULL AND b.expiry >= ?1), 0) AS units\n"
+    "      AND b.qty_units > 0 AND b.deleted_at IS NULL AND b.expiry >= ?1), 0) AS units\n"
     "  FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 AND m.reorder_units > 0),\n"
-    "last AS (\n"
-    "  SELECT l.medicine_id, p.supplier_id, p.supplier_name, l.rate,\n"
-    "    row_number() OVER (PARTITION BY l.medicine_id ORDER BY p.received_date DESC, p.created_at DESC) AS n\n"
-    "  FROM purchase_lines l JOIN purchases p ON p.id = l.purchase_id\n"
-    "  WHERE p.status = 'posted' AND l.qty > 0),\n"
+    "listed AS MATERIALIZED (\n"
+    "  SELECT s.* FROM stock s\n"
+    "  WHERE s.units <= s.reorder_units AND (?2 = '' OR (\n"
+    "    SELECT p.supplier_id FROM purchase_lines l JOIN purchases p ON p.id = l.purchase_id\n"
+    "    WHERE l.medicine_id = s.id AND p.status = 'posted' AND l.qty > 0\n"
+    "    ORDER BY p.received_date DESC, p.created_at DESC LIMIT 1) = ?2)\n"
+    "  ORDER BY (s.units * 1.0 / s.reorder_units), s.name COLLATE NOCASE\n"
+    "  LIMIT 500),\n"
     "ordered AS (\n"
     "  SELECT ol.medicine_id, sum(max(ol.qty - ol.received, 0)) AS packs\n"
     "  FROM purchase_order_lines ol JOIN purchase_orders o ON o.id = ol.po_id\n"
     "  WHERE o.status IN ('open','partial') AND ol.deleted_at IS NULL AND o.deleted_at IS NULL\n"
     "  GROUP BY ol.medicine_id)\n"
-    "SELECT s.id, s.name, s.manufacturer, s.pack_label, s.pack_size, s.units, s.reorder_units,\n"
-    "  l.supplier_id, l.supplier_name, l.rate, coalesce(o.packs, 0)\n"
-    "FROM stock s\n"
-    "LEFT JOIN last l ON l.medicine_id = s.id AND l.n = 1\n"
+    "SELECT s.id, s.name, m.manufacturer, m.pack_label, s.pack_size, s.units, s.reorder_units,\n"
+    "  p.supplier_id, p.supplier_name, l.rate, coalesce(o.packs, 0)\n"
+    "FROM listed s\n"
+    "JOIN medicines m ON m.id = s.id\n"
+    "LEFT JOIN purchase_lines l ON l.id = (\n"
+    "  SELECT l2.id FROM purchase_lines l2 JOIN purchases p2 ON p2.id = l2.purchase_id\n"
+    "  WHERE l2.medicine_id = s.id AND p2.status = 'posted' AND l2.qty > 0\n"
+    "  ORDER BY p2.received_date DESC, p2.created_at DESC LIMIT 1)\n"
+    "LEFT JOIN purchases p ON p.id = l.purchase_id\n"
     "LEFT JOIN ordered o ON o.medicine_id = s.id\n"
-    "WHERE s.units <= s.reorder_units AND (?2 = '' OR l.supplier_id = ?2)\n"
-    "ORDER BY (s.units * 1.0 / s.reorder_units), s.name COLLATE NOCASE\n"
-    "LIMIT 500";
+    "ORDER BY (s.units * 1.0 / s.reorder_units), s.name COLLATE NOCASE";
 
 storage::StorageResult<ReorderLine> map_reorder_row(const storage::Stmt& s) {
   ReorderLine line;

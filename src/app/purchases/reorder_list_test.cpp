@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include <fmt/format.h>
+
 #include "app/purchases/purchase_test_fixture.hpp"
 
 namespace rv::app {
@@ -66,6 +68,14 @@ class ReorderListTest : public PurchaseTest {
     for (auto& r : rows.value_or(std::vector<ReorderLine>{})) by_name[r.name] = r;
     return by_name;
   }
+  std::vector<std::string> names(std::optional<storage::RowId> supplier = std::nullopt) {
+    auto db = lock_db(app());
+    auto rows = load_reorder_list(**db, today_text(), supplier);
+    EXPECT_TRUE(rows) << (rows ? "" : storage::describe_storage_error(rows.error()));
+    std::vector<std::string> out;
+    for (auto& r : rows.value_or(std::vector<ReorderLine>{})) out.push_back(r.name);
+    return out;
+  }
 };
 
 TEST_F(ReorderListTest, ListsUnexpiredStockAtOrBelowTheLevel) {
@@ -115,6 +125,27 @@ TEST_F(ReorderListTest, LastSupplierAndPacksStillOnOrder) {
 
   EXPECT_EQ(list(apollo.id).size(), 1U);
   EXPECT_TRUE(list(medplus.id).empty());
+}
+
+TEST_F(ReorderListTest, EmptiestFirstThenByNameAtMost500AndTheSupplierChosenBeforeTheCap) {
+  const Supplier medplus = supplier("Medplus");
+  batch(low("Half", 10), "H", date_in_days(30), 5);
+  batch(low("third", 30), "T", date_in_days(30), 10);
+  const auto late = low("Late", 10);
+  batch(late, "L", date_in_days(30), 9);
+  bought(late, medplus, date_in_days(-3), 3000);
+  low("b empty", 10);
+  low("A empty", 10);
+  low("C empty", 10);
+
+  EXPECT_EQ(names(), (std::vector<std::string>{"A empty", "b empty", "C empty", "third", "Half", "Late"}));
+
+  for (int i = 0; i < 500; ++i) low(fmt::format("Empty {:03}", i), 10);
+  const std::vector<std::string> all = names();
+  ASSERT_EQ(all.size(), 500U);
+  EXPECT_EQ(all.front(), "A empty");
+  EXPECT_EQ(all.back(), "Empty 496");
+  EXPECT_EQ(names(medplus.id), std::vector<std::string>{"Late"}) << "the 509th of the whole list";
 }
 
 }  // namespace

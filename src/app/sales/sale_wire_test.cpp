@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/sales/sale_return_wire.hpp"
 #include "app/wire/line_inputs.hpp"
 #include "app/wire/reader.hpp"
 
@@ -67,6 +68,36 @@ TEST(SaleWire, LinesAndPayments) {
   out.clear();
   app::wire::write_result(out, std::vector<SalePayment>{{domain::PaymentMode::Credit, 500, ""}});
   EXPECT_EQ(out, R"([{"mode":"credit","amount":500,"reference":""}])");
+}
+
+TEST(SaleWire, AReturnWhollyOffTheKhataHasNoRefundMode) {
+  SaleReturn r;
+  r.id = id_of("0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f504");
+  r.return_no = "PHR/2526/000001";
+  r.return_date = "2026-12-17";
+  r.created_at = 1765000000000;
+  r.sale_id = id_of("0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f501");
+  r.bill_no = "PH/2526/000001";
+  r.bill_date = "2026-11-30";
+  r.credit_note = true;
+  r.reason = "Extra quantity";
+  r.totals = {600, 0, 600, 0, 0, 0, 0, 600};
+  r.to_khata = 600;
+  r.lines = {{2, id_of("0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f502"), id_of("0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f503"), "Dolo 650", "B1",
+              2, false, {600, 0, 600, 0, 0, 0, 600}}};
+  std::string out;
+  serialize_sale_return(out, r);
+  EXPECT_EQ(out,
+            R"({"id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f504","return_no":"PHR/2526/000001",)"
+            R"("return_date":"2026-12-17","created_at":1765000000000,"by_name":null,)"
+            R"("sale_id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f501","bill_no":"PH/2526/000001",)"
+            R"("bill_date":"2026-11-30","credit_note":true,"reason":"Extra quantity",)"
+            R"("totals":{"gross":600,"discount":0,"taxable":600,"cgst":0,"sgst":0,"igst":0,"round_off":0,"total":600},)"
+            R"("to_khata":600,"refunded":0,"refund_mode":null,)"
+            R"("lines":[{"line":2,"medicine_id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f502",)"
+            R"("batch_id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f503","name":"Dolo 650","batch_no":"B1",)"
+            R"("units":2,"restock":false,"calc":{"gross":600,"discount":0,"taxable":600,"cgst":0,"sgst":0,)"
+            R"("igst":0,"total":600}}]})");
 }
 
 }  // namespace

@@ -6,20 +6,37 @@ export interface SheetShop {
   shop_name: string;
   address: string;
   phone: string;
+  gst_mode?: string;
+  gstin?: string;
+  logo_data_url?: string;
+  bill_accent?: string;
+}
+
+/** The ink of the shop's chosen accent, and its light tint for filled bands. */
+export function accentColours(accent: string | undefined): { ink: string; tint: string } {
+  if (accent === "blue") return { ink: "#1a44c8", tint: "#eef4ff" };
+  if (accent === "black") return { ink: "#000000", tint: "#f1f5f9" };
+  return { ink: "#15803d", tint: "#ecfdf3" };
 }
 
 export const SHEET_STYLE = { fontFamily: "Poppins, 'Segoe UI', Arial, sans-serif", fontSize: "9pt", color: "#0f172a" } as const;
 
 export function SheetHead({ shop, title, number, date }: { shop: SheetShop; title: string; number?: string; date: ReactNode }) {
+  const { ink } = accentColours(shop.bill_accent);
+  const gstin = shop.gst_mode !== "unregistered" && shop.gstin ? `GSTIN ${shop.gstin}` : "";
+  const contact = [shop.phone, gstin].filter((t) => t !== "").join(" · ");
   return (
-    <div style={{ display: "flex", justifyContent: "space-between", borderBottom: "2px solid #0f172a", paddingBottom: 6 }}>
-      <div>
-        <div style={{ fontWeight: 700, fontSize: "14pt" }}>{shop.shop_name}</div>
-        <div style={{ whiteSpace: "pre-line" }}>{shop.address}</div>
-        {shop.phone && <div>{shop.phone}</div>}
+    <div style={{ display: "flex", justifyContent: "space-between", borderBottom: `2px solid ${ink}`, paddingBottom: 6 }}>
+      <div style={{ display: "flex", gap: 8, alignItems: "flex-start" }}>
+        {shop.logo_data_url && <img src={shop.logo_data_url} alt="" style={{ maxHeight: 48, maxWidth: 96 }} />}
+        <div>
+          <div style={{ fontWeight: 700, fontSize: "14pt" }}>{shop.shop_name}</div>
+          <div style={{ whiteSpace: "pre-line" }}>{shop.address}</div>
+          {contact && <div>{contact}</div>}
+        </div>
       </div>
       <div style={{ textAlign: "right" }}>
-        <div style={{ fontWeight: 700, fontSize: "12pt" }}>{title.toUpperCase()}</div>
+        <div style={{ fontWeight: 700, fontSize: "12pt", color: ink }}>{title.toUpperCase()}</div>
         {number && <div style={{ fontWeight: 600 }}>No. {number}</div>}
         <div>Date {date}</div>
       </div>

@@ -21,6 +21,17 @@ const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
 const toasts = () => Array.from(document.querySelectorAll("[data-toast]")).map((t) => t.textContent).join(" | ");
 const key = (k: string, target: Element = document.activeElement ?? document.body) => fireEvent.keyDown(target, { key: k });
 
+/** The counter with one line of Dolo taken from the search. */
+async function mountWithDolo() {
+  const view = mount();
+  await waitFor(() => expect(called("list_drafts").length).toBe(1));
+  fireEvent.change(byId("counter-search"), { target: { value: "dolo" } });
+  await screen.findByText("Dolo 650", { selector: "[data-search-row] *" });
+  key("Enter", byId("counter-search"));
+  await waitFor(() => expect(byId("qty-0")).toBeTruthy());
+  return view;
+}
+
 /** A promise the test settles itself, for answers that come late. */
 function later<T>() {
   let settle!: (v: T) => void;
@@ -114,17 +125,37 @@ describe("the counter", () => {
   });
 
   it("an edit made just before F2 reaches the held copy before the next bill starts", async () => {
-    mount();
-    await waitFor(() => expect(called("list_drafts").length).toBe(1));
-    fireEvent.change(byId("counter-search"), { target: { value: "dolo" } });
-    await screen.findByText("Dolo 650", { selector: "[data-search-row] *" });
-    key("Enter", byId("counter-search"));
-    await waitFor(() => expect(byId("qty-0")).toBeTruthy());
+    await mountWithDolo();
     fireEvent.change(byId("qty-0"), { target: { value: "3" } });
     key("F2", document.body);
     await waitFor(() => expect(byId("counter-started").textContent).toBe("New bill"));
     const held = called("save_draft").map((a) => JSON.parse((a.draft as { payload: string }).payload) as { lines: { units: number }[] });
     expect(held.at(-1)?.lines.map((l) => l.units)).toEqual([30]);
+  });
+
+  it("an edit made just before leaving the counter reaches the held copy", async () => {
+    const view = await mountWithDolo();
+    fireEvent.change(byId("qty-0"), { target: { value: "2+5" } });
+    view.unmount();
+    await waitFor(() => expect(called("save_draft").length).toBeGreaterThan(0));
+    const held = JSON.parse((called("save_draft").at(-1)!.draft as { payload: string }).payload) as { lines: { units: number }[] };
+    expect(held.lines.map((l) => l.units)).toEqual([25]);
+  });
+
+  it("a save waits for the quote of the bill on screen and sends that quote's total", async () => {
+    await mountWithDolo();
+    await waitFor(() => expect(byId("counter-total").textContent).toBe("₹30.00"));
+    fireEvent.change(byId("qty-0"), { target: { value: "2" } });
+    key("F10", document.body);
+    await waitFor(() => expect(toasts()).toContain("Still checking the bill — try again in a moment"));
+    expect(called("post_bill")).toHaveLength(0);
+
+    core.post_bill = ({ input }) => ({ sale: { id: "s1", bill_no: "PH/2627/000001", totals: { grand_total: (input as { expected_total: number }).expected_total } } });
+    await waitFor(() => expect(byId("counter-total").textContent).toBe("₹60.00"));
+    await waitFor(() => expect(document.body.textContent).not.toContain("checking…"));
+    key("F10", document.body);
+    await waitFor(() => expect(called("post_bill")).toHaveLength(1));
+    expect(called("post_bill")[0]!.input).toMatchObject({ expected_total: 6000, lines: [{ units: 20 }] });
   });
 
   it("F4 pressed just after F2 keeps the focus in the customer field", async () => {

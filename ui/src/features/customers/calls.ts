@@ -1,5 +1,5 @@
 import type { Caller } from "../../lib/api";
-import type { SheetShop } from "../../lib/printSheet";
+import type { ShopSettings } from "../shop-settings/calls";
 
 /** What `save_customer` takes of a customer; the limit in paise. */
 export interface CustomerInput {
@@ -64,11 +64,11 @@ export interface KhataReceipt {
   note: string;
   customer: Customer;
   received_by: string;
-  shop: SheetShop;
+  shop: ShopSettings;
 }
 
 export interface StatementPrint {
-  shop: SheetShop;
+  shop: ShopSettings;
   printed_by: string;
   today: string;
   statement: KhataStatement;

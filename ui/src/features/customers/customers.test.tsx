@@ -3,6 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore, Refusal } from "../../test/fakeCore";
+import { sampleSettings } from "../../test/settings";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
 import { PERMISSIONS } from "../session/types";
@@ -188,7 +189,7 @@ describe("customer bills and prints", () => {
 
   it("lays the statement out with the period, the brought-forward row and what is due", () => {
     const print = (from: string, to: string, closing: number): StatementPrint => ({
-      shop: { shop_name: "Sree Medicals", address: "Aluva", phone: "" }, printed_by: "Meera", today: "2026-03-15",
+      shop: sampleSettings({ address: "Aluva", phone: "" }), printed_by: "Meera", today: "2026-03-15",
       statement: {
         customer: customer(), from, to, opening: 20_000, closing, debits: 50_000, credits: 10_000,
         rows: [{ date: "2026-03-10", at: 0, kind: "payment", amount: -10_000, mode: "upi", note: "ref 44", reference: "SMRC/25-26/000001",
@@ -209,13 +210,13 @@ describe("customer bills and prints", () => {
 
   it("prints the statement of the period shown and the receipt after a collection", async () => {
     core.statement_print = ({ from }) => ({
-      shop: { shop_name: "Sree Medicals", address: "", phone: "" }, printed_by: "Meera", today: "2026-03-15",
+      shop: sampleSettings({ address: "", phone: "" }), printed_by: "Meera", today: "2026-03-15",
       statement: { customer: stored, from, to: "", opening: 0, rows: [], closing: stored.balance, debits: 0, credits: 0 },
     });
     core.print_page = () => null;
     core.collect_khata = ({ input }) => ({
       receipt_no: "SMRC/25-26/000002", date: "2026-03-15", amount: (input as { amount: number }).amount, mode: "card", note: "",
-      customer: customer({ balance: 23_450 }), received_by: "Meera", shop: { shop_name: "Sree Medicals", address: "", phone: "" },
+      customer: customer({ balance: 23_450 }), received_by: "Meera", shop: sampleSettings({ address: "", phone: "" }),
     });
     document.body.insertAdjacentHTML("beforeend", "<div id='print-root'></div>");
     mount(<CustomerPage id={ID} />);

@@ -1,13 +1,14 @@
 // The khata statement and the payment receipt as printed sheets.
 import type { ReactNode } from "react";
 import { formatIsoDate, formatMoney } from "../../lib/formats";
-import { printDocument, type PageSetup } from "../../lib/print";
+import { printDocument } from "../../lib/print";
 import { SHEET_CELL, SHEET_NUMBER, SHEET_STYLE, SheetHead, SheetTable } from "../../lib/printSheet";
 import type { Caller } from "../../lib/api";
+import { printBillKind } from "../printing/billKindPrint";
+import { documentPageSetup, printerAdjustment } from "../printing/pageSetups";
+import { Row, Separator, ThermalDocument } from "../printing/thermalPieces";
 import { statementPrint, type KhataReceipt, type StatementPrint } from "./calls";
 import { KHATA_KIND_LABEL, MODE_LABEL } from "./format";
-
-const SHEET: PageSetup = { size: "210mm 297mm", margin: "10mm 12mm" };
 
 const money = (paise: number) => formatMoney(paise).replace("₹", "");
 const cell = SHEET_CELL;
@@ -77,21 +78,40 @@ export function StatementSheet({ print }: { print: StatementPrint }) {
   );
 }
 
-export function ReceiptSheet({ receipt }: { receipt: KhataReceipt }) {
-  const r = receipt;
-  const rows: [string, ReactNode][] = [
+function receiptRows(r: KhataReceipt): [string, ReactNode][] {
+  return [
     ["Received from", <b>{r.customer.name}</b>],
     ...(r.customer.phone ? [["Phone", r.customer.phone] as [string, string]] : []),
     ["Amount", <b>₹{money(r.amount)}</b>],
     ["By", `${MODE_LABEL[r.mode]}${r.note ? ` · ${r.note}` : ""}`],
     ["Still due", `₹${money(Math.max(r.customer.balance, 0))}`],
   ];
+}
+
+const receivedBy = (r: KhataReceipt) => <div style={{ color: "#64748b" }}>Received by {r.received_by}</div>;
+
+export function ReceiptThermal({ receipt: r }: { receipt: KhataReceipt }) {
+  return (
+    <ThermalDocument shop={r.shop} title="Payment receipt" kind="receipt">
+      <Separator />
+      <div>No: {r.receipt_no}</div>
+      <div>Date: {formatIsoDate(r.date)}</div>
+      <Separator />
+      {receiptRows(r).map(([label, value]) => (
+        <Row key={label} label={label} value={value} />
+      ))}
+      {receivedBy(r)}
+    </ThermalDocument>
+  );
+}
+
+export function ReceiptSheet({ receipt: r }: { receipt: KhataReceipt }) {
   return (
     <div style={SHEET_STYLE} data-sheet="receipt">
       <SheetHead shop={r.shop} title="Payment receipt" number={r.receipt_no} date={formatIsoDate(r.date)} />
       <table style={{ maxWidth: 360, lineHeight: 1.7, marginTop: 8 }}>
         <tbody>
-          {rows.map(([label, value]) => (
+          {receiptRows(r).map(([label, value]) => (
             <tr key={label}>
               <td style={{ paddingRight: 16 }}>{label}</td>
               <td>{value}</td>
@@ -99,7 +119,7 @@ export function ReceiptSheet({ receipt }: { receipt: KhataReceipt }) {
           ))}
         </tbody>
       </table>
-      <p style={{ color: "#64748b", marginTop: 8 }}>Received by {r.received_by}</p>
+      <div style={{ marginTop: 8 }}>{receivedBy(r)}</div>
     </div>
   );
 }
@@ -107,9 +127,9 @@ export function ReceiptSheet({ receipt }: { receipt: KhataReceipt }) {
 /** Asks for the statement of the period and prints it on the document printer. */
 export async function printStatement(api: Caller, customerId: string, from: string): Promise<void> {
   const print = await statementPrint(api, customerId, from);
-  await printDocument(<StatementSheet print={print} />, SHEET, null, "document");
+  await printDocument(<StatementSheet print={print} />, documentPageSetup(print.shop), printerAdjustment(print.shop), "document");
 }
 
 export async function printReceipt(receipt: KhataReceipt): Promise<void> {
-  await printDocument(<ReceiptSheet receipt={receipt} />, SHEET, null, "bill");
+  await printBillKind(receipt.shop, { thermal: <ReceiptThermal receipt={receipt} />, sheet: <ReceiptSheet receipt={receipt} /> });
 }

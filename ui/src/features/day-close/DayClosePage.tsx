@@ -3,7 +3,6 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Lock, Printer } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, parseRupees, todayIst } from "../../lib/formats";
-import { printDocument } from "../../lib/print";
 import { Badge, Button, Card, cx, ErrorBox, Field, Loading, PageHeader, TextArea, TextInput, useToast } from "../../lib/kit";
 import { BackupOffer } from "../backup/BackupOffer";
 import { useSession } from "../session/SessionContext";
@@ -19,13 +18,7 @@ import {
   type DayClose,
   type DayClosePreview,
 } from "./calls";
-import { DayCloseSlip } from "./DayCloseSlip";
-
-const SLIP_PAGE = { size: "A4", margin: "12mm" };
-
-export function printSlip(close: DayClose, shop: ShopSettings) {
-  return printDocument(<DayCloseSlip close={close} shop={shop} />, SLIP_PAGE, null, "bill");
-}
+import { printSlip } from "./DayCloseSlip";
 
 function Row({ label, value, note, bold, id }: { label: string; value: string; note?: string; bold?: boolean; id?: string }) {
   return (

@@ -1,6 +1,8 @@
 import type { ShopSettings } from "../shop-settings/calls";
 import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
+import { printBillKind } from "../printing/billKindPrint";
+import { Row as ThermalRow, Separator, SignLine, ThermalDocument } from "../printing/thermalPieces";
 import type { DayClose } from "./calls";
 
 const money = (paise: number) => formatMoney(paise).replace("₹", "");
@@ -33,10 +35,64 @@ function Rows({ caption, rows }: { caption: string; rows: Row[] }) {
   );
 }
 
+export function counterRows(close: DayClose): Row[] {
+  return [
+    ["Bills", String(close.bills)],
+    ["Sales", money(close.sales_total)],
+    ["Cash", money(close.cash), true],
+    ["UPI", money(close.upi), true],
+    ["Card", money(close.card), true],
+    ["On khata", money(close.credit_given), true],
+    ["Khata collected", money(close.collected)],
+    ["of it in cash", money(close.collected_cash), true],
+    ["Refunds", money(close.refunded)],
+    ["of it in cash", money(close.refunded_cash), true],
+    ["Cash paid to suppliers", money(close.paid_out_cash)],
+  ];
+}
+
+export function drawerRows(close: DayClose): Row[] {
+  const v = close.variance;
+  return [
+    ["Opening cash", money(close.opening_cash)],
+    ["Expected in drawer", money(close.expected_cash)],
+    ["Counted", money(close.counted_cash), false, true],
+    [v === 0 ? "Matches" : v > 0 ? "Over" : "Short", money(Math.abs(v)), false, v !== 0],
+    ["Kept for tomorrow", money(close.kept_cash)],
+    ["To bank / owner", money(close.counted_cash - close.kept_cash), false, true],
+  ];
+}
+
+/** Sub-rows keep their two leading spaces on the roll. */
+const rollRows = (rows: Row[]) =>
+  rows.map(([label, value, sub, bold], i) => <ThermalRow key={i} label={sub ? `  ${label}` : label} value={value} bold={bold} />);
+
+export function DayCloseThermal({ close, shop }: { close: DayClose; shop: ShopSettings }) {
+  return (
+    <ThermalDocument shop={shop} title="Day close" kind="day-close">
+      <div style={{ textAlign: "center" }}>
+        {formatIsoDate(close.close_date)} · closed by {close.closed_by || "—"}
+        {close.reclosed ? " (closed again)" : ""}
+      </div>
+      <Separator />
+      {rollRows(counterRows(close))}
+      <Separator />
+      {rollRows(drawerRows(close))}
+      {close.note && (
+        <>
+          <Separator />
+          <div>Note: {close.note}</div>
+        </>
+      )}
+      <Separator />
+      <SignLine text="Cashier: ____________" />
+      <SignLine text="Owner: ______________" />
+    </ThermalDocument>
+  );
+}
+
 /** The day-close slip as a sheet: the counter's figures beside the drawer's. */
 export function DayCloseSlip({ close, shop }: { close: DayClose; shop: ShopSettings }) {
-  const v = close.variance;
-  const drawerWord = v === 0 ? "Matches" : v > 0 ? "Over" : "Short";
   return (
     <div style={SHEET_STYLE} data-slip="day-close">
       <SheetHead shop={shop} title="Day close" date={formatIsoDate(close.close_date)} />
@@ -44,37 +100,16 @@ export function DayCloseSlip({ close, shop }: { close: DayClose; shop: ShopSetti
         Closed by {close.closed_by || "—"}
         {close.reclosed ? " · closed again" : ""}
       </p>
-      <div style={{ display: "flex", gap: 16 }}>
-        <Rows
-          caption="Counter"
-          rows={[
-            ["Bills", String(close.bills)],
-            ["Sales", money(close.sales_total)],
-            ["Cash", money(close.cash), true],
-            ["UPI", money(close.upi), true],
-            ["Card", money(close.card), true],
-            ["On khata", money(close.credit_given), true],
-            ["Khata collected", money(close.collected)],
-            ["of it in cash", money(close.collected_cash), true],
-            ["Refunds", money(close.refunded)],
-            ["of it in cash", money(close.refunded_cash), true],
-            ["Cash paid to suppliers", money(close.paid_out_cash)],
-          ]}
-        />
-        <Rows
-          caption="Cash drawer"
-          rows={[
-            ["Opening cash", money(close.opening_cash)],
-            ["Expected in drawer", money(close.expected_cash)],
-            ["Counted", money(close.counted_cash), false, true],
-            [drawerWord, money(Math.abs(v)), false, v !== 0],
-            ["Kept for tomorrow", money(close.kept_cash)],
-            ["To bank / owner", money(close.counted_cash - close.kept_cash), false, true],
-          ]}
-        />
+      <div style={{ display: "flex", gap: 16, alignItems: "flex-start" }}>
+        <Rows caption="Counter" rows={counterRows(close)} />
+        <Rows caption="Cash drawer" rows={drawerRows(close)} />
       </div>
       {close.note && <p>Note: {close.note}</p>}
       <Signatures names={["Cashier", "Owner"]} gap={40} />
     </div>
   );
+}
+
+export function printSlip(close: DayClose, shop: ShopSettings) {
+  return printBillKind(shop, { thermal: <DayCloseThermal close={close} shop={shop} />, sheet: <DayCloseSlip close={close} shop={shop} /> });
 }

@@ -136,3 +136,10 @@ export function medicineLabelRows(
     copies: Math.max(1, Math.ceil(b.qty_units / pack)),
   }));
 }
+
+/** The rows of a purchase's labels: one per bill line, a label for every pack received, free ones too. */
+export function purchaseLabelRows(
+  lines: { id: string; medicine_id: string; name: string; mrp: number; batch_no: string; expiry: string; qty: number; free: number }[],
+): LabelRow[] {
+  return lines.map((l) => ({ key: l.id, medicine_id: l.medicine_id, name: l.name, mrp: l.mrp, batch_no: l.batch_no, expiry: l.expiry, copies: l.qty + l.free }));
+}

@@ -1,13 +1,8 @@
 // The ruled invoice of A-size and custom sheets.
 import type { CSSProperties } from "react";
 import { formatDate, formatExpiry, lineQty } from "../../lib/formats";
+import { accentColours } from "../../lib/printSheet";
 import { type BillLine, type BillPrint, hasGst, licenceLine, money, payModeName, showsGstin } from "./billPayload";
-
-export function accentColours(accent: string | undefined): { ink: string; tint: string } {
-  if (accent === "blue") return { ink: "#1a44c8", tint: "#eef4ff" };
-  if (accent === "black") return { ink: "#000000", tint: "#f1f5f9" };
-  return { ink: "#15803d", tint: "#ecfdf3" };
-}
 
 const scaleOf = (pct: number | undefined) => (pct || 100) / 100;
 

@@ -1,22 +1,7 @@
 // The narrow receipt of thermal rolls (80 or 58 mm).
-import type { CSSProperties, ReactNode } from "react";
 import { formatDate, formatExpiry, lineQty } from "../../lib/formats";
 import { type BillPrint, hasGst, licenceLine, money, payModeName, scheduleTag, showsGstin } from "./billPayload";
-
-export function thermalStyle(narrow: boolean): CSSProperties {
-  return { fontFamily: "'Courier New', monospace", fontSize: narrow ? "7.5pt" : "8.5pt", color: "#000", lineHeight: 1.3 };
-}
-
-export const Separator = () => <div style={{ borderTop: "1px dashed #000", margin: "3px 0" }} />;
-
-export function Row({ label, value, bold, style }: { label: ReactNode; value: ReactNode; bold?: boolean; style?: CSSProperties }) {
-  return (
-    <div style={{ display: "flex", justifyContent: "space-between", gap: 6, fontWeight: bold ? 700 : undefined, ...style }}>
-      <span>{label}</span>
-      <span style={{ whiteSpace: "nowrap" }}>{value}</span>
-    </div>
-  );
-}
+import { Row, Separator, thermalStyle } from "./thermalPieces";
 
 export function ThermalBill({ print, qr }: { print: BillPrint; qr: string | null }) {
   const s = print.shop;

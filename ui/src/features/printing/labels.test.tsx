@@ -4,7 +4,7 @@ import { parsePageSize } from "../../lib/print";
 import { fakeCore, Refusal } from "../../test/fakeCore";
 import { renderScreen } from "../../test/screen";
 import { sampleSettings } from "../../test/settings";
-import { LabelDialog, medicineLabelRows, type LabelRow } from "./LabelDialog";
+import { LabelDialog, medicineLabelRows, purchaseLabelRows, type LabelRow } from "./LabelDialog";
 import { labelBaseSize, labelCount, labelDetails, labelPageSetup, rollRows } from "./labelSheet";
 import { barcodePicture } from "./PriceLabels";
 
@@ -69,6 +69,16 @@ describe("label rows of a medicine", () => {
   });
   it("gives a medicine without stock one label at its own MRP", () => {
     expect(medicineLabelRows(medicine, [])).toEqual([{ key: "m1", medicine_id: "m1", name: "Dolo 650", mrp: 3200, batch_no: null, expiry: null, copies: 1 }]);
+  });
+});
+
+describe("label rows of a purchase", () => {
+  it("gives each bill line a label for every pack received, free packs too", () => {
+    const line = { id: "l1", medicine_id: "m1", name: "Dolo 650", mrp: 3000, batch_no: "DL01", expiry: "2027-08-31", qty: 10, free: 2 };
+    expect(purchaseLabelRows([line, { ...line, id: "l2", qty: 5, free: 0 }])).toEqual([
+      { key: "l1", medicine_id: "m1", name: "Dolo 650", mrp: 3000, batch_no: "DL01", expiry: "2027-08-31", copies: 12 },
+      { key: "l2", medicine_id: "m1", name: "Dolo 650", mrp: 3000, batch_no: "DL01", expiry: "2027-08-31", copies: 5 },
+    ]);
   });
 });
 

@@ -1,11 +1,12 @@
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft } from "lucide-react";
+
 import { formatBp, formatDateTime, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { Button, Card, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, cx, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, useAttempt, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
 import { useSession } from "../session/SessionContext";
+import { LabelDialog, purchaseLabelRows } from "../printing/LabelDialog";
 import { DebitNotesTable } from "../purchase-returns/DebitNotesTable";
 import { cancelPurchase, purchaseDetail, purchaseKey, type PurchaseDetail } from "./calls";
 
@@ -150,11 +151,12 @@ function CancelDialog({ d, onClose }: { d: PurchaseDetail; onClose: () => void }
 export default function PurchasePage({ id = "" }: PageProps) {
   const { api, can } = useSession();
   const toast = useToast();
-  const [cancelling, setCancelling] = useState(false);
+  const [dialog, setDialog] = useState<"labels" | "cancel" | null>(null);
   const detail = useQuery({ queryKey: purchaseKey(id), queryFn: () => purchaseDetail(api, id) });
   const d = detail.data;
   const p = d?.purchase;
   const posted = p?.status === "posted";
+  const labelRows = useMemo(() => purchaseLabelRows(d?.lines ?? []), [d]);
 
   const actions = d && p && posted && can("purchases_write") && (
     <>
@@ -162,9 +164,12 @@ export default function PurchasePage({ id = "" }: PageProps) {
         id="purchase-cancel"
         variant="secondary"
         className={cx(d.cancel_blocked && "opacity-60")}
-        onClick={() => (d.cancel_blocked ? toast(d.cancel_blocked, "warning") : setCancelling(true))}
+        onClick={() => (d.cancel_blocked ? toast(d.cancel_blocked, "warning") : setDialog("cancel"))}
       >
         Cancel purchase
+      </Button>
+      <Button id="purchase-labels" variant="secondary" onClick={() => setDialog("labels")}>
+        Labels
       </Button>
       <Button variant="secondary" onClick={() => navigate(`preturn/new/${p.supplier_id}/${p.id}`)}>
         Return to supplier
@@ -174,9 +179,7 @@ export default function PurchasePage({ id = "" }: PageProps) {
 
   return (
     <div data-screen="purchase">
-      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
-        <ArrowLeft className="size-4" aria-hidden /> Back
-      </button>
+      <BackLink />
       <PageHeader
         title={p ? `Purchase ${p.grn_no}` : "Purchase"}
         subtitle={
@@ -216,7 +219,8 @@ export default function PurchasePage({ id = "" }: PageProps) {
           )}
         </div>
       )}
-      {d && cancelling && <CancelDialog d={d} onClose={() => setCancelling(false)} />}
+      {d && dialog === "cancel" && <CancelDialog d={d} onClose={() => setDialog(null)} />}
+      {p && <LabelDialog open={dialog === "labels"} rows={labelRows} title={`Labels for ${p.grn_no}`} onClose={() => setDialog(null)} />}
     </div>
   );
 }

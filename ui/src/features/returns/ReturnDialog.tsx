@@ -2,12 +2,11 @@ import { useEffect, useMemo, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatExpiry, formatMoney, formatQty, todayIst } from "../../lib/formats";
-import { printDocument } from "../../lib/print";
 import { Button, cx, Dialog, ErrorBox, ReasonChips, Segmented, TextInput, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { postReturn, quoteKey, quoteReturn, returnPrint, type RefundMode, type ReturnableBill, type ReturnInput } from "./calls";
 import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines, type Entry } from "./returnForm";
-import { ReturnNote } from "./ReturnNote";
+import { printReturnNote } from "./ReturnNote";
 
 const MODES = [
   { value: "cash", label: "Cash" },
@@ -18,7 +17,7 @@ const MODES = [
 /** Prints a saved return with the return print; a failure is the caller's to report. */
 export async function printReturn(api: ReturnType<typeof useSession>["api"], id: string) {
   const print = await returnPrint(api, id);
-  await printDocument(<ReturnNote print={print} />, { size: "A4", margin: "12mm" }, null, "bill");
+  await printReturnNote(print);
 }
 
 /** Medicines back on a bill, opened from the bill page (its "Return" button, F8 and the route bill/{id}/return). */

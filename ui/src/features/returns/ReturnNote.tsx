@@ -1,20 +1,57 @@
-import { formatDateTime, formatIsoDate, formatMoney } from "../../lib/formats";
+import { formatDate, formatIsoDate } from "../../lib/formats";
 import { SHEET_CELL, SHEET_NUMBER, SHEET_STYLE, SheetHead, SheetTable, Signatures } from "../../lib/printSheet";
+import { money, payModeName } from "../printing/billPayload";
+import { printBillKind } from "../printing/billKindPrint";
+import { Row, Separator, SignLine, ThermalDocument } from "../printing/thermalPieces";
 import type { ReturnPrint } from "./calls";
 
-const MODE_NAMES: Record<string, string> = { cash: "Cash", upi: "UPI", card: "Card", credit: "Khata" };
-const money = (paise: number) => formatMoney(paise).replace("₹", "");
 const cell = SHEET_CELL;
 const num = SHEET_NUMBER;
+
+const customerName = ({ party }: ReturnPrint) => party.customer_name || party.patient_name || "Walk-in customer";
+const refundModeName = ({ ret }: ReturnPrint) => payModeName(ret.refund_mode ?? "cash");
+
+export function ReturnThermal({ print }: { print: ReturnPrint }) {
+  const { ret, shop } = print;
+  const t = ret.totals;
+  const gst = t.cgst + t.sgst + t.igst;
+  return (
+    <ThermalDocument shop={shop} title={print.title} kind="return">
+      <Separator />
+      <div>No: {ret.return_no}</div>
+      <div>Date: {formatDate(ret.created_at)}</div>
+      <div>
+        Against bill {ret.bill_no} of {formatIsoDate(ret.bill_date)}
+      </div>
+      <div>{customerName(print)}</div>
+      <Separator />
+      {ret.lines.map((l) => (
+        <div key={l.line} data-print-line>
+          <div>{l.name}</div>
+          <Row label={`${l.units} u · ${l.batch_no}${l.restock ? "" : " · not restocked"}`} value={money(l.calc.total)} />
+        </div>
+      ))}
+      <Separator />
+      {gst > 0 && <Row label="GST included" value={money(gst)} />}
+      {t.round_off !== 0 && <Row label="Round off" value={money(t.round_off)} />}
+      <Row label="TOTAL" value={`₹${money(t.total)}`} bold />
+      {ret.to_khata > 0 && <Row label="Off khata" value={money(ret.to_khata)} />}
+      {ret.refunded > 0 && <Row label={`Refunded (${refundModeName(print)})`} value={money(ret.refunded)} />}
+      <Separator />
+      <div>Reason: {ret.reason}</div>
+      <SignLine text="Customer sign: ____________" />
+    </ThermalDocument>
+  );
+}
 
 /** A sale return or credit note as a sheet. */
 export function ReturnNote({ print }: { print: ReturnPrint }) {
   const { ret, shop, party } = print;
-  const name = party.customer_name || party.patient_name || "Walk-in customer";
+  const name = customerName(print);
   const t = ret.totals;
   return (
     <div style={SHEET_STYLE} data-slip="return">
-      <SheetHead shop={shop} title={print.title} number={ret.return_no} date={formatDateTime(ret.created_at)} />
+      <SheetHead shop={shop} title={print.title} number={ret.return_no} date={formatDate(ret.created_at)} />
       <div style={{ display: "flex", justifyContent: "space-between", margin: "8px 0" }}>
         <div>
           <div style={{ fontSize: "7pt", color: "#64748b" }}>CUSTOMER</div>
@@ -62,7 +99,7 @@ export function ReturnNote({ print }: { print: ReturnPrint }) {
             {ret.to_khata > 0 && <tr><td style={cell}>Taken off khata</td><td style={num}>{money(ret.to_khata)}</td></tr>}
             {ret.refunded > 0 && (
               <tr>
-                <td style={cell}>Refunded by {MODE_NAMES[ret.refund_mode ?? "cash"] ?? "Cash"}</td>
+                <td style={cell}>Refunded by {refundModeName(print)}</td>
                 <td style={num}>{money(ret.refunded)}</td>
               </tr>
             )}
@@ -73,4 +110,8 @@ export function ReturnNote({ print }: { print: ReturnPrint }) {
       <div style={{ textAlign: "right", fontSize: "6pt" }}>Printed by {print.printed_by}</div>
     </div>
   );
+}
+
+export function printReturnNote(print: ReturnPrint) {
+  return printBillKind(print.shop, { thermal: <ReturnThermal print={print} />, sheet: <ReturnNote print={print} /> });
 }

@@ -1,6 +1,8 @@
 import { formatIsoDate, formatMoney } from "../../lib/formats";
-import { printDocument, type PrintOutcome } from "../../lib/print";
+import type { PrintOutcome } from "../../lib/print";
 import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
+import { printBillKind } from "../printing/billKindPrint";
+import { Row, Separator, SignLine, ThermalDocument } from "../printing/thermalPieces";
 import type { SupplierVoucher } from "./calls";
 import { payModeLabel } from "./format";
 
@@ -16,6 +18,29 @@ function stateAfter(balance: number): string {
   if (balance > 0) return `${formatMoney(balance)} still owed`;
   if (balance < 0) return `${formatMoney(-balance)} paid in advance`;
   return "Nothing owed";
+}
+
+export function VoucherThermal({ voucher }: { voucher: SupplierVoucher }) {
+  const { payment, supplier, shop } = voucher;
+  return (
+    <ThermalDocument shop={shop} title="Payment voucher" kind="voucher">
+      <Separator />
+      <div>No: {payment.voucher_no}</div>
+      <div>Date: {formatIsoDate(payment.date)}</div>
+      <Separator />
+      <div>
+        Paid to: <b>{supplier.name}</b>
+      </div>
+      <Row label="AMOUNT" value={formatMoney(payment.amount)} bold style={{ fontSize: "10pt" }} />
+      <div>{voucher.amount_words}</div>
+      <div>By: {wayOfPayment(voucher)}</div>
+      {payment.note && <div>For: {payment.note}</div>}
+      <div>After this: {stateAfter(voucher.balance_after)}</div>
+      <Separator />
+      <SignLine text="Received by: ____________" />
+      <SignLine text={`Paid by: ${payment.by_name || "____________"}`} />
+    </ThermalDocument>
+  );
 }
 
 /** The payment voucher as a sheet, for the supplier's salesman to sign. */
@@ -56,5 +81,5 @@ export function VoucherSheet({ voucher }: { voucher: SupplierVoucher }) {
 }
 
 export function printVoucher(voucher: SupplierVoucher): Promise<PrintOutcome> {
-  return printDocument(<VoucherSheet voucher={voucher} />, { size: "A5", margin: "10mm" }, null, "bill");
+  return printBillKind(voucher.shop, { thermal: <VoucherThermal voucher={voucher} />, sheet: <VoucherSheet voucher={voucher} /> });
 }

@@ -93,13 +93,16 @@ export async function fill(driver, selector, value) {
 }
 
 export async function click(driver, selector) {
-  const element = await driver.wait(
+  // Found and clicked in one try: a page that redraws between the two hands back a stale
+  // element, and the click is then tried again on the new one.
+  await driver.wait(
     () => settled(async () => {
       const found = await shown(driver, selector);
-      return (await found.isEnabled()) ? found : false;
+      if (!(await found.isEnabled())) return false;
+      await found.click();
+      return true;
     }),
     SLOW_MS, `${selector} stays disabled`);
-  await element.click();
 }
 
 // Saves the window as <name>.png among the artifacts, once what the page holds is painted:

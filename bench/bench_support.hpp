@@ -54,18 +54,22 @@ void time_calls(benchmark::State& state, F&& call) {
 }
 
 // Times each call beside its floor (the bare SQL of the same rows), the two taking turns so
-// that both see the same machine; reports the call's p50 and p95, the floor's as "floor_", and
-// their ratios. A call or floor answering false ends the benchmark with an error.
-template <class Call, class Floor>
-void time_against_floor(benchmark::State& state, Call&& call, Floor&& floor) {
+// that both see the same machine, after an untimed `prepare(n)` on the n-th turn (from 0);
+// reports the call's p50 and p95, the floor's as "floor_", and their ratios. The call and the
+// floor are given n; one answering false ends the benchmark with an error.
+template <class Prepare, class Call, class Floor>
+void time_against_floor_after(benchmark::State& state, Prepare&& prepare, Call&& call, Floor&& floor) {
   std::vector<double> calls, floors;
+  std::int64_t n = 0;
   for (auto _ : state) {
+    prepare(n);
     auto start = Clock::now();
-    const bool ok = call();
+    const bool ok = call(n);
     calls.push_back(ms_between(start, Clock::now()));
     start = Clock::now();
-    const bool floor_ok = floor();
+    const bool floor_ok = floor(n);
     floors.push_back(ms_between(start, Clock::now()));
+    ++n;
     if (!ok || !floor_ok) {
       state.SkipWithError(ok ? "the floor failed" : "the call failed");
       return;
@@ -77,6 +81,13 @@ void time_against_floor(benchmark::State& state, Call&& call, Floor&& floor) {
     const double under = percentile(floors, p);
     state.counters[p < 0.9 ? "ratio_p50" : "ratio_p95"] = under > 0 ? percentile(calls, p) / under : 0;
   }
+}
+
+// The same with nothing to prepare and calls that take no turn number.
+template <class Call, class Floor>
+void time_against_floor(benchmark::State& state, Call&& call, Floor&& floor) {
+  time_against_floor_after(
+      state, [](std::int64_t) {}, [&](std::int64_t) { return call(); }, [&](std::int64_t) { return floor(); });
 }
 
 // Takes a flag (`--explain`) or, with `value`, an option (`--runs=` and its text) out of argv.

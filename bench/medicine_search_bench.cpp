@@ -1,16 +1,25 @@
 // The medicine search as the counter and the inventory list use it, on the synthetic shop,
-// each case side by side with the bare full-text MATCH of the same words (the floor), and the
-// stock summary and the detail of a medicine with a long ledger. Each case reports the p50
-// and p95 of its samples in milliseconds, and the search's p50 and p95 over the floor's.
+// each case side by side with its floor: the bare full-text MATCH of the same words, or for a
+// list without text the bare SQL of the same answer (the count and the page's ids in name
+// order, or every medicine the stock filter keeps, unordered). Also the stock summary beside
+// the bare walk of the two indexes it reads, and the detail of a medicine with a long ledger.
+// Each case reports the p50 and p95 of its samples in milliseconds, and its p50 and p95 over
+// the floor's.
 //
 //   medicine_search_bench [shop size options, see synthetic_shop.hpp] [--explain]
-//                         [benchmark options]
+//                         [--switched-off=N] [--deleted=N] [benchmark options]
 //
 // The default shop (300,000 medicines) is built on first use in the temporary folder and
 // reused afterwards. --explain prints the query plans of the statements each search runs.
+// --switched-off= and --deleted= run on a copy of the shop with that many medicines, spread
+// over the master, switched off or deleted (the shop itself has none of either).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +40,42 @@ using bench::ms_between;
 bench::ShopSize g_size;
 bench::OpenedShop* g_shop = nullptr;
 
+// The floor of a case: steps every row of its bare SQL on a connection the caller holds.
+using Floor = std::function<bool(storage::Db&)>;
+
 struct SearchCase {
   const char* name;
   std::string q;
   app::StockFilter filter;
   std::int64_t limit;
   std::int64_t offset;
+  Floor floor = {};  // none: the bare MATCH of q's words
 };
+
+// Every live, switched-on medicine that passes `condition` on `m`; a dated condition reads
+// today as ?1 and the horizon as ?2.
+Floor filtered_rows(std::string condition, bool dated = false) {
+  return [sql = "SELECT m.rowid FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 AND " + condition,
+          dated](storage::Db& db) {
+    if (!dated) return bench::step_all(db, sql);
+    const app::ExpiryWindow window = app::expiry_window_dates();
+    return bench::step_all(db, sql, window.today, window.horizon);
+  };
+}
+
+// The same answer as the plain list: how many there are, and the ids of one page in name order.
+Floor list_page(std::int64_t limit, std::int64_t offset) {
+  return [=](storage::Db& db) {
+    return bench::step_all(db, "SELECT count(*) FROM medicines WHERE deleted_at IS NULL AND active = 1") &&
+           bench::step_all(db,
+                           "SELECT rowid FROM medicines WHERE deleted_at IS NULL AND active = 1 "
+                           "ORDER BY name COLLATE NOCASE LIMIT ?1 OFFSET ?2",
+                           limit, offset);
+  };
+}
+
+constexpr const char* kStockedBatch =
+    "SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.qty_units > 0 AND b.deleted_at IS NULL";
 
 // What the counter sends as someone scans or types, and what the inventory list pages through.
 std::vector<SearchCase> search_cases() {
@@ -48,10 +86,14 @@ std::vector<SearchCase> search_cases() {
       {"letters_3", "dol", app::StockFilter::All, 12, 0},
       {"letters_5", "parac", app::StockFilter::All, 12, 0},
       {"salt_two_words", "amlodipine 5", app::StockFilter::All, 12, 0},
-      {"empty_deep_offset", "", app::StockFilter::All, 100, g_size.medicines / 2},
-      {"filter_low", "", app::StockFilter::Low, 100, 0},
-      {"filter_out", "", app::StockFilter::Out, 100, 0},
-      {"filter_expiring", "", app::StockFilter::Expiring, 100, 0},
+      {"empty_deep_offset", "", app::StockFilter::All, 100, g_size.medicines / 2,
+       list_page(100, g_size.medicines / 2)},
+      {"filter_low", "", app::StockFilter::Low, 100, 0,
+       filtered_rows("m.reorder_units > 0 AND coalesce((SELECT sum(b.qty_units) FROM batches b WHERE "
+                     "b.medicine_id = m.id AND b.qty_units > 0 AND b.deleted_at IS NULL), 0) <= m.reorder_units")},
+      {"filter_out", "", app::StockFilter::Out, 100, 0, filtered_rows(fmt::format("NOT EXISTS ({})", kStockedBatch))},
+      {"filter_expiring", "", app::StockFilter::Expiring, 100, 0,
+       filtered_rows(fmt::format("EXISTS ({} AND b.expiry >= ?1 AND b.expiry <= ?2)", kStockedBatch), true)},
   };
 }
 
@@ -79,48 +121,59 @@ void BM_ListMedicines(benchmark::State& state, const SearchCase& c) {
   const app::Actor actor = actor_as(domain::Role::Cashier);
   const app::ListMedicinesArgs args{{c.q, c.filter, std::nullopt, c.limit, c.offset}};
   const std::string expression = storage::fts_match_expression(c.q, 8);
-  std::vector<double> search, floor;
+  const Floor floor = c.floor ? c.floor : [&](storage::Db& db) { return bare_match(db, expression); };
   std::int64_t total = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    auto page = app::list_medicines(*g_shop->app, actor, args);
-    search.push_back(ms_between(t0, Clock::now()));
-    if (!page) {
-      state.SkipWithError(page.error().message.c_str());
-      return;
-    }
-    total = page->total;
-    if (!expression.empty()) {
-      auto db = app::lock_db(*g_shop->app);
-      const auto t1 = Clock::now();
-      const bool matched = bare_match(**db, expression);
-      floor.push_back(ms_between(t1, Clock::now()));
-      if (!matched) {
-        state.SkipWithError("the bare match failed");
-        return;
-      }
-    }
-  }
-  bench::report_percentiles(state, search);
+  bench::time_against_floor(
+      state,
+      [&] {
+        auto page = app::list_medicines(*g_shop->app, actor, args);
+        if (page) total = page->total;
+        return page.has_value();
+      },
+      [&] {
+        auto db = app::lock_db(*g_shop->app);
+        return db && floor(**db);
+      });
   state.counters["total"] = static_cast<double>(total);
-  if (!floor.empty()) {
-    bench::report_percentiles(state, floor, "floor_");
-    for (const double p : {0.50, 0.95}) {
-      const double under = bench::percentile(floor, p);
-      state.counters[p < 0.9 ? "ratio_p50" : "ratio_p95"] = under > 0 ? bench::percentile(search, p) / under : 0;
-    }
-  }
+}
+
+// The floor of the summary: its two walks, of medicines_stock and of batches_fefo, stepped bare.
+bool bare_stock_walks(storage::Db& db) {
+  return bench::step_all(db, "SELECT active, id, reorder_units, pack_size FROM medicines WHERE deleted_at IS NULL "
+                             "ORDER BY active, id") &&
+         bench::step_all(db, "SELECT medicine_id, expiry, qty_units, mrp_paise, cost_paise FROM batches "
+                             "WHERE qty_units > 0 AND deleted_at IS NULL ORDER BY medicine_id");
 }
 
 void BM_StockSummary(benchmark::State& state) {
   const app::Actor actor = actor_as(domain::Role::Store);
-  bench::time_calls(state, [&] { return app::stock_summary(*g_shop->app, actor).has_value(); });
+  bench::time_against_floor(
+      state, [&] { return app::stock_summary(*g_shop->app, actor).has_value(); },
+      [&] {
+        auto db = app::lock_db(*g_shop->app);
+        return db && bare_stock_walks(**db);
+      });
 }
 
 void BM_MedicineDetailLongLedger(benchmark::State& state) {
   const app::Actor actor = actor_as(domain::Role::Store);
   const app::MedicineIdArgs args{*storage::parse_row_id(g_shop->facts.busy_medicine_id)};
   bench::time_calls(state, [&] { return app::medicine_detail(*g_shop->app, actor, args).has_value(); });
+}
+
+// Switches off and deletes medicines spread evenly over the master (every n-th row id, the
+// two sets apart), by plain updates, sparing the two the cases look up; false on a failure.
+bool retire_medicines(app::AppState& app, std::int64_t switched_off, std::int64_t deleted) {
+  auto db = app::lock_db(app);
+  if (!db) return false;
+  const auto retire = [&](std::string_view set, std::int64_t count, int residue) {
+    if (count == 0) return true;
+    const std::int64_t every = std::max<std::int64_t>(g_size.medicines / count, 2);
+    auto done = (*db)->execute(fmt::format("UPDATE medicines SET {} WHERE rowid % ?1 = ?2 AND barcode <> ?3 AND id <> ?4", set),
+                               every, residue, g_shop->facts.barcode, g_shop->facts.busy_medicine_id);
+    return done.has_value();
+  };
+  return retire("active = 0", switched_off, 0) && retire("deleted_at = 1", deleted, 1);
 }
 
 }  // namespace
@@ -138,12 +191,18 @@ int main(int argc, char** argv) {
   }
   argc = kept;
 
-  const auto folder = bench::default_shop_folder(g_size);
+  const std::int64_t switched_off = bench::take_count(argc, argv, "--switched-off=", 0);
+  const std::int64_t deleted = bench::take_count(argc, argv, "--deleted=", 0);
+  const bool retire = switched_off > 0 || deleted > 0;
+  const auto folder = retire ? std::filesystem::temp_directory_path() / "rivano-medicine-search-bench"
+                             : bench::default_shop_folder(g_size);
   std::fprintf(stderr, "shop: %s\n", folder.c_str());
   const auto started = Clock::now();
-  bench::OpenedShop shop = bench::open_synthetic_shop(folder, g_size);
-  std::fprintf(stderr, "shop ready in %.1f s\n", ms_between(started, Clock::now()) / 1000);
+  bench::OpenedShop shop =
+      retire ? bench::open_synthetic_shop_copy(folder, g_size) : bench::open_synthetic_shop(folder, g_size);
   g_shop = &shop;
+  if (retire && !retire_medicines(*shop.app, switched_off, deleted)) return 1;
+  std::fprintf(stderr, "shop ready in %.1f s\n", ms_between(started, Clock::now()) / 1000);
 
   if (explain) {
     const app::Actor actor = actor_as(domain::Role::Cashier);
@@ -169,5 +228,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (retire) {
+    shop.app.reset();
+    std::filesystem::remove_all(folder);
+  }
   return 0;
 }

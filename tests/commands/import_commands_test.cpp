@@ -1,5 +1,6 @@
 // The supplier invoice file commands through the dispatcher, on files each test writes.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -138,12 +139,6 @@ TEST_F(ImportCommands, PreviewOffersTheSavedColumnsOnlyForTheSameHeader) {
                                                       std::string(kBill).find("Batch No"), 8, "Lot"));
   EXPECT_EQ(client.call("purchase_file_preview", preview_args(changed)).value["remembered"], false);
 
-  // A saved value that can't be read fails the preview instead of guessing.
-  store(std::string("purchase_import_cols:") + kSupplier, R"({"signature":"x","columns":[]})");
-  auto broken = client.call("purchase_file_preview", preview_args(path));
-  EXPECT_FALSE(broken.ok);
-  EXPECT_EQ(broken.code(), "internal");
-  EXPECT_EQ(broken.message(), "json: missing field `date_order`");
 }
 
 TEST_F(ImportCommands, PreviewRefusals) {
@@ -334,6 +329,41 @@ TEST_F(ImportCommands, ReadAndRememberRefusals) {
   bad_id["matches"][0]["medicine_id"] = "nope";
   EXPECT_NE(client.call("remember_purchase_matches", bad_id).message().find("UUID parsing failed"),
             std::string::npos);
+}
+
+TEST_F(ImportCommands, UnreadableSavedColumnsAndMatchesArePassedOverLoggedAndWrittenAnew) {
+  std::vector<std::string> logged;
+  client.app().log_line = [&](std::string_view line) { logged.emplace_back(line); };
+  const std::string cols = std::string("purchase_import_cols:") + kSupplier;
+  const std::string alias = std::string("purchase_import_alias:") + kSupplier;
+  store(cols, R"({"signature":"x","columns":[]})");
+  store(alias, "[1");
+
+  // Each file is read from the guess and the names alone, as if nothing were saved.
+  const std::string bill = file("bill.csv", kBill);
+  auto guessed = client.call("purchase_file_preview", preview_args(bill));
+  ASSERT_TRUE(guessed.ok) << guessed.value.dump();
+  EXPECT_EQ(guessed.value["remembered"], false);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].starts_with("import: saved purchase file columns unreadable, ignored: ")) << logged[0];
+
+  const std::string dolo = add_medicine("Dolo 650", "Micro Labs");
+  const std::string stock = file("stock.csv", kStockBill);
+  auto read = client.call("purchase_file_read", read_args(stock, kStockColumns));
+  ASSERT_TRUE(read.ok) << read.value.dump();
+  EXPECT_EQ(read.value["lines"][0]["medicine"]["id"], dolo);
+  ASSERT_EQ(logged.size(), 3u);  // the preview of read_args, then the matches
+  EXPECT_TRUE(logged[2].starts_with("import: saved item matches unreadable, ignored: ")) << logged[2];
+  EXPECT_EQ(json::parse(stored(cols))["columns"], kStockColumns);  // written anew by the read
+
+  ASSERT_TRUE(client.call("remember_purchase_matches",
+                          {{"token", owner}, {"supplier_id", kSupplier},
+                           {"matches", {{{"item", "Pantop"}, {"medicine_id", dolo}}}}})
+                  .ok);
+  EXPECT_EQ(json::parse(stored(alias))["pantop"][0], dolo);
+  logged.clear();
+  ASSERT_TRUE(client.call("purchase_file_read", read_args(stock, kStockColumns)).ok);
+  EXPECT_EQ(logged, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -186,6 +186,23 @@ TEST_F(StockImportCommands, PlanCountsEachLine) {
   EXPECT_EQ(p["issues"], issues);
 }
 
+TEST_F(StockImportCommands, ABarcodeTwiceInTheFileIsTheLaterLinesError) {
+  const std::string path = file("stock.csv",
+                                "Name,Company,Pack,GST,Batch,Expiry,MRP,Qty,Barcode\n"
+                                "Dolo 650,Micro,10's,12,D1,08/30,35,1,8901\n"
+                                "Dolo 650,Micro,10's,12,D2,08/30,35,1,8901\n"  // the same medicine
+                                "Pan 40,Alkem,15's,12,P1,08/30,90,1,8901\n");
+  auto reply = plan(settings(path));
+  ASSERT_TRUE(reply.ok) << reply.value.dump();
+  EXPECT_EQ(reply.value["issues"], json::parse(R"([{"line":4,"level":"error","name":"Pan 40",)"
+                                               R"("message":"Barcode 8901 is already on another medicine"}])"));
+  auto done = commit(settings(path), true);
+  ASSERT_TRUE(done.ok) << done.value.dump();
+  EXPECT_EQ(done.value["new_medicines"], 1);
+  EXPECT_EQ(done.value["batches"], 2);
+  EXPECT_EQ(count("SELECT count(*) FROM medicines WHERE barcode = '8901'"), 1);
+}
+
 TEST_F(StockImportCommands, CommitThenUndo) {
   const std::string path = file("stock.csv", kStockList);
   const json s = settings(path);

@@ -1,9 +1,10 @@
 // The counter in the real window, by keys as a cashier works: a bill with a pack line, a loose
 // line and a Schedule H line (refused until the doctor and patient are given), paid part cash
 // and part UPI, with the stock taken from the batch that expires first; a bill held while the
-// next customer is served and recalled; a khata sale to a saved customer; and the bills list,
-// which finds a bill by its number and by the customer's phone and opens it. Screenshots at
-// the smallest window and at 1600×1000, in the light and the dark theme.
+// next customer is served and recalled; a khata sale to a saved customer; scanned codes, one
+// that a medicine carries and one that none does; and the bills list, which finds a bill by its
+// number and by the customer's phone and opens it. Screenshots at the smallest window and at
+// 1600×1000, in the light and the dark theme.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
@@ -64,7 +65,7 @@ describe("the counter and the bills", () => {
     await driver.navigate().refresh();
     await waitForPage(driver);
     await signIn(driver, owner.username, owner.password);
-    ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab") });
+    ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab", { barcode: "8901234567890" }) });
     ids.azee = await ok("save_medicine", { id: null, input: medicine("Azee 500 Tab", { schedule: "h", pack_size: 3, rack: "B2" }) });
     ids.syrup = await ok("save_medicine", {
       id: null, input: medicine("Benadryl Syrup", { pack_unit: "bottle", pack_size: 1, loose_unit: "", sell_loose: false, rack: "C1" }),
@@ -227,6 +228,21 @@ describe("the counter and the bills", () => {
     await savedBill(3);
     const customer = await ok("get_customer", { id: ids.asha });
     assert.equal(customer.balance, 12000);
+  });
+
+  step("a scanner's code and Enter add that medicine once; a code no medicine carries adds nothing", "scan", async () => {
+    // A scanner types the code and Enter at once, well inside the search's wait.
+    await keys(Key.F3, "8901234567890", Key.ENTER);
+    await driver.wait(async () => (await focusedId(driver)) === "qty-0", SLOW_MS, "the scanned medicine was not added");
+    assert.equal(await prop(driver, "#qty-0", "value"), "1");
+    await keys(Key.ENTER);
+    // Part of Dolo's code: the search finds Dolo by it, but Dolo does not carry this code.
+    await keys("8901234", Key.ENTER);
+    await toastSays(driver, "No medicine has barcode 8901234");
+    assert.equal((await driver.findElements(css("[data-line]"))).length, 1);
+    assert.equal(await prop(driver, "#counter-search", "value"), "");
+    await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.DELETE).keyUp(Key.CONTROL).perform();
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS, "Ctrl+Delete left the line");
   });
 
   step("F8 finds a bill by its number and opens its return", "return-finder", async () => {

@@ -6,7 +6,7 @@ import { createServer } from "node:net";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Capabilities, WebDriver } from "selenium-webdriver";
-import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+import { Executor, Response } from "selenium-webdriver/http/index.js";
 
 export const program = process.env.RV_E2E_PROGRAM;
 export const artifacts = process.env.RV_E2E_ARTIFACTS;
@@ -28,12 +28,49 @@ export function freePort() {
   });
 }
 
+// Far beyond the page-load (60 s) and script (30 s) limits the session is given, and the 120 s a
+// busy machine may take to open the program's window.
+const COMMAND_MS = 90_000;
+const NEW_SESSION_MS = 120_000;
+
+// Sends each WebDriver command with a time limit: a program that stops answering (stuck at
+// start-up, or a window gone unresponsive) fails that one command with its name, the request
+// itself is given up, and the suite goes on to its clean-up instead of hanging.
+class TimedClient {
+  constructor(url) {
+    this.url = url;
+  }
+
+  async send(request) {
+    const opening = request.method === "POST" && request.path === "/session";
+    const limit = opening ? NEW_SESSION_MS : COMMAND_MS;
+    const body = request.method === "POST" || request.method === "PUT" ? JSON.stringify(request.data ?? {}) : undefined;
+    try {
+      const answer = await fetch(this.url + request.path, {
+        method: request.method,
+        headers: {
+          ...Object.fromEntries(request.headers ?? []),
+          ...(body === undefined ? {} : { "Content-Type": "application/json;charset=UTF-8" }),
+        },
+        body,
+        signal: AbortSignal.timeout(limit),
+      });
+      return new Response(answer.status, Object.fromEntries(answer.headers), await answer.text());
+    } catch (failure) {
+      if (failure?.name !== "TimeoutError") throw failure;
+      throw new Error(opening
+        ? `the program did not open its window within ${limit / 1000} s`
+        : `WebDriver ${request.method} ${request.path} got no answer within ${limit / 1000} s`);
+    }
+  }
+}
+
 async function waitForDriver(url, child, deadlineMs) {
   const end = Date.now() + deadlineMs;
   while (Date.now() < end) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
     try {
-      const response = await fetch(`${url}/status`);
+      const response = await fetch(`${url}/status`, { signal: AbortSignal.timeout(2_000) });
       if (response.ok) return;
     } catch {
       // not listening yet
@@ -59,17 +96,7 @@ export async function startSession({ env = process.env } = {}) {
     const capabilities = new Capabilities({
       "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
     });
-    // A program that never opens its window (stuck at start-up) fails the suite here, rather
-    // than when the session's time runs out.
-    let stuck;
-    const window = new Promise((_, reject) => {
-      stuck = setTimeout(() => reject(new Error("the program did not open its window within 120 s")), 120_000);
-    });
-    try {
-      driver = await Promise.race([WebDriver.createSession(new Executor(new HttpClient(url)), capabilities), window]);
-    } finally {
-      clearTimeout(stuck);
-    }
+    driver = await WebDriver.createSession(new Executor(new TimedClient(url)), capabilities);
     await driver.manage().setTimeouts({ script: 30_000, pageLoad: 60_000 });
   } catch (error) {
     child.kill("SIGTERM");

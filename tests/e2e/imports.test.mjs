@@ -10,14 +10,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, css, fill, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, css, fill, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: owner.name, password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
 const folder = mkdtempSync(join(tmpdir(), "rivano-imports-"));
 const sheet = join(folder, "marg-stock.csv");
 const problems = join(folder, "problems.csv");
@@ -64,21 +60,18 @@ describe("a stock sheet is imported and undone", () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
+    await setWindowSize(driver, 1024, 680);
   });
   after(async () => {
     if (session) await session.stop();
   });
 
   step("the owner opens the wizard and picks the stock sheet", "preview", async () => {
-    const setUp = await invoke(driver, "setup", { input });
+    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await click(driver, "#login-submit");
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
     const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
     token = login.value.token;
 
@@ -95,11 +88,20 @@ describe("a stock sheet is imported and undone", () => {
   });
 
   step("stock is asked for and the batch column matched by hand", "mapping", async () => {
+    const mainSays = (pattern) =>
+      driver.wait(async () => pattern.test(await textOf(driver, "main")), 5_000, `the page does not say ${pattern}`);
     await click(driver, '[aria-label="What to bring in"] [data-value="stock"]');
     assert.match(await textOf(driver, "main"), /Still needed: Batch number/);
     assert.equal(await driver.findElement(css("#import-check")).isEnabled(), false);
     await chooseColumn("batch", 5);
-    assert.match(await textOf(driver, "main"), /All needed columns matched/);
+    await mainSays(/All needed columns matched/);
+    // The code column picked for loose units by mistake leaves the batch; picked for the batch
+    // once more, it must count again, though the batch's select had it as its last pick.
+    await chooseColumn("loose", 5);
+    await mainSays(/Still needed: Batch number/);
+    await chooseColumn("loose", -1);
+    await chooseColumn("batch", 5);
+    await mainSays(/All needed columns matched/);
     assert.match(await textOf(driver, '[data-column-field="batch"]'), /e\.g\. B1 · B2 · B3/);
     await shot("mapped");
   });

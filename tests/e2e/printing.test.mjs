@@ -8,6 +8,7 @@ import { randomUUID } from "node:crypto";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
+import { TEST_PRINTER, startPrivateCups } from "./cups.mjs";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { chainedSteps, click, countPrints, fill, gone, shown, signIn, textOf, themedScreenshots } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
@@ -40,6 +41,7 @@ const pixelsAt110Dpi = (mm) => Math.round((mm / 25.4) * 110);
 describe("documents print into PDF files", () => {
   let session;
   let driver;
+  let cups;
   let token = "";
   const out = join(artifacts, "printing-pdf");
   const step = chainedSteps(() => driver, "printing");
@@ -78,12 +80,14 @@ describe("documents print into PDF files", () => {
 
   before(async () => {
     mkdirSync(out, { recursive: true });
-    session = await startSession();
+    cups = await startPrivateCups(join(artifacts, "printing-cups"));
+    session = await startSession({ env: cups.server ? { ...process.env, CUPS_SERVER: cups.server } : process.env });
     driver = session.driver;
     await waitForPage(driver);
   });
   after(async () => {
     if (session) await session.stop();
+    await cups?.stop?.();
   });
 
   step("the shop is set up and signed in", "seed", async () => {
@@ -312,6 +316,22 @@ describe("documents print into PDF files", () => {
     const path = await savePdf("purchase-labels", 102, 25);
     assert.equal(pdfPages(path).length, 2);
     assert.equal(pdfText(path).split("MRP₹125.00BAZ2502E03/29").length - 1, 4);
+  });
+
+  // A real CUPS scheduler: its printer is listed, and a print to it answers once the job is
+  // spooled and done there.
+  step("a CUPS printer is listed and a page prints on it by name", "cups", async (t) => {
+    if (cups.skipped) return t.skip(cups.skipped);
+    const printers = await call("list_printers", {});
+    assert.ok(printers.some((p) => p.name === TEST_PRINTER), JSON.stringify(printers));
+    const before = cups.completedJobs();
+    await driver.executeScript(`
+      const root = document.getElementById("print-root");
+      root.innerHTML = '<style>@page { size: 148mm 210mm; margin: 0; }</style><div class="tq-page">Tax invoice ₹1,234.50</div>';`);
+    assert.equal(await call("print_to", { printer: TEST_PRINTER, width_mm: 148, height_mm: 210 }), null);
+    await driver.wait(() => cups.completedJobs() === before + 1, 30_000, "the job did not reach the CUPS printer");
+    const refused = await invoke(driver, "print_to", { token, printer: "No Such Printer", width_mm: 148, height_mm: 210 });
+    assert.equal(refused.ok, false, JSON.stringify(refused));
   });
 
   // The printers of this computer for each kind of print, on the General tab of Settings.

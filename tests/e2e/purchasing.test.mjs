@@ -12,19 +12,12 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, focusedId, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import {
+  SLOW_MS, chainedSteps, click, countPrints, focusedId, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays,
+} from "./screens.mjs";
+import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
-const owner = { username: "meera", password: "counter-owner-7" };
-const input = {
-  shop_name: "Sree Medicals", username: owner.username, display_name: "Meera Menon", password: owner.password,
-  backup_password: "pendrive-backup-42", address: "Near KSRTC stand, Aluva", phone: "0484 2620000", drug_licence_20b: "KL-EKM-123/20B",
-  drug_licence_21b: "", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345", gst_mode: "unregistered", gstin: "",
-};
-const medicine = (name, fields) => ({
-  name, manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
-  pack_unit: "strip", pack_label: "", pack_size: 10, loose_unit: "tablet", sell_loose: true, hsn: "3004", gst_rate_bp: 1200,
-  barcode: "", sku: "", rack: "A1", reorder_units: 0, ...fields,
-});
+const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const SUPPLIER = "Kerala Pharma Distributors";
 
 describe("purchasing", () => {
@@ -57,49 +50,27 @@ describe("purchasing", () => {
   const shot = (name) => screenshot(driver, `purchasing-${name}`);
   const stockOf = async (medicineId) => (await ok("medicine_detail", { id: medicineId })).medicine.stock_units;
 
-  // The next print_page is answered here; the printed sheet is shown in the window for its picture.
-  const catchPrint = () =>
-    driver.executeScript(`
-      const proto = Object.getPrototypeOf(window.webkit.messageHandlers.rivano);
-      if (!proto.__purchasePost) {
-        proto.__purchasePost = proto.postMessage;
-        proto.postMessage = function (m) {
-          if (m?.cmd !== "print_page") return proto.__purchasePost.call(this, m);
-          window.__printed++;
-          return Promise.resolve('{"ok":true,"value":null}');
-        };
-      }
-      window.__printed = 0;`);
-
   before(async () => {
     session = await startSession();
     driver = session.driver;
     await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1024, height: 680 });
-    await driver.wait(async () => {
-      const [w, h] = await driver.executeScript("return [innerWidth, innerHeight]");
-      return w === 1024 && h === 680;
-    }, SLOW_MS, "the window did not take 1024×680");
+    await setWindowSize(driver, 1024, 680);
   });
   after(async () => {
     if (session) await session.stop();
   });
 
   step("a shop with three medicines and no stock", "setup", async () => {
-    const setUp = await invoke(driver, "setup", { input });
+    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
     assert.equal(setUp.ok, true, JSON.stringify(setUp));
     await driver.navigate().refresh();
     await waitForPage(driver);
-    await shown(driver, '[data-screen="sign-in"]');
-    await fill(driver, "#login-username", owner.username);
-    await fill(driver, "#login-password", owner.password);
-    await keys(Key.ENTER);
-    await shown(driver, '[data-screen="shell"]');
+    await signIn(driver, owner.username, owner.password);
     const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
     ids.token = login.value.token;
-    ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab") });
-    ids.pan = await ok("save_medicine", { id: null, input: medicine("Pan 40 Tab", { pack_size: 15 }) });
-    ids.shelcal = await ok("save_medicine", { id: null, input: medicine("Shelcal 500 Tab", { pack_size: 15, reorder_units: 90 }) });
+    ids.dolo = await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab") });
+    ids.pan = await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15 }) });
+    ids.shelcal = await ok("save_medicine", { id: null, input: medicineInput("Shelcal 500 Tab", { pack_size: 15, reorder_units: 90 }) });
   });
 
   step("a three-line bill from a new supplier, typed by keys, shows cost, margin and warnings", "entry", async () => {
@@ -199,7 +170,7 @@ describe("purchasing", () => {
     await shown(driver, '[data-screen="supplier"]');
     assert.equal(await textOf(driver, "#supplier-balance"), ids.due);
     await shot("06-supplier");
-    await catchPrint();
+    await countPrints(driver);
     await click(driver, "#supplier-pay");
     await shown(driver, "#pay-dialog");
     await focusOn("pay-amount");

@@ -93,13 +93,16 @@ export async function fill(driver, selector, value) {
 }
 
 export async function click(driver, selector) {
-  const element = await driver.wait(
+  // Found and clicked in one try: a page that redraws between the two hands back a stale
+  // element, and the click is then tried again on the new one.
+  await driver.wait(
     () => settled(async () => {
       const found = await shown(driver, selector);
-      return (await found.isEnabled()) ? found : false;
+      if (!(await found.isEnabled())) return false;
+      await found.click();
+      return true;
     }),
     SLOW_MS, `${selector} stays disabled`);
-  await element.click();
 }
 
 // Saves the window as <name>.png among the artifacts, once what the page holds is painted:
@@ -157,7 +160,7 @@ export function chainedSteps(driverOf, prefix) {
     test(name, async (t) => {
       if (halted) return t.skip("an earlier step failed");
       try {
-        await body();
+        await body(t);
       } catch (failure) {
         halted = process.env.RV_E2E_GO_ON !== "1";
         await screenshot(driverOf(), `${prefix}-failed-${shot}`).catch(() => {});

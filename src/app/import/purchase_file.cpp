@@ -19,16 +19,34 @@
 #include "storage/encoding.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/meta.hpp"
+#include "storage/storage_error.hpp"
 
 namespace rv::app {
 namespace {
 
+// A damaged saved record would block every file of the supplier: it is passed over as none
+// (the next save writes it anew), and support finds why in the log.
+template <typename T>
+AppResult<std::optional<T>> readable_or_none(AppState& app, storage::StorageResult<std::optional<T>> loaded,
+                                             std::string_view what) {
+  if (loaded) return std::move(*loaded);
+  if (loaded.error().kind != storage::StorageErrorKind::Json) {
+    return std::unexpected(map_storage_error(loaded.error()));
+  }
+  app.log_line(fmt::format("import: saved {} unreadable, ignored: {}", what,
+                           storage::describe_storage_error(loaded.error())));
+  return std::optional<T>{};
+}
+
 // The supplier's saved columns, read under the database lock.
 AppResult<std::optional<SavedCols>> saved_columns(AppState& app, const storage::RowId& supplier) {
   RV_ASSIGN(auto db, lock_db(app));
-  auto saved = load_column_map(*db, purchase_cols_key(supplier));
-  if (!saved) return std::unexpected(map_storage_error(saved.error()));
-  return std::move(*saved);
+  return readable_or_none(app, load_column_map(*db, purchase_cols_key(supplier)), "purchase file columns");
+}
+
+AppResult<PurchaseMatches> remembered_matches(AppState& app, storage::Db& db, const std::string& key) {
+  RV_ASSIGN(auto stored, readable_or_none(app, load_purchase_matches(db, key), "item matches"));
+  return std::move(stored).value_or(PurchaseMatches{});
 }
 
 // The active medicines indexed the three ways an item row is matched by.
@@ -163,9 +181,7 @@ AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor&,
 
   // From the matches read to the columns saved, one moment of the medicines and the map.
   RV_ASSIGN(auto db, lock_db(app));
-  auto stored = load_purchase_matches(*db, purchase_alias_key(s.supplier_id));
-  if (!stored) return std::unexpected(map_storage_error(stored.error()));
-  const PurchaseMatches remembered = stored->value_or(PurchaseMatches{});
+  RV_ASSIGN(const PurchaseMatches remembered, remembered_matches(app, *db, purchase_alias_key(s.supplier_id)));
   auto medicines = storage::list_medicine_identities(*db);
   if (!medicines) return std::unexpected(map_storage_error(medicines.error()));
   const MedicineIndex index(*medicines);
@@ -223,9 +239,7 @@ AppResult<void> remember_purchase_matches(AppState& app, const Actor&,
   }
   RV_ASSIGN(auto db, lock_db(app));
   const std::string key = purchase_alias_key(args.supplier_id);
-  auto stored = load_purchase_matches(*db, key);
-  if (!stored) return std::unexpected(map_storage_error(stored.error()));
-  PurchaseMatches matches = stored->value_or(PurchaseMatches{});
+  RV_ASSIGN(PurchaseMatches matches, remembered_matches(app, *db, key));
   RV_TRY(merge_purchase_matches(matches, args.matches, domain::now_ms(),
                                 [&](const storage::RowId& id) -> AppResult<void> {
                                   auto medicine = storage::get_medicine(*db, id, "");

@@ -201,7 +201,10 @@ storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const Exp
 AppResult<MedicinePage> query_medicines(AppState& app, const Actor&, const MedicineQuery& query) {
   const ExpiryWindow window = expiry_window_dates();
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto page = search_medicines(*db, window, query);
+  // One read transaction for the search's many small statements, rather than one each.
+  auto read = storage::Transaction::begin(*db);
+  auto page = read ? search_medicines(*db, window, query) : std::unexpected(std::move(read.error()));
+  if (read) read->rollback();
   unlock_db(std::move(db));
   if (!page) return std::unexpected(map_storage_error(page.error()));
   return std::move(*page);

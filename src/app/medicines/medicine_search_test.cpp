@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <random>
 
@@ -256,8 +257,12 @@ TEST_F(MedicineSearchOrderTest, EveryPageIsASliceOfTheWholeOrder) {
     auto db = lock_db(app());
     ASSERT_TRUE((*db)->exec("BEGIN"));
     for (int i = 0; i < 240; ++i) {
-      storage::MedicineFields f =
-          fields(fmt::format("{} {}", words[pick(words.size())], pick(3) * 250), fmt::format("Lab {}", i));
+      std::string name = fmt::format("{} {}", words[pick(words.size())], pick(3) * 250);
+      // Names that differ only in case tie on the name order, which folds ASCII letters alone.
+      if (pick(4) == 0) {
+        for (char& c : name) c = static_cast<char>(pick(2) == 0 ? std::toupper(c) : std::tolower(c));
+      }
+      storage::MedicineFields f = fields(name, fmt::format("Lab {}", i));
       if (pick(2) == 0) f.salt = words[pick(words.size())] + "ine";
       if (i == 3) f.barcode = "dox";
       if (i == 6) f.salt = "Zyrtec";  // one match among many switched-off and deleted medicines

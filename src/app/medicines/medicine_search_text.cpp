@@ -210,41 +210,41 @@ StorageResult<void> mark_name_prefixes(Db& db, const std::string& key, std::vect
   return {};
 }
 
-// SQLite's NOCASE: ASCII letters folded, then byte order.
-bool less_nocase(std::string_view a, std::string_view b) {
-  const auto fold = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
-  };
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [&](char x, char y) { return fold(x) < fold(y); });
+// A name as SQLite's NOCASE compares it: ASCII letters folded; the folded texts then compare
+// byte by byte, as std::string does.
+std::string fold_nocase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return folded;
 }
 
 bool same_rank(const Hit& a, const Hit& b) { return a.ranked == b.ranked && (!a.ranked || a.rank == b.rank); }
 
-// Hits of equal rank in [begin, end) ordered by name ignoring case, then row id.
+// Hits of equal rank in [begin, end) ordered by name ignoring case, then row id. Each name is
+// read and folded once: a run of tied ranks can hold hundreds of hits.
 StorageResult<void> order_by_name(Db& db, std::vector<Hit>& group, std::size_t begin, std::size_t end) {
-  std::vector<Hit> run(group.begin() + static_cast<std::ptrdiff_t>(begin), group.begin() + static_cast<std::ptrdiff_t>(end));
-  RV_ASSIGN(Stmt stmt, db.prepare("SELECT m.rowid, m.name FROM json_each(?1) AS p JOIN medicines m ON m.rowid = p.value"));
-  stmt.bind(1, rowids_where(run, [](const Hit&) { return true; }));
-  std::vector<std::pair<std::int64_t, std::string>> names;
+  const auto first = group.begin() + static_cast<std::ptrdiff_t>(begin);
+  const auto last = group.begin() + static_cast<std::ptrdiff_t>(end);
+  struct Named {
+    std::string key;
+    Hit hit;
+  };
+  std::vector<Named> run;
+  run.reserve(end - begin);
+  for (auto at = first; at != last; ++at) run.push_back({{}, *at});
+  RV_ASSIGN(Stmt stmt, db.prepare("SELECT p.key, m.name FROM json_each(?1) AS p JOIN medicines m ON m.rowid = p.value"));
+  stmt.bind(1, rowids_where(std::vector<Hit>(first, last), [](const Hit&) { return true; }));
   while (true) {
     RV_ASSIGN(bool has_row, stmt.step());
     if (!has_row) break;
-    names.emplace_back(stmt.int64(0), stmt.text(1));
+    run[static_cast<std::size_t>(stmt.int64(0))].key = fold_nocase(stmt.text(1));
   }
-  std::sort(names.begin(), names.end());
-  const auto name_of = [&](std::int64_t rowid) -> std::string_view {
-    auto at = std::lower_bound(names.begin(), names.end(), std::pair<std::int64_t, std::string>{rowid, ""});
-    return at != names.end() && at->first == rowid ? std::string_view(at->second) : std::string_view{};
-  };
-  std::sort(group.begin() + static_cast<std::ptrdiff_t>(begin), group.begin() + static_cast<std::ptrdiff_t>(end),
-            [&](const Hit& a, const Hit& b) {
-              const std::string_view na = name_of(a.rowid), nb = name_of(b.rowid);
-              if (less_nocase(na, nb)) return true;
-              if (less_nocase(nb, na)) return false;
-              return a.rowid < b.rowid;
-            });
+  std::sort(run.begin(), run.end(), [](const Named& a, const Named& b) {
+    return std::tie(a.key, a.hit.rowid) < std::tie(b.key, b.hit.rowid);
+  });
+  for (auto at = first; const Named& n : run) *at++ = n.hit;
   return {};
 }
 

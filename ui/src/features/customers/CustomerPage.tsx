@@ -2,9 +2,9 @@ import { useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Printer } from "lucide-react";
 import { normalizeError } from "../../lib/api";
-import { formatDateTime, formatIsoDate, formatMoney, todayIst } from "../../lib/formats";
+import { formatDateTime, formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { Button, Card, ErrorBox, Loading, PageHeader, Segmented, Tabs, cx, useToast } from "../../lib/kit";
+import { Button, Card, ErrorBox, Loading, PageHeader, Segmented, StatementTable, Tabs, cx, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
 import { useSession } from "../session/SessionContext";
 import { customerKey, getCustomer, khataReminder, khataStatement, statementKey, type Customer, type KhataStatement } from "./calls";
@@ -51,77 +51,25 @@ function BalanceCards({ customer }: { customer: Customer }) {
   );
 }
 
-function StatementTable({ statement }: { statement: KhataStatement }) {
-  const cell = "px-3 py-2";
+function StatementOfKhata({ statement }: { statement: KhataStatement }) {
   return (
-    <table className="w-full text-sm" id="khata-statement">
-      <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
-        <tr>
-          <th className={cell}>Date</th>
-          <th className={cell}>Entry</th>
-          <th className={cell}>Ref</th>
-          <th className={cx(cell, "text-right")}>They owe more</th>
-          <th className={cx(cell, "text-right")}>Paid / off</th>
-          <th className={cx(cell, "text-right")}>Balance</th>
-        </tr>
-      </thead>
-      <tbody className="divide-y divide-slate-100">
-        {statement.from !== "" && (
-          <tr>
-            <td className={cell}>{formatIsoDate(statement.from)}</td>
-            <td className={cell}>Brought forward</td>
-            <td className={cell} />
-            <td className={cell} />
-            <td className={cell} />
-            <td className={cx(cell, "text-right font-medium")}>{formatMoney(statement.opening)}</td>
-          </tr>
-        )}
-        {statement.rows.map((r, i) => (
-          <tr key={i} data-khata-row={r.kind}>
-            <td className={cx(cell, "whitespace-nowrap")}>{formatIsoDate(r.date)}</td>
-            <td className={cell}>
-              <div className="text-slate-900">
-                {KHATA_KIND_LABEL[r.kind]}
-                {r.mode ? ` · ${MODE_LABEL[r.mode]}` : ""}
-              </div>
-              {r.note && <div className="text-xs text-slate-600">{r.note}</div>}
-              {r.by_name && <div className="text-xs text-slate-500">by {r.by_name}</div>}
-            </td>
-            <td className={cx(cell, "font-mono text-xs")}>
-              {r.sale_id ? (
-                <a href={`#/bill/${r.sale_id}`} className="text-brand-700 hover:underline">
-                  {r.reference || "Bill"}
-                </a>
-              ) : (
-                r.reference || "—"
-              )}
-            </td>
-            <td className={cx(cell, "text-right")}>{r.amount > 0 ? formatMoney(r.amount) : ""}</td>
-            <td className={cx(cell, "text-right text-green-700")}>{r.amount < 0 ? formatMoney(-r.amount) : ""}</td>
-            <td className={cx(cell, "text-right font-medium")}>{formatMoney(r.balance)}</td>
-          </tr>
-        ))}
-        {statement.rows.length === 0 && (
-          <tr>
-            <td colSpan={6} className="px-3 py-6 text-center text-slate-600">
-              Nothing in this period
-            </td>
-          </tr>
-        )}
-      </tbody>
-      <tfoot className="border-t border-slate-200 bg-slate-50 font-medium">
-        <tr>
-          <td className={cell} colSpan={3}>
-            In this period
-          </td>
-          <td className={cx(cell, "text-right")}>{formatMoney(statement.debits)}</td>
-          <td className={cx(cell, "text-right text-green-700")}>{formatMoney(statement.credits)}</td>
-          <td className={cx(cell, "text-right")} id="khata-closing">
-            {formatMoney(statement.closing)}
-          </td>
-        </tr>
-      </tfoot>
-    </table>
+    <StatementTable
+      id="khata-statement"
+      closingId="khata-closing"
+      statement={statement}
+      owesMoreLabel="They owe more"
+      rowMark="data-khata-row"
+      entry={(r) => `${KHATA_KIND_LABEL[r.kind]}${r.mode ? ` · ${MODE_LABEL[r.mode]}` : ""}`}
+      reference={(r) =>
+        r.sale_id ? (
+          <a href={`#/bill/${r.sale_id}`} className="text-brand-700 hover:underline">
+            {r.reference || "Bill"}
+          </a>
+        ) : (
+          r.reference || "—"
+        )
+      }
+    />
   );
 }
 
@@ -155,7 +103,7 @@ function KhataTab({ customerId }: { customerId: string }) {
         </Button>
       </div>
       <ErrorBox error={statement.error} id="khata-error" />
-      {statement.data ? <StatementTable statement={statement.data} /> : statement.isPending && <Loading />}
+      {statement.data ? <StatementOfKhata statement={statement.data} /> : statement.isPending && <Loading />}
     </div>
   );
 }

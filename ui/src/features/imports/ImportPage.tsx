@@ -11,7 +11,8 @@ import {
   type ColumnField, type ColumnMap, type DateOrder, type ImportOutcome, type ImportPlan, type ImportPreview, type ImportRecord,
   type ImportSettings, type IssueLevel,
 } from "./calls";
-import { columnOf, FIELDS, importLabel, LEVEL_LABELS, missingFields, problemCsv, resultSentence, samplesOf, setColumn, withoutExtension } from "./importForm";
+import { columnOf, FIELDS, importLabel, LEVEL_LABELS, missingFields, problemCsv, resultSentence, samplesOf, withoutExtension } from "./importForm";
+import { useColumnPicks } from "./useColumnPicks";
 
 const GST_RATES = [0, 500, 1200, 1800, 2800, 4000];
 const LEVEL_TONES = { error: "red", warning: "amber", skipped: "slate" } as const;
@@ -131,6 +132,7 @@ export default function ImportPage() {
     setPlan(null);
     setLeaveOut(false);
   };
+  const picks = useColumnPicks(choices?.columns ?? [], (columns) => setChoices({ columns }));
 
   const load = async (file: string, sheet: string | null, headerLine: number | null) => {
     setBusy("preview");
@@ -142,6 +144,7 @@ export default function ImportPage() {
       setPreview(p);
       setLineText(String(p.header_line));
       const has = (f: ColumnField) => p.columns.some((c) => c.field === f);
+      picks.replaced(p.columns);
       setChoicesState({
         columns: p.columns,
         addStock: stockRole && has("qty") && has("batch"),
@@ -356,10 +359,11 @@ export default function ImportPage() {
                           </label>
                           {f.hint && <div className="text-xs text-slate-600">{f.hint}</div>}
                           <SelectInput
+                            key={picks.keyOf(f.id)}
                             id={`import-col-${f.id}`}
                             className={cx(required && column === null && "border-amber-500")}
                             value={column === null ? "" : String(column)}
-                            onChange={(e) => setChoices({ columns: setColumn(choices.columns, f.id, e.target.value === "" ? null : Number(e.target.value)) })}
+                            onChange={(e) => picks.choose(f.id, e.target.value === "" ? null : Number(e.target.value))}
                           >
                             <option value="">— not in this file —</option>
                             {preview.headers.map((h, i) => <option key={i} value={String(i)}>{h}</option>)}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { importLabel, missingFields, problemCsv, resultSentence, setColumn } from "./importForm";
+import { importLabel, missingFields, movedFields, problemCsv, resultSentence, setColumn } from "./importForm";
 import type { ImportPlan } from "./calls";
 
 describe("stock-list wizard rules", () => {
@@ -11,6 +11,15 @@ describe("stock-list wizard rules", () => {
     expect(missingFields(map, false)).toEqual(["Medicine name"]);
     expect(missingFields(map, true)).toEqual(["Medicine name", "Batch number", "Expiry", "MRP per pack"]);
     expect(setColumn(map, "qty", null).some((m) => m.field === "qty")).toBe(false);
+  });
+
+  it("names the fields moved off their column by anything but the user's own pick", () => {
+    const map = setColumn(setColumn([], "name", 0), "batch", 5);
+    // Expiry takes the batch column: batch's select was changed by the page, not by a pick.
+    expect(movedFields(map, setColumn(map, "expiry", 5), "expiry")).toEqual(["batch"]);
+    expect(movedFields(map, setColumn(map, "expiry", 2), "expiry")).toEqual([]);
+    // A new reading of the file changes every field whose column differs.
+    expect(movedFields(map, [{ field: "name", column: 0 }, { field: "qty", column: 3 }], null)).toEqual(["batch", "qty"]);
   });
 
   it("writes every issue quoted, CR LF between lines and none after the last", () => {

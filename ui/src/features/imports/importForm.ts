@@ -82,3 +82,9 @@ export function importLabel(plan: ImportPlan): string | null {
 }
 
 export const withoutExtension = (name: string) => name.replace(/\.[^.]*$/, "");
+
+/** The fields whose column differs between the two maps, but for the one the user picked. */
+export function movedFields(before: ColumnMap[], after: ColumnMap[], picked: ColumnField | null): ColumnField[] {
+  const fields = new Set([...before, ...after].map((m) => m.field));
+  return [...fields].filter((f) => f !== picked && columnOf(before, f) !== columnOf(after, f));
+}

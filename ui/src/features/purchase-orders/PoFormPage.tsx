@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, ListChecks, X } from "lucide-react";
+import { ListChecks, X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { packLabel } from "../../lib/formats";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
-import { Button, Card, EmptyState, ErrorBox, Field, PageHeader, TextInput, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, EmptyState, ErrorBox, Field, PageHeader, TextInput, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
 import { newRequestId } from "../customers/dialogs";
 import { ItemSearch } from "../purchases/ItemSearch";
@@ -87,9 +87,7 @@ function OrderForm({ orderId, presetSupplier }: { orderId: string | null; preset
 
   return (
     <div data-screen="po-form">
-      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
-        <ArrowLeft className="size-4" aria-hidden /> Back
-      </button>
+      <BackLink />
       <PageHeader
         title={orderId ? `Change order ${d?.po.po_no ?? ""}` : "New purchase order"}
         subtitle="Packs to ask for. Rates are optional — the supplier's bill decides what you pay."

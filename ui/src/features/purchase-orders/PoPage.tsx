@@ -1,10 +1,9 @@
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { Button, Card, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
 import { BillsTable } from "../purchases/BillsTable";
 import { useSession } from "../session/SessionContext";
@@ -165,9 +164,7 @@ export default function PoPage({ id = "" }: PageProps) {
 
   return (
     <div data-screen="po">
-      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
-        <ArrowLeft className="size-4" aria-hidden /> Back
-      </button>
+      <BackLink />
       <PageHeader
         title={po ? `Order ${po.po_no}` : "Purchase order"}
         subtitle={

@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
-import { ArrowLeft, Printer } from "lucide-react";
+import { Printer } from "lucide-react";
 import { formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
-import { Button, Card, ErrorBox, Loading, PageHeader, cx, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
 import { useSession } from "../session/SessionContext";
 import { preturnKey, purchaseReturnDetail, type PurchaseReturnDetail } from "./calls";
@@ -63,9 +63,7 @@ export default function DebitNotePage({ id = "" }: PageProps) {
   };
   return (
     <div data-screen="preturn">
-      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
-        <ArrowLeft className="size-4" aria-hidden /> Back
-      </button>
+      <BackLink />
       <PageHeader
         title={r ? `Debit note ${r.dn_no}` : "Debit note"}
         subtitle={r && `${r.supplier_name} · ${formatIsoDate(r.return_date)}${r.by_name ? ` by ${r.by_name}` : ""}`}

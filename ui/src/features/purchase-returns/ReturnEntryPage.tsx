@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, X } from "lucide-react";
+import { X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { expiryLevel, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate, plural, todayIst } from "../../lib/formats";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
-import { Button, Card, EmptyState, ErrorBox, Field, Loading, PageHeader, ReasonChips, SearchBox, Segmented, TextInput, cx, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, cx, EmptyState, ErrorBox, Field, Loading, PageHeader, ReasonChips, SearchBox, Segmented, TextInput, useToast } from "../../lib/kit";
 import { EXPIRY_CLASSES } from "../../lib/vocab";
 import type { PageProps } from "../../app/pages";
 import { newRequestId } from "../customers/dialogs";
@@ -316,9 +316,7 @@ function ReturnEntry({ presetSupplier, presetPurchase }: { presetSupplier: strin
   const filtered = q !== "" || expiry !== "";
   return (
     <div data-screen="preturn-new">
-      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
-        <ArrowLeft className="size-4" aria-hidden /> Back
-      </button>
+      <BackLink />
       <PageHeader title="Return goods to supplier" subtitle="Stock comes off the shelf and the value comes off what you owe. Prints as a debit note." />
       <Card className="mb-3">
         <div className="flex flex-wrap items-end gap-3">

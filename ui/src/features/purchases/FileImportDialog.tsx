@@ -1,8 +1,9 @@
 import { useEffect, useState } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, Dialog, ErrorBox, SelectInput, TextInput, cx } from "../../lib/kit";
-import type { ColumnField, ColumnMap, DateOrder } from "../imports/calls";
-import { columnOf, setColumn } from "../imports/importForm";
+import type { ColumnMap, DateOrder } from "../imports/calls";
+import { columnOf } from "../imports/importForm";
+import { useColumnPicks } from "../imports/useColumnPicks";
 import { useSession } from "../session/SessionContext";
 import { purchaseFilePreview, purchaseFileRead, type PurchaseFilePreview, type PurchaseFileResult } from "./importCalls";
 import { BILL_FIELDS, DATE_ORDERS, changedHeaderLine } from "./importMapping";
@@ -61,15 +62,7 @@ export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileIm
   const [lineText, setLineText] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<AppError | null>(null);
-  // WebKit fires no change for a pick equal to the select's last user pick, even after the
-  // page changed its value: a field whose column was taken gets a fresh select.
-  const [taken, setTaken] = useState<Record<string, number>>({});
-
-  const choose = (field: ColumnField, column: number | null) => {
-    const losers = columns.filter((m) => m.field !== field && m.column === column).map((m) => m.field);
-    if (losers.length > 0) setTaken((old) => Object.fromEntries([...Object.entries(old), ...losers.map((f) => [f, (old[f] ?? 0) + 1])]));
-    setColumns(setColumn(columns, field, column));
-  };
+  const picks = useColumnPicks(columns, setColumns);
 
   const load = async (sheet: string | null, headerLine: number | null) => {
     setBusy(true);
@@ -77,6 +70,7 @@ export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileIm
     try {
       const p = await purchaseFilePreview(api, supplierId, path, sheet, headerLine);
       setPreview(p);
+      picks.replaced(p.columns);
       setColumns(p.columns);
       setDateOrder(p.date_order);
       setLineText(String(p.header_line));
@@ -191,11 +185,11 @@ export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileIm
                     {f.required && " *"}
                   </label>
                   <SelectInput
-                    key={taken[f.id] ?? 0}
+                    key={picks.keyOf(f.id)}
                     id={`purchase-file-col-${f.id}`}
                     className="w-48"
                     value={column === null ? "" : String(column)}
-                    onChange={(e) => choose(f.id, e.target.value === "" ? null : Number(e.target.value))}
+                    onChange={(e) => picks.choose(f.id, e.target.value === "" ? null : Number(e.target.value))}
                   >
                     <option value="">—</option>
                     {preview.headers.map((h, i) => (

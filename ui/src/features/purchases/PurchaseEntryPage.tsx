@@ -1,10 +1,10 @@
 import { useEffect, useRef, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, FileUp, Plus, TriangleAlert, X } from "lucide-react";
+import { FileUp, Plus, TriangleAlert, X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatMoney, formatQty, packLabel, parseRupees, scheduleBadge, todayIst } from "../../lib/formats";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
-import { Badge, Button, Card, EmptyState, ErrorBox, Field, PageHeader, TextInput, cx, useToast } from "../../lib/kit";
+import { BackLink, Badge, Button, Card, cx, EmptyState, ErrorBox, Field, PageHeader, TextInput, useToast } from "../../lib/kit";
 import { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
 import type { PageProps } from "../../app/pages";
 import { newRequestId } from "../customers/dialogs";
@@ -236,9 +236,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
 
   return (
     <div data-screen="purchase-new">
-      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
-        <ArrowLeft className="size-4" aria-hidden /> Back
-      </button>
+      <BackLink />
       {orderId ? (
         <PageHeader
           title={order ? `Bill for order ${order.po.po_no}` : "New purchase"}

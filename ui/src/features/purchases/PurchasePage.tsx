@@ -1,9 +1,9 @@
 import { useMemo, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft } from "lucide-react";
+
 import { formatBp, formatDateTime, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { Button, Card, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, cx, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, useAttempt, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
 import { useSession } from "../session/SessionContext";
 import { LabelDialog, purchaseLabelRows } from "../printing/LabelDialog";
@@ -179,9 +179,7 @@ export default function PurchasePage({ id = "" }: PageProps) {
 
   return (
     <div data-screen="purchase">
-      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
-        <ArrowLeft className="size-4" aria-hidden /> Back
-      </button>
+      <BackLink />
       <PageHeader
         title={p ? `Purchase ${p.grn_no}` : "Purchase"}
         subtitle={

@@ -34,6 +34,9 @@ describe("entry rows", () => {
       const c = checkRow({ ...filled, expiry: typed });
       expect(c.ok && c.line.expiry).toBe("2027-08-31");
     }
+    // A full date typed is sent as it stands, as the core keeps it; only a month is widened.
+    const dated = checkRow({ ...filled, expiry: "2027-08-15" });
+    expect(dated.ok && dated.line.expiry).toBe("2027-08-15");
   });
 
   it("read percentages up to 100 with two decimals", () => {

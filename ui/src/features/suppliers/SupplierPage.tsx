@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
-import { ArrowLeft, Printer } from "lucide-react";
+import { Printer } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { addDays, formatIsoDate, formatMoney, fyStart, todayIst } from "../../lib/formats";
-import { Button, Card, ErrorBox, Loading, PageHeader, Segmented, Tabs, cx, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, cx, ErrorBox, Loading, PageHeader, Segmented, StatementTable, Tabs, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import type { PageProps } from "../../app/pages";
 import { BillsTable, isOverdue } from "../purchases/BillsTable";
@@ -68,89 +68,43 @@ function LedgerTable({ statement }: { statement: SupplierStatement }) {
       toast(normalizeError(e).message || "The voucher didn't print", "error");
     }
   };
-  const cell = "px-3 py-2";
   return (
-    <table className="w-full text-sm" id="supplier-ledger">
-      <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
-        <tr>
-          <th className={cell}>Date</th>
-          <th className={cell}>Entry</th>
-          <th className={cell}>Ref</th>
-          <th className={cx(cell, "text-right")}>Bill / owe more</th>
-          <th className={cx(cell, "text-right")}>Paid / off</th>
-          <th className={cx(cell, "text-right")}>Balance</th>
-        </tr>
-      </thead>
-      <tbody className="divide-y divide-slate-100">
-        {statement.from !== "" && (
-          <tr className="text-slate-500">
-            <td className={cell}>{formatIsoDate(statement.from)}</td>
-            <td className={cell} colSpan={4}>
-              Brought forward
-            </td>
-            <td className={cx(cell, "text-right")}>{formatMoney(statement.opening)}</td>
-          </tr>
-        )}
-        {statement.rows.length === 0 && (
-          <tr>
-            <td colSpan={6} className="px-3 py-6 text-center text-slate-600">
-              Nothing in this period
-            </td>
-          </tr>
-        )}
-        {statement.rows.map((r, i) => (
-          <tr key={i} data-ledger-row={r.kind}>
-            <td className={cx(cell, "whitespace-nowrap")}>{formatIsoDate(r.date)}</td>
-            <td className={cell}>
-              <div className="text-slate-900">
-                {LEDGER_KIND_LABEL[r.kind]}
-                {r.mode && (
-                  <span className="text-slate-500">
-                    {" "}
-                    · {payModeLabel(r.mode)}
-                    {r.pay_ref ? ` ${r.pay_ref}` : ""}
-                  </span>
-                )}
-              </div>
-              {r.note && <div className="text-xs text-slate-600">{r.note}</div>}
-              {r.by_name && <div className="text-[11px] text-slate-500">by {r.by_name}</div>}
-            </td>
-            <td className={cx(cell, "font-mono text-xs")}>
-              {r.kind === "return" && r.return_id ? (
-                <a href={`#/preturn/${r.return_id}`} className="text-brand-700 hover:underline">
-                  {r.reference}
-                </a>
-              ) : r.purchase_id && r.kind !== "payment" ? (
-                <a href={`#/purchase/${r.purchase_id}`} className="text-brand-700 hover:underline">
-                  {r.reference}
-                </a>
-              ) : r.payment_id ? (
-                <button type="button" title="Print the voucher" className="inline-flex items-center gap-1 text-brand-700 hover:underline" onClick={() => void reprint(r.payment_id!)}>
-                  <Printer className="size-3.5" aria-hidden /> {r.reference}
-                </button>
-              ) : (
-                r.reference || "—"
-              )}
-            </td>
-            <td className={cx(cell, "text-right")}>{r.amount > 0 ? formatMoney(r.amount) : ""}</td>
-            <td className={cx(cell, "text-right text-green-700")}>{r.amount < 0 ? formatMoney(-r.amount) : ""}</td>
-            <td className={cx(cell, "text-right font-medium")}>{formatMoney(r.balance)}</td>
-          </tr>
-        ))}
-      </tbody>
-      <tfoot className="border-t border-slate-200 bg-slate-50 font-medium">
-        <tr>
-          <td className={cell} colSpan={3}>
-            In this period
-          </td>
-          <td className={cx(cell, "text-right")}>{formatMoney(statement.debits)}</td>
-          <td className={cx(cell, "text-right text-green-700")}>{formatMoney(statement.credits)}</td>
-          <td className={cx(cell, "text-right")} id="supplier-closing">
-            {formatMoney(statement.closing)}
-          </td>
-        </tr>
-      </tfoot>
-    </table>
+    <StatementTable
+      id="supplier-ledger"
+      closingId="supplier-closing"
+      statement={statement}
+      owesMoreLabel="Bill / owe more"
+      rowMark="data-ledger-row"
+      entry={(r) => (
+        <>
+          {LEDGER_KIND_LABEL[r.kind]}
+          {r.mode && (
+            <span className="text-slate-500">
+              {" "}
+              · {payModeLabel(r.mode)}
+              {r.pay_ref ? ` ${r.pay_ref}` : ""}
+            </span>
+          )}
+        </>
+      )}
+      reference={(r) =>
+        r.kind === "return" && r.return_id ? (
+          <a href={`#/preturn/${r.return_id}`} className="text-brand-700 hover:underline">
+            {r.reference}
+          </a>
+        ) : r.purchase_id && r.kind !== "payment" ? (
+          <a href={`#/purchase/${r.purchase_id}`} className="text-brand-700 hover:underline">
+            {r.reference}
+          </a>
+        ) : r.payment_id ? (
+          <button type="button" title="Print the voucher" className="inline-flex items-center gap-1 text-brand-700 hover:underline" onClick={() => void reprint(r.payment_id!)}>
+            <Printer className="size-3.5" aria-hidden /> {r.reference}
+          </button>
+        ) : (
+          r.reference || "—"
+        )
+      }
+    />
   );
 }
 
@@ -224,9 +178,7 @@ export default function SupplierPage({ id = "" }: PageProps) {
 
   return (
     <div data-screen="supplier">
-      <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
-        <ArrowLeft className="size-4" aria-hidden /> Back
-      </button>
+      <BackLink />
       <PageHeader title={s?.name ?? "Supplier"} subtitle={s ? contactLine(s) : undefined} actions={actions} />
       <ErrorBox error={supplier.error} id="supplier-error" />
       {supplier.isPending && <Loading />}

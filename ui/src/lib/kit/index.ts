@@ -13,3 +13,4 @@ export * from "./ReasonChips";
 export * from "./CorrectionDialog";
 export * from "./PickList";
 export * from "./UnsavedBar";
+export * from "./StatementTable";

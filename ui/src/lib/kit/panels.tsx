@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { CircleAlert, LoaderCircle, type LucideIcon } from "lucide-react";
+import { ArrowLeft, CircleAlert, LoaderCircle, type LucideIcon } from "lucide-react";
 import { cx } from "./cx";
 
 export function Card({ title, actions, padded = true, className, children }: {
@@ -76,6 +76,15 @@ export function SettingRow({ label, hint, controlId, error, children }: {
         )}
       </div>
     </div>
+  );
+}
+
+/** Above a detail page's header: back to where the page was opened from. */
+export function BackLink() {
+  return (
+    <button type="button" onClick={() => history.back()} className="mb-2 inline-flex items-center gap-1 text-sm font-medium text-brand-700 hover:underline">
+      <ArrowLeft className="size-4" aria-hidden /> Back
+    </button>
   );
 }
 

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/frame/guards.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "app/medicines/medicines.hpp"
@@ -211,7 +213,8 @@ int main(int argc, char** argv) {
   const std::int64_t switched_off = bench::take_count(argc, argv, "--switched-off=", 0);
   const std::int64_t deleted = bench::take_count(argc, argv, "--deleted=", 0);
   const bool retire = switched_off > 0 || deleted > 0;
-  const auto folder = retire ? std::filesystem::temp_directory_path() / "rivano-medicine-search-bench"
+  const auto folder = retire ? std::filesystem::temp_directory_path() /
+                                   fmt::format("rivano-medicine-search-bench-{}", getpid())
                              : bench::default_shop_folder(g_size);
   std::fprintf(stderr, "shop: %s\n", folder.c_str());
   const auto started = Clock::now();

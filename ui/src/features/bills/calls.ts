@@ -1,4 +1,4 @@
-import type { Caller } from "../../lib/api";
+import { normalizeError, type Caller } from "../../lib/api";
 import type { SaleDetail } from "../counter/calls";
 import type { DayTotals } from "../day-close/calls";
 import { printSaleBill } from "../printing/SaleBill";
@@ -75,7 +75,10 @@ export const salesToday = (api: Caller) => api<DayTotals>("sales_today");
 export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
   api<SaleDetail>("cancel_bill", { id, version, reason });
 
-/** Prints a saved bill in the layout of the shop's bill paper (the print payload records the print). */
+/**
+ * Prints a saved bill in the layout of the shop's bill paper (the print payload records the
+ * print). A print that never reached the printer is an error, so the caller can say so.
+ */
 export async function printBill(api: Caller, id: string): Promise<void> {
-  await printSaleBill(api, id);
+  if ((await printSaleBill(api, id)) === "failed") throw normalizeError("The bill didn't reach the printer");
 }

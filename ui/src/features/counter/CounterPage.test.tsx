@@ -1,10 +1,13 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderScreen } from "../../test/screen";
 import { fakeCore } from "../../test/fakeCore";
 import { sampleSettings } from "../../test/settings";
 import type { CounterMedicine } from "./bill";
 import CounterPage from "./CounterPage";
+
+// The print window lies outside the test's page: every bill print here fails to reach it.
+vi.mock("../printing/SaleBill", () => ({ printSaleBill: vi.fn(async () => "failed") }));
 
 const core = fakeCore.commands;
 const called = fakeCore.called;
@@ -156,6 +159,16 @@ describe("the counter", () => {
     key("F10", document.body);
     await waitFor(() => expect(called("post_bill")).toHaveLength(1));
     expect(called("post_bill")[0]!.input).toMatchObject({ expected_total: 6000, lines: [{ units: 20 }] });
+  });
+
+  it("a bill saved and printed says so when the print never reached the printer", async () => {
+    core.post_bill = () => ({ sale: { id: "s1", bill_no: "PH/2627/000001", totals: { grand_total: 3000 } } });
+    await mountWithDolo();
+    await waitFor(() => expect(byId("counter-total").textContent).toBe("₹30.00"));
+    await waitFor(() => expect(document.body.textContent).not.toContain("checking…"));
+    key("F9", document.body);
+    await waitFor(() => expect(toasts()).toContain("Saved, but printing failed: The bill didn't reach the printer. Reprint from Bills."));
+    expect(toasts()).toContain("Saved PH/2627/000001 · ₹30.00");
   });
 
   it("F4 pressed just after F2 keeps the focus in the customer field", async () => {

@@ -1,11 +1,15 @@
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderScreen } from "../../test/screen";
 import { fakeCore, Refusal } from "../../test/fakeCore";
 import { sampleSettings } from "../../test/settings";
 import { todayIst } from "../../lib/formats";
 import type { CloseDayInput, DayClose, DayClosePreview } from "./calls";
 import DayClosePage from "./DayClosePage";
+
+// What becomes of each slip print: the print window lies outside the test's page.
+const slip = vi.hoisted(() => ({ outcome: "printed" }));
+vi.mock("./DayCloseSlip", async (actual) => ({ ...(await actual<object>()), printSlip: vi.fn(async () => slip.outcome) }));
 
 const core = fakeCore.commands;
 const called = fakeCore.called;
@@ -24,6 +28,7 @@ beforeEach(() => {
   core.list_day_closes = () => [];
   core.get_settings = () => sampleSettings();
   core.print_page = () => null;
+  slip.outcome = "printed";
 });
 afterEach(cleanup);
 
@@ -77,5 +82,19 @@ describe("the day close screen", () => {
     await waitFor(() => expect(byId("dc-error").textContent).toContain("A bill or payment came in"));
     await waitFor(() => expect(called("day_close_preview").length).toBeGreaterThan(reads));
     expect(document.getElementById("backup-offer")).toBeNull();
+  });
+
+  it("a slip that never reached the printer is said", async () => {
+    const close = { id: "d0", version: 1, close_date: "2026-12-16", opening_cash: 0, counted_cash: 0, variance: 0, kept_cash: 0,
+      expected_cash: 0, note: "", closed_by: "Meera", closed_at: 0, reclosed: false, bills: 0, sales_total: 0 } as DayClose;
+    core.list_day_closes = () => [close];
+    slip.outcome = "failed";
+    mount();
+    const print = await screen.findByLabelText("Print the slip for 16 Dec 2026");
+    await waitFor(() => expect((print as HTMLButtonElement).disabled).toBe(false));
+    fireEvent.click(print);
+    await waitFor(() => expect(Array.from(document.querySelectorAll("[data-toast]")).map((t) => t.textContent).join()).toContain(
+      "The slip didn't print",
+    ));
   });
 });

@@ -61,6 +61,12 @@ function CounterCard({ preview }: { preview: DayClosePreview }) {
   );
 }
 
+/** Prints the slip; one that fails or never reaches the printer is said in one error toast. */
+function printSlipOrSay(close: DayClose, shop: ShopSettings, toast: ReturnType<typeof useToast>) {
+  const say = () => toast("The slip didn't print", "error");
+  printSlip(close, shop).then((outcome) => outcome === "failed" && say(), say);
+}
+
 function ClosedCard({ preview, close, shop, onAgain }: {
   preview: DayClosePreview;
   close: DayClose;
@@ -70,7 +76,7 @@ function ClosedCard({ preview, close, shop, onAgain }: {
   const toast = useToast();
   const moved = preview.day.cash_net !== close.expected_cash - close.opening_cash || preview.day.bills !== close.bills;
   const print = () => {
-    if (shop) printSlip(close, shop).catch(() => toast("The slip didn't print", "error"));
+    if (shop) printSlipOrSay(close, shop, toast);
   };
   return (
     <Card
@@ -364,7 +370,7 @@ function PastCloses({ shop, onPick }: { shop: ShopSettings | undefined; onPick: 
                     disabled={!shop}
                     onClick={(e) => {
                       e.stopPropagation();
-                      if (shop) printSlip(c, shop).catch(() => toast("The slip didn't print", "error"));
+                      if (shop) printSlipOrSay(c, shop, toast);
                     }}
                   >
                     <Printer className="size-4" aria-hidden />
@@ -408,7 +414,7 @@ export default function DayClosePage() {
     const { text, tone } = closedToast(saved.variance);
     toast(text, tone);
     setAgain(false);
-    if (settings.data) printSlip(saved, settings.data).catch(() => toast("The slip didn't print", "error"));
+    if (settings.data) printSlipOrSay(saved, settings.data, toast);
     void client.invalidateQueries({ queryKey: previewKey(saved.close_date) });
     void client.invalidateQueries({ queryKey: DAY_CLOSES_KEY });
     if (preview.data?.is_today) setOffer(true);

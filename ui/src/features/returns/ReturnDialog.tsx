@@ -14,10 +14,10 @@ const MODES = [
   { value: "card", label: "Card" },
 ] as const;
 
-/** Prints a saved return with the return print; a failure is the caller's to report. */
+/** Prints a saved return with the return print; a failure, a print that never reached the printer included, is the caller's to report. */
 export async function printReturn(api: ReturnType<typeof useSession>["api"], id: string) {
   const print = await returnPrint(api, id);
-  await printReturnNote(print);
+  if ((await printReturnNote(print)) === "failed") throw normalizeError("The return note didn't reach the printer");
 }
 
 /** Medicines back on a bill, opened from the bill page (its "Return" button, F8 and the route bill/{id}/return). */

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/frame/guards.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "app/medicines/medicines.hpp"
@@ -155,10 +157,27 @@ void BM_StockSummary(benchmark::State& state) {
       });
 }
 
+// The floor of the detail: the medicine's row, its batches and the newest 200 of its moves
+// with their batch numbers and users.
+bool bare_detail_rows(storage::Db& db, const std::string& id) {
+  return bench::step_all(db, "SELECT * FROM medicines WHERE id = ?1", id) &&
+         bench::step_all(db, "SELECT * FROM batches WHERE medicine_id = ?1 AND deleted_at IS NULL", id) &&
+         bench::step_all(db,
+                         "SELECT sm.*, b.batch_no, u.display_name FROM stock_moves sm JOIN batches b ON b.id = "
+                         "sm.batch_id LEFT JOIN users u ON u.id = sm.created_by WHERE sm.medicine_id = ?1 "
+                         "ORDER BY sm.created_at DESC, sm.rowid DESC LIMIT 200",
+                         id);
+}
+
 void BM_MedicineDetailLongLedger(benchmark::State& state) {
   const app::Actor actor = actor_as(domain::Role::Store);
   const app::MedicineIdArgs args{*storage::parse_row_id(g_shop->facts.busy_medicine_id)};
-  bench::time_calls(state, [&] { return app::medicine_detail(*g_shop->app, actor, args).has_value(); });
+  bench::time_against_floor(
+      state, [&] { return app::medicine_detail(*g_shop->app, actor, args).has_value(); },
+      [&] {
+        auto db = app::lock_db(*g_shop->app);
+        return db && bare_detail_rows(**db, g_shop->facts.busy_medicine_id);
+      });
 }
 
 // Switches off and deletes medicines spread evenly over the master (every n-th row id, the
@@ -194,7 +213,8 @@ int main(int argc, char** argv) {
   const std::int64_t switched_off = bench::take_count(argc, argv, "--switched-off=", 0);
   const std::int64_t deleted = bench::take_count(argc, argv, "--deleted=", 0);
   const bool retire = switched_off > 0 || deleted > 0;
-  const auto folder = retire ? std::filesystem::temp_directory_path() / "rivano-medicine-search-bench"
+  const auto folder = retire ? std::filesystem::temp_directory_path() /
+                                   fmt::format("rivano-medicine-search-bench-{}", getpid())
                              : bench::default_shop_folder(g_size);
   std::fprintf(stderr, "shop: %s\n", folder.c_str());
   const auto started = Clock::now();

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "app/frame/guards.hpp"
@@ -159,8 +161,9 @@ int main(int argc, char** argv) {
   const int given = argc;
   bench::ShopSize size = bench::take_shop_size(argc, argv);
   if (argc == given) size = {20'000, 40'000, 1'000, 100, 100, 100};  // no size asked for: a small shop
-  // The commit and its undo leave rows behind: they run on a copy of the shop.
-  const auto folder = std::filesystem::temp_directory_path() / "rivano-stock-import-bench";
+  // The commit and its undo leave rows behind: they run on a copy of the shop, one a process,
+  // as other runs of the benchmark may share the temporary folder.
+  const auto folder = std::filesystem::temp_directory_path() / fmt::format("rivano-stock-import-bench-{}", getpid());
   auto shop = bench::open_synthetic_shop_copy(folder, size);
   app::AppState& app = *shop.app;
   std::string path;

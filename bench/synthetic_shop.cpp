@@ -818,23 +818,44 @@ app::Actor shop_owner(const app::AppState& app) {
   return owner;
 }
 
-OpenedShop open_buying_shop(const ShopSize& size, const BuyingSize& buying) {
+namespace {
+
+std::filesystem::path buying_folder(const ShopSize& size, const BuyingSize& buying, std::int64_t schema_version) {
+  return shop_folder(size, schema_version).string() +
+         fmt::format("-buying-{}-{}-{}", buying.suppliers, buying.purchase_lines, buying.reorder_levels);
+}
+
+// Writes the shop with its buying side into `partial`: an older one of the sizes brought up to
+// date by the program's migrations, or else the default shop copied and its buying side filled.
+void make_buying_shop(const std::filesystem::path& partial, const ShopSize& size, const BuyingSize& buying) {
+  std::filesystem::remove(partial);
+  for (std::int64_t version = storage::kLatestSchemaVersion - 1; version > 0; --version) {
+    const auto older = buying_folder(size, buying, version) / "rivano.db";
+    if (!std::filesystem::exists(older)) continue;
+    std::filesystem::copy_file(older, partial);
+    auto db = must(storage::open_database(partial, kShopKey), "open");
+    apply_pending_migrations(db);
+    db.close();
+    return;
+  }
   const std::filesystem::path shared = default_shop_folder(size);
-  const std::filesystem::path folder = shared.string() + fmt::format("-buying-{}-{}-{}", buying.suppliers,
-                                                                     buying.purchase_lines, buying.reorder_levels);
+  { OpenedShop made = open_synthetic_shop(shared, size); }  // closed: the file holds every page
+  std::filesystem::copy_file(shared / "rivano.db", partial);
+  auto db = must(storage::open_database(partial, kShopKey), "open");
+  fill_buying_side(db, buying);
+  db.close();
+}
+
+}  // namespace
+
+OpenedShop open_buying_shop(const ShopSize& size, const BuyingSize& buying) {
+  const std::filesystem::path folder = buying_folder(size, buying, storage::kLatestSchemaVersion);
   std::fprintf(stderr, "shop: %s\n", folder.c_str());
   const auto started = std::chrono::steady_clock::now();
   if (!std::filesystem::exists(folder / "rivano.db")) {
-    { OpenedShop made = open_synthetic_shop(shared, size); }  // closed: the file holds every page
     std::filesystem::create_directories(folder);
     const std::filesystem::path partial = folder / fmt::format("rivano.db.partial-{}", ::getpid());
-    std::filesystem::remove(partial);
-    std::filesystem::copy_file(shared / "rivano.db", partial);
-    {
-      auto db = must(storage::open_database(partial, kShopKey), "open");
-      fill_buying_side(db, buying);
-      db.close();
-    }
+    make_buying_shop(partial, size, buying);
     std::filesystem::rename(partial, folder / "rivano.db");
   }
   OpenedShop shop = open_synthetic_shop(folder, size);

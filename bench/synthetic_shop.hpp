@@ -82,9 +82,10 @@ BuyingSize take_buying_size(int& argc, char** argv);
 // failed write.
 std::string fill_buying_side(storage::Db& db, const BuyingSize& size, std::uint64_t seed = 7);
 
-// The shop of this size with its buying side, in a folder of its own beside the default shop's:
-// made on first use from a copy of the default shop (made first if need be), reused afterwards.
-// Says on stderr which folder and how long it took.
+// The shop of this size with its buying side, in a folder of its own beside the default shop's
+// (its name adds "-buying-{suppliers}-{purchase lines}-{reorder levels}"): made on first use by
+// migrating a copy of the one an older schema made, or else from a copy of the default shop
+// (made first if need be); reused afterwards. Says on stderr which folder and how long it took.
 OpenedShop open_buying_shop(const ShopSize& size, const BuyingSize& buying);
 
 // For benchmarks that bill: the shop settings a bill needs, saved on the locked connection.

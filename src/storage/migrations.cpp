@@ -101,6 +101,7 @@ std::span<const Migration> migrations() {
       {15, "rx_order_indexes", migration_sql::rx_order_indexes()},
       {16, "report_indexes", migration_sql::report_indexes()},
       {17, "medicine_search_indexes", migration_sql::medicine_search_indexes()},
+      {18, "purchase_line_medicine_index", migration_sql::purchase_line_medicine_index()},
   }};
   return list;
 }

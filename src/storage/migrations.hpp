@@ -18,7 +18,7 @@ struct Migration {
   std::string_view sql;  // several statements, run as one batch
 };
 
-inline constexpr std::int64_t kLatestSchemaVersion = 17;
+inline constexpr std::int64_t kLatestSchemaVersion = 18;
 
 // All migrations in the order they are applied (versions 1 to kLatestSchemaVersion).
 std::span<const Migration> migrations();
@@ -29,7 +29,7 @@ StorageResult<std::int64_t> ensure_migrations_table(Db& db);
 
 // The start-up runner. Refuses a schema newer than this program (Integrity, file unchanged);
 // before changing a file that already holds data it writes an encrypted copy
-// "before-v17-<utc ms>.db" into `data_dir`/pre-migration (a folder made with mode 0700;
+// "before-v18-<utc ms>.db" into `data_dir`/pre-migration (a folder made with mode 0700;
 // `data_dir` must exist) with the live key (a second connection on `db_path`); then each
 // pending migration runs in its own transaction and is recorded in `schema_migrations`.
 // Migrations committed before a failing one stay applied.

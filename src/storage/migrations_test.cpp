@@ -67,13 +67,13 @@ class MigrationsTest : public ::testing::Test {
   rv::testing::TempDir dir_;
 };
 
-TEST_F(MigrationsTest, ListIsTheSeventeenInOrder) {
-  const std::array<std::string_view, 17> names = {
+TEST_F(MigrationsTest, ListIsTheEighteenInOrder) {
+  const std::array<std::string_view, 18> names = {
       "init",           "medicines",          "imports",    "sales",
       "returns",        "purchases",          "purchase_returns_orders",
       "stock_counts",   "rx_orders_promises", "day_closes", "volume_indexes",
       "medicine_list_index", "stock_indexes", "khata_index", "rx_order_indexes",
-      "report_indexes", "medicine_search_indexes"};
+      "report_indexes", "medicine_search_indexes", "purchase_line_medicine_index"};
   auto list = migrations();
   ASSERT_EQ(list.size(), names.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -121,7 +121,7 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   ASSERT_EQ(files.size(), 1u);
   // Named for the newest version, never the version it was taken from.
   const std::string name = files[0].filename().string();
-  const std::string_view prefix = "before-v17-", suffix = ".db";
+  const std::string_view prefix = "before-v18-", suffix = ".db";
   ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(suffix)) << name;
   const std::string ms = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << name;
@@ -142,18 +142,18 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
 TEST_F(MigrationsTest, NewerSchemaIsRefusedWithoutCopy) {
   {
     Db db = open();
-    migrate_up_to(db, 17);
-    ASSERT_TRUE(db.exec("INSERT INTO schema_migrations VALUES (18, 'future', 1)"));
+    migrate_up_to(db, 18);
+    ASSERT_TRUE(db.exec("INSERT INTO schema_migrations VALUES (19, 'future', 1)"));
   }
   Db db = open();
   auto result = run(db);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, StorageErrorKind::Integrity);
   EXPECT_EQ(describe_storage_error(result.error()),
-            "integrity check failed: database schema v18 is newer than this app (v17); install "
+            "integrity check failed: database schema v19 is newer than this app (v18); install "
             "the matching update");
   EXPECT_FALSE(fs::exists(copies()));
-  EXPECT_EQ(recorded(db).size(), 18u);
+  EXPECT_EQ(recorded(db).size(), 19u);
 }
 
 TEST_F(MigrationsTest, FailingMigrationKeepsTheEarlierOnesAndResumesLater) {

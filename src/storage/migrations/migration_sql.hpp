@@ -21,5 +21,6 @@ std::string_view khata_index();              // 14
 std::string_view rx_order_indexes();         // 15
 std::string_view report_indexes();           // 16
 std::string_view medicine_search_indexes();  // 17
+std::string_view purchase_line_medicine_index();  // 18
 
 }  // namespace rv::storage::migration_sql

@@ -3,8 +3,8 @@
 // busiest one, and the lines the busiest supplier can take back, whole and searched. Each is
 // run as its command runs it, under the lock, beside a floor: the bare SQL that reads the same
 // rows (for the reorder list, the levelled medicines' unexpired stock in the list's order and
-// the latest bill line of each one listed; for the returnable lines, the supplier's live bill
-// lines with their batches, searched where the call is). Reports p50/p95 of both and their
+// the latest bill line of each until 500 are kept; for the returnable lines, the supplier's live
+// bill lines with their batches, searched where the call is). Reports p50/p95 of both and their
 // ratios; with --explain the plans of the statements each call runs are printed first.
 //
 //   reorder_bench [shop size options, see synthetic_shop.hpp] [--suppliers=150]
@@ -35,29 +35,39 @@ std::string g_today;
 
 constexpr std::string_view kLevelledStock =
     "SELECT m.id, m.name, m.reorder_units, coalesce((SELECT sum(b.qty_units) FROM batches b WHERE b.medicine_id = "
-    "m.id AND b.deleted_at IS NULL AND b.expiry >= ?1), 0) AS units FROM medicines m WHERE m.deleted_at IS NULL "
-    "AND m.active = 1 AND m.reorder_units > 0 AND units <= m.reorder_units ORDER BY units * 1.0 / m.reorder_units, "
-    "m.name COLLATE NOCASE LIMIT 500";
+    "m.id AND b.qty_units > 0 AND b.deleted_at IS NULL AND b.expiry >= ?1), 0) AS units FROM medicines m WHERE "
+    "m.deleted_at IS NULL AND m.active = 1 AND m.reorder_units > 0 AND units <= m.reorder_units ORDER BY "
+    "units * 1.0 / m.reorder_units, m.name COLLATE NOCASE";
 constexpr std::string_view kLatestLine =
     "SELECT p.supplier_id, p.supplier_name, l.rate FROM purchase_lines l JOIN purchases p ON p.id = l.purchase_id "
     "WHERE l.medicine_id = ?1 AND p.status = 'posted' AND l.qty > 0 ORDER BY p.received_date DESC, "
     "p.created_at DESC LIMIT 1";
 
-bool floor_reorder() {
+// The medicines low on stock in the list's order, and the latest paid line of each until 500 are
+// kept: of the first 500, or of as many as it takes to find 500 last bought from the supplier.
+bool floor_reorder(const std::string& supplier) {
   auto db = app::lock_db(*g_shop->app);
   if (!db) return false;
   auto stmt = (*db)->prepare(kLevelledStock);
   if (!stmt) return false;
   stmt->bind_all(g_today);
-  std::vector<std::string> listed;
+  std::vector<std::string> low;
   while (true) {
     auto more = stmt->step();
     if (!more) return false;
     if (!*more) break;
-    listed.push_back(stmt->text(0));
+    low.push_back(stmt->text(0));
   }
-  for (const std::string& id : listed) {
-    if (!bench::step_all(**db, kLatestLine, id)) return false;
+  auto latest = (*db)->prepare(kLatestLine);
+  if (!latest) return false;
+  std::int64_t kept = 0;
+  for (const std::string& id : low) {
+    if (kept == app::kReorderListLimit) break;
+    latest->bind_all(id);
+    auto row = latest->step();
+    if (!row) return false;
+    if (supplier.empty() || (*row && latest->text(0) == supplier)) ++kept;
+    latest->reset();
   }
   return true;
 }
@@ -80,12 +90,14 @@ bool floor_returnable(const std::string& q) {
 
 void BM_ReorderList(benchmark::State& state) {
   bench::time_against_floor(
-      state, [] { return app::reorder_list(*g_shop->app, g_owner, {}).has_value(); }, floor_reorder);
+      state, [] { return app::reorder_list(*g_shop->app, g_owner, {}).has_value(); },
+      [] { return floor_reorder(""); });
 }
 
 void BM_ReorderListForSupplier(benchmark::State& state) {
   bench::time_against_floor(
-      state, [] { return app::reorder_list(*g_shop->app, g_owner, {g_supplier}).has_value(); }, floor_reorder);
+      state, [] { return app::reorder_list(*g_shop->app, g_owner, {g_supplier}).has_value(); },
+      [] { return floor_reorder(g_supplier.text()); });
 }
 
 void BM_ReturnableLines(benchmark::State& state) {
@@ -113,9 +125,9 @@ void BM_ReturnableLinesSearch(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReorderList)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReorderListForSupplier)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReturnableLines)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReturnableLinesSearch)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReorderListForSupplier)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReturnableLines)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReturnableLinesSearch)->Iterations(16)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);

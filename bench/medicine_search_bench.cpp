@@ -86,6 +86,7 @@ std::vector<SearchCase> search_cases() {
       {"letters_1", "d", app::StockFilter::All, 12, 0},
       {"letters_2", "do", app::StockFilter::All, 12, 0},
       {"letters_3", "dol", app::StockFilter::All, 12, 0},
+      {"letters_3_page_6", "dol", app::StockFilter::All, 100, 500},
       {"letters_5", "parac", app::StockFilter::All, 12, 0},
       {"salt_two_words", "amlodipine 5", app::StockFilter::All, 12, 0},
       {"empty_deep_offset", "", app::StockFilter::All, 100, g_size.medicines / 2,

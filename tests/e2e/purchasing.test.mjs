@@ -189,10 +189,12 @@ describe("purchasing", () => {
     assert.match(sheet, /PAYMENT VOUCHER/);
     assert.match(sheet, /Bank transfer · Ref UTR 40551/);
     assert.match(sheet, /Nothing owed/);
-    // The printed voucher, as the window's print operation writes it into a PDF file.
+    // The printed voucher, as the window's print operation writes it into a PDF file: the
+    // shop's bill paper is the 80 mm roll, so the voucher is laid out for it.
+    assert.match(await driver.executeScript(`return document.querySelector("#print-root style").textContent`), /size: 80mm auto;/);
     const pdf = join(artifacts, "purchasing-pdf", "voucher.pdf");
     mkdirSync(join(artifacts, "purchasing-pdf"), { recursive: true });
-    assert.equal(await ok("save_pdf", { path: pdf, width_mm: 210, height_mm: 297 }), true);
+    assert.equal(await ok("save_pdf", { path: pdf, width_mm: 80, height_mm: 200 }), true);
     const printed = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" }).replace(/\s+/g, "");
     for (const part of ["PAYMENTVOUCHER", "PV/", "KeralaPharmaDistributors", ids.due, "Banktransfer·RefUTR40551", "AgainstKP-1042"]) {
       assert.ok(printed.includes(part), `${part} in ${printed}`);

@@ -10,8 +10,6 @@
 //   backup_bench [shop size options] [--runs=N] [benchmark options]
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -169,10 +167,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  const fs::path scratch = fs::temp_directory_path() / fmt::format("rivano-backup-bench-{}", getpid());
-  const auto started = Clock::now();
+  const fs::path scratch = bench::scratch_folder("backup");
   BackupBench b{bench::open_synthetic_shop_copy(scratch, size), scratch, {}, {}, 0};
-  std::fprintf(stderr, "shop ready in %.1f s\n", bench::ms_between(started, Clock::now()) / 1000);
   b.owner = bench::shop_owner(*b.shop.app);
   g = &b;
   {

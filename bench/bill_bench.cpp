@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "app/frame/guards.hpp"
@@ -290,10 +288,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  const auto scratch = std::filesystem::temp_directory_path() / fmt::format("rivano-bill-bench-{}", getpid());
-  const auto started = Clock::now();
+  const auto scratch = bench::scratch_folder("bill");
   BillBench b{bench::open_synthetic_shop_copy(scratch, size), {}, {}, {}, runs};
-  std::fprintf(stderr, "shop ready in %.1f s\n", bench::ms_between(started, Clock::now()) / 1000);
   b.actor = bench::shop_owner(*b.shop.app);
   b.today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
   g = &b;

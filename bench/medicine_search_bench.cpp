@@ -24,8 +24,6 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/frame/guards.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "app/medicines/medicines.hpp"
@@ -214,9 +212,7 @@ int main(int argc, char** argv) {
   const std::int64_t switched_off = bench::take_count(argc, argv, "--switched-off=", 0);
   const std::int64_t deleted = bench::take_count(argc, argv, "--deleted=", 0);
   const bool retire = switched_off > 0 || deleted > 0;
-  const auto folder = retire ? std::filesystem::temp_directory_path() /
-                                   fmt::format("rivano-medicine-search-bench-{}", getpid())
-                             : bench::default_shop_folder(g_size);
+  const auto folder = retire ? bench::scratch_folder("medicine-search") : bench::default_shop_folder(g_size);
   std::fprintf(stderr, "shop: %s\n", folder.c_str());
   const auto started = Clock::now();
   bench::OpenedShop shop =

@@ -12,8 +12,6 @@
 //                   [benchmark options]
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -396,8 +394,7 @@ int main(int argc, char** argv) {
   const Growth growth = take_growth(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const auto scratch = std::filesystem::temp_directory_path() /
-                       fmt::format("rivano-purchases-bench-{}", ::getpid());
+  const auto scratch = bench::scratch_folder("purchases");
   const auto started = Clock::now();
   bench::OpenedShop shop = bench::open_synthetic_shop_copy(scratch, size);
   g_shop = &shop;

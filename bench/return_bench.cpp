@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "app/sales/return_posting.hpp"
@@ -187,10 +185,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  const auto scratch = std::filesystem::temp_directory_path() / fmt::format("rivano-return-bench-{}", getpid());
-  const auto started = Clock::now();
+  const auto scratch = bench::scratch_folder("return");
   ReturnBench b{bench::open_synthetic_shop_copy(scratch, size), {}, {}};
-  std::fprintf(stderr, "shop ready in %.1f s\n", bench::ms_between(started, Clock::now()) / 1000);
   b.actor = bench::shop_owner(*b.shop.app);
   g = &b;
   with_db([&](storage::Db& db) {

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   bench::ShopSize size = bench::take_shop_size(argc, argv);
   if (argc == given) size = {150'000, 360'000, 1'000, 100, 100};
   const Options options = take_options(argc, argv);
-  const auto folder = std::filesystem::temp_directory_path() / "rivano-stock-count-bench";
+  const auto folder = bench::scratch_folder("stock-count");
 
   std::vector<double> detail_ms;
   std::vector<double> floor_ms;

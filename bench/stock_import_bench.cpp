@@ -17,8 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "app/frame/guards.hpp"
@@ -163,7 +161,7 @@ int main(int argc, char** argv) {
   if (argc == given) size = {20'000, 40'000, 1'000, 100, 100, 100};  // no size asked for: a small shop
   // The commit and its undo leave rows behind: they run on a copy of the shop, one a process,
   // as other runs of the benchmark may share the temporary folder.
-  const auto folder = std::filesystem::temp_directory_path() / fmt::format("rivano-stock-import-bench-{}", getpid());
+  const auto folder = bench::scratch_folder("stock-import");
   auto shop = bench::open_synthetic_shop_copy(folder, size);
   app::AppState& app = *shop.app;
   std::string path;

@@ -865,12 +865,20 @@ OpenedShop open_buying_shop(const ShopSize& size, const BuyingSize& buying) {
 }
 
 OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size) {
+  const auto started = std::chrono::steady_clock::now();
   const std::filesystem::path shared = default_shop_folder(size);
   { OpenedShop made = open_synthetic_shop(shared, size); }  // closed: the file holds every page
   std::filesystem::remove_all(scratch);
   std::filesystem::create_directories(scratch);
   std::filesystem::copy_file(shared / "rivano.db", scratch / "rivano.db");
-  return open_synthetic_shop(scratch, size);
+  OpenedShop shop = open_synthetic_shop(scratch, size);
+  std::fprintf(stderr, "shop ready in %.1f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  return shop;
+}
+
+std::filesystem::path scratch_folder(std::string_view name) {
+  return std::filesystem::temp_directory_path() / fmt::format("rivano-{}-bench-{}", name, ::getpid());
 }
 
 }  // namespace rv::bench

@@ -7,6 +7,7 @@
 // Later areas extend it with their documents: add a count to ShopSize and a fill step.
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,13 @@ OpenedShop open_default_shop(const ShopSize& size);
 
 // For a benchmark that writes: the shop of this size (made on first use in its default folder)
 // copied into `scratch` (emptied first) and opened there, so that the shared shop stays as
-// built for every other benchmark. The caller removes `scratch` when done.
+// built for every other benchmark. Says on stderr how long that took. The caller removes
+// `scratch` when done.
 OpenedShop open_synthetic_shop_copy(const std::filesystem::path& scratch, const ShopSize& size);
+
+// A scratch folder of this process, "rivano-{name}-bench-{pid}" in the temporary folder: runs
+// from other checkouts may share the temporary folder.
+std::filesystem::path scratch_folder(std::string_view name);
 
 // The buying side, a step of its own over a filled shop (it takes minutes at full size, so only
 // the benchmarks that read it pay for it): suppliers, posted bills over the last two years

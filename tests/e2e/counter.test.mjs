@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, countPrints, css, fill, focusedId, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, css, fill, focusedId, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -126,7 +126,7 @@ describe("the counter and the bills", () => {
     await driver.wait(async () => (await prop(driver, "#counter-doctor", "value")) === "Rao", SLOW_MS, "the doctor was not added");
     await keys(Key.TAB, "Meera Nair");
     await total();
-    await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the schedule still asks for a reason");
+    await driver.wait(async () => (await countOf(driver, "#counter-reason")) === 0, SLOW_MS, "the schedule still asks for a reason");
   });
 
   step("split between cash and UPI, saved with F10; the stock falls in the batch that expires first", "split", async () => {
@@ -169,7 +169,7 @@ describe("the counter and the bills", () => {
     assert.match(await textOf(driver, '#batch-picker [data-batch="DL-EARLY"]'), /3 strips \+ 5 tablets/);
     assert.match(await textOf(driver, '#batch-picker [data-batch="DL-LATE"]'), /10 strips/);
     await keys(Key.ESCAPE);
-    await driver.wait(async () => (await driver.findElements(css("#batch-picker"))).length === 0, SLOW_MS, "the picker stays");
+    await driver.wait(async () => (await countOf(driver, "#batch-picker")) === 0, SLOW_MS, "the picker stays");
     await keys(Key.F7);
     await shown(driver, "#held-bills");
     await click(driver, "#hold-and-new");
@@ -217,7 +217,7 @@ describe("the counter and the bills", () => {
     assert.equal(await driver.executeScript("return document.activeElement?.dataset.mode"), "credit");
     await keys(Key.SPACE);
     await shown(driver, '[data-mode="credit"][aria-checked="true"]');
-    await driver.wait(async () => (await driver.findElements(css("#counter-reason"))).length === 0, SLOW_MS, "the doctor is not on the bill");
+    await driver.wait(async () => (await countOf(driver, "#counter-reason")) === 0, SLOW_MS, "the doctor is not on the bill");
     assert.equal(await total(), "₹120.00");
     // A photo of the prescription, attached to the bill being made.
     await driver.findElement(css("#counter-rx [data-rx-chooser]")).sendKeys(join(artifacts, "counter-empty-light.png"));
@@ -239,7 +239,7 @@ describe("the counter and the bills", () => {
     // Part of Dolo's code: the search finds Dolo by it, but Dolo does not carry this code.
     await keys("8901234", Key.ENTER);
     await toastSays(driver, "No medicine has barcode 8901234");
-    assert.equal((await driver.findElements(css("[data-line]"))).length, 1);
+    assert.equal((await countOf(driver, "[data-line]")), 1);
     assert.equal(await prop(driver, "#counter-search", "value"), "");
     await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.DELETE).keyUp(Key.CONTROL).perform();
     await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS, "Ctrl+Delete left the line");
@@ -255,7 +255,7 @@ describe("the counter and the bills", () => {
     await shown(driver, "#return-dialog");
     assert.equal(await textOf(driver, "#return-dialog h2"), `Return on bill ${ids.firstBill}`);
     await keys(Key.ESCAPE);
-    await driver.wait(async () => (await driver.findElements(css("#return-dialog"))).length === 0, SLOW_MS, "the dialog stays");
+    await driver.wait(async () => (await countOf(driver, "#return-dialog")) === 0, SLOW_MS, "the dialog stays");
     assert.match(await textOf(driver, '[data-screen="bill"] h1'), new RegExp(ids.firstBill));
   });
 
@@ -270,7 +270,7 @@ describe("the counter and the bills", () => {
     assert.match(await textOf(driver, "#bills-today"), /^Today: 3 bills · ₹690\.00 \(cash ₹335\.00 · UPI ₹235\.00 · card ₹0\.00 · khata ₹120\.00\) · cash in drawer ₹335\.00$/);
     await shots("bills");
     await fill(driver, "#bills-search", ids.firstBill);
-    await driver.wait(async () => (await driver.findElements(css("[data-bill]"))).length === 1, SLOW_MS, "the number finds one bill");
+    await driver.wait(async () => (await countOf(driver, "[data-bill]")) === 1, SLOW_MS, "the number finds one bill");
     await fill(driver, "#bills-search", "98470");
     // Read in one script: the list may be drawn anew between finding a row and reading it.
     await driver.wait(async () => {
@@ -293,7 +293,7 @@ describe("the counter and the bills", () => {
     // The photo taken at the counter went with the bill; a saved bill's photo stays.
     await click(driver, '#bill-prescription [data-rx-photo="1"]');
     await shown(driver, "#rx-photo img");
-    assert.equal((await driver.findElements(css("#rx-photo-remove"))).length, 0);
+    assert.equal((await countOf(driver, "#rx-photo-remove")), 0);
     await keys(Key.ESCAPE);
     await shots("bill");
   });

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { chainedSteps, click, css, fill, gone, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { chainedSteps, click, countOf, css, fill, gone, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -110,7 +110,7 @@ describe("a rack is counted blind and posted", () => {
     assert.match(await textOf(driver, "h1"), /Rack A1 · PHSC\/\d{4}\/000001/);
     await shown(driver, '[data-uncounted="AM1"]');
     await shown(driver, '[data-uncounted="CZ1"]');
-    assert.equal(await driver.findElements(css('[data-uncounted="DL1"]')).then((e) => e.length), 0, "another rack's batch");
+    assert.equal(await countOf(driver, '[data-uncounted="DL1"]'), 0, "another rack's batch");
     const page = await textOf(driver, "main");
     assert.doesNotMatch(page, /30 tab|3 strips/, "the system's quantity shows before counting");
     await shot("open");

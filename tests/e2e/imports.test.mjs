@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, css, fill, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, countOf, css, fill, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
 import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -147,8 +147,8 @@ describe("a stock sheet is imported and undone", () => {
     await shown(driver, '[data-screen="inventory"]');
     await fill(driver, '[data-screen="inventory"] [data-search]', "Imported Tab 7");
     await driver.wait(
-      async () => (await driver.findElements(css('[data-medicine="Imported Tab 7"]'))).length === 1 &&
-        (await driver.findElements(css('[data-medicine="Imported Tab 12"]'))).length === 0,
+      async () => (await countOf(driver, '[data-medicine="Imported Tab 7"]')) === 1 &&
+        (await countOf(driver, '[data-medicine="Imported Tab 12"]')) === 0,
       30_000, "the search did not narrow to Imported Tab 7");
     const row = await textOf(driver, '[data-medicine="Imported Tab 7"]');
     assert.match(row, /Acme Labs/);

@@ -12,7 +12,7 @@ import { crc32, deflateRawSync } from "node:zlib";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, answerNextFileDialog, chainedSteps, click, fill, gone, prop, screenshot, shown, signIn, textOf } from "./screens.mjs";
+import { SLOW_MS, answerNextFileDialog, chainedSteps, click, countOf, fill, gone, prop, screenshot, shown, signIn, textOf } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -182,7 +182,7 @@ describe("a supplier's bill file fills the purchase entry", () => {
     await newPurchase();
     await click(driver, "#purchase-from-file");
     await toast(/Pick the supplier first, then load their bill file/);
-    assert.equal((await driver.findElements({ css: "#purchase-file-dialog" })).length, 0);
+    assert.equal((await countOf(driver, "#purchase-file-dialog")), 0);
 
     await chooseSupplier();
     await answerNextFileDialog(driver, firstBill);
@@ -190,7 +190,7 @@ describe("a supplier's bill file fills the purchase entry", () => {
     await shown(driver, "#purchase-file-dialog");
     await driver.wait(async () => (await textOf(driver, "#purchase-file-dialog h2")) === "Load bill from KP-2001.xlsx", SLOW_MS, "no preview");
     assert.equal(await prop(driver, "#purchase-file-header-line", "value"), "3");
-    assert.equal((await driver.findElements({ css: "#purchase-file-remembered" })).length, 0);
+    assert.equal((await countOf(driver, "#purchase-file-remembered")), 0);
     // The guessed columns; the item name and the quantity still want theirs.
     assert.equal(await prop(driver, "#purchase-file-col-batch", "value"), "3");
     assert.equal(await prop(driver, "#purchase-file-col-name", "value"), "");
@@ -279,7 +279,7 @@ describe("a supplier's bill file fills the purchase entry", () => {
     await toast(/Loaded 2 of 2 items/);
     assert.deepEqual(await entryRows(), ["Becosules Capsules", "Dolo 650 Tab"]);
     assert.equal(await cell("Becosules Capsules", "batch"), "BC402");
-    assert.equal((await driver.findElements({ css: "#purchase-file-unmatched" })).length, 0);
+    assert.equal((await countOf(driver, "#purchase-file-unmatched")), 0);
     await shots("06-next-bill", "#purchase-entry-lines");
   });
 });

@@ -10,7 +10,7 @@ import { randomUUID } from "node:crypto";
 import { By, Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countPrints, fill, gone, prop, recordOpenedLinks, screenshot, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, fill, gone, prop, recordOpenedLinks, screenshot, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -211,7 +211,7 @@ describe("purchase orders", () => {
     await shown(driver, '[data-screen="po"] #po-lines');
     await driver.wait(async () => /Received/.test(await statusBadge()), SLOW_MS, "the order is not received");
     assert.equal(await driver.executeScript(`return document.querySelector("#po-receive, #po-close") === null`), true);
-    assert.equal((await driver.findElements({ css: '[data-table="bills"] [data-grn]' })).length, 2);
+    assert.equal((await countOf(driver, '[data-table="bills"] [data-grn]')), 2);
     await shot("08-received");
   });
 

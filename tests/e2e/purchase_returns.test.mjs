@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countPrints, fill, focusedId, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, fill, focusedId, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -191,7 +191,7 @@ describe("returns to suppliers", () => {
     await keys("KP-CN-88");
     await shots("04-credit", "body");
     await click(driver, "#credit-save");
-    await driver.wait(async () => (await driver.findElements({ css: "#credit-dialog" })).length === 0, SLOW_MS, "the credit dialog stayed open");
+    await driver.wait(async () => (await countOf(driver, "#credit-dialog")) === 0, SLOW_MS, "the credit dialog stayed open");
     const board = await ok("expiry_board", {});
     const note = board.cards.find((c) => c.kind === "debit_note" && c.number === ids.dn);
     assert.equal(note?.column, "credited", JSON.stringify(note));

@@ -12,9 +12,7 @@ import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import {
-  SLOW_MS, chainedSteps, click, countPrints, focusedId, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays,
-} from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, focusedId, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -93,7 +91,7 @@ describe("purchasing", () => {
     await driver.wait(async () => (await prop(driver, "#supplier-credit-days", "value")) === "15", SLOW_MS, "credit days not typed");
     await shot("01-new-supplier");
     await keys(Key.ENTER);
-    await driver.wait(async () => (await driver.findElements({ css: "#supplier-form" })).length === 0, SLOW_MS, "the supplier form stayed open");
+    await driver.wait(async () => (await countOf(driver, "#supplier-form")) === 0, SLOW_MS, "the supplier form stayed open");
     await driver.wait(async () => (await prop(driver, "#purchase-supplier", "value")) === SUPPLIER, SLOW_MS, "the new supplier was not chosen");
     await tabTo("purchase-invoice");
     await keys("kp-1042");

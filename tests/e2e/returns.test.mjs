@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
 import { Key } from "selenium-webdriver";
-import { chainedSteps, click, countPrints, css, fill, gone, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { chainedSteps, click, countOf, countPrints, css, fill, gone, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -145,7 +145,7 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.equal(customer.balance, 0);
     // Everything is back: no Return; the cancellation is refused with the core's reason.
     await shown(driver, '#bill-returns [data-bill-return$="000003"]');
-    assert.equal((await driver.findElements(css("#bill-return"))).length, 0);
+    assert.equal((await countOf(driver, "#bill-return")), 0);
     assert.match(await textOf(driver, "#bill-returns"), /Dolo 650 ×10 — Doctor changed the medicine/);
     await click(driver, "#bill-cancel");
     await toast("Medicines already came back on this bill. Return the rest instead.");
@@ -169,7 +169,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await toast(`Cancelled ${wrong.sale.bill_no}. Stock and khata are back as before.`);
     await gone(driver, "#cancel-bill");
     assert.equal(await textOf(driver, '[data-screen="bill"] [role="alert"]'), "Cancelled: Billed twice");
-    assert.equal((await driver.findElements(css("#bill-cancel, #bill-return"))).length, 0);
+    assert.equal((await countOf(driver, "#bill-cancel, #bill-return")), 0);
     assert.equal(await stockUnits(), before);
     await inventoryShows("9 strips");
   });

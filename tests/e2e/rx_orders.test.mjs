@@ -10,7 +10,7 @@ import { Key } from "selenium-webdriver";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, css, fill, focusedId, gone, prop, screenshot, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, css, fill, focusedId, gone, prop, screenshot, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "rx-orders-owner-7" };
@@ -187,7 +187,7 @@ describe("prescription orders", () => {
     await click(driver, card);
     await shown(driver, "#rx-open-bill");
     assert.equal(await textOf(driver, "#rx-value"), "Billed ₹195.00");
-    assert.equal((await driver.findElements(css("#rx-scan, #rx-bill, #rx-edit"))).length, 0, "a delivered order is closed");
+    assert.equal((await countOf(driver, "#rx-scan, #rx-bill, #rx-edit")), 0, "a delivered order is closed");
     await shots("delivered-order");
     await keys(Key.ESCAPE);
     await gone(driver, "#rx-order");

@@ -94,15 +94,28 @@ export async function fill(driver, selector, value) {
 
 export async function click(driver, selector) {
   // Found and clicked in one try: a page that redraws between the two hands back a stale
-  // element, and the click is then tried again on the new one.
+  // element, and the click is then tried again on the new one. A click that lands on something
+  // passing over the element (a toast, a closing dialog) waits for it to go, as a person would.
+  let covered = false;
   await driver.wait(
     () => settled(async () => {
       const found = await shown(driver, selector);
       if (!(await found.isEnabled())) return false;
-      await found.click();
+      try {
+        await found.click();
+      } catch (e) {
+        if (!(e instanceof error.ElementClickInterceptedError)) throw e;
+        covered = true;
+        return false;
+      }
       return true;
     }),
-    SLOW_MS, `${selector} stays disabled`);
+    SLOW_MS, () => (covered ? `${selector} stays covered` : `${selector} stays disabled`));
+}
+
+// How many elements match, read in the page: element handles of a page that redraws go stale.
+export async function countOf(driver, selector) {
+  return driver.executeScript("return document.querySelectorAll(arguments[0]).length", selector);
 }
 
 // Saves the window as <name>.png among the artifacts, once what the page holds is painted:

@@ -40,10 +40,14 @@ struct KnownMedicine {
   std::int64_t pack_size = 1;
 };
 
+// Folds one more value's hash into `seed`.
+std::size_t mix_hash(std::size_t seed, std::size_t next) {
+  return seed ^ (next + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
 struct KeyPairHash {
   std::size_t operator()(const KeyPair& keys) const {
-    const std::size_t first = std::hash<std::string>{}(keys.first);
-    return first ^ (std::hash<std::string>{}(keys.second) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
+    return mix_hash(std::hash<std::string>{}(keys.first), std::hash<std::string>{}(keys.second));
   }
 };
 
@@ -58,9 +62,8 @@ struct BatchKey {
 struct BatchKeyHash {
   std::size_t operator()(const BatchKey& key) const {
     const std::string_view id(reinterpret_cast<const char*>(key.medicine.bytes.data()), key.medicine.bytes.size());
-    std::size_t h = std::hash<std::string_view>{}(id);
-    h ^= std::hash<std::string>{}(key.batch_no) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h ^ (std::hash<std::int64_t>{}(key.mrp) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    const std::size_t h = mix_hash(std::hash<std::string_view>{}(id), std::hash<std::string>{}(key.batch_no));
+    return mix_hash(h, std::hash<std::int64_t>{}(key.mrp));
   }
 };
 

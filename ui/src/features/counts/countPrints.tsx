@@ -2,6 +2,7 @@
 // differences of a count.
 import { formatDate, formatExpiry, formatMoney } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
+import { money } from "../printing/billPayload";
 import type { CountDetail } from "./calls";
 import { differenceValue, lineDifference } from "./countMath";
 
@@ -115,7 +116,7 @@ export function DifferencesSheet({ detail, shop }: { detail: CountDetail; shop: 
                 <td style={num}>{packsAndLoose(l.expected_units, l.pack_size)}</td>
                 <td style={num}>{packsAndLoose(l.counted_units, l.pack_size)}</td>
                 <td style={num}>{`${d > 0 ? "+" : "−"}${packsAndLoose(d, l.pack_size)}`}</td>
-                <td style={num}>{`${d < 0 ? "−" : ""}${formatMoney(differenceValue(d, l.mrp, l.pack_size)).replace("₹", "")}`}</td>
+                <td style={num}>{`${d < 0 ? "−" : ""}${money(differenceValue(d, l.mrp, l.pack_size))}`}</td>
               </tr>
             );
           })}

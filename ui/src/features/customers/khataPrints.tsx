@@ -1,16 +1,16 @@
 // The khata statement and the payment receipt as printed sheets.
 import type { ReactNode } from "react";
-import { formatIsoDate, formatMoney } from "../../lib/formats";
+import { formatIsoDate } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
 import { SHEET_CELL, SHEET_NUMBER, SHEET_STYLE, SheetHead, SheetTable } from "../../lib/printSheet";
 import type { Caller } from "../../lib/api";
+import { money } from "../printing/billPayload";
 import { printBillKind } from "../printing/billKindPrint";
 import { documentPageSetup, printerAdjustment } from "../printing/pageSetups";
 import { Row, Separator, ThermalDocument } from "../printing/thermalPieces";
 import { statementPrint, type KhataReceipt, type StatementPrint } from "./calls";
 import { KHATA_KIND_LABEL, MODE_LABEL } from "./format";
 
-const money = (paise: number) => formatMoney(paise).replace("₹", "");
 const cell = SHEET_CELL;
 const num = SHEET_NUMBER;
 

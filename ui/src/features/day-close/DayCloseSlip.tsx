@@ -1,11 +1,11 @@
 import type { ShopSettings } from "../shop-settings/calls";
-import { formatIsoDate, formatMoney } from "../../lib/formats";
+import { formatIsoDate } from "../../lib/formats";
 import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
+import { money } from "../printing/billPayload";
 import { printBillKind } from "../printing/billKindPrint";
 import { Row as ThermalRow, Separator, SignLine, ThermalDocument } from "../printing/thermalPieces";
 import type { DayClose } from "./calls";
 
-const money = (paise: number) => formatMoney(paise).replace("₹", "");
 
 type Row = [label: string, value: string, sub?: boolean, bold?: boolean];
 

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, fill, focusedId, gone, present, prop, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, focusedId, gone, present, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -214,5 +214,19 @@ describe("inventory", () => {
     await driver.wait(async () => (await textOf(driver, "[data-drawer] h2")) === longName(far), SLOW_MS, "Enter did not open it");
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await gone(driver, "[data-drawer]");
+  });
+  step("at the smallest window the list, the drawer and the medicine form are whole", "small", async () => {
+    await setWindowSize(driver, 1024, 680);
+    await searchFor(barcode, "Nimulid 100");
+    await shots("small-list");
+    await driver.switchTo().activeElement().sendKeys(Key.ENTER);
+    await driver.wait(async () => (await textOf(driver, "[data-drawer] h2")) === "Nimulid 100", SLOW_MS, "Enter did not open it");
+    await shots("small-drawer");
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await gone(driver, "[data-drawer]");
+    await click(driver, "#inventory-add");
+    await shown(driver, '[role="dialog"]');
+    await shots("small-form", '[role="dialog"]');
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
   });
 });

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { TEST_PRINTER, startPrivateCups } from "./cups.mjs";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { chainedSteps, click, countPrints, fill, gone, shown, signIn, textOf, themedScreenshots } from "./screens.mjs";
+import { chainedSteps, click, countPrints, fill, gone, setWindowSize, shown, signIn, textOf, themedScreenshots } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const medicine = medicineInput("Azithral 500 Tablet", { manufacturer: "Alembic", salt: "Azithromycin", schedule: "h", pack_size: 5, loose_unit: "tab" });
@@ -217,6 +217,10 @@ describe("documents print into PDF files", () => {
     assert.equal(await driver.executeScript(`return document.getElementById("bill-bill-accent")`), null);
     await shown(driver, '#bill-preview [data-layout="thermal"]');
     await shots("bill-design-thermal", "main");
+    const [width, height] = await driver.executeScript("return [innerWidth, innerHeight]");
+    await setWindowSize(driver, 1024, 680);
+    await shots("bill-design-small", "main");
+    await setWindowSize(driver, width, height);
     await click(driver, "#bill-print-sample");
     await printed("the sample");
     const path = await savePdf("bill-sample", 80, 200);

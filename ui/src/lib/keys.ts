@@ -12,8 +12,19 @@ export function isTypingTarget(e: AnyKeyEvent): boolean {
   return isEditable(e.target);
 }
 
+/** Whether a modal dialog is up: the page behind it takes no keys. */
+export function modalOpen(): boolean {
+  return document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
+}
+
+/** A key from a dialog drawn over the page reaches its opener's handlers through React; they leave it. */
+function fromElsewhere(e: ReactKeyboardEvent<HTMLElement>): boolean {
+  return !e.currentTarget.contains(e.target as Node);
+}
+
 /** Focuses the page's search box, if it has one. */
 export function focusPageSearch(): boolean {
+  if (modalOpen()) return false;
   const el = document.querySelector<HTMLElement>("main [data-search]");
   if (!el) return false;
   el.focus();
@@ -99,7 +110,7 @@ export function rowProps(onOpen: () => void) {
 
 /** Key handler for a container of data-row rows. */
 export function rowKeys(e: ReactKeyboardEvent<HTMLElement>): void {
-  if (isTypingTarget(e)) return;
+  if (isTypingTarget(e) || fromElsewhere(e)) return;
   const rows = Array.from(e.currentTarget.querySelectorAll<HTMLElement>("[data-row]"));
   if (rows.length === 0) return;
   const current = rows.findIndex((r) => r === document.activeElement);
@@ -134,6 +145,19 @@ export function rowKeys(e: ReactKeyboardEvent<HTMLElement>): void {
   row.scrollIntoView?.({ block: "nearest" });
 }
 
+/**
+ * A list page's search box reaches its rows: ArrowDown and Enter move the focus to the first row,
+ * where the row keys take over (Enter there opens it).
+ */
+export function searchToRows(e: ReactKeyboardEvent<HTMLInputElement>): void {
+  if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey || (e.key !== "ArrowDown" && e.key !== "Enter")) return;
+  const first = document.querySelector<HTMLElement>("main [data-row]");
+  if (!first) return;
+  e.preventDefault();
+  first.focus();
+  first.scrollIntoView?.({ block: "nearest" });
+}
+
 // ---- form fields ------------------------------------------------------------------------
 
 function isVisible(el: HTMLElement): boolean {
@@ -150,7 +174,7 @@ function navCandidates(root: ParentNode): HTMLElement[] {
 
 /** Enter and the arrows move between the data-nav fields of a form. */
 export function enterMovesNext(e: ReactKeyboardEvent<HTMLElement>): void {
-  if (e.defaultPrevented || e.metaKey || e.ctrlKey || e.altKey) return;
+  if (e.defaultPrevented || e.metaKey || e.ctrlKey || e.altKey || fromElsewhere(e)) return;
   const target = e.target as HTMLElement;
   if (!target.hasAttribute?.("data-nav")) return;
   const isInput = target instanceof HTMLInputElement;

@@ -58,7 +58,7 @@ function CreditDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: ()
           credit note came.
         </p>
         <Field label="Their credit note number (optional)">
-          <TextInput id="credit-ref" maxLength={40} autoComplete="off" value={ref} onChange={(e) => setRef(e.target.value)} />
+          <TextInput id="credit-ref" data-autofocus="" maxLength={40} autoComplete="off" value={ref} onChange={(e) => setRef(e.target.value)} />
         </Field>
         <ErrorBox error={error} id="credit-error" />
       </form>

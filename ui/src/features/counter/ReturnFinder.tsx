@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { formatDateTime, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
-import { cx, Dialog, TextInput } from "../../lib/kit";
+import { ACTIVE_OPTION, cx, Dialog, TextInput } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { useSession } from "../session/SessionContext";
 import { listSales, type SaleListRow } from "../bills/calls";
@@ -13,9 +13,6 @@ const FIND_WAIT_MS = 150;
 export function ReturnFinder({ onClose }: { onClose: () => void }) {
   const { api } = useSession();
   const [text, setText] = useState("");
-  const field = useRef<HTMLInputElement>(null);
-  // After the dialog's own first focus, which lands on its close button.
-  useEffect(() => field.current?.focus(), []);
   const [q, setQ] = useState("");
   useEffect(() => {
     const t = window.setTimeout(() => setQ(text.trim()), FIND_WAIT_MS);
@@ -37,7 +34,7 @@ export function ReturnFinder({ onClose }: { onClose: () => void }) {
     <Dialog open id="return-finder" title="Return — find the bill" onClose={onClose}>
       <TextInput
         id="return-finder-text"
-        ref={field}
+        data-autofocus=""
         autoComplete="off"
         aria-label="Find bill"
         placeholder="Bill number, customer name or phone"
@@ -55,7 +52,7 @@ export function ReturnFinder({ onClose }: { onClose: () => void }) {
             data-found-bill={r.bill_no}
             {...nav.optionProps(i)}
             onClick={() => open(r)}
-            className={cx("flex cursor-pointer items-center justify-between gap-3 rounded px-3 py-2 text-sm", i === nav.active ? "bg-brand-50" : "")}
+            className={cx("flex cursor-pointer items-center justify-between gap-3 rounded px-3 py-2 text-sm", i === nav.active ? ACTIVE_OPTION : "")}
           >
             <span>
               <span className="font-medium text-slate-900">{r.bill_no}</span>{" "}

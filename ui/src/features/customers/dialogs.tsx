@@ -95,7 +95,7 @@ export function CollectDialog({ customer, onClose }: { customer: Customer; onClo
       <form id="collect-form" onSubmit={submit} className="space-y-4">
         <p className="text-sm font-medium text-amber-700">They owe {formatMoney(customer.balance)}.</p>
         <Field label="Amount received (₹)">
-          <TextInput id="collect-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
+          <TextInput id="collect-amount" data-autofocus="" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
         </Field>
         <Field label="Paid by">
           <Segmented id="collect-mode" label="Paid by" value={mode} onChange={setMode} options={MODES} />

@@ -5,26 +5,74 @@ import { cx } from "./cx";
 
 const FOCUSABLE =
   "a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex='0']";
+const MODAL = '[role="dialog"][aria-modal="true"]';
 
 function displayed(el: HTMLElement): boolean {
   const check = (el as HTMLElement & { checkVisibility?: () => boolean }).checkVisibility;
-  return typeof check === "function" ? check.call(el) : !el.hidden;
+  return typeof check === "function" ? check.call(el) : !el.hidden && !el.closest("[hidden]");
 }
 
-/** Keeps Tab and Shift+Tab inside the panel. */
+/** The panel's tab stops in document order: enabled, displayed, and not taken out of the order. */
+export function tabStops(panel: HTMLElement): HTMLElement[] {
+  return Array.from(panel.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
+    (el) => el.tabIndex >= 0 && !(el instanceof HTMLInputElement && el.type === "hidden") && displayed(el),
+  );
+}
+
+const before = (a: Node, b: Node) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_PRECEDING) !== 0;
+const after = (a: Node, b: Node) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+
+/**
+ * Keeps Tab and Shift+Tab inside the panel: from the last stop (or past it) Tab goes to the first,
+ * from the first (or before it) Shift+Tab to the last; a focus outside the panel comes back in.
+ */
 export function trapTab(e: KeyboardEvent, panel: HTMLElement): void {
-  if (e.key !== "Tab") return;
-  const items = Array.from(panel.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(displayed);
-  if (items.length === 0) return;
+  if (e.key !== "Tab" || e.altKey || e.ctrlKey || e.metaKey) return;
+  const items = tabStops(panel);
+  const active = document.activeElement;
+  if (items.length === 0) {
+    e.preventDefault();
+    return;
+  }
   const first = items[0]!;
   const last = items[items.length - 1]!;
-  if (e.shiftKey && document.activeElement === first) {
+  const inside = active instanceof HTMLElement && panel.contains(active);
+  if (!inside) {
+    e.preventDefault();
+    (e.shiftKey ? last : first).focus();
+  } else if (e.shiftKey && !items.some((el) => el !== active && before(active, el))) {
     e.preventDefault();
     last.focus();
-  } else if (!e.shiftKey && document.activeElement === last) {
+  } else if (!e.shiftKey && !items.some((el) => el !== active && after(active, el))) {
     e.preventDefault();
     first.focus();
   }
+}
+
+/** The dialog on top: the last modal panel in the page. */
+function onTop(panel: HTMLElement): boolean {
+  const dialogs = document.querySelectorAll(MODAL);
+  return dialogs[dialogs.length - 1] === panel;
+}
+
+/** Whether the element belongs to another modal layer (a dialog above, the lock screen) or the notices. */
+function elsewhere(el: EventTarget | null, panel: HTMLElement): boolean {
+  if (!(el instanceof Element) || panel.contains(el)) return false;
+  const modal = el.closest(MODAL);
+  return (modal !== null && modal !== panel) || el.closest("[data-toast-stack]") !== null;
+}
+
+/**
+ * Where the focus goes when the dialog opens: a field the dialog focused itself (or marked
+ * data-autofocus) keeps it, else the first field in document order, the close button first.
+ */
+function focusFirst(panel: HTMLElement): void {
+  if (panel.contains(document.activeElement)) return;
+  const named = panel.querySelector<HTMLElement>("[data-autofocus]");
+  const first = named ?? panel.querySelector<HTMLElement>("input, select, textarea, button");
+  first?.focus();
+  // A field that opens filled in (the amount owed) is replaced by what is typed.
+  if (first instanceof HTMLInputElement) first.select();
 }
 
 export interface DialogProps {
@@ -44,22 +92,37 @@ export function Dialog({ open, title, onClose, children, footer, wide, id }: Dia
   onCloseRef.current = onClose;
 
   useEffect(() => {
-    if (!open) return;
-    const before = document.activeElement as HTMLElement | null;
-    panel.current?.querySelector<HTMLElement>("input, select, textarea, button")?.focus();
+    const box = panel.current;
+    if (!open || !box) return;
+    const opener = document.activeElement as HTMLElement | null;
+    focusFirst(box);
+    let lastInside: HTMLElement | null = box.contains(document.activeElement) ? (document.activeElement as HTMLElement) : null;
     const onKey = (e: KeyboardEvent) => {
-      // A dialog opened from a dialog takes the keys while it is open.
-      const dialogs = document.querySelectorAll('[role="dialog"][aria-modal="true"]');
-      if (panel.current && dialogs[dialogs.length - 1] !== panel.current) return;
+      // A dialog opened from a dialog, or the lock screen, takes the keys while it is up.
+      if (!onTop(box) || elsewhere(e.target, box)) return;
       if (e.key === "Escape") {
+        if (e.defaultPrevented) return;
         e.preventDefault();
         onCloseRef.current();
-      } else if (panel.current) trapTab(e, panel.current);
+      } else trapTab(e, box);
+    };
+    // Whatever moves the focus out (a key the page handles, a stop the trap did not count) brings it back.
+    const onFocusIn = (e: FocusEvent) => {
+      const target = e.target;
+      if (target instanceof HTMLElement && box.contains(target)) {
+        lastInside = target;
+        return;
+      }
+      if (!onTop(box) || elsewhere(target, box)) return;
+      const back = lastInside?.isConnected && displayed(lastInside) ? lastInside : tabStops(box)[0];
+      back?.focus();
     };
     window.addEventListener("keydown", onKey);
+    document.addEventListener("focusin", onFocusIn);
     return () => {
       window.removeEventListener("keydown", onKey);
-      before?.focus?.();
+      document.removeEventListener("focusin", onFocusIn);
+      opener?.focus?.();
     };
   }, [open]);
 

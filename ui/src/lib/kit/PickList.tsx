@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { ChevronDown } from "lucide-react";
 import { useListNav } from "../keys";
-import { cx } from "./cx";
+import { ACTIVE_OPTION, cx } from "./cx";
 
 /** Typed text as the add row offers it: trimmed, runs of white space made one space. */
 export const cleanPickText = (text: string) => text.trim().replace(/\s+/g, " ");
@@ -170,7 +170,7 @@ export function PickList<T>({
                 e.preventDefault();
                 void pick(row);
               }}
-              className={cx("cursor-pointer px-3 py-1.5 text-sm", i === nav.active ? "bg-brand-50" : "")}
+              className={cx("cursor-pointer px-3 py-1.5 text-sm", i === nav.active ? ACTIVE_OPTION : "")}
             >
               {row.kind === "empty" ? (
                 <span className={cx("text-slate-700", value === "" && "font-semibold")}>{emptyLabel}</span>

@@ -113,6 +113,35 @@ describe("dialog", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(document.activeElement).toBe(opener);
   });
+  it("keeps Tab inside past a disabled and a hidden button, and brings a focus that left back in", () => {
+    render(
+      <>
+        <button data-testid="page">page</button>
+        <Dialog open title="Find" onClose={() => {}}>
+          <input data-testid="field" data-autofocus="" />
+          <button data-testid="ok">ok</button>
+          <button disabled>busy</button>
+          <button hidden>gone</button>
+          <button tabIndex={-1}>not a stop</button>
+        </Dialog>
+      </>,
+    );
+    const field = screen.getByTestId("field");
+    const ok = screen.getByTestId("ok");
+    expect(document.activeElement).toBe(field);
+    ok.focus();
+    fireEvent.keyDown(ok, { key: "Tab" });
+    expect(document.activeElement!.getAttribute("aria-label")).toBe("Close");
+    fireEvent.keyDown(document.activeElement!, { key: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(ok);
+    // A focus put behind the dialog (a page's own key) returns to where it was inside.
+    screen.getByTestId("page").focus();
+    expect(document.activeElement).toBe(ok);
+    // From nowhere, Tab enters at the first stop and Shift+Tab at the last.
+    (document.activeElement as HTMLElement).blur();
+    fireEvent.keyDown(document.body, { key: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(ok);
+  });
   it("closes only on a press that starts on the backdrop", () => {
     const onClose = vi.fn();
     render(<Host onClose={onClose} />);

@@ -61,14 +61,21 @@ describe("customers and khata", () => {
     await screenshot(driver, "customers-01-list");
   });
 
-  step("part of the dues is collected", "collect", async () => {
-    await click(driver, '[data-customer="Lakshmi Nair"] td');
+  step("part of the dues is collected; the amount typed in the collect dialog is taken at once", "collect", async () => {
+    // From the search box the keys reach the rows: Down to the row, Enter opens it.
+    await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
+    await driver.wait(() => driver.executeScript(`return document.activeElement?.dataset.customer === "Lakshmi Nair"`), SLOW_MS,
+      "Down from the search box does not reach the row");
+    await driver.actions().sendKeys(Key.ENTER).perform();
     await shown(driver, '[data-screen="customer"] #khata-statement');
     assert.equal(await textOf(driver, "#customer-balance"), "₹2,500.00");
     await screenshot(driver, "customers-02-customer");
     await click(driver, "#customer-collect");
     await shown(driver, "#collect-dialog");
-    await fill(driver, "#collect-amount", "1000");
+    // The dialog opens on the amount, filled with what is owed; typing replaces it.
+    assert.equal(await driver.executeScript("return document.activeElement?.id"), "collect-amount");
+    await driver.actions().sendKeys("1000").perform();
+    assert.equal(await driver.executeScript(`return document.querySelector("#collect-amount").value`), "1000");
     await click(driver, '#collect-dialog [data-value="upi"]');
     await fill(driver, "#collect-note", "UPI ref 4417");
     await screenshot(driver, "customers-03-collect");

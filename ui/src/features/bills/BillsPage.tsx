@@ -3,7 +3,7 @@ import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatMoney, todayIst } from "../../lib/formats";
-import { rowKeys, rowProps } from "../../lib/keys";
+import { rowKeys, rowProps, searchToRows } from "../../lib/keys";
 import { Badge, Button, cx, ErrorBox, Loading, PageHeader, Tabs } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { useSession } from "../session/SessionContext";
@@ -54,6 +54,7 @@ export default function BillsPage() {
             className="h-10 w-full rounded-lg border border-slate-300 bg-white px-3 pr-8 text-sm text-slate-900"
             value={text}
             onChange={(e) => setText(e.target.value)}
+            onKeyDown={searchToRows}
           />
           {text && (
             <button type="button" aria-label="Clear search" className="absolute right-2 top-2.5 text-slate-500" onClick={() => setText("")}>

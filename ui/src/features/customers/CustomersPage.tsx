@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Search, X } from "lucide-react";
 import { formatMoney } from "../../lib/formats";
-import { rowKeys, rowProps } from "../../lib/keys";
+import { rowKeys, rowProps, searchToRows } from "../../lib/keys";
 import { navigate } from "../../lib/route";
 import { Button, EmptyState, ErrorBox, Loading, PageHeader, Segmented, TextInput, cx } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
@@ -85,6 +85,7 @@ export default function CustomersPage() {
             placeholder="Name or mobile number"
             value={typed}
             onChange={(e) => setTyped(e.target.value)}
+            onKeyDown={searchToRows}
             className="w-full pr-9 pl-9"
           />
           {typed !== "" && (

@@ -82,18 +82,7 @@ export function AppShell() {
     return () => window.removeEventListener("keydown", onKey);
   }, []);
 
-  // Typing or arrows work at once on every page.
-  const first = pieces[0] ?? "";
-  const second = pieces[1] ?? "";
-  useEffect(() => {
-    const t = setTimeout(() => {
-      const active = document.activeElement;
-      if (active && active !== document.body) return;
-      document.querySelector<HTMLElement>("main [data-search], main [data-row], main [data-card]")?.focus();
-    }, 50);
-    return () => clearTimeout(t);
-  }, [first, second]);
-
+  // The page view focuses the page's search, row or card once the page has drawn it.
   const pageKey = pieces.join("/");
   const user = session.user;
   return (

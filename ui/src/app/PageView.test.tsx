@@ -1,4 +1,5 @@
-import { cleanup, render, screen } from "@testing-library/react";
+import { useEffect, useState } from "react";
+import { cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { PageEntry, PageProps } from "./pages";
 import { PageView } from "./PageView";
@@ -29,5 +30,29 @@ describe("page view", () => {
     render(<PageView entry={{ key: "reports", path: "reports", title: "Reports" }} props={{}} />);
     expect(screen.getByRole("heading").textContent).toBe("Reports");
     expect(screen.getByText("Not available yet")).toBeTruthy();
+  });
+});
+
+describe("focus on arrival", () => {
+  it("waits for the page's own search box, drawn once its data has come", async () => {
+    const entry: PageEntry = {
+      key: "slow",
+      path: "slow",
+      title: "Slow",
+      screen: async () => ({
+        default: function Slow() {
+          const [ready, setReady] = useState(false);
+          useEffect(() => void window.setTimeout(() => setReady(true), 300), []);
+          return ready ? <input aria-label="find" data-search="" /> : <p>waiting</p>;
+        },
+      }),
+    };
+    render(
+      <main>
+        <PageView entry={entry} props={{}} />
+      </main>,
+    );
+    const box = await screen.findByLabelText("find");
+    await waitFor(() => expect(document.activeElement).toBe(box));
   });
 });

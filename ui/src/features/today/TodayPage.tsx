@@ -99,6 +99,7 @@ function FigureCard({ id, icon: Icon, label, value, href, warn, danger }: {
     <a
       href={href}
       data-figure={id}
+      data-card=""
       className="flex items-center gap-3 rounded-xl border border-slate-200 bg-white p-3 shadow-sm outline-none hover:border-brand-300 focus-visible:ring-2 focus-visible:ring-brand-500"
     >
       <span className={cx("grid size-10 shrink-0 place-items-center rounded-lg", tint)}>

@@ -11,6 +11,7 @@ import { Key } from "selenium-webdriver";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { SLOW_MS, chainedSteps, click, countOf, countPrints, css, fill, focusedId, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { randomUUID } from "node:crypto";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -29,6 +30,20 @@ describe("the counter and the bills", () => {
   };
   const shots = (name) => themedScreenshots(driver, `counter-${name}`);
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
+  const backTab = () => driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+  const ctrl = (key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
+  const focusOn = (id, why) => driver.wait(async () => (await focusedId(driver)) === id, SLOW_MS, why ?? `${id} is not focused`);
+  // Round a dialog with Shift+Tab, then with Tab: after every press the focus is still inside it.
+  const staysInside = async (dialog, presses = 12) => {
+    for (const back of [true, false]) {
+      for (let i = 0; i < presses; i++) {
+        if (back) await backTab();
+        else await keys(Key.TAB);
+        const inside = await driver.executeScript("return !!document.activeElement?.closest(arguments[0])", dialog);
+        assert.ok(inside, `${back ? "Shift+Tab" : "Tab"} ${i + 1} took the focus out of ${dialog} to ${await focusedId(driver)}`);
+      }
+    }
+  };
   const typeAndWait = async (text, row) => {
     await keys(text);
     await shown(driver, `#counter-search-list [data-search-row="${row}"]`);
@@ -82,10 +97,29 @@ describe("the counter and the bills", () => {
       opening_due: null,
     });
     ids.asha = ids.asha.id ?? ids.asha;
+    await ok("create_rx", {
+      request_id: randomUUID(),
+      input: {
+        source: "phone", customer_id: null, customer_name: "Leela", customer_phone: "", address: "", patient_name: "", prescriber_name: "",
+        delivery: "pickup", due_by: "", note: "", lines: [{ medicine_id: ids.syrup, units: 1, note: "" }],
+      },
+    });
     await click(driver, "#nav-counter");
     await shown(driver, '[data-screen="counter"]');
     assert.equal(await focusedId(driver), "counter-search", "the search box takes the keys at once");
     await shots("empty");
+  });
+
+  step("on the first visit after the start, Ctrl+3, 4 and 5 focus the page's search and Ctrl+1 a figure of Today", "first-visits", async () => {
+    for (const [digit, search] of [["3", "bills-search"], ["4", "customers-search"], ["5", "board-search"]]) {
+      await ctrl(digit);
+      await focusOn(search, `Ctrl+${digit} left the focus on ${search === "board-search" ? "the boards" : search}'s page unfocused`);
+    }
+    await ctrl("1");
+    await driver.wait(() => driver.executeScript(`return document.activeElement?.hasAttribute("data-card")`), SLOW_MS, "Today takes no focus");
+    await ctrl("2");
+    await shown(driver, '[data-screen="counter"]');
+    await focusOn("counter-search");
   });
 
   step("a pack, a loose and a Schedule H line by keys; saving is refused until the doctor and patient are given", "lines", async () => {
@@ -112,6 +146,9 @@ describe("the counter and the bills", () => {
       return page.scrollHeight <= page.clientHeight + 1`), "the counter is taller than the window");
     await driver.wait(() => driver.executeScript(`const r = document.querySelector("#counter-error").getBoundingClientRect();
       return r.top >= 0 && r.bottom <= innerHeight`), SLOW_MS, "the refusal is out of sight");
+    // The warning's last words ask for the reason: its field is part of the same alert.
+    assert.match(await driver.executeScript(`return document.querySelector("#counter-reason")?.closest('[role="alert"]')?.textContent ?? ""`),
+      /^Schedule H medicine on this bill — .*, or give a reason to go ahead withoutReason to go ahead without prescription details$/);
     await shots("refused");
 
     // The doctor's field follows the customer's: a new doctor is added from what was typed.
@@ -133,7 +170,10 @@ describe("the counter and the bills", () => {
     const before = await batchUnits(ids.dolo);
     // By keys: F6, back to the Split link, then mode and amount of each row.
     await keys(Key.F6);
-    await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    assert.equal(await focusedId(driver), "counter-cash");
+    await backTab();
+    assert.equal(await focusedId(driver), "counter-mode", "the four modes are one tab stop");
+    await backTab();
     assert.equal(await focusedId(driver), "counter-split");
     await keys(Key.ENTER);
     await shown(driver, "#split-amount-1");
@@ -204,6 +244,7 @@ describe("the counter and the bills", () => {
     await shown(driver, '[data-customer-row="Asha Nair"]');
     await keys(Key.ENTER);
     await shown(driver, "#counter-customer-chosen");
+    await focusOn("counter-search", "the focus fell to nothing after the customer was picked");
     await keys(Key.F3, "azee");
     await shown(driver, '#counter-search-list [data-search-row="Azee 500 Tab"]');
     await keys(Key.ENTER);
@@ -213,10 +254,12 @@ describe("the counter and the bills", () => {
     await keys("rao");
     await shown(driver, '#counter-doctor-list [data-pick="Rao"][aria-selected="true"]');
     await keys(Key.ENTER);
-    await keys(Key.F6, Key.TAB, Key.TAB, Key.TAB);
-    assert.equal(await driver.executeScript("return document.activeElement?.dataset.mode"), "credit");
-    await keys(Key.SPACE);
-    await shown(driver, '[data-mode="credit"][aria-checked="true"]');
+    await keys(Key.F6);
+    await backTab();
+    // From Cash, Left wraps round to Khata, enabled now that a saved customer is on the bill.
+    await keys(Key.ARROW_LEFT);
+    await shown(driver, '#counter-payment [data-value="credit"][aria-checked="true"]');
+    assert.equal(await driver.executeScript("return document.activeElement?.dataset.value"), "credit");
     await driver.wait(async () => (await countOf(driver, "#counter-reason")) === 0, SLOW_MS, "the doctor is not on the bill");
     assert.equal(await total(), "₹120.00");
     // A photo of the prescription, attached to the bill being made.
@@ -277,15 +320,11 @@ describe("the counter and the bills", () => {
       const rows = await driver.executeScript(`return [...document.querySelectorAll("[data-bill]")].map((r) => r.innerText)`);
       return rows.length === 1 && rows[0].includes("Asha Nair");
     }, SLOW_MS, "the phone finds Asha's bill");
-    // The row is found again right before the key: the list may have been drawn anew.
-    await driver.wait(async () => {
-      try {
-        await driver.findElement(css("[data-bill]")).sendKeys(Key.ENTER);
-        return true;
-      } catch {
-        return false;
-      }
-    }, SLOW_MS, "the bill's row does not take Enter");
+    // From the search box Down reaches the row, and Enter there opens it.
+    await keys(Key.ARROW_DOWN);
+    await driver.wait(() => driver.executeScript(`return document.activeElement?.hasAttribute("data-bill")`), SLOW_MS,
+      "Down from the search box does not reach the rows");
+    await keys(Key.ENTER);
     await shown(driver, '[data-screen="bill"]');
     assert.match(await textOf(driver, "#bill-payments"), /Khata/);
     assert.match(await textOf(driver, "#bill-customer"), /Khata balance now ₹120\.00/);
@@ -313,5 +352,88 @@ describe("the counter and the bills", () => {
     await keys(Key.ENTER);
     await total();
     await shots("counter-large");
+  });
+  step("every dialog the counter opens keeps Tab and Shift+Tab inside, and a notice never covers its close button", "dialogs", async () => {
+    await setWindowSize(driver, 1024, 680);
+    await shown(driver, '[data-line="Dolo 650 Tab"]');
+    await keys(Key.F8);
+    await shown(driver, "#return-finder");
+    await focusOn("return-finder-text");
+    await staysInside("#return-finder");
+    // A notice raised while the dialog is up (a backup, a print) keeps clear of its close button.
+    await driver.executeScript(`window.dispatchEvent(new CustomEvent("tq:toast", { detail: {
+      text: "Saved, but printing failed: the printer is not answering. Reprint from Bills.", tone: "warning" } }))`);
+    await toastSays(driver, "printing failed");
+    await driver.wait(() => driver.executeScript(`
+      const close = document.querySelector('#return-finder [aria-label="Close"]').getBoundingClientRect();
+      return [...document.querySelectorAll("[data-toast]")].every((t) => {
+        const r = t.getBoundingClientRect();
+        return r.right <= close.left || r.left >= close.right || r.bottom <= close.top || r.top >= close.bottom;
+      });`), SLOW_MS, "the notice covers the dialog's close button");
+    await shots("return-finder-notice");
+    await keys(Key.ESCAPE);
+    await driver.wait(async () => (await countOf(driver, "#return-finder")) === 0, SLOW_MS, "the finder stays");
+
+    await keys(Key.F5);
+    await shown(driver, '#batch-picker [data-batch="DL-EARLY"]');
+    await staysInside("#batch-picker");
+    // The row that Enter would take is plainly marked.
+    assert.notEqual(await driver.executeScript(`return getComputedStyle(document.querySelector('#batch-picker [aria-selected="true"]')).boxShadow`), "none");
+    await shots("batch-picker");
+    await keys(Key.ESCAPE);
+    await driver.wait(async () => (await countOf(driver, "#batch-picker")) === 0, SLOW_MS, "the picker stays");
+
+    await keys(Key.F7);
+    await shown(driver, "#held-bills");
+    await staysInside("#held-bills");
+    await keys(Key.ESCAPE);
+    await driver.wait(async () => (await countOf(driver, "#held-bills")) === 0, SLOW_MS, "the held bills stay");
+
+    // A new customer saved from the counter's dialog goes on the bill; the focus goes back to the search.
+    await keys(Key.F4, "Kiran Rao");
+    await shown(driver, '[data-customer-row="save"][aria-selected="true"]');
+    await driver.sleep(500);
+    await keys(Key.ENTER);
+    await shown(driver, "#customer-dialog");
+    await staysInside("#customer-dialog");
+    for (let i = 0; i < 12 && (await focusedId(driver)) !== "customer-name"; i++) await keys(Key.TAB);
+    assert.equal(await prop(driver, "#customer-name", "value"), "Kiran Rao");
+    await keys(Key.ENTER);
+    await shown(driver, "#counter-customer-chosen");
+    await focusOn("counter-search", "the focus fell to nothing after the new customer was saved");
+  });
+
+  step("a whole sale by keys alone: Enter on the empty search, the cash typed, Enter saves and prints", "cash-keys", async () => {
+    await keys(Key.F2);
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
+    await typeAndWait("benadryl", "Benadryl Syrup");
+    await keys(Key.ENTER);
+    await focusOn("qty-0");
+    await keys(Key.ENTER);
+    await focusOn("counter-search");
+    assert.equal(await total(), "₹135.00");
+    await keys(Key.ENTER);
+    await focusOn("counter-cash", "Enter on the empty search does not reach the cash received");
+    await countPrints(driver);
+    await keys("200");
+    assert.equal(await textOf(driver, "#counter-change"), "change ₹65.00");
+    await shots("cash-keys");
+    await keys(Key.ENTER);
+    await toastSays(driver, /Saved \S+ · ₹135\.00 · change ₹65\.00/);
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), SLOW_MS, "Enter in the cash field printed nothing");
+  });
+
+  step("a walk-in name still being typed when the cashier leaves the counter stays on the held bill", "walk-in", async () => {
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
+    await typeAndWait("dolo", "Dolo 650 Tab");
+    await keys(Key.ENTER);
+    await focusOn("qty-0");
+    await keys(Key.ENTER, Key.F4, "Ravi Walkin");
+    await ctrl("1");
+    await shown(driver, '[data-screen="today"]');
+    await ctrl("2");
+    await shown(driver, '[data-screen="counter"]');
+    await driver.wait(async () => (await prop(driver, "#counter-customer", "value")) === "Ravi Walkin", SLOW_MS, "the walk-in's name was lost");
+    await shown(driver, '[data-line="Dolo 650 Tab"]');
   });
 });

@@ -14,7 +14,7 @@ import { ReturnDialog } from "../returns/ReturnDialog";
 import { leftOf } from "../returns/returnForm";
 import { BillReturns } from "./BillReturns";
 import { CancelBillDialog } from "./CancelBillDialog";
-import { printBill } from "./calls";
+import { doctorLine, printBill } from "./calls";
 
 const modeLabel = (mode: string) => PAYMENT_MODE_LABELS[mode as PaymentMode] ?? mode;
 
@@ -134,7 +134,7 @@ export default function BillPage({ id }: PageProps) {
               <div className="text-sm" id="bill-prescription">
                 {p!.prescriber_name ? (
                   <div className="text-slate-900">
-                    Dr {p!.prescriber_name}
+                    {doctorLine(p!.prescriber_name)}
                     {p!.prescriber_reg ? ` · Reg ${p!.prescriber_reg}` : ""}
                   </div>
                 ) : (

@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { dayLine, periodRange, type DayTotals } from "./calls";
+import { dayLine, doctorLine, periodRange, type DayTotals } from "./calls";
 
 it.each([
   ["today", { from: "2026-03-01", to: "" }],
@@ -18,4 +18,14 @@ it("the day's line names returns and collections only when there were some", () 
   expect(dayLine({ ...day, returns: 2, refunded: 4500, collected: 5000, cash_net: 100500 })).toBe(
     "Today: 3 bills · ₹1,500.00 (cash ₹1,000.00 · UPI ₹300.00 · card ₹0.00 · khata ₹200.00) · 2 returns, ₹45.00 handed back · khata collected ₹50.00 · cash in drawer ₹1,005.00",
   );
+});
+
+it.each([
+  ["Suresh Rao", "Dr Suresh Rao"],
+  ["Dr Suresh Rao", "Dr Suresh Rao"],
+  ["dr. Suresh Rao", "dr. Suresh Rao"],
+  ["Dr.Rao", "Dr.Rao"],
+  ["Drupad Shah", "Dr Drupad Shah"],
+] as const)("the doctor %s is shown as %s", (name, shown) => {
+  expect(doctorLine(name)).toBe(shown);
 });

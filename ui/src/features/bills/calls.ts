@@ -63,6 +63,11 @@ export function periodRange(period: Period, today: string): { from: string; to: 
 export const listSales = (api: Caller, query: SaleQuery) => api<SaleListPage>("list_sales", { query });
 
 /** "Today: 12 bills · ₹4,500.00 (cash … · khata …) · …": the counter's day in one line. */
+/** "Dr {name}", unless the name was typed with the title already (Dr, Dr., dr). */
+export function doctorLine(name: string): string {
+  return /^dr\b\.?/i.test(name.trim()) ? name.trim() : `Dr ${name.trim()}`;
+}
+
 export function dayLine(t: DayTotals): string {
   const money = formatMoney;
   let line = `Today: ${t.bills} bills · ${money(t.total)} (cash ${money(t.cash)} · UPI ${money(t.upi)} · card ${money(t.card)} · khata ${money(t.credit)})`;

@@ -4,7 +4,7 @@ import { Pause, Plus, Trash2 } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { expiryLevel, formatDateTime, formatExpiry, formatMoney, formatQty, formatTime, packLabel, plural, scheduleBadge, todayIst } from "../../lib/formats";
 import { focusWhenReady, useListNav } from "../../lib/keys";
-import { Badge, Button, cx, Dialog, ErrorBox, Loading, useToast } from "../../lib/kit";
+import { ACTIVE_OPTION, Badge, Button, cx, Dialog, ErrorBox, Loading, Segmented, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { EXPIRY_CLASSES, PAYMENT_MODE_LABELS, PAYMENT_MODES, type PaymentMode } from "../../lib/vocab";
 import { useSession } from "../session/SessionContext";
@@ -23,6 +23,7 @@ import {
   scannedRow,
   splitBalance,
   upiPart,
+  withWalkIn,
   type BillLine,
   type CounterBill,
   type CounterMedicine,
@@ -169,7 +170,7 @@ function MedicineSearch({ onTake, onEmptyEnter, inputRef }: {
                 }}
                 className={cx(
                   "flex cursor-pointer items-center gap-3 px-3 py-2 text-sm",
-                  i === nav.active ? "bg-brand-50" : "",
+                  i === nav.active ? ACTIVE_OPTION : "",
                   m.stock_units <= 0 ? "opacity-60" : "",
                 )}
               >
@@ -325,7 +326,7 @@ function BatchPicker({ line, onChoose, onClose }: { line: BillLine; onChoose: (b
                 data-batch={b?.batch_no ?? "auto"}
                 aria-disabled={expired || undefined}
                 onClick={() => choose(i)}
-                className={cx("flex items-center gap-3 rounded px-3 py-2 text-sm", i === nav.active ? "bg-brand-50" : "", expired ? "opacity-50" : "cursor-pointer")}
+                className={cx("flex items-center gap-3 rounded px-3 py-2 text-sm", i === nav.active ? ACTIVE_OPTION : "", expired ? "opacity-50" : "cursor-pointer")}
               >
                 {b === null ? (
                   <span className="font-medium text-slate-900">
@@ -388,7 +389,7 @@ function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onClose }:
         <>
           <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" tabIndex={0} aria-label="Bills on hold" className="outline-none">
             {drafts.map((d, i) => (
-              <div key={d.id} {...nav.optionProps(i)} data-held={d.label} onClick={() => onRecall(d)} className={cx("flex cursor-pointer items-center gap-3 rounded px-3 py-2", i === nav.active ? "bg-brand-50" : "")}>
+              <div key={d.id} {...nav.optionProps(i)} data-held={d.label} onClick={() => onRecall(d)} className={cx("flex cursor-pointer items-center gap-3 rounded px-3 py-2", i === nav.active ? ACTIVE_OPTION : "")}>
                 <div className="flex-1">
                   <div className="font-medium text-slate-900">{d.label || "Bill"}</div>
                   <div className="text-xs text-slate-600">
@@ -437,7 +438,6 @@ export default function CounterPage() {
   const [open, setOpen] = useState<Open>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const customerRef = useRef<HTMLInputElement>(null);
-  const paymentRef = useRef<HTMLElement | null>(null);
 
   // The bill as loaded or started: only changes made on screen after it are stored.
   const baseline = useRef<CounterBill | null>(null);
@@ -503,7 +503,21 @@ export default function CounterPage() {
     }, HOLD_WAIT_MS);
     pending.current = { timer, bill };
   }, [bill, store]);
-  useEffect(() => () => void flush(), [flush]);
+  // Leaving the counter while the customer field still holds a walk-in keeps it on the held copy.
+  const typedCustomer = useRef<string | null>(null);
+  const latest = useRef(bill);
+  latest.current = bill;
+  useEffect(
+    () => () => {
+      const typed = typedCustomer.current;
+      const kept = typed === null ? latest.current : withWalkIn(latest.current, typed);
+      if (!pickedUp.current || kept === latest.current) return void flush();
+      if (pending.current) window.clearTimeout(pending.current.timer);
+      pending.current = null;
+      void store(kept);
+    },
+    [flush, store],
+  );
 
   const replaceBill = useCallback(
     async (next: CounterBill) => {
@@ -672,7 +686,7 @@ export default function CounterPage() {
         if (line) setOpen("batch");
         return;
       case "F6":
-        return paymentRef.current?.focus();
+        return focusPayment();
       case "F7":
         return setOpen("held");
       case "F8":
@@ -703,6 +717,19 @@ export default function CounterPage() {
   const quoteLinesOf = (index: number) => (q?.lines ?? []).filter((l) => l.input === index);
   const lineProblem = (index: number) => q?.problems.find((p) => p.line === index)?.message;
   const billProblems = (q?.problems ?? []).filter((p) => p.line === null);
+  const reasonAt = q?.needs_schedule_reason ? billProblems.findIndex((p) => p.level === "warn") : -1;
+  const reasonField = (
+    <label className="mt-2 block text-sm text-slate-800">
+      Reason to go ahead without prescription details
+      <input
+        id="counter-reason"
+        className="mt-1 w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-sm text-slate-900"
+        placeholder="e.g. Regular patient, Rx seen"
+        value={bill.schedule_reason}
+        onChange={(e) => setBill((b) => ({ ...b, schedule_reason: e.target.value }))}
+      />
+    </label>
+  );
   const line = bill.lines[current];
   const balance = splitBalance(bill, total);
   const change = changeDue(bill, total, received);
@@ -745,7 +772,7 @@ export default function CounterPage() {
 
       <div className="flex min-h-0 flex-1 gap-4">
         <div className="flex min-w-0 flex-1 flex-col gap-3">
-          <MedicineSearch inputRef={searchRef} onTake={addMedicine} onEmptyEnter={() => bill.lines.length > 0 && paymentRef.current?.focus()} />
+          <MedicineSearch inputRef={searchRef} onTake={addMedicine} onEmptyEnter={() => bill.lines.length > 0 && focusPayment()} />
           <div className="min-h-0 flex-1 overflow-auto rounded-xl border border-slate-200 bg-white">
             {bill.lines.length === 0 ? (
               <p className="p-8 text-center text-sm text-slate-600">
@@ -839,7 +866,13 @@ export default function CounterPage() {
         </div>
 
         <aside className="flex w-72 shrink-0 xl:w-[22rem] flex-col gap-3 overflow-auto pb-2">
-          <CustomerCard bill={bill} setBill={setBill} inputRef={customerRef} />
+          <CustomerCard
+            bill={bill}
+            setBill={setBill}
+            inputRef={customerRef}
+            onTyped={(t) => void (typedCustomer.current = t)}
+            onChosen={() => focusWhenReady(searchRef.current)}
+          />
           <PrescriptionCard bill={bill} setBill={setBill} />
 
           <section className="rounded-xl border border-slate-200 bg-white p-3 text-sm" id="counter-totals">
@@ -862,25 +895,16 @@ export default function CounterPage() {
             {checking && <div className="text-right text-xs text-slate-600">checking…</div>}
           </section>
 
-          <Payment bill={bill} setBill={setBill} total={total} received={received} setReceived={setReceived} change={change} balance={balance} firstRef={paymentRef} onEnter={() => save(true)} />
+          <Payment bill={bill} setBill={setBill} total={total} received={received} setReceived={setReceived} change={change} balance={balance} onEnter={() => save(true)} />
 
           {billProblems.map((p, i) => (
             <div key={i} role="alert" className={cx("rounded-lg border px-3 py-2 text-sm", p.level === "block" ? "border-red-300 bg-red-50 text-red-800" : "border-amber-300 bg-amber-50 text-amber-900")}>
               {p.message}
+              {/* The schedule warning ends in the reason it asks for: the field is part of the sentence. */}
+              {i === reasonAt && reasonField}
             </div>
           ))}
-          {q?.needs_schedule_reason && (
-            <label className="text-sm text-slate-800">
-              Reason to go ahead without prescription details
-              <input
-                id="counter-reason"
-                className="mt-1 w-full rounded border border-slate-300 bg-white px-2 py-1.5 text-sm text-slate-900"
-                placeholder="e.g. Regular patient, Rx seen"
-                value={bill.schedule_reason}
-                onChange={(e) => setBill((b) => ({ ...b, schedule_reason: e.target.value }))}
-              />
-            </label>
-          )}
+          {q?.needs_schedule_reason && reasonAt < 0 && reasonField}
           <ErrorBox id="counter-error" error={postError ?? (bill.lines.length > 0 && quote.error ? normalizeError(quote.error) : null)} />
           <div className="flex gap-2">
             <Button variant="secondary" className="flex-1" id="counter-save" disabled={bill.lines.length === 0} busy={post.isPending && !printAfter.current} onClick={() => save(false)}>
@@ -920,7 +944,14 @@ function Row({ label, value, muted }: { label: string; value: React.ReactNode; m
   );
 }
 
-function Payment({ bill, setBill, total, received, setReceived, change, balance, firstRef, onEnter }: {
+/** The payment field: the amount of the present mode, so that the cash typed next is taken. */
+function focusPayment(): void {
+  const field = document.querySelector<HTMLInputElement>("#counter-payment [data-pay-field]");
+  field?.focus();
+  field?.select();
+}
+
+function Payment({ bill, setBill, total, received, setReceived, change, balance, onEnter }: {
   bill: CounterBill;
   setBill: (change: (b: CounterBill) => CounterBill) => void;
   total: number;
@@ -928,7 +959,6 @@ function Payment({ bill, setBill, total, received, setReceived, change, balance,
   setReceived: (t: string) => void;
   change: number | null;
   balance: number;
-  firstRef: React.MutableRefObject<HTMLElement | null>;
   onEnter: () => void;
 }) {
   const saved = bill.party.customer_id !== null;
@@ -957,34 +987,27 @@ function Payment({ bill, setBill, total, received, setReceived, change, balance,
       </div>
       {!bill.split ? (
         <>
-          <div role="radiogroup" aria-label="Payment mode" className="grid grid-cols-4 gap-1">
-            {PAYMENT_MODES.map((m, i) => (
-              <button
-                key={m}
-                ref={i === 0 ? (el) => void (firstRef.current = el) : undefined}
-                type="button"
-                role="radio"
-                aria-checked={bill.mode === m}
-                data-mode={m}
-                disabled={m === "credit" && !saved}
-                title={m === "credit" && !saved ? "Choose a saved customer for khata" : undefined}
-                onClick={() => setBill((b) => ({ ...b, mode: m, split: null }))}
-                className={cx(
-                  "rounded border px-2 py-1.5 text-xs font-medium disabled:opacity-40",
-                  bill.mode === m ? "border-brand-700 bg-brand-700 text-white" : "border-slate-300 bg-white text-slate-800",
-                )}
-              >
-                {label(m)}
-              </button>
-            ))}
-          </div>
+          <Segmented
+            id="counter-mode"
+            label="Payment mode"
+            size="sm"
+            fill
+            value={bill.mode}
+            onChange={(m) => setBill((b) => ({ ...b, mode: m, split: null }))}
+            options={PAYMENT_MODES.map((m) => ({
+              value: m,
+              label: label(m),
+              disabled: m === "credit" && !saved,
+              hint: m === "credit" && !saved ? "Choose a saved customer for khata" : undefined,
+            }))}
+          />
           <div className="mt-2 flex items-center gap-2">
             {bill.mode === "cash" ? (
               <>
                 <label htmlFor="counter-cash" className="text-slate-700">
                   Cash received
                 </label>
-                <input id="counter-cash" inputMode="decimal" className="w-28 rounded border border-slate-300 bg-white px-2 py-1 text-right text-slate-900" value={received} onChange={(e) => setReceived(e.target.value)} onKeyDown={enter} />
+                <input id="counter-cash" data-pay-field="" autoComplete="off" inputMode="decimal" className="w-28 rounded border border-slate-300 bg-white px-2 py-1 text-right text-slate-900" value={received} onChange={(e) => setReceived(e.target.value)} onKeyDown={enter} />
                 {change !== null && (
                   <span className={change < 0 ? "text-red-700" : "text-green-700"} id="counter-change">
                     {change < 0 ? `short ${formatMoney(-change)}` : `change ${formatMoney(change)}`}
@@ -992,7 +1015,7 @@ function Payment({ bill, setBill, total, received, setReceived, change, balance,
                 )}
               </>
             ) : (
-              <input readOnly aria-label="Amount" className="w-full rounded border border-slate-200 bg-slate-50 px-2 py-1 text-slate-900" value={`${label(bill.mode)} ${formatMoney(total)}`} onKeyDown={enter} />
+              <input readOnly id="counter-amount" data-pay-field="" aria-label="Amount" className="w-full rounded border border-slate-200 bg-slate-50 px-2 py-1 text-slate-900" value={`${label(bill.mode)} ${formatMoney(total)}`} onKeyDown={enter} />
             )}
           </div>
         </>
@@ -1003,7 +1026,6 @@ function Payment({ bill, setBill, total, received, setReceived, change, balance,
               <select
                 aria-label={`Mode ${i + 1}`}
                 id={`split-mode-${i}`}
-                ref={i === 0 ? (el) => void (firstRef.current = el) : undefined}
                 className="rounded border border-slate-300 bg-white px-1 py-1 text-slate-900"
                 value={row.mode}
                 onChange={(e) => setSplit(bill.split!.map((r, j) => (j === i ? { ...r, mode: e.target.value as PaymentMode } : r)))}
@@ -1016,6 +1038,7 @@ function Payment({ bill, setBill, total, received, setReceived, change, balance,
               </select>
               <input
                 id={`split-amount-${i}`}
+                data-pay-field={i === 0 ? "" : undefined}
                 aria-label={`${label(row.mode)} amount`}
                 placeholder="0.00"
                 inputMode="decimal"

@@ -3,11 +3,10 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { normalizeError } from "../../lib/api";
 import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
-import { Badge, cx, PickList, useToast } from "../../lib/kit";
+import { ACTIVE_OPTION, Badge, cx, PickList, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { CustomerDialog } from "../customers/CustomerDialog";
-import { isPhoneText } from "../customers/format";
-import { withRepeated, type CounterBill } from "./bill";
+import { walkInText, withRepeated, withWalkIn, type CounterBill } from "./bill";
 import { RxPhotoStrip } from "./RxPhotoStrip";
 import { addPrescriber, repeatBill, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
 
@@ -25,10 +24,19 @@ const clearedCustomer = {
 };
 
 /** Who the bill is for: a saved customer (with khata) or a walk-in by name or phone. */
-export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; setBill: SetBill; inputRef: React.RefObject<HTMLInputElement | null> }) {
+export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
+  bill: CounterBill;
+  setBill: SetBill;
+  inputRef: React.RefObject<HTMLInputElement | null>;
+  /** the text typed in the field and not yet on the bill (null once it is), kept should the counter be left */
+  onTyped: (text: string | null) => void;
+  /** a saved customer was put on the bill */
+  onChosen: () => void;
+}) {
   const { api, can } = useSession();
   const toast = useToast();
-  const walkIn = bill.party.customer_phone || bill.party.customer_name;
+  // An order billed from the board carries both the name and the phone: the name is shown.
+  const walkIn = walkInText(bill);
   const [text, setText] = useState<string | null>(null);
   const [asked, setAsked] = useState<string | null>(null);
   const timer = useRef(0);
@@ -71,8 +79,10 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
       customer_balance: c.balance,
     }));
     setText(null);
+    onTyped(null);
     setAsked(null);
     setWaiting(null);
+    onChosen();
   };
   const nav = useListNav(rows, pick, () => setAsked(null));
   useEffect(() => {
@@ -95,14 +105,9 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
   const leave = () => {
     window.setTimeout(() => setAsked(null), 100);
     if (text === null) return;
-    const t = text.trim();
     setText(null);
-    if (t === walkIn) return;
-    setBill((b) => ({
-      ...b,
-      party: { ...b.party, ...clearedCustomer, ...(isPhoneText(t) ? { customer_phone: t } : { customer_name: t }) },
-      customer_balance: null,
-    }));
+    onTyped(null);
+    setBill((b) => withWalkIn(b, text));
   };
   const saved = bill.party.customer_id !== null;
   const balance = bill.customer_balance ?? 0;
@@ -158,6 +163,7 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
             onFocus={() => can("customers_read") && setAsked(bill.party.customer_name.trim())}
             onChange={(e) => {
               setText(e.target.value);
+              onTyped(e.target.value);
               setWaiting(null);
               ask(e.target.value);
             }}
@@ -175,7 +181,7 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
                     e.preventDefault();
                     pick(c);
                   }}
-                  className={cx("flex cursor-pointer justify-between gap-2 px-3 py-1.5", i === nav.active ? "bg-brand-50" : "")}
+                  className={cx("flex cursor-pointer justify-between gap-2 px-3 py-1.5", i === nav.active ? ACTIVE_OPTION : "")}
                 >
                   {"save" in c ? (
                     <span className="text-brand-700">Save “{c.save}” as a customer</span>

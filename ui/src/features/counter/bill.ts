@@ -3,6 +3,7 @@
 // from the quote). Field names are a stored format: held bills written earlier read back.
 import { formatQty, parseRupees, type PackFields } from "../../lib/formats";
 import { emptyParty, type BillParty, type PaymentMode } from "../../lib/vocab";
+import { isPhoneText } from "../customers/format";
 
 export interface CounterMedicine extends PackFields {
   id: string;
@@ -68,6 +69,33 @@ export function readBill(payload: string): CounterBill | null {
   } catch {
     return null;
   }
+}
+
+/** What the customer field shows for a bill without a saved customer: the name, else the phone. */
+export function walkInText(bill: CounterBill): string {
+  return bill.party.customer_name || bill.party.customer_phone;
+}
+
+/**
+ * The bill once the customer field is left holding `typed`: unchanged when it still reads as the
+ * walk-in on the bill, else a walk-in by phone (digits, spaces and "+") or by name.
+ */
+export function withWalkIn(bill: CounterBill, typed: string): CounterBill {
+  const t = typed.trim();
+  if (t === walkInText(bill)) return bill;
+  return {
+    ...bill,
+    party: {
+      ...bill.party,
+      customer_id: null,
+      customer_name: isPhoneText(t) ? "" : t,
+      customer_phone: isPhoneText(t) ? t : "",
+      customer_address: "",
+      customer_gstin: "",
+      customer_state: "",
+    },
+    customer_balance: null,
+  };
 }
 
 export function billLabel(bill: CounterBill): string {

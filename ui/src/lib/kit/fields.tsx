@@ -110,6 +110,8 @@ export interface SegmentedOption<V extends string> {
   label: string;
   icon?: LucideIcon;
   hint?: string;
+  /** shown but not chosen; the arrows and letters pass it by */
+  disabled?: boolean;
 }
 
 export interface SegmentedProps<V extends string> {
@@ -119,30 +121,43 @@ export interface SegmentedProps<V extends string> {
   label?: string;
   id?: string;
   size?: "md" | "sm";
+  /** the options share the whole width */
+  fill?: boolean;
 }
 
-export function Segmented<V extends string>({ value, onChange, options, label, id, size = "md" }: SegmentedProps<V>) {
+export function Segmented<V extends string>({ value, onChange, options, label, id, size = "md", fill }: SegmentedProps<V>) {
   const group = useRef<HTMLDivElement>(null);
   const selected = options.findIndex((o) => o.value === value);
-  const stop = selected >= 0 ? selected : 0;
+  // A chosen option that can't be chosen now (khata without a customer) leaves the stop to the first that can.
+  const enabled = (i: number) => options[i] !== undefined && !options[i]!.disabled;
+  const stop = enabled(selected) ? selected : Math.max(options.findIndex((o) => !o.disabled), 0);
 
   const choose = (i: number) => {
     const opt = options[i];
-    if (!opt) return;
+    if (!opt || opt.disabled) return;
     onChange(opt.value);
     group.current?.querySelectorAll<HTMLButtonElement>('[role="radio"]')[i]?.focus();
+  };
+  // The next option that can be chosen, `step` at a time with wrap-around, starting from `from`.
+  const next = (from: number, step: number) => {
+    const n = options.length;
+    for (let k = 1; k <= n; k++) {
+      const i = (((from + step * k) % n) + n) % n;
+      if (enabled(i)) return i;
+    }
+    return -1;
   };
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.altKey || e.ctrlKey || e.metaKey) return;
     const n = options.length;
     if (e.key === "ArrowRight") {
       e.preventDefault();
-      choose(selected < 0 ? 0 : (selected + 1) % n);
+      choose(next(selected < 0 ? -1 : selected, 1));
     } else if (e.key === "ArrowLeft") {
       e.preventDefault();
-      choose(selected < 0 ? n - 1 : (selected - 1 + n) % n);
+      choose(next(selected < 0 ? n : selected, -1));
     } else if (e.key.length === 1 && /\S/.test(e.key)) {
-      const i = options.findIndex((o) => o.label.toLowerCase().startsWith(e.key.toLowerCase()));
+      const i = options.findIndex((o) => !o.disabled && o.label.toLowerCase().startsWith(e.key.toLowerCase()));
       if (i >= 0) {
         e.preventDefault();
         choose(i);
@@ -150,7 +165,13 @@ export function Segmented<V extends string>({ value, onChange, options, label, i
     }
   };
   return (
-    <div ref={group} role="radiogroup" aria-label={label} onKeyDown={onKeyDown} className="inline-flex flex-wrap gap-1 rounded-lg bg-slate-100 p-1">
+    <div
+      ref={group}
+      role="radiogroup"
+      aria-label={label}
+      onKeyDown={onKeyDown}
+      className={cx("flex-wrap gap-1 rounded-lg bg-slate-100 p-1", fill ? "flex w-full" : "inline-flex")}
+    >
       {options.map((o, i) => {
         const on = i === selected;
         const Icon = o.icon;
@@ -165,9 +186,11 @@ export function Segmented<V extends string>({ value, onChange, options, label, i
             id={i === stop ? id : undefined}
             data-nav={i === stop ? "" : undefined}
             data-value={o.value}
+            disabled={o.disabled}
             onClick={() => choose(i)}
             className={cx(
-              "inline-flex items-center gap-1.5 rounded-md font-medium transition-colors",
+              "inline-flex items-center justify-center gap-1.5 rounded-md font-medium transition-colors disabled:opacity-40",
+              fill && "flex-1",
               "focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-brand-500",
               size === "md" ? "h-8 px-3 text-sm" : "h-7 px-2 text-xs",
               on ? "bg-white text-brand-700 shadow-sm ring-1 ring-brand-500/40" : "text-slate-600 hover:text-slate-900",

@@ -207,4 +207,60 @@ describe("prescription orders", () => {
     await shown(driver, '[data-line="Benadryl Syrup"]');
     await shots("repeat");
   });
+  step("a walk-in's order by keys alone: Enter walks the form, Shift+Tab stays in it; at the counter the order's name shows", "keys", async () => {
+    await openBoard();
+    await click(driver, "#rx-new");
+    await shown(driver, "#rx-form");
+    await driver.wait(async () => (await focusedId(driver)) === "rx-item-search", SLOW_MS, "the medicine search is not focused");
+    // Round the whole form backwards and forwards: the focus never leaves it for the board behind.
+    for (const back of [true, false]) {
+      for (let i = 0; i < 24; i++) {
+        if (back) await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+        else await keys(Key.TAB);
+        assert.ok(await driver.executeScript(`return !!document.activeElement?.closest("#rx-form")`), `the focus left the form after ${i + 1} ${back ? "Shift+Tab" : "Tab"}`);
+      }
+    }
+    await click(driver, "#rx-customer");
+    const next = async (id) => {
+      await keys(Key.ENTER);
+      await driver.wait(async () => (await focusedId(driver)) === id, SLOW_MS, `Enter did not move on to ${id}`);
+      assert.equal(await countOf(driver, "#rx-form"), 1, "Enter in a middle field took the order");
+    };
+    await keys("Gopal Menon");
+    await next("rx-phone");
+    await keys("90000 12345");
+    await next("rx-patient");
+    await next("rx-doctor");
+    await keys("Dr Suresh Rao");
+    await next("rx-delivery");
+    await next("rx-address");
+    await next("rx-due");
+    await next("rx-item-search");
+    await keys("azee");
+    await driver.wait(() => driver.executeScript(`return document.querySelector('[role="option"]')?.textContent.includes("Azee 500 Tab")`), SLOW_MS);
+    await keys(Key.ENTER);
+    await shown(driver, '[data-form-line="Azee 500 Tab"]');
+    // From the emptied search Enter walks the line's fields; Enter in the last field takes the order.
+    await keys(Key.ENTER);
+    await driver.wait(() => driver.executeScript(`return document.activeElement?.getAttribute("aria-label") === "Azee 500 Tab packs"`), SLOW_MS);
+    await keys(Key.ENTER, Key.ENTER);
+    assert.equal(await driver.executeScript(`return document.activeElement?.getAttribute("aria-label")`), "Azee 500 Tab note");
+    await shots("form-by-keys");
+    await keys(Key.ENTER);
+    await gone(driver, "#rx-form");
+    await shown(driver, "#rx-order");
+    await click(driver, "#rx-bill");
+    await shown(driver, '[data-screen="counter"]');
+    await shown(driver, '[data-line="Azee 500 Tab"]');
+    // The order carries both: the name in the field, the phone under it.
+    assert.equal(await prop(driver, "#counter-customer", "value"), "Gopal Menon");
+    assert.match(await textOf(driver, "#counter-customer-card"), /Walk-in · 90000 12345/);
+    await keys(Key.F10);
+    await toastWith("Saved ");
+    const { rows } = await ok("list_sales", { query: { q: "Gopal", limit: 5 } });
+    await driver.executeScript(`location.hash = arguments[0]`, `#/bill/${rows[0].id}`);
+    // The doctor typed with his title is not given it twice.
+    assert.match(await textOf(driver, "#bill-prescription"), /^Dr Suresh Rao/);
+    await shots("bill-doctor");
+  });
 });

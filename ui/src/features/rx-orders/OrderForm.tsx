@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Trash2 } from "lucide-react";
 import { todayIst } from "../../lib/formats";
-import { focusWhenReady } from "../../lib/keys";
+import { enterMovesNext, focusWhenReady } from "../../lib/keys";
 import { Button, Dialog, ErrorBox, Field, Segmented, StatusNote, TextArea, TextInput, useAttempt } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { ItemSearch } from "../purchases/ItemSearch";
@@ -40,6 +40,7 @@ function LineRow({ line, onChange, onRemove }: { line: FormLine; onChange: (chan
     <span className="flex items-center gap-1.5">
       <TextInput
         inputMode="numeric"
+        data-nav=""
         aria-label={`${m.name} ${label}`}
         autoComplete="off"
         className="w-16"
@@ -55,6 +56,7 @@ function LineRow({ line, onChange, onRemove }: { line: FormLine; onChange: (chan
       {count("packs", "packs", m.pack_unit || "pack")}
       {hasLoose(m) ? count("loose", "loose", m.loose_unit || "loose") : <span />}
       <TextInput
+        data-nav=""
         aria-label={`${m.name} note`}
         placeholder="Note"
         maxLength={200}
@@ -83,6 +85,8 @@ export function OrderForm({ detail, onClose, onSaved }: { detail: RxOrderDetail 
   const set = (change: Partial<RxForm>) => setForm((f) => ({ ...f, ...change }));
 
   useEffect(() => {
+    // The medicine search is one of the fields Enter walks through.
+    search.current?.setAttribute("data-nav", "");
     if (!detail) focusWhenReady(search.current);
   }, [detail]);
 
@@ -137,14 +141,15 @@ export function OrderForm({ detail, onClose, onSaved }: { detail: RxOrderDetail 
         </>
       }
     >
-      <form id="rx-form-form" noValidate onSubmit={submit} className="space-y-4">
+      {/* Enter moves from field to field; from the last (or the button) the order is taken. */}
+      <form id="rx-form-form" noValidate onSubmit={submit} onKeyDown={enterMovesNext} className="space-y-4">
         <ErrorBox error={error} id="rx-form-error" />
         <Field label="Came by">
           <Segmented id="rx-source" label="Came by" options={SOURCES} value={form.source} onChange={(source) => set({ source })} />
         </Field>
         <div className="grid gap-3 sm:grid-cols-2">
           <Field label="Customer name">
-            <TextInput id="rx-customer" maxLength={120} autoComplete="off" value={form.customer_name} onChange={(e) => set({ customer_name: e.target.value })} />
+            <TextInput id="rx-customer" data-nav="" maxLength={120} autoComplete="off" value={form.customer_name} onChange={(e) => set({ customer_name: e.target.value })} />
           </Field>
           <Field
             label="Phone"
@@ -170,6 +175,7 @@ export function OrderForm({ detail, onClose, onSaved }: { detail: RxOrderDetail 
           >
             <TextInput
               id="rx-phone"
+              data-nav=""
               type="tel"
               inputMode="tel"
               maxLength={16}
@@ -179,10 +185,10 @@ export function OrderForm({ detail, onClose, onSaved }: { detail: RxOrderDetail 
             />
           </Field>
           <Field label="Patient (if someone else)">
-            <TextInput id="rx-patient" maxLength={120} autoComplete="off" value={form.patient_name} onChange={(e) => set({ patient_name: e.target.value })} />
+            <TextInput id="rx-patient" data-nav="" maxLength={120} autoComplete="off" value={form.patient_name} onChange={(e) => set({ patient_name: e.target.value })} />
           </Field>
           <Field label="Doctor">
-            <TextInput id="rx-doctor" maxLength={120} autoComplete="off" value={form.prescriber_name} onChange={(e) => set({ prescriber_name: e.target.value })} />
+            <TextInput id="rx-doctor" data-nav="" maxLength={120} autoComplete="off" value={form.prescriber_name} onChange={(e) => set({ prescriber_name: e.target.value })} />
           </Field>
         </div>
         <div className="grid gap-3 sm:grid-cols-[auto_1fr_auto]">
@@ -190,10 +196,10 @@ export function OrderForm({ detail, onClose, onSaved }: { detail: RxOrderDetail 
             <Segmented id="rx-delivery" label="Delivery" options={DELIVERIES} value={form.delivery} onChange={(delivery) => set({ delivery })} />
           </Field>
           <Field label="Address">
-            <TextInput id="rx-address" maxLength={300} autoComplete="off" value={form.address} onChange={(e) => set({ address: e.target.value })} />
+            <TextInput id="rx-address" data-nav="" maxLength={300} autoComplete="off" value={form.address} onChange={(e) => set({ address: e.target.value })} />
           </Field>
           <Field label="Wanted by">
-            <TextInput id="rx-due" type="date" min={todayIst()} value={form.due_by} onChange={(e) => set({ due_by: e.target.value })} />
+            <TextInput id="rx-due" data-nav="" type="date" min={todayIst()} value={form.due_by} onChange={(e) => set({ due_by: e.target.value })} />
           </Field>
         </div>
         <section className="space-y-2">

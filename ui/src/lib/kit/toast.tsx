@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { Check, Info, TriangleAlert, X } from "lucide-react";
 import { cx } from "./cx";
+import { cornerStyle, toastCorner, type Corner } from "./toastPlace";
 
 export type ToastTone = "success" | "info" | "warning" | "error";
 type ToneInput = ToastTone | "ok" | undefined;
@@ -151,17 +152,36 @@ export function ToastProvider({ children }: { children: ReactNode }) {
       ? h(front.id) + 12 * Math.min(live.length - 1, 2)
       : 0;
 
+  // The stack keeps clear of controls on top, a dialog's close button above all; it moves only
+  // when its present corner comes to hide one (a dialog opened while toasts show).
+  const stack = useRef<HTMLElement>(null);
+  const [corner, setCorner] = useState<Corner>("top-right");
+  const showing = toasts.length > 0;
+  useLayoutEffect(() => {
+    if (!showing) return setCorner("top-right");
+    const place = () => {
+      const el = stack.current;
+      if (el) setCorner((c) => toastCorner(c, el.offsetWidth, el.offsetHeight, el));
+    };
+    place();
+    const watch = window.setInterval(place, 400);
+    return () => window.clearInterval(watch);
+  }, [showing, stackHeight]);
+
   let top = 0;
   return (
     <ToastContext.Provider value={add}>
       {children}
       <section
+        ref={stack}
+        data-toast-stack=""
+        data-corner={corner}
         aria-live="polite"
         aria-label="Notifications"
         onMouseEnter={toasts.length ? pause : undefined}
         onMouseLeave={expanded ? resume : undefined}
-        className={cx("fixed top-4 right-4 z-[90] w-[22.5rem] max-w-[calc(100vw-2rem)]", toasts.length === 0 && "pointer-events-none")}
-        style={{ height: stackHeight, transition: "height 200ms ease" }}
+        className={cx("fixed z-[90] w-[22.5rem] max-w-[calc(100vw-2rem)]", toasts.length === 0 && "pointer-events-none")}
+        style={{ ...cornerStyle(corner), height: stackHeight, transition: "height 200ms ease" }}
       >
         {toasts.map((t) => {
           const place = live.indexOf(t);

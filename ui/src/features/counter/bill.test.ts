@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { billLabel, changeDue, upiPart, withRepeated, newBill, parseDiscount, parseQty, paymentsToPost, qtyText, readBill, scannedRow, splitBalance, type CounterMedicine } from "./bill";
+import { billLabel, changeDue, walkInText, withWalkIn, upiPart, withRepeated, newBill, parseDiscount, parseQty, paymentsToPost, qtyText, readBill, scannedRow, splitBalance, type CounterMedicine } from "./bill";
 
 const strip: CounterMedicine = { id: "m1", name: "Dolo 650", schedule: "none", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", sell_loose: true, rack: "A1", stock_units: 100 };
 const whole = { ...strip, sell_loose: false };
@@ -84,4 +84,14 @@ it("repeating a bill appends only the medicines not on the bill, on automatic ba
   const { bill: next, added } = withRepeated(bill, { bill_no: "PH/2627/000004", bill_date: "2026-12-01", skipped: [], lines: [{ medicine: strip, units: 20 }, { medicine: syrup, units: 2 }] }, () => "k2");
   expect(added).toBe(1);
   expect(next.lines).toEqual([bill.lines[0], { key: "k2", medicine: syrup, units: 2, batch_id: null, discount_bp: 0 }]);
+});
+
+describe("walk-in from the customer field", () => {
+  const order = { ...newBill(), party: { ...newBill().party, customer_name: "Gopal Menon", customer_phone: "90000 12345" } };
+  it("shows an order's name, keeps the bill when the text is unchanged, and reads digits as a phone", () => {
+    expect(walkInText(order)).toBe("Gopal Menon");
+    expect(withWalkIn(order, " Gopal Menon ")).toBe(order);
+    expect(withWalkIn(order, "98470").party).toMatchObject({ customer_id: null, customer_name: "", customer_phone: "98470" });
+    expect(withWalkIn(newBill(), "Anil").party).toMatchObject({ customer_name: "Anil", customer_phone: "" });
+  });
 });

@@ -180,6 +180,22 @@ describe("segmented choice", () => {
     expect(checked()).toBe("b");
     expect(document.getElementById("fruit")!.getAttribute("data-value")).toBe("b");
   });
+
+  it("passes a disabled option by, and a chosen one that is disabled leaves the tab stop to the first it can take", () => {
+    const withOff = opts.map((o) => ({ ...o, disabled: o.value === "c" }));
+    const { rerender } = render(<Segmented id="fruit" value="b" onChange={() => {}} options={withOff} label="Fruit" />);
+    const seen: string[] = [];
+    function Live() {
+      const [v, setV] = useState<string>("b");
+      return <Segmented id="fruit" value={v} onChange={(x) => (seen.push(x), setV(x))} options={withOff} label="Fruit" />;
+    }
+    rerender(<Live />);
+    fireEvent.keyDown(document.getElementById("fruit")!, { key: "ArrowRight" });
+    expect(seen).toEqual(["a"]);
+    rerender(<Segmented id="fruit" value="c" onChange={() => {}} options={withOff} label="Fruit" />);
+    expect(document.getElementById("fruit")!.getAttribute("data-value")).toBe("a");
+    expect(document.querySelectorAll('[role="radio"][tabindex="0"]')).toHaveLength(1);
+  });
 });
 
 describe("text input width", () => {

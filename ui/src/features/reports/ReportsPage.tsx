@@ -86,7 +86,7 @@ function ReportList({ catalog, open, onOpen }: { catalog: ReportInfo[]; open: st
                 <li key={r.key}>
                   <button
                     type="button"
-                    id={`report-${r.key}`}
+                    id={`report-entry-${r.key}`}
                     data-report={r.key}
                     title={r.description}
                     aria-current={r.key === open ? "page" : undefined}

@@ -278,7 +278,7 @@ export default function ImportPage() {
         <>
           <Card
             title={preview.file_name}
-            actions={<Button size="sm" variant="secondary" onClick={() => void choose()}>Choose another</Button>}
+            actions={<Button id="import-choose-another" size="sm" variant="secondary" onClick={() => void choose()}>Choose another</Button>}
           >
             <div className="flex flex-wrap items-end gap-4 text-sm">
               {preview.sheets.length > 1 && (

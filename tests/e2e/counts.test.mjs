@@ -133,6 +133,9 @@ describe("a rack is counted blind and posted", () => {
     await gone(driver, "#uncounted-table");
     assert.equal(await textOf(driver, '[data-line="AM1"] [data-difference]'), "−5 tabs");
     assert.equal(await textOf(driver, '[data-line="CZ1"] [data-difference]'), "+3 tabs");
+    // A shortfall's value is money below zero, written as everywhere else.
+    assert.equal(await textOf(driver, '[data-line="AM1"] [data-value]'), "₹-17.50");
+    assert.equal(await textOf(driver, '[data-line="CZ1"] [data-value]'), "₹10.50");
     assert.equal(await textOf(driver, "#count-short"), "₹17.50");
     assert.equal(await textOf(driver, "#count-extra"), "₹10.50");
     await shot("counted");
@@ -157,6 +160,8 @@ describe("a rack is counted blind and posted", () => {
     assert.match(differences, /Amlodac 5 Tab/);
     assert.match(differences, /−0 \+ 5/);
     assert.match(differences, /\+0 \+ 3/);
+    assert.match(differences, /-17\.50/);
+    assert.doesNotMatch(differences, /−17\.50/);
 
     await driver.executeScript(`location.hash = "#/counts"`);
     await shown(driver, '[data-count]');

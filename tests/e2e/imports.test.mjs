@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, countOf, css, fill, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { answerNextFileDialog, chainedSteps, click, countOf, css, fill, prop, screenshot, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
 import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -168,5 +168,63 @@ describe("a stock sheet is imported and undone", () => {
     const page = await call("list_medicines", { query: { q: "Imported Tab", filter: "all", schedule: null, limit: 5, offset: 0 } });
     assert.equal(page.total, 0);
     await shot("undone");
+  });
+});
+
+// Two files in a row: the second, laid out differently, starts without the first one's source.
+describe("the import wizard with two files in a row", () => {
+  let session;
+  let driver;
+  const sameLayout = join(folder, "marg-again.csv");
+  const otherLayout = join(folder, "busy-items.csv");
+  const step = chainedSteps(() => driver, "imports-two");
+
+  before(async () => {
+    writeFileSync(sameLayout, ["Item Name,Company,Pack,GST,HSN,Code No,Expiry,MRP,Qty", "Again Tab 1,Acme Labs,10's,12,3004,A1,08/28,20.50,3"].join("\n"));
+    writeFileSync(otherLayout, ["Product,Maker", "Busy Tab 1,Acme Labs", "Busy Tab 2,Acme Labs"].join("\n"));
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+    await setWindowSize(driver, 1024, 680);
+  });
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  step("a file with a layout remembered under a source, then one with a new layout", "two-files", async () => {
+    // The shop of the suite above when it ran first in this data folder, else a new one.
+    if ((await invoke(driver, "boot_status", {})).value.needs_setup) {
+      assert.equal((await invoke(driver, "setup", { input: shopSetup(owner) })).ok, true);
+    }
+    const token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
+    // An earlier import of this layout, from "Marg".
+    const preview = await invoke(driver, "import_preview", { token, path: sheet, sheet: null, header_line: null });
+    assert.equal(preview.ok, true, JSON.stringify(preview));
+    const p = preview.value;
+    const settings = {
+      path: sheet, file_sha256: p.file_sha256, sheet: null, header_line: p.header_line, date_order: p.date_order,
+      columns: p.columns.filter((c) => !["batch", "expiry", "mrp", "qty", "loose", "sale", "cost"].includes(c.field)),
+      add_stock: false, qty_in_units: false, default_gst_bp: 1200, default_hsn: "3004", source: "Marg",
+    };
+    const done = await invoke(driver, "import_commit", { token, settings, leave_out_errors: true });
+    assert.equal(done.ok, true, JSON.stringify(done));
+    await driver.navigate().refresh();
+    await waitForPage(driver);
+    await signIn(driver, owner.username, owner.password);
+    await driver.executeScript(`location.hash = "#/inventory/import"`);
+
+    await answerNextFileDialog(driver, sameLayout);
+    await click(driver, "#import-choose");
+    await shown(driver, "#import-check");
+    assert.match(await textOf(driver, "main"), /Columns matched as last time \(Marg\)/);
+    assert.equal(await prop(driver, "#import-source", "value"), "Marg");
+    await themedScreenshots(driver, "imports-two-remembered");
+
+    await answerNextFileDialog(driver, otherLayout);
+    await click(driver, "#import-choose-another");
+    await driver.wait(async () => /busy-items\.csv/.test(await textOf(driver, "main")), 30_000, "the second file was not read");
+    assert.doesNotMatch(await textOf(driver, "main"), /Columns matched as last time/);
+    assert.equal(await prop(driver, "#import-source", "value"), "", "the first file's source stays for a new layout");
+    await themedScreenshots(driver, "imports-two-new-layout");
   });
 });

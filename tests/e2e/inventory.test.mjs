@@ -124,7 +124,8 @@ describe("inventory", () => {
     await fill(driver, "#qty-loose", "5");
     assert.match(await textOf(driver, "[data-worth]"), /3 strips \+ 5 tablets · worth ₹/);
     await shots("opening-stock", '[role="dialog"]');
-    await click(driver, "#batch-confirm");
+    // Enter on the last field adds the stock.
+    await typeKeys("#qty-loose", Key.ENTER);
     await toast("Added 3 strips + 5 tablets of batch NX2701");
     await shown(driver, '[data-batch="NX2701"]');
     assert.equal(await textOf(driver, "[data-tile-stock]"), "3 strips + 5 tablets");
@@ -151,7 +152,11 @@ describe("inventory", () => {
     assert.equal(await prop(driver, "#batch-expiry", "value"), "08/27");
     await fill(driver, "#batch-mrp", "44.00");
     await fill(driver, "#batch-sale", "42.00");
-    await click(driver, "#batch-confirm");
+    // Enter in a middle field moves on; on the last one it saves.
+    await typeKeys("#batch-sale", Key.ENTER);
+    await driver.wait(async () => (await driver.executeScript("return document.activeElement?.id")) === "batch-cost", SLOW_MS, "Enter did not move on");
+    assert.equal(await present(driver, '[role="dialog"]'), true);
+    await typeKeys("#batch-cost", Key.ENTER);
     await toast("Batch updated");
     await driver.wait(async () => (await textOf(driver, '[data-batch="NX2701"]')).includes("₹44.00"), 30_000, "MRP not shown");
     await click(driver, '[data-tab="history"]');

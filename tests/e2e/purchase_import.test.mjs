@@ -274,7 +274,9 @@ describe("a supplier's bill file fills the purchase entry", () => {
       ["0", "1", "6"],
     );
     await shots("05-remembered", "#purchase-file-dialog");
-    await click(driver, "#purchase-file-load");
+    // With every column known, Enter loads the bill; it never closes the dialog unread.
+    await driver.wait(async () => (await driver.executeScript("return document.activeElement?.id")) === "purchase-file-load", SLOW_MS, "the focus is not on Load");
+    await keys(Key.ENTER);
     await gone(driver, "#purchase-file-dialog");
     await toast(/Loaded 2 of 2 items/);
     assert.deepEqual(await entryRows(), ["Becosules Capsules", "Dolo 650 Tab"]);

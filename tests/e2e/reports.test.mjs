@@ -61,7 +61,7 @@ describe("reports", () => {
   const tableRows = () => driver.executeScript(`
     return [...document.querySelectorAll("#report-table tbody tr[data-index]")].map((tr) => [...tr.cells].map((td) => td.textContent))`);
   const openReport = async (key, title) => {
-    await click(driver, `#report-${key}`);
+    await click(driver, `#report-entry-${key}`);
     await driver.wait(async () => (await textOf(driver, "#report-title")) === title, SLOW_MS, `${title} did not open`);
     await shown(driver, `[data-report-open="${key}"] #report-result:not([data-shows="running"])`);
     assert.equal(await present(driver, "#report-error"), false, await driver.executeScript(`return document.querySelector("#report-error")?.textContent`));
@@ -198,7 +198,7 @@ for row in ws.iter_rows(values_only=True):
     await shown(driver, '[data-screen="reports"] [data-group]');
     const groups = await driver.executeScript(`return [...document.querySelectorAll("[data-group]")].map((g) => g.dataset.group)`);
     assert.deepEqual(groups, ["Money", "Purchases", "Stock"]);
-    assert.equal(await present(driver, "#report-sales_by_day"), false);
+    assert.equal(await present(driver, "#report-entry-sales_by_day"), false);
     await openReport("near_expiry", "Near expiry");
     await fill(driver, "#report-days", "731");
     assert.equal(await textOf(driver, "#report-problem"), "Enter a number of days from 1 to 730.");

@@ -64,6 +64,8 @@ export interface PageEntry<K extends string = string> {
 const definePages = <const K extends string>(pages: readonly PageEntry<K>[]) => pages;
 
 const sells = (c: Can) => c("sales_write");
+// The core shows bills to everyone but a store keeper, who has neither of these.
+const seesBills = (c: Can) => c("sales_write") || c("reports_finance");
 const readsCustomers = (c: Can) => c("customers_read");
 const writesPurchases = (c: Can) => hasPurchaseAccess(c) && c("purchases_write");
 
@@ -88,11 +90,20 @@ export const PAGES = definePages([
     key: "bills",
     path: "bills",
     title: "Bills",
-    sidebar: { label: "Bills", icon: ReceiptText, shown: (c) => c("sales_write") || c("reports_finance") },
+    guard: seesBills,
+    sidebar: { label: "Bills", icon: ReceiptText },
     screen: () => import("../features/bills/BillsPage"),
   },
-  { key: "bill", path: "bill/:id", title: "Bill", otherwise: "bills", lights: "bills", screen: () => import("../features/bills/BillPage") },
-  { key: "bill-return", path: "bill/:id/return", title: "Sale return", otherwise: "bills", lights: "bills", screen: () => import("../features/bills/BillPage") },
+  { key: "bill", path: "bill/:id", title: "Bill", guard: seesBills, otherwise: "bills", lights: "bills", screen: () => import("../features/bills/BillPage") },
+  {
+    key: "bill-return",
+    path: "bill/:id/return",
+    title: "Sale return",
+    guard: seesBills,
+    otherwise: "bills",
+    lights: "bills",
+    screen: () => import("../features/bills/BillPage"),
+  },
 
   {
     key: "customers",
@@ -232,7 +243,6 @@ export const PAGES = definePages([
     title: "Supplier",
     guard: hasPurchaseAccess,
     otherwise: "suppliers",
-    fallbackUnchecked: true,
     lights: "suppliers",
     screen: () => import("../features/suppliers/SupplierPage"),
   },
@@ -304,7 +314,8 @@ export const PAGES = definePages([
     key: "users",
     path: "users",
     title: "Staff",
-    sidebar: { label: "Staff", icon: Users, shown: (c) => c("users_manage") },
+    guard: (c) => c("users_manage"),
+    sidebar: { label: "Staff", icon: Users },
     screen: () => import("../features/staff/StaffPage"),
   },
   {

@@ -34,7 +34,10 @@ describe("route × permission", () => {
     ["nowhere/at/all", "admin", "today"],
     ["counter", "cashier", "counter"],
     ["counter", "store", "today"],
-    ["bills", "store", "bills"],
+    ["bills", "store", "today"],
+    ["bills", "pharmacist", "bills"],
+    ["bill/b1", "store", "today"],
+    ["bill/b1/return", "store", "today"],
     ["bill", "cashier", "bills"],
     ["bill/b1", "cashier", "bill", { id: "b1" }],
     ["bill/b1/return", "pharmacist", "bill-return", { id: "b1" }],
@@ -77,7 +80,7 @@ describe("route × permission", () => {
     ["suppliers", "store", "suppliers"],
     ["suppliers", "cashier", "today"],
     ["supplier/s1", "store", "supplier", { id: "s1" }],
-    ["supplier/s1", "cashier", "suppliers"],
+    ["supplier/s1", "cashier", "today"],
     ["supplier", "store", "suppliers"],
     ["inventory", "cashier", "inventory"],
     ["inventory/low", "cashier", "inventory", { id: "low" }],
@@ -96,7 +99,9 @@ describe("route × permission", () => {
     ["reports", "cashier", "today"],
     ["boards", "cashier", "boards"],
     ["boards/khata", "cashier", "boards", { id: "khata" }],
-    ["users", "cashier", "users"],
+    ["users", "cashier", "today"],
+    ["users", "pharmacist", "today"],
+    ["users", "admin", "users"],
     ["shop-settings", "cashier", "shop-settings"],
     ["shop-settings/bill", "admin", "bill-design"],
     ["settings", "cashier", "settings"],
@@ -105,6 +110,47 @@ describe("route × permission", () => {
   it.each(rows)("#/%s as %s shows %s", (route, role, page, extra) => {
     const pieces = route.split("/").filter(Boolean);
     expect(resolveRoute(pieces, canOf(role))).toEqual({ page, ...extra });
+  });
+});
+
+describe("a page left open for the next user to sign in", () => {
+  // What the core lets each page's screen read: a route must never land a user on a screen
+  // whose data the core refuses them.
+  const salesView = (c: Can) => c("sales_write") || c("reports_finance");
+  const purchaseView = (c: Can) => c("purchases_write") || c("cost_view");
+  const CORE_OPENS: Record<string, (c: Can) => boolean> = {
+    counter: (c) => c("sales_write"),
+    bills: salesView,
+    bill: salesView,
+    "bill-return": salesView,
+    customers: (c) => c("customers_read"),
+    customer: (c) => c("customers_read"),
+    purchases: purchaseView,
+    "purchase-new": (c) => c("purchases_write"),
+    "purchase-receive": (c) => c("purchases_write"),
+    purchase: purchaseView,
+    pos: purchaseView,
+    "po-new": (c) => c("purchases_write"),
+    "po-edit": (c) => c("purchases_write"),
+    po: purchaseView,
+    preturns: purchaseView,
+    "preturn-new": (c) => c("purchases_write"),
+    preturn: purchaseView,
+    suppliers: purchaseView,
+    supplier: purchaseView,
+    "day-close": (c) => c("day_close"),
+    reports: (c) => c("reports_finance") || c("registers_read") || c("cost_view") || c("stock_adjust"),
+    "inventory-import": (c) => c("catalog_write"),
+    counts: (c) => c("stock_adjust") || c("cost_view"),
+    count: (c) => c("stock_adjust") || c("cost_view"),
+    users: (c) => c("users_manage"),
+  };
+  const filled = (path: string) => path.split("/").map((p) => (p.startsWith(":") ? "v1" : p));
+  const roles = ["admin", "pharmacist", "store", "cashier"];
+  it.each(PAGES.flatMap((p) => roles.map((role) => [p.path, role])))("#/%s as %s", (path, role) => {
+    const can = canOf(role);
+    const { page } = resolveRoute(filled(path), can);
+    expect(CORE_OPENS[page]?.(can) ?? true, `${page} opens for ${role}`).toBe(true);
   });
 });
 

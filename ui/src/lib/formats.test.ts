@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   addDays,
   daysBetween,
@@ -79,13 +79,34 @@ table("formatThousandths", formatThousandths, [
 describe("India dates and times whatever the computer's zone", () => {
   const boundary = Date.UTC(2026, 2, 31, 19, 0); // 00:30 on 1 April in India
   it("formatDateTime", () => {
-    expect(formatDateTime(boundary)).toMatch(/^01 Apr 2026, 12:30\s?am$/i);
+    expect(formatDateTime(boundary)).toBe("01 Apr 2026, 12:30 am");
     expect(formatDateTime(null)).toBe("—");
   });
   it("formatDate and formatTime", () => {
     expect(formatDate(boundary)).toBe("01 Apr 2026");
-    expect(formatTime(boundary)).toMatch(/^12:30\s?am$/i);
+    expect(formatTime(boundary)).toBe("12:30 am");
     expect(formatDate(null)).toBe("—");
+  });
+  it("one form whatever the date patterns of the machine's ICU", async () => {
+    // Some ICU builds give en-IN dates as "17-Dec-2026"; the shop's form stays "17 Dec 2026".
+    const Real = Intl.DateTimeFormat;
+    class Dashed extends Real {
+      override format(date?: Date | number) {
+        return super.format(date).replace(/^(\d{2}) (\w{3}) (\d{4})/, "$1-$2-$3");
+      }
+    }
+    Intl.DateTimeFormat = Dashed as typeof Intl.DateTimeFormat;
+    vi.resetModules();
+    try {
+      const fresh = await import("./formats");
+      const noon = Date.UTC(2026, 11, 17, 6, 30, 9); // 12:00:09 in India
+      expect(fresh.formatDate(noon)).toBe("17 Dec 2026");
+      expect(fresh.formatDateTime(noon)).toBe("17 Dec 2026, 12:00 pm");
+      expect(fresh.formatDateTime(noon, true)).toBe("17 Dec 2026, 12:00:09 pm");
+      expect(fresh.formatTime(Date.UTC(2026, 11, 17, 12, 35))).toBe("06:05 pm");
+    } finally {
+      Intl.DateTimeFormat = Real;
+    }
   });
   it("todayIst rolls over at India's midnight", () => {
     expect(todayIst(Date.UTC(2026, 2, 31, 18, 29))).toBe("2026-03-31");

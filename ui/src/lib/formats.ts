@@ -46,27 +46,27 @@ export function formatThousandths(n: number): string {
   return fixedDecimals(n, 1000, 3);
 }
 
-const dateTimeFmt = new Intl.DateTimeFormat(LOCALE, {
-  timeZone: TIME_ZONE,
-  day: "2-digit",
-  month: "short",
-  year: "numeric",
-  hour: "2-digit",
-  minute: "2-digit",
-});
-const dateFmt = new Intl.DateTimeFormat(LOCALE, { timeZone: TIME_ZONE, day: "2-digit", month: "short", year: "numeric" });
-const timeFmt = new Intl.DateTimeFormat(LOCALE, { timeZone: TIME_ZONE, hour: "2-digit", minute: "2-digit" });
-
-export function formatDateTime(ms: number | null | undefined): string {
-  return ms === null || ms === undefined ? "—" : dateTimeFmt.format(new Date(ms));
-}
+// Dates and times are worked out here rather than by the web view's date formats: those
+// follow the machine's ICU, and some write "17-Dec-2026" where the shop's one form is
+// "17 Dec 2026".
+const two = (n: number) => String(n).padStart(2, "0");
 
 export function formatDate(ms: number | null | undefined): string {
-  return ms === null || ms === undefined ? "—" : dateFmt.format(new Date(ms));
+  if (ms === null || ms === undefined) return "—";
+  const ist = new Date(ms + IST_OFFSET_MS);
+  return `${two(ist.getUTCDate())} ${MONTHS[ist.getUTCMonth()]} ${ist.getUTCFullYear()}`;
 }
 
-export function formatTime(ms: number): string {
-  return timeFmt.format(new Date(ms));
+/** The India time on the 12-hour clock, "03:05 pm"; with seconds "03:05:09 pm". */
+export function formatTime(ms: number, seconds = false): string {
+  const ist = new Date(ms + IST_OFFSET_MS);
+  const hours = ist.getUTCHours();
+  const clock = `${two(hours % 12 || 12)}:${two(ist.getUTCMinutes())}${seconds ? `:${two(ist.getUTCSeconds())}` : ""}`;
+  return `${clock} ${hours < 12 ? "am" : "pm"}`;
+}
+
+export function formatDateTime(ms: number | null | undefined, seconds = false): string {
+  return ms === null || ms === undefined ? "—" : `${formatDate(ms)}, ${formatTime(ms, seconds)}`;
 }
 
 /** Today's India date as YYYY-MM-DD. */

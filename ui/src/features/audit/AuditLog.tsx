@@ -12,7 +12,7 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { todayIst } from "../../lib/formats";
+import { formatDate, formatDateTime, formatTime, todayIst } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, SectionCard, SelectInput, TextInput, cx } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import {
@@ -28,7 +28,7 @@ import {
   type TimeChoice,
 } from "./auditQuery";
 import { entityWord, splitDetail } from "./details";
-import { AREAS, istDateTime, readDetail, tell, type AuditArea, type AuditTone, type Told } from "./sentences";
+import { AREAS, readDetail, tell, type AuditArea, type AuditTone, type Told } from "./sentences";
 
 const AREA_ICON: Record<AuditArea, LucideIcon> = { sales: ReceiptText, stock: Boxes, purchases: Truck, security: ShieldCheck, setup: Settings2 };
 const AREA_TINT: Record<AuditArea, string> = {
@@ -41,9 +41,6 @@ const AREA_TINT: Record<AuditArea, string> = {
 const TONE_TEXT: Record<AuditTone, string> = { normal: "text-slate-900", warn: "text-amber-800", danger: "font-medium text-red-700" };
 
 const istDay = (ms: number) => todayIst(ms);
-const dayHeader = (ms: number) =>
-  new Intl.DateTimeFormat("en-IN", { timeZone: "Asia/Kolkata", day: "numeric", month: "short", year: "numeric" }).format(new Date(ms));
-const timeOf = (ms: number) => new Intl.DateTimeFormat("en-IN", { timeZone: "Asia/Kolkata", hour: "2-digit", minute: "2-digit" }).format(new Date(ms));
 
 function iconTint(told: Told) {
   if (told.tone === "danger") return "bg-red-100 text-red-700";
@@ -80,7 +77,7 @@ function DetailsDialog({ row, onClose }: { row: AuditRow; onClose: () => void })
           <dt className={term}>Who</dt>
           <dd>{row.user_name ?? "System (automatic)"}</dd>
           <dt className={term}>When</dt>
-          <dd>{istDateTime(row.at, "medium", "medium")}</dd>
+          <dd>{formatDateTime(row.at, true)}</dd>
           <dt className={term}>Action</dt>
           <dd className="font-mono text-xs">{row.action}</dd>
           {row.entity && (
@@ -143,7 +140,7 @@ function EntryRow({ row, onOpen }: { row: AuditRow; onOpen: () => void }) {
   const Icon = told.known ? AREA_ICON[told.area] : ScrollText;
   return (
     <li className="flex items-start gap-3 px-5 py-2.5 hover:bg-slate-50" data-audit={row.action}>
-      <span className="w-16 shrink-0 pt-1 text-xs whitespace-nowrap text-slate-500 tabular-nums">{timeOf(row.at)}</span>
+      <span className="w-16 shrink-0 pt-1 text-xs whitespace-nowrap text-slate-500 tabular-nums">{formatTime(row.at)}</span>
       <span className={cx("grid size-7 shrink-0 place-items-center rounded-full", iconTint(told))}>
         <Icon className="size-3.5" aria-hidden />
       </span>
@@ -309,7 +306,7 @@ export function AuditLog() {
               <li key={row.seq} className="list-none">
                 {first && (
                   <h3 className="bg-slate-50 px-5 py-1.5 text-xs font-semibold tracking-wide text-slate-600 uppercase">
-                    {day === today ? `Today · ${dayHeader(row.at)}` : dayHeader(row.at)}
+                    {day === today ? `Today · ${formatDate(row.at)}` : formatDate(row.at)}
                   </h3>
                 )}
                 <ul>

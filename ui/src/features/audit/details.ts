@@ -1,6 +1,6 @@
 // What the details dialog lists of an entry's detail: the before/after pairs and the other keys.
-import { formatMoney } from "../../lib/formats";
-import { istDateTime, type Detail } from "./sentences";
+import { formatDateTime, formatMoney } from "../../lib/formats";
+import type { Detail } from "./sentences";
 
 const KEY_LABELS: Record<string, string> = {
   from: "Before", to: "After", reason: "Reason", amount: "Amount", mode: "Paid by", total: "Bill total", discount: "Discount",
@@ -26,7 +26,7 @@ export function valueText(value: unknown, key?: string): string {
   if (value === false) return "No";
   if (typeof value === "number" && key !== undefined) {
     if (MONEY_KEYS.includes(key)) return formatMoney(value);
-    if (key.endsWith("_at")) return istDateTime(value, "medium", "short");
+    if (key.endsWith("_at")) return formatDateTime(value);
   }
   if (Array.isArray(value)) {
     if (value.length === 0) return "—";

@@ -1,5 +1,6 @@
 // Each audit action as one plain sentence, with its area and tone. The detail is the entry's
 // JSON object; anything unreadable counts as an empty object.
+import { formatDateTime } from "../../lib/formats";
 
 export type AuditArea = "sales" | "stock" | "purchases" | "security" | "setup";
 export type AuditTone = "normal" | "warn" | "danger";
@@ -104,7 +105,7 @@ const RULES: Record<string, Rule> = {
   "backup.restore_staged": {
     area: "setup",
     tone: "danger",
-    sentence: ({ d }) => `Prepared a restore from a backup${when(!!d.backup_at, ` taken ${istDateTime(n(d, "backup_at"), "medium", "short")}`)}`,
+    sentence: ({ d }) => `Prepared a restore from a backup${when(!!d.backup_at, ` taken ${formatDateTime(n(d, "backup_at"))}`)}`,
   },
   "update.prepare": { area: "setup", sentence: ({ d }) => `Prepared the update to version ${s(d, "version")}` },
   "support.bundle": { area: "setup", sentence: () => "Saved a support file" },
@@ -289,10 +290,6 @@ const RULES: Record<string, Rule> = {
 function roles(d: Detail): string {
   const extra = Array.isArray(d.extra_roles) ? d.extra_roles.map(String) : [];
   return [s(d, "role"), ...extra].map(spaced).join(" + ");
-}
-
-export function istDateTime(ms: number, date: "medium" | "short", time: "medium" | "short"): string {
-  return new Intl.DateTimeFormat("en-IN", { timeZone: "Asia/Kolkata", dateStyle: date, timeStyle: time }).format(new Date(ms));
 }
 
 /** The actions of an area, in table order. */

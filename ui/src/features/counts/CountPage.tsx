@@ -273,8 +273,8 @@ function CountedTable({ detail, canChange }: { detail: CountDetail; canChange: b
                   <td className={cx("px-4 py-2 text-right tabular-nums", d === 0 ? "text-slate-500" : d > 0 ? "text-green-700" : "text-red-700")} data-difference="">
                     {d === 0 ? "✓" : `${d > 0 ? "+" : "−"}${formatQty(Math.abs(d), l)}`}
                   </td>
-                  <td className="px-4 py-2 text-right tabular-nums">
-                    {d === 0 ? "" : `${d < 0 ? "−" : ""}${formatMoney(differenceValue(d, l.mrp, l.pack_size))}`}
+                  <td className="px-4 py-2 text-right tabular-nums" data-value="">
+                    {d === 0 ? "" : formatMoney(differenceValue(d, l.mrp, l.pack_size))}
                   </td>
                   {open && (
                     <td className="px-4 py-2 text-right">

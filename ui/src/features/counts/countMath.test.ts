@@ -18,9 +18,9 @@ describe("count entry", () => {
     expect(splitUnits(7, 1)).toEqual({ packs: "7", loose: "" });
   });
 
-  it("values a difference per pack, rounded to the paisa", () => {
-    expect(differenceValue(-3, 3500, 10)).toBe(1050);
-    expect(differenceValue(-3, 4550, 10)).toBe(1365);
+  it("values a difference per pack, rounded to the paisa, below zero when short", () => {
+    expect(differenceValue(-3, 3500, 10)).toBe(-1050);
+    expect(differenceValue(-3, 4550, 10)).toBe(-1365);
     expect(differenceValue(5, 1001, 3)).toBe(1668);
     expect(differenceValue(1, 5, 2)).toBe(3);
   });

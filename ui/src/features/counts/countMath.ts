@@ -24,9 +24,10 @@ export function lineDifference(line: { posted_delta: number | null; counted_unit
   return line.posted_delta ?? line.counted_units - line.expected_units;
 }
 
-/** MRP × |difference| ÷ pack size, to the nearest paisa (halves away from zero). */
+/** MRP × difference ÷ pack size, to the nearest paisa (halves away from zero): below zero when short. */
 export function differenceValue(difference: number, mrp: number, packSize: number): number {
   const size = packSize > 1 ? packSize : 1;
   const n = Math.abs(difference) * mrp;
-  return Math.floor((2 * n + size) / (2 * size));
+  const value = Math.floor((2 * n + size) / (2 * size));
+  return difference < 0 ? -value : value;
 }

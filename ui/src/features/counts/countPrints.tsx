@@ -116,7 +116,7 @@ export function DifferencesSheet({ detail, shop }: { detail: CountDetail; shop: 
                 <td style={num}>{packsAndLoose(l.expected_units, l.pack_size)}</td>
                 <td style={num}>{packsAndLoose(l.counted_units, l.pack_size)}</td>
                 <td style={num}>{`${d > 0 ? "+" : "−"}${packsAndLoose(d, l.pack_size)}`}</td>
-                <td style={num}>{`${d < 0 ? "−" : ""}${money(differenceValue(d, l.mrp, l.pack_size))}`}</td>
+                <td style={num}>{money(differenceValue(d, l.mrp, l.pack_size))}</td>
               </tr>
             );
           })}

@@ -59,6 +59,21 @@ describe("stock-list wizard", () => {
     expect(byId("import-col-name").value).toBe("");
   });
 
+  it("starts the next file's source from its own remembered layout, empty when none matched", async () => {
+    core.import_preview = () => preview({ remembered: "Marg" });
+    await opened();
+    expect(byId("import-source").value).toBe("Marg");
+    core.import_preview = () => preview({ file_name: "busy items.csv", remembered: null });
+    fireEvent.click(screen.getByText("Choose another"));
+    await screen.findByText("busy items.csv");
+    expect(byId("import-source").value).toBe("");
+    fireEvent.change(byId("import-source"), { target: { value: "Busy" } });
+    core.import_preview = () => preview({ file_name: "busy again.csv", remembered: "a previous import" });
+    fireEvent.click(screen.getByText("Choose another"));
+    await screen.findByText("busy again.csv");
+    expect(byId("import-source").value).toBe("Busy");
+  });
+
   it("keeps the checked plan for a new source, drops it for a new column, and saves every issue", async () => {
     await opened();
     fireEvent.click(screen.getByText("Check the file"));

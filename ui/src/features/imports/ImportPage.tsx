@@ -11,7 +11,7 @@ import {
   type ColumnField, type ColumnMap, type DateOrder, type ImportOutcome, type ImportPlan, type ImportPreview, type ImportRecord,
   type ImportSettings, type IssueLevel,
 } from "./calls";
-import { columnOf, FIELDS, importLabel, LEVEL_LABELS, missingFields, problemCsv, resultSentence, samplesOf, withoutExtension } from "./importForm";
+import { columnOf, FIELDS, importLabel, LEVEL_LABELS, missingFields, problemCsv, resultSentence, samplesOf, sourceAfterPreview, withoutExtension } from "./importForm";
 import { useColumnPicks } from "./useColumnPicks";
 
 const GST_RATES = [0, 500, 1200, 1800, 2800, 4000];
@@ -153,7 +153,7 @@ export default function ImportPage() {
         gstBp: p.default_gst_bp,
         hsn: p.default_hsn,
       });
-      if (p.remembered !== null && p.remembered !== "a previous import") setSource(p.remembered);
+      setSource((typed) => sourceAfterPreview(p.remembered, typed));
       setError(null);
     } catch (e) {
       setError(normalizeError(e));
@@ -278,7 +278,7 @@ export default function ImportPage() {
         <>
           <Card
             title={preview.file_name}
-            actions={<Button size="sm" variant="secondary" onClick={() => void choose()}>Choose another</Button>}
+            actions={<Button id="import-choose-another" size="sm" variant="secondary" onClick={() => void choose()}>Choose another</Button>}
           >
             <div className="flex flex-wrap items-end gap-4 text-sm">
               {preview.sheets.length > 1 && (

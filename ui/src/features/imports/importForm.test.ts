@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { importLabel, missingFields, movedFields, problemCsv, resultSentence, setColumn } from "./importForm";
+import { importLabel, missingFields, movedFields, problemCsv, resultSentence, setColumn, sourceAfterPreview } from "./importForm";
 import type { ImportPlan } from "./calls";
 
 describe("stock-list wizard rules", () => {
@@ -40,5 +40,15 @@ describe("stock-list wizard rules", () => {
     const plan = { new_medicines: 0, batches: 0 } as ImportPlan;
     expect(importLabel(plan)).toBeNull();
     expect(importLabel({ ...plan, new_medicines: 2, batches: 1 })).toBe("Import 2 medicines and 1 batch");
+  });
+});
+
+describe("the source a new preview starts with", () => {
+  it.each([
+    ["a layout remembered with its source", "Busy", "Marg", "Busy"],
+    ["nothing remembered, after an earlier file's source", null, "Marg", ""],
+    ["a layout remembered without a source", "a previous import", "Marg", "Marg"],
+  ])("%s", (_, remembered, typed, expected) => {
+    expect(sourceAfterPreview(remembered, typed)).toBe(expected);
   });
 });

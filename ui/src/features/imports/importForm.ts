@@ -48,6 +48,16 @@ export function missingFields(map: ColumnMap[], addStock: boolean): string[] {
   );
 }
 
+/**
+ * The source a new preview starts with: the remembered layout's, or none when nothing matched,
+ * so a new layout is never saved under the last file's source. A layout remembered without a
+ * source leaves the typed one.
+ */
+export function sourceAfterPreview(remembered: string | null, current: string): string {
+  if (remembered === null) return "";
+  return remembered === "a previous import" ? current : remembered;
+}
+
 /** Up to three non-empty values of the column in the sample. */
 export function samplesOf(sample: string[][], column: number): string[] {
   return sample.map((row) => (row[column] ?? "").trim()).filter((v) => v !== "").slice(0, 3);

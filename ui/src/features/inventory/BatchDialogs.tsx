@@ -60,7 +60,11 @@ function QtyEntry({ label, pack, packs, loose, onPacks, onLoose }: {
   );
 }
 
-function Footer({ block, busy, label, danger, onConfirm, onClose }: { block: string | null; busy: boolean; label: string; danger?: boolean; onConfirm: () => void; onClose: () => void }) {
+// The fields are one form with the footer's confirm as its submit button: Enter moves on
+// field by field and, on the last one, confirms.
+const FORM_ID = "batch-form";
+
+function Footer({ block, busy, label, danger, onClose }: { block: string | null; busy: boolean; label: string; danger?: boolean; onClose: () => void }) {
   return (
     <>
       <span className="mr-auto" data-block="">
@@ -69,7 +73,7 @@ function Footer({ block, busy, label, danger, onConfirm, onClose }: { block: str
       <Button variant="secondary" onClick={onClose}>
         Cancel
       </Button>
-      <Button id="batch-confirm" variant={danger ? "danger" : "primary"} disabled={block !== null} busy={busy} onClick={onConfirm}>
+      <Button id="batch-confirm" type="submit" form={FORM_ID} variant={danger ? "danger" : "primary"} disabled={block !== null} busy={busy}>
         {label}
       </Button>
     </>
@@ -79,11 +83,19 @@ function Footer({ block, busy, label, danger, onConfirm, onClose }: { block: str
 const caps = (t: string) => t.toUpperCase();
 const firstOf = (...messages: (string | null | false)[]) => messages.find((m): m is string => typeof m === "string") ?? null;
 
-function Form({ children }: { children: ReactNode }) {
+function Form({ onConfirm, children }: { onConfirm: () => void; children: ReactNode }) {
   return (
-    <div className="space-y-3" onKeyDown={enterMovesNext}>
+    <form
+      id={FORM_ID}
+      className="space-y-3"
+      onKeyDown={enterMovesNext}
+      onSubmit={(e) => {
+        e.preventDefault();
+        onConfirm();
+      }}
+    >
       {children}
-    </div>
+    </form>
   );
 }
 
@@ -144,10 +156,10 @@ function OpeningStockBody({ detail, onClose }: { detail: MedicineDetail; onClose
       open
       title={`Add stock — ${m.name}`}
       onClose={onClose}
-      footer={<Footer block={block} busy={write.isPending} label="Add stock" onConfirm={confirm} onClose={onClose} />}
+      footer={<Footer block={block} busy={write.isPending} label="Add stock" onClose={onClose} />}
     >
       <p className="text-sm text-slate-600">Stock already on the shelf. Stock from a supplier bill goes in through Purchases.</p>
-      <Form>
+      <Form onConfirm={confirm}>
         <div className="grid grid-cols-2 gap-3">
           <Field label="Batch number *">
             <TextInput id="stock-batch-no" data-nav="" maxLength={40} value={batchNo} onChange={(e) => setBatchNo(caps(e.target.value))} />
@@ -226,12 +238,12 @@ export function BatchEditDialog({ batch, detail, onClose }: { batch: Batch; deta
       open
       title={`Batch ${batch.batch_no}`}
       onClose={onClose}
-      footer={<Footer block={block} busy={write.isPending} label="Save batch" onConfirm={confirm} onClose={onClose} />}
+      footer={<Footer block={block} busy={write.isPending} label="Save batch" onClose={onClose} />}
     >
       <p className="text-sm text-slate-600">
         Fix a typing mistake. The change and who made it go into the activity log. To change the quantity, use Adjust.
       </p>
-      <Form>
+      <Form onConfirm={confirm}>
         <div className="grid grid-cols-2 gap-3">
           <Field label="Batch number">
             <TextInput id="batch-no" data-nav="" maxLength={40} value={batchNo} onChange={(e) => setBatchNo(caps(e.target.value))} />
@@ -311,7 +323,6 @@ export function AdjustDialog({ batch, medicine: m, today, writeOff = false, onCl
           busy={write.isPending}
           label={change === "write_off" ? "Write off" : "Save correction"}
           danger={change === "write_off"}
-          onConfirm={confirm}
           onClose={onClose}
         />
       }
@@ -320,7 +331,7 @@ export function AdjustDialog({ batch, medicine: m, today, writeOff = false, onCl
         <span>In this batch now: {qty(batch.qty_units, m)}</span>
         <ExpiryChip expiry={batch.expiry} today={today} prefix="Exp " />
       </div>
-      <Form>
+      <Form onConfirm={confirm}>
         <div className="space-y-1.5">
           <p className="text-xs font-semibold tracking-wide text-slate-600 uppercase">What happened</p>
           <Segmented

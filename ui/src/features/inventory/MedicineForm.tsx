@@ -115,13 +115,22 @@ function FormBody({ medicine, canChangePack = true, onClose, onSaved }: Medicine
           <Button variant="secondary" onClick={cancel}>
             Cancel
           </Button>
-          <Button id="medicine-save" busy={save.isPending} onClick={submit}>
+          <Button id="medicine-save" type="submit" form="medicine-form" busy={save.isPending}>
             {medicine ? "Save changes" : "Add medicine"}
           </Button>
         </>
       }
     >
-      <div className="space-y-5" onKeyDown={enterMovesNext} data-medicine-form="">
+      <form
+        id="medicine-form"
+        className="space-y-5"
+        onKeyDown={enterMovesNext}
+        onSubmit={(e) => {
+          e.preventDefault();
+          submit();
+        }}
+        data-medicine-form=""
+      >
         <div className="grid gap-3 md:grid-cols-2">
           <Field label="Name *" hint="As printed on the pack, with strength: Dolo 650" error={errorAt("name")} className="md:col-span-2">
             <TextInput {...text("name", 200)} />
@@ -251,7 +260,7 @@ function FormBody({ medicine, canChangePack = true, onClose, onSaved }: Medicine
           </div>
         </fieldset>
         <ErrorBox error={refusal?.error} />
-      </div>
+      </form>
     </Dialog>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, Dialog, ErrorBox, SelectInput, TextInput, cx } from "../../lib/kit";
 import type { ColumnMap, DateOrder } from "../imports/calls";
@@ -63,6 +63,7 @@ export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileIm
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<AppError | null>(null);
   const picks = useColumnPicks(columns, setColumns);
+  const missing = BILL_FIELDS.some((f) => f.required && columnOf(columns, f.id) === null);
 
   const load = async (sheet: string | null, headerLine: number | null) => {
     setBusy(true);
@@ -89,8 +90,9 @@ export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileIm
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [path]);
 
-  const read = async () => {
-    if (!preview) return;
+  const read = async (e?: FormEvent) => {
+    e?.preventDefault();
+    if (!preview || missing || busy) return;
     setBusy(true);
     setError(null);
     try {
@@ -111,7 +113,18 @@ export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileIm
     }
   };
 
-  const missing = BILL_FIELDS.some((f) => f.required && columnOf(columns, f.id) === null);
+  // The dialog opens before the file is read, with the focus on its close button: once read,
+  // the focus goes where Enter does the next thing (the first column still to choose, else Load).
+  const form = useRef<HTMLFormElement>(null);
+  const firstRead = preview !== null;
+  useEffect(() => {
+    if (!firstRead) return;
+    const unset = BILL_FIELDS.find((f) => f.required && columnOf(columns, f.id) === null);
+    const target = unset ? document.getElementById(`purchase-file-col-${unset.id}`) : document.getElementById("purchase-file-load");
+    if (!form.current?.contains(document.activeElement)) target?.focus();
+    // only when the first reading of the file arrives
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [firstRead]);
 
   return (
     <Dialog
@@ -125,89 +138,98 @@ export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileIm
           <Button variant="secondary" onClick={onClose}>
             Cancel
           </Button>
-          <Button id="purchase-file-load" disabled={!preview || missing} busy={busy} onClick={() => void read()}>
+          <Button id="purchase-file-load" type="submit" form="purchase-file-form" disabled={!preview || missing} busy={busy}>
             {`Load ${preview?.data_rows ?? 0} rows`}
           </Button>
         </>
       }
     >
-      {preview?.remembered && (
-        <p className="text-sm font-medium text-green-700" id="purchase-file-remembered">
-          Columns set as on this supplier's last file.
-        </p>
-      )}
-      {preview && (
-        <>
-          <div className="flex flex-wrap items-end gap-4">
-            {preview.sheets.length > 1 && (
-              <Label text="Sheet">
-                <SelectInput id="purchase-file-sheet" value={preview.sheet} onChange={(e) => void load(e.target.value, null)}>
-                  {preview.sheets.map((s) => (
-                    <option key={s} value={s}>
-                      {s}
+      <form id="purchase-file-form" ref={form} className="space-y-4" onSubmit={(e) => void read(e)}>
+        {preview?.remembered && (
+          <p className="text-sm font-medium text-green-700" id="purchase-file-remembered">
+            Columns set as on this supplier's last file.
+          </p>
+        )}
+        {preview && (
+          <>
+            <div className="flex flex-wrap items-end gap-4">
+              {preview.sheets.length > 1 && (
+                <Label text="Sheet">
+                  <SelectInput id="purchase-file-sheet" value={preview.sheet} onChange={(e) => void load(e.target.value, null)}>
+                    {preview.sheets.map((s) => (
+                      <option key={s} value={s}>
+                        {s}
+                      </option>
+                    ))}
+                  </SelectInput>
+                </Label>
+              )}
+              <Label text="Column names on line">
+                <TextInput
+                  id="purchase-file-header-line"
+                  inputMode="numeric"
+                  className="w-20"
+                  value={lineText}
+                  onChange={(e) => setLineText(e.target.value)}
+                  onBlur={() => {
+                    const line = changedHeaderLine(lineText, preview.header_line);
+                    if (line !== null) void load(preview.sheet || null, line);
+                  }}
+                  onKeyDown={(e) => {
+                    // Enter here reads the file again from the typed line, as leaving the box does.
+                    const line = changedHeaderLine(lineText, preview.header_line);
+                    if (e.key !== "Enter" || line === null) return;
+                    e.preventDefault();
+                    void load(preview.sheet || null, line);
+                  }}
+                />
+              </Label>
+              <Label text="Dates written as">
+                <SelectInput id="purchase-file-date-order" value={dateOrder} onChange={(e) => setDateOrder(e.target.value as DateOrder)}>
+                  {DATE_ORDERS.map((d) => (
+                    <option key={d.value} value={d.value}>
+                      {d.label}
                     </option>
                   ))}
                 </SelectInput>
               </Label>
-            )}
-            <Label text="Column names on line">
-              <TextInput
-                id="purchase-file-header-line"
-                inputMode="numeric"
-                className="w-20"
-                value={lineText}
-                onChange={(e) => setLineText(e.target.value)}
-                onBlur={() => {
-                  const line = changedHeaderLine(lineText, preview.header_line);
-                  if (line !== null) void load(preview.sheet || null, line);
-                }}
-              />
-            </Label>
-            <Label text="Dates written as">
-              <SelectInput id="purchase-file-date-order" value={dateOrder} onChange={(e) => setDateOrder(e.target.value as DateOrder)}>
-                {DATE_ORDERS.map((d) => (
-                  <option key={d.value} value={d.value}>
-                    {d.label}
-                  </option>
-                ))}
-              </SelectInput>
-            </Label>
-          </div>
+            </div>
 
-          <div className="grid gap-x-4 gap-y-2 sm:grid-cols-2" id="purchase-file-columns">
-            {BILL_FIELDS.map((f) => {
-              const column = columnOf(columns, f.id);
-              const unset = f.required && column === null;
-              return (
-                <div key={f.id} className="flex items-center justify-between gap-2" data-bill-field={f.id}>
-                  <label htmlFor={`purchase-file-col-${f.id}`} className={cx("text-sm", unset ? "font-medium text-red-700" : "text-slate-800")}>
-                    {f.label}
-                    {f.required && " *"}
-                  </label>
-                  <SelectInput
-                    key={picks.keyOf(f.id)}
-                    id={`purchase-file-col-${f.id}`}
-                    className="w-48"
-                    value={column === null ? "" : String(column)}
-                    onChange={(e) => picks.choose(f.id, e.target.value === "" ? null : Number(e.target.value))}
-                  >
-                    <option value="">—</option>
-                    {preview.headers.map((h, i) => (
-                      <option key={i} value={String(i)}>
-                        {h}
-                      </option>
-                    ))}
-                  </SelectInput>
-                </div>
-              );
-            })}
-          </div>
+            <div className="grid gap-x-4 gap-y-2 sm:grid-cols-2" id="purchase-file-columns">
+              {BILL_FIELDS.map((f) => {
+                const column = columnOf(columns, f.id);
+                const unset = f.required && column === null;
+                return (
+                  <div key={f.id} className="flex items-center justify-between gap-2" data-bill-field={f.id}>
+                    <label htmlFor={`purchase-file-col-${f.id}`} className={cx("text-sm", unset ? "font-medium text-red-700" : "text-slate-800")}>
+                      {f.label}
+                      {f.required && " *"}
+                    </label>
+                    <SelectInput
+                      key={picks.keyOf(f.id)}
+                      id={`purchase-file-col-${f.id}`}
+                      className="w-48"
+                      value={column === null ? "" : String(column)}
+                      onChange={(e) => picks.choose(f.id, e.target.value === "" ? null : Number(e.target.value))}
+                    >
+                      <option value="">—</option>
+                      {preview.headers.map((h, i) => (
+                        <option key={i} value={String(i)}>
+                          {h}
+                        </option>
+                      ))}
+                    </SelectInput>
+                  </div>
+                );
+              })}
+            </div>
 
-          {preview.sample.length > 0 && <SampleTable preview={preview} />}
-        </>
-      )}
-      {!preview && busy && <p className="text-sm text-slate-600">Reading the file…</p>}
-      <ErrorBox error={error} id="purchase-file-error" />
+            {preview.sample.length > 0 && <SampleTable preview={preview} />}
+          </>
+        )}
+        {!preview && busy && <p className="text-sm text-slate-600">Reading the file…</p>}
+        <ErrorBox error={error} id="purchase-file-error" />
+      </form>
     </Dialog>
   );
 }

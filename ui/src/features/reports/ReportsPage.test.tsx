@@ -88,6 +88,15 @@ describe("the list of reports", () => {
     expect(byId("report-no-match").textContent).toBe("No report matches “zzz”.");
   });
 
+  it("gives every element of the screen its own id, the GST summary's entry and its JSON button included", async () => {
+    localStorage.setItem("rv.reports.last", "gstr3b");
+    core.report_catalog = () => [...CATALOG, info("gstr3b", "GST", ["range"], "GSTR-3B summary"), info("table", "Stock", [], "Table")];
+    mount();
+    await waitFor(() => expect(byId("report-gstr1").disabled).toBe(false));
+    const ids = Array.from(document.querySelectorAll("[id]"), (e) => e.id);
+    expect(ids.filter((id, i) => ids.indexOf(id) !== i)).toEqual([]);
+  });
+
   it("shows the catalogue's failure alone", async () => {
     core.report_catalog = () => {
       throw new Refusal("internal", "The database is busy");
@@ -124,7 +133,7 @@ describe("parameters", () => {
       expect(byId("report-run").disabled).toBe(true);
       expect(screen.getByText("Fill in the details above")).toBeTruthy();
     }
-    fireEvent.click(byId("report-sales_by_day"));
+    fireEvent.click(byId("report-entry-sales_by_day"));
     await waitFor(() => expect(called("run_report")).toHaveLength(2));
     type("report-to", "2020-05-01");
     expect(byId("report-problem").textContent).toBe("The From date is after the To date.");

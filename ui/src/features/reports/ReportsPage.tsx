@@ -53,7 +53,7 @@ function ReportList({ catalog, open, onOpen }: { catalog: ReportInfo[]; open: st
   // Only the list scrolls to the open report: the page stays where it is.
   useEffect(() => {
     const list = nav.current;
-    const item = open ? document.getElementById(`report-${open}`) : null;
+    const item = open ? document.getElementById(`report-entry-${open}`) : null;
     if (!list || !item) return;
     const top = item.getBoundingClientRect().top - list.getBoundingClientRect().top + list.scrollTop;
     if (top < list.scrollTop) list.scrollTop = top;
@@ -86,7 +86,7 @@ function ReportList({ catalog, open, onOpen }: { catalog: ReportInfo[]; open: st
                 <li key={r.key}>
                   <button
                     type="button"
-                    id={`report-${r.key}`}
+                    id={`report-entry-${r.key}`}
                     data-report={r.key}
                     title={r.description}
                     aria-current={r.key === open ? "page" : undefined}

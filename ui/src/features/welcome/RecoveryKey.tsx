@@ -1,6 +1,7 @@
 import { Fragment, useState } from "react";
 import { Printer } from "lucide-react";
 import { printDocument } from "../../lib/print";
+import { formatDateTime } from "../../lib/formats";
 import { Button, WelcomeLayout } from "../../lib/kit";
 
 export function RecoverySheet({ shopName, recoveryKey, printedAt }: { shopName: string; recoveryKey: string; printedAt: Date }) {
@@ -27,7 +28,7 @@ export function RecoverySheet({ shopName, recoveryKey, printedAt }: { shopName: 
         <li>Keep it locked away, not next to the computer or the pendrive.</li>
         <li>Anyone with this key and a backup file can read your shop's data.</li>
       </ul>
-      <p style={{ marginTop: "10mm", fontSize: 12 }}>Printed {printedAt.toLocaleString("en-IN")}</p>
+      <p style={{ marginTop: "10mm", fontSize: 12 }}>Printed {formatDateTime(printedAt.getTime())}</p>
     </div>
   );
 }

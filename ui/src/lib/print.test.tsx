@@ -77,6 +77,32 @@ describe("printDocument", () => {
     expect(seen).toEqual(["bill A", "bill B"]);
   });
 
+  // The print window starts with the document's paper; a roll keeps its width on any page and
+  // its length is the document's own (here 370 CSS pixels, 97.9 mm, laid out at the roll's width).
+  it.each([
+    ["80mm auto", "2mm 3mm", { width_mm: 80, height_mm: 102 }, "width: 80mm;"],
+    ["58mm auto", "2mm 2mm", { width_mm: 58, height_mm: 102 }, "width: 58mm;"],
+    ["210mm 297mm", "10mm 12mm", { width_mm: 210, height_mm: 297 }, null],
+    ["A5 landscape", "7mm 8mm", { width_mm: 210, height_mm: 148 }, null],
+    ["letter", "7mm", { width_mm: null, height_mm: null }, null],
+  ])("a %s document opens the print window on its paper", async (size, margin, paper, roll) => {
+    fakeCore.commands.print_page = () => null;
+    const widths: string[] = [];
+    const measure = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      widths.push(document.getElementById("print-root")!.style.width);
+      return { height: this.classList.contains("tq-page") ? 370 : 0 } as DOMRect;
+    });
+    await printDocument(<p>slip</p>, { size, margin });
+    measure.mockRestore();
+    expect(fakeCore.calls).toEqual([["print_page", paper]]);
+    const rule = document.querySelector("#print-root style")!.textContent!;
+    if (roll) {
+      expect(rule).toContain(`#print-root .tq-page { ${roll} box-sizing: border-box; }`);
+      expect(widths).toEqual([roll.slice(7, -1)]);
+    } else expect(rule).not.toContain("width:");
+    expect(document.getElementById("print-root")!.getAttribute("style")).toBeNull();
+  });
+
   it("uses the web view's own print when the print window fails", async () => {
     // No print_page in this core: the window answers "Command print_page not found".
     const print = vi.spyOn(window, "print").mockImplementation(() => {});

@@ -56,6 +56,19 @@ export function parsePageSize(size: string): { w: number; h: number } | null {
   return Number.isFinite(w) && Number.isFinite(h) ? { w, h } : null;
 }
 
+/** The width in millimetres of a roll paper ("80mm auto"), whose length is the document's. */
+function rollWidth(size: string): number | null {
+  const m = /^([\d.]+)mm\s+auto$/i.exec(size.trim());
+  const w = m ? Number(m[1]) : NaN;
+  return Number.isFinite(w) && w > 0 ? w : null;
+}
+
+// A roll layout keeps the roll's width whatever page it lands on, never stretched across a sheet.
+function rollRule(size: string): string {
+  const w = rollWidth(size);
+  return w === null ? "" : `#print-root .tq-page { width: ${w}mm; box-sizing: border-box; } `;
+}
+
 function adjustmentRule(adj: PrinterAdjustment | null | undefined): string {
   if (!adj || (adj.shift === 0 && adj.scale === 1)) return "";
   const offset = String(Number((adj.shift / adj.scale).toFixed(3)));
@@ -71,7 +84,7 @@ export async function renderPrintRoot(content: ReactNode, setup: PageSetup, adju
   if (!host) return false;
   printRoot?.unmount();
   printRoot = createRoot(host);
-  const css = `@page { size: ${setup.size}; margin: 0; } #print-root .tq-page { padding: ${setup.margin}; } ${adjustmentRule(adjustment)}`;
+  const css = `@page { size: ${setup.size}; margin: 0; } #print-root .tq-page { padding: ${setup.margin}; } ${rollRule(setup.size)}${adjustmentRule(adjustment)}`;
   flushSync(() =>
     printRoot!.render(
       <>
@@ -91,6 +104,37 @@ export async function renderPrintRoot(content: ReactNode, setup: PageSetup, adju
     ),
   );
   return true;
+}
+
+const MM_PER_CSS_PX = 25.4 / 96;
+// Room below a roll document, so rounding in the print system never spills a line onto a
+// second page.
+const ROLL_SLACK_MM = 4;
+
+// The rendered document's length in millimetres, laid out at the roll's width out of sight
+// for a moment (the print root is not drawn on screen); null when nothing could be measured.
+function documentLength(widthMm: number): number | null {
+  const host = document.getElementById("print-root");
+  const page = host?.querySelector<HTMLElement>(".tq-page");
+  if (!host || !page) return null;
+  const before = host.getAttribute("style");
+  host.style.cssText = `display: block; position: fixed; left: -10000px; top: 0; width: ${widthMm}mm; visibility: hidden;`;
+  const px = page.getBoundingClientRect().height;
+  if (before === null) host.removeAttribute("style");
+  else host.setAttribute("style", before);
+  return px > 0 ? Math.ceil(px * MM_PER_CSS_PX) + ROLL_SLACK_MM : null;
+}
+
+/**
+ * The paper the print dialog starts with: the page's size, or a roll's width with the
+ * document's own length; none where the paper is not known.
+ */
+function dialogPaper(setup: PageSetup): { width_mm: number | null; height_mm: number | null } {
+  const size = parsePageSize(setup.size);
+  if (size) return { width_mm: size.w, height_mm: size.h };
+  const roll = rollWidth(setup.size);
+  const length = roll === null ? null : documentLength(roll);
+  return roll !== null && length !== null ? { width_mm: roll, height_mm: length } : { width_mm: null, height_mm: null };
 }
 
 export type PrintOutcome = "printed" | "cancelled" | "failed";
@@ -115,7 +159,7 @@ async function printNow(content: ReactNode, setup: PageSetup, adjustment: Printe
   }
   try {
     // The print window answers once it is done with the page: null when printed.
-    const answer = await callCommand<string | null>("print_page");
+    const answer = await callCommand<string | null>("print_page", dialogPaper(setup));
     return answer === "cancelled" ? "cancelled" : "printed";
   } catch {
     try {

@@ -7,9 +7,13 @@ import { todayIst } from "../../lib/formats";
 import type { CloseDayInput, DayClose, DayClosePreview } from "./calls";
 import DayClosePage from "./DayClosePage";
 
-// What becomes of each slip print: the print window lies outside the test's page.
-const slip = vi.hoisted(() => ({ outcome: "printed" }));
-vi.mock("./DayCloseSlip", async (actual) => ({ ...(await actual<object>()), printSlip: vi.fn(async () => slip.outcome) }));
+// What becomes of each slip print: the print window lies outside the test's page. While
+// `held` is set, the print is still being handed on until `release` is called.
+const slip = vi.hoisted(() => ({ outcome: "printed", held: false, release: () => {} }));
+vi.mock("./DayCloseSlip", async (actual) => ({
+  ...(await actual<object>()),
+  printSlip: vi.fn(() => slip.held ? new Promise((done) => { slip.release = () => done(slip.outcome); }) : Promise.resolve(slip.outcome)),
+}));
 
 const core = fakeCore.commands;
 const called = fakeCore.called;
@@ -29,6 +33,7 @@ beforeEach(() => {
   core.get_settings = () => sampleSettings();
   core.print_page = () => null;
   slip.outcome = "printed";
+  slip.held = false;
 });
 afterEach(cleanup);
 
@@ -56,7 +61,13 @@ describe("the day close screen", () => {
       preview = { ...preview, closed: saved };
       return saved;
     };
+    // The backup question waits until the slip has been handed on: opened over it, it would be printed with it.
+    slip.held = true;
     fireEvent.click(byId("dc-submit"));
+    await waitFor(() => expect(document.querySelector("[data-closed-card]")).toBeTruthy());
+    await new Promise((r) => setTimeout(r, 50));
+    expect(document.getElementById("backup-offer")).toBeNull();
+    slip.release();
     await waitFor(() => expect(document.getElementById("backup-offer")).toBeTruthy());
     expect(called("close_day")[0]!.input).toEqual({
       date: todayIst(), opening_cash: 50000, counted_cash: 1284050, kept_cash: 50000, note: "", expected_net: 1234050, version: null,

@@ -61,10 +61,15 @@ function CounterCard({ preview }: { preview: DayClosePreview }) {
   );
 }
 
-/** Prints the slip; one that fails or never reaches the printer is said in one error toast. */
-function printSlipOrSay(close: DayClose, shop: ShopSettings, toast: ReturnType<typeof useToast>) {
+/**
+ * Prints the slip; one that fails or never reaches the printer is said in one error toast.
+ * Settles once the print has been handed on, failed or not.
+ */
+function printSlipOrSay(close: DayClose, shop: ShopSettings, toast: ReturnType<typeof useToast>): Promise<void> {
   const say = () => toast("The slip didn't print", "error");
-  printSlip(close, shop).then((outcome) => outcome === "failed" && say(), say);
+  return printSlip(close, shop).then((outcome) => {
+    if (outcome === "failed") say();
+  }, say);
 }
 
 function ClosedCard({ preview, close, shop, onAgain }: {
@@ -157,7 +162,7 @@ function CloseForm({ preview, again, onCancel, onClosed }: {
   preview: DayClosePreview;
   again: boolean;
   onCancel: () => void;
-  onClosed: (saved: DayClose) => void;
+  onClosed: (saved: DayClose) => Promise<void>;
 }) {
   const { api } = useSession();
   const client = useQueryClient();
@@ -219,7 +224,7 @@ function CloseForm({ preview, again, onCancel, onClosed }: {
         expected_net: preview.day.cash_net,
         version: again && closed ? closed.version : null,
       });
-      onClosed(saved);
+      void onClosed(saved);
     } catch (e) {
       const failure = normalizeError(e);
       setError(failure);
@@ -410,14 +415,17 @@ export default function DayClosePage() {
     setAgain(false);
   };
 
-  const onClosed = (saved: DayClose) => {
+  const onClosed = async (saved: DayClose) => {
     const { text, tone } = closedToast(saved.variance);
     toast(text, tone);
     setAgain(false);
-    if (settings.data) printSlipOrSay(saved, settings.data, toast);
+    const offerBackup = preview.data?.is_today === true;
+    const printing = settings.data ? printSlipOrSay(saved, settings.data, toast) : Promise.resolve();
     void client.invalidateQueries({ queryKey: previewKey(saved.close_date) });
     void client.invalidateQueries({ queryKey: DAY_CLOSES_KEY });
-    if (preview.data?.is_today) setOffer(true);
+    // The backup question waits until the slip has been handed on, so it never opens over it.
+    await printing;
+    if (offerBackup) setOffer(true);
   };
 
   const p = preview.data;

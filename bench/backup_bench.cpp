@@ -1,6 +1,8 @@
 // A backup run on a copy of the synthetic shop (made to a size with --megabytes=, see
 // synthetic_shop.hpp) while the counter bills: the run's time (image, compression and sealing,
-// file, read-back check and retention) and its peak memory above what the process held before;
+// file, read-back check and retention), its peak memory above what the process held before and
+// what the process still holds after it (the memory must come back: peak_extra_MB and
+// rss_after_extra_MB stay small beside db_MB, whatever the database's size);
 // meanwhile a counter quotes and posts a three-line bill every 20 ms (post_bill timed). The counter's
 // longest wait is how long the run holds the database lock; its p95 is what the counter feels.
 // Floors, measured in the same run: for the run, a bare copy of the database file, synced, in
@@ -113,7 +115,7 @@ double copy_floor_ms() {
 
 void BM_BackupWhileBilling(benchmark::State& state) {
   std::vector<double> runs, floors, waits, quiet_waits;
-  std::int64_t peak_kib = 0, file_bytes = 0;
+  std::int64_t peak_kib = 0, file_bytes = 0, after_kib = 0, first_rss_kib = 0;
   for (auto _ : state) {
     floors.push_back(copy_floor_ms());
     // The counter alone, for as long as the last run took (at least a second).
@@ -131,6 +133,7 @@ void BM_BackupWhileBilling(benchmark::State& state) {
     bool ok = true;
     std::thread writer([&] { ok = counter(done, waits); });
     const std::int64_t before = status_kib("VmRSS");
+    if (first_rss_kib == 0) first_rss_kib = before;
     reset_peak();
     const auto start = Clock::now();
     auto made = app::make_backup(*g->shop.app, std::nullopt, std::nullopt, app::BackupKind::Manual);
@@ -138,6 +141,7 @@ void BM_BackupWhileBilling(benchmark::State& state) {
     peak_kib = std::max(peak_kib, status_kib("VmHWM") - before);
     done = true;
     writer.join();
+    after_kib = status_kib("VmRSS");
     if (!made) return state.SkipWithError(made.error().message.c_str());
     if (!ok) return state.SkipWithError("a bill was refused");
     runs.push_back(took);
@@ -157,6 +161,10 @@ void BM_BackupWhileBilling(benchmark::State& state) {
   state.counters["db_MB"] = static_cast<double>(fs::file_size(g->folder / "rivano.db")) / (1024.0 * 1024.0);
   state.counters["file_MB"] = static_cast<double>(file_bytes) / (1024.0 * 1024.0);
   state.counters["peak_extra_MB"] = static_cast<double>(peak_kib) / 1024.0;
+  // Against the resident size before the first run: what every run together kept.
+  state.counters["rss_before_MB"] = static_cast<double>(first_rss_kib) / 1024.0;
+  state.counters["rss_after_MB"] = static_cast<double>(after_kib) / 1024.0;
+  state.counters["rss_after_extra_MB"] = static_cast<double>(after_kib - first_rss_kib) / 1024.0;
 }
 
 }  // namespace

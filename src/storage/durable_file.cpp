@@ -1,6 +1,7 @@
 #include "storage/durable_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,12 +14,20 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
-std::error_code OutFile::open(const std::filesystem::path& path, unsigned mode, OutFile& out) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+std::error_code OutFile::open_with(const std::filesystem::path& path, int flags, unsigned mode, OutFile& out) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);
   if (fd < 0) return last_error();
   out = OutFile();
   out.fd_ = fd;
   return {};
+}
+
+std::error_code OutFile::open(const std::filesystem::path& path, unsigned mode, OutFile& out) {
+  return open_with(path, O_TRUNC, mode, out);
+}
+
+std::error_code OutFile::create_new(const std::filesystem::path& path, unsigned mode, OutFile& out) {
+  return open_with(path, O_EXCL, mode, out);
 }
 
 OutFile::OutFile(OutFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -87,6 +96,19 @@ std::error_code rename_durably(const std::filesystem::path& from, const std::fil
   std::filesystem::rename(from, to, ec);
   if (ec) return ec;
   return sync_folder(folder_of(to));
+}
+
+std::error_code create_folders(const std::filesystem::path& folder, unsigned mode) {
+  std::filesystem::path at;
+  for (const auto& part : folder) {
+    at /= part;
+    if (part.empty()) continue;
+    if (::mkdir(at.c_str(), mode) == 0 || errno == EEXIST) continue;
+    return last_error();
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+  return {};
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {

@@ -14,6 +14,8 @@ class OutFile {
  public:
   // Creates the file or cuts an existing one to nothing; `mode` before the umask.
   static std::error_code open(const std::filesystem::path& path, unsigned mode, OutFile& out);
+  // Creates the file only when nothing of that name exists (a link included).
+  static std::error_code create_new(const std::filesystem::path& path, unsigned mode, OutFile& out);
 
   OutFile() = default;
   OutFile(OutFile&& other) noexcept;
@@ -29,6 +31,7 @@ class OutFile {
   std::error_code close();
 
  private:
+  static std::error_code open_with(const std::filesystem::path& path, int flags, unsigned mode, OutFile& out);
   int fd_ = -1;
 };
 
@@ -40,6 +43,10 @@ std::error_code sync_folder(const std::filesystem::path& folder);
 
 // Renames `from` to `to` (replacing it) and syncs the folder of `to`.
 std::error_code rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Creates the folder and its missing parents, each new one with `mode` (before the umask);
+// folders that exist are left as they are.
+std::error_code create_folders(const std::filesystem::path& folder, unsigned mode);
 
 // The folder part of a path: "." when the path has none.
 std::filesystem::path folder_of(const std::filesystem::path& path);

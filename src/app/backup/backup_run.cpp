@@ -1,6 +1,7 @@
 #include "app/backup/backup_run.hpp"
 
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include <fmt/core.h>
@@ -14,10 +15,15 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
+#include "storage/connection.hpp"
+#include "storage/encoding.hpp"
 #include "storage/backup/backup_copy.hpp"
 #include "storage/backup/backup_listing.hpp"
+#include "storage/backup/image_reader.hpp"
+#include "storage/backup/run_lock.hpp"
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
+#include "storage/secret_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -74,7 +80,54 @@ struct Image {
   storage::BackupImage image;
 };
 
+// A second connection to the live file, keyed from the key store; none when the store does not
+// hand the key over (then the image is taken on the shared connection).
+std::optional<storage::Db> open_reader(AppState& app, storage::Db& live) {
+  const char* file = sqlite3_db_filename(live.raw(), "main");
+  if (file == nullptr || *file == '\0' || !app.secrets) return std::nullopt;
+  auto key = app.secrets->read_secret(storage::kDatabaseKeyName);
+  if (!key || !*key) return std::nullopt;
+  auto reader = storage::open_database(file, **key);
+  storage::wipe(**key);
+  if (!reader) return std::nullopt;
+  return std::move(*reader);
+}
+
+// The image from a read transaction on a second connection: the shared connection is held
+// only for the schema version, the audit mark, the checkpoint and the start of that
+// transaction, so the counter goes on billing while the image is exported.
+std::optional<AppResult<Image>> take_image_beside(AppState& app, const storage::BackupKeys& keys,
+                                                  const fs::path& folder) {
+  std::optional<storage::Db> reader;
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    reader = open_reader(app, *db);
+  }
+  if (!reader) return std::nullopt;
+  auto prepared = storage::prepare_image_reader(std::move(*reader), keys, folder);
+  if (!prepared) return std::unexpected(map_backup_error(prepared.error()));
+  Image image;
+  {
+    RV_ASSIGN(DbGuard db, lock_db(app));
+    auto schema = storage::ensure_migrations_table(*db);
+    if (!schema) return std::unexpected(map_storage_error(schema.error()));
+    image.schema_version = *schema;
+    auto mark = db->query_int(kMaxAuditRowSql);
+    if (!mark) return std::unexpected(map_storage_error(mark.error()));
+    image.audit_mark = *mark;
+    if (auto checkpoint = db->exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
+      return std::unexpected(map_storage_error(checkpoint.error()));
+    }
+    if (auto begun = prepared->begin(); !begun) return std::unexpected(map_backup_error(begun.error()));
+  }
+  auto taken = prepared->take();
+  if (!taken) return std::unexpected(map_backup_error(taken.error()));
+  image.image = std::move(*taken);
+  return image;
+}
+
 AppResult<Image> take_image(AppState& app, const storage::BackupKeys& keys, const fs::path& folder) {
+  if (auto beside = take_image_beside(app, keys, folder)) return std::move(*beside);
   RV_ASSIGN(DbGuard db, lock_db(app));
   Image image;
   auto schema = storage::ensure_migrations_table(*db);
@@ -146,6 +199,8 @@ AppResult<LocalBackup> write_local_backup(AppState& app, BackupKind kind) {
         "up space or choose another backup folder in Settings \u2192 Backup.",
         format_backup_size(*free), format_backup_size(need))));
   }
+  auto folder_lock = storage::lock_backup_folder(folder);
+  if (!folder_lock) return std::unexpected(map_backup_error(folder_lock.error()));
   const std::int64_t created_at = domain::now_ms();
   RV_ASSIGN(Image image, take_image(app, keys, folder));
   // Sealed, written and verified without the lock: these read only the image and the file.
@@ -273,6 +328,9 @@ void record_backup_failure(AppState& app, std::string_view key, std::string_view
 
 AppResult<BackupResult> make_backup(AppState& app, const std::optional<fs::path>& target,
                                     const std::optional<storage::RowId>& user, BackupKind kind) {
+  // One run at a time: a run that finds another one going waits for it, then makes its own file.
+  static std::mutex one_run;
+  const std::lock_guard running(one_run);
   auto local = write_local_backup(app, kind);
   if (!local) {
     record_backup_failure(app, kBackupErrorKey, local.error().message);

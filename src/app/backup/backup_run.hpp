@@ -91,7 +91,10 @@ void record_backup_failure(AppState& app, std::string_view key, std::string_view
 // successful copy, else the local file; with a target whose copy failed, Validation "Saved on
 // this computer, but the copy to the pendrive/folder failed: {}". A file that is written and
 // verified is recorded whatever follows: a folder that cannot be pruned is stored as the
-// run's failure but does not fail the run.
+// run's failure but does not fail the run. Runs are one at a time: a second caller (the
+// schedule beside a manual run, the exit backup) waits for the first and then makes its own
+// file; the backup folder is locked against other processes while the file is written, and
+// what a killed run left there is removed first.
 AppResult<BackupResult> make_backup(AppState& app, const std::optional<std::filesystem::path>& target,
                                     const std::optional<storage::RowId>& user, BackupKind kind);
 

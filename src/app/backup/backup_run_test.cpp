@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "app/backup/backup_test_fixture.hpp"
@@ -11,6 +13,9 @@
 #include "domain/dates.hpp"
 #include "storage/backup/backup_file.hpp"
 #include "storage/backup/backup_listing.hpp"
+#include "storage/backup/backup_writer.hpp"
+#include "storage/connection.hpp"
+#include "storage/secret_store.hpp"
 
 namespace rv::app::testing {
 namespace {
@@ -175,7 +180,15 @@ TEST_F(BackupTest, TheAuditMarkCoversOnlyWhatTheImageHeld) {
 // Only the image is taken under the lock: while another holder keeps the lock from just after
 // the image on, the run still compresses, seals, writes and verifies its file, and a customer
 // saved meanwhile goes through and stays out of that file.
-TEST_F(BackupTest, TheRunSealsItsFileWhileAWriteHoldsTheLock) {
+// The image holds the database as it stood when the run's hold on the shared connection ended
+// (its checkpoint empties the write-ahead log inside that hold): a write made right after goes
+// through while the file is made, and stays out of the file.
+class BackupImageTest : public BackupTest {
+ protected:
+  void expect_a_write_after_the_image_stays_out();
+};
+
+void BackupImageTest::expect_a_write_after_the_image_stays_out() {
   using namespace std::chrono_literals;
   set_up_keys();
   const Actor actor = owner();
@@ -225,6 +238,62 @@ TEST_F(BackupTest, TheRunSealsItsFileWhileAWriteHoldsTheLock) {
   ASSERT_TRUE(restored);
   EXPECT_EQ(*restored->db.query_int("SELECT count(*) FROM customers"), 0);
   storage::discard_restored_database(*restored);
+}
+
+TEST_F(BackupImageTest, TheRunSealsItsFileWhileAWriteHoldsTheLock) { expect_a_write_after_the_image_stays_out(); }
+
+// With the key at hand the image comes from a second connection's read transaction.
+TEST_F(BackupImageTest, TheImageFromASecondConnectionHoldsTheStateOfItsStart) {
+  const std::vector<std::uint8_t> key(storage::kDatabaseKeySize, 0x5a);
+  ASSERT_TRUE(app().secrets->store_secret(storage::kDatabaseKeyName, key));
+  expect_a_write_after_the_image_stays_out();
+}
+
+// A scheduled run that starts while a manual one is going waits for it: the two never write
+// at once (they would share a file name within one second), and both files verify.
+TEST_F(BackupTest, TwoRunsStartedTogetherTakeTurns) {
+  using Clock = std::chrono::steady_clock;
+  set_up_keys();
+  std::mutex seen_mutex;
+  std::map<std::thread::id, Clock::time_point> first_check;
+  drives_->on_free_space = [&](const fs::path&) {
+    {
+      const std::lock_guard lock(seen_mutex);
+      if (first_check.contains(std::this_thread::get_id())) return;
+      first_check[std::this_thread::get_id()] = Clock::now();
+    }
+    // Long enough for the other run to start while this one is going.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  struct Run {
+    AppResult<BackupResult> made = std::unexpected(AppError::internal("not run"));
+    Clock::time_point ended;
+    std::thread::id id;
+  } runs[2];
+  std::vector<std::thread> threads;
+  const BackupKind kinds[2] = {BackupKind::Manual, BackupKind::Snapshot};
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] {
+      runs[i].id = std::this_thread::get_id();
+      runs[i].made = make_backup(app(), std::nullopt, owner_id_, kinds[i]);
+      runs[i].ended = Clock::now();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  drives_->on_free_space = nullptr;
+  for (const Run& run : runs) ASSERT_TRUE(run.made) << run.made.error().message;
+  const bool zero_first = first_check.at(runs[0].id) < first_check.at(runs[1].id);
+  const Run& earlier = runs[zero_first ? 0 : 1];
+  const Run& later = runs[zero_first ? 1 : 0];
+  EXPECT_GE(first_check.at(later.id), earlier.ended) << "the second run began before the first had ended";
+  auto keys = load_backup_keys(app());
+  ASSERT_TRUE(keys);
+  for (const Run& run : runs) {
+    EXPECT_TRUE(storage::verify_backup_file(run.made->path, *storage::decode_master_key_hex(keys->bmk)));
+  }
+  for (const auto& entry : fs::directory_iterator(backups())) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "left behind: " << entry.path();
+  }
 }
 
 TEST_F(BackupTest, AFolderThatCannotBePrunedDoesNotUndoTheBackup) {

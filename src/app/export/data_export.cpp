@@ -12,12 +12,13 @@
 
 #include "app/auth/access.hpp"
 #include "app/export/export_tables.hpp"
+#include "app/files/save_target.hpp"
 #include "app/wire/named_counts.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/backup/backup_crypto.hpp"
-#include "storage/durable_file.hpp"
+#include "storage/user_files.hpp"
 #include "storage/encoding.hpp"
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
@@ -245,22 +246,10 @@ AppResult<Bytes> seal_export(const AppState& app, const std::string& password, c
   return file;
 }
 
-// data.json → data.partial, data → data.partial: owner-only, flushed, then renamed over dest.
+// Owner-only: the file holds every record of the shop.
 AppResult<void> save_export(const std::filesystem::path& dest, const Bytes& file) {
-  const auto refused = [](const std::error_code& e) {
+  if (auto e = storage::write_file_atomically(dest, file, 0600)) {
     return std::unexpected(AppError::validation(fmt::format("Could not save the export file: {}", e.message())));
-  };
-  auto partial = dest;
-  partial.replace_extension(".partial");
-  storage::OutFile out;
-  if (auto e = storage::OutFile::open(partial, 0600, out)) return refused(e);
-  if (auto e = out.write(file)) return refused(e);
-  if (auto e = out.sync()) return refused(e);
-  if (auto e = out.close()) return refused(e);
-  if (auto e = storage::rename_durably(partial, dest)) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return refused(e);
   }
   return {};
 }
@@ -275,6 +264,7 @@ AppResult<ExportResult> export_all_data(AppState& app, const Actor& actor, const
     return std::unexpected(AppError::validation(
         fmt::format("Use a password of at least {} characters for the export file", kMinExportPasswordChars)));
   }
+  RV_TRY(refuse_private_target(app, args.dest));
   ExportResult result;
   result.file = args.dest;
   result.exported_at = domain::now_ms();

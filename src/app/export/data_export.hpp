@@ -50,11 +50,12 @@ struct ExportResult {
 // The row guard has checked backup_manage. Refuses, before the database is touched: a user
 // who is not the owner (Forbidden "Only the owner can download all the shop's data"); a
 // password of fewer than 8 characters, counted as Unicode scalar values and never trimmed
-// (Validation "Use a password of at least 8 characters for the export file").
+// (Validation "Use a password of at least 8 characters for the export file"); a `dest` that
+// refuse_private_target refuses.
 //
 // Holds the database lock from the row counts until the document is compressed, so the file
-// describes one state of the data; derives, seals and writes without it. The file goes to a
-// ".partial" sibling (0600, flushed to the device) renamed over `dest`; a failed write or
+// describes one state of the data; derives, seals and writes without it. The file (0600) is
+// written through write_file_atomically; a failed write or
 // rename is Validation "Could not save the export file: {}". Then the audit entry
 // "export.all" in its own transaction; its failure leaves the file in place.
 AppResult<ExportResult> export_all_data(AppState& app, const Actor& actor, const ExportArgs& args);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/files/save_target.hpp"
 #include "storage/user_files.hpp"
 
 namespace rv::app {
@@ -70,10 +71,7 @@ std::string guard_csv_formulas(std::string_view csv) {
 
 AppResult<void> save_csv(AppState& app, const Actor&, const SaveCsvArgs& args) {
   if (!ends_with_csv(args.path)) return std::unexpected(AppError::validation("Save as a .csv file"));
-  if (storage::lies_inside(args.path, app.data_dir)) {
-    return std::unexpected(
-        AppError::validation("Choose a folder outside the program's data folder"));
-  }
+  if (auto refused = refuse_private_target(app, args.path); !refused) return refused;
   std::string bytes = "\xEF\xBB\xBF" + guard_csv_formulas(args.contents);
   const auto failed = storage::write_file_atomically(
       args.path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});

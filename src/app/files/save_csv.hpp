@@ -22,8 +22,7 @@ struct SaveCsvArgs {
 std::string guard_csv_formulas(std::string_view csv);
 
 // Checks, in this order: the path ends in ".csv" (any case; Validation "Save as a .csv file");
-// it does not lie in the data folder (Validation "Choose a folder outside the program's data
-// folder"). Writes the UTF-8 byte-order mark and the guarded text through a temporary sibling
+// refuse_private_target. Writes the UTF-8 byte-order mark and the guarded text through a temporary sibling
 // renamed over the path, so a failed write leaves an existing file whole (Validation
 // "Could not save: {}" with the system's text). Nothing is audited or logged. The session
 // guard is the row's.

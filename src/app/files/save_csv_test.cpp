@@ -97,10 +97,10 @@ TEST_F(SaveCsv, RefusesOtherExtensionsAndTheDataFolder) {
   const Case cases[] = {
       {"text file", out / "report.txt", "Save as a .csv file"},
       {"no extension", out / "csv", "Save as a .csv file"},
-      {"in the data folder", data_dir / "rivano.csv", "Choose a folder outside the program's data folder"},
-      {"below it", data_dir / "logs" / "x.csv", "Choose a folder outside the program's data folder"},
-      {"through ..", out / ".." / "data" / "x.csv", "Choose a folder outside the program's data folder"},
-      {"through a link", out / "link" / "x.csv", "Choose a folder outside the program's data folder"},
+      {"in the data folder", data_dir / "rivano.csv", "Choose a folder outside the program's data and backup folders"},
+      {"below it", data_dir / "logs" / "x.csv", "Choose a folder outside the program's data and backup folders"},
+      {"through ..", out / ".." / "data" / "x.csv", "Choose a folder outside the program's data and backup folders"},
+      {"through a link", out / "link" / "x.csv", "Choose a folder outside the program's data and backup folders"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

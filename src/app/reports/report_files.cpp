@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/audit.hpp"
+#include "app/files/save_target.hpp"
 #include "storage/user_files.hpp"
 
 namespace rv::app {
@@ -284,9 +285,7 @@ AppResult<std::vector<std::uint8_t>> report_xlsx(const ReportResult& report, std
 }
 
 AppResult<void> save_file_atomically(AppState& app, const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (storage::lies_inside(path, app.data_dir)) {
-    return std::unexpected(validation_error("Choose a folder outside the program's data folder"));
-  }
+  if (auto refused = refuse_private_target(app, path); !refused) return refused;
   if (const std::error_code failed = storage::write_file_atomically(path, bytes)) {
     return std::unexpected(validation_error(fmt::format("Could not save the file: {}", failed.message())));
   }

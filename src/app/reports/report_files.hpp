@@ -35,9 +35,7 @@ std::string report_csv(const ReportResult& report);
 // file: {}" when the workbook writer fails.
 AppResult<std::vector<std::uint8_t>> report_xlsx(const ReportResult& report, std::string_view shop_name);
 
-// Refuses a path inside the data folder ("Choose a folder outside the program's data folder");
-// writes the bytes to a new hidden sibling, flushes it and renames it over `path`, removing
-// it on any failure (Validation "Could not save the file: {}").
+// refuse_private_target, then write_file_atomically (Validation "Could not save the file: {}").
 AppResult<void> save_file_atomically(AppState& app, const std::string& path, std::span<const std::uint8_t> bytes);
 
 // One audit entry of a written file, in a transaction of its own, under the caller's lock.

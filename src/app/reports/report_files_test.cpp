@@ -121,7 +121,7 @@ TEST_F(ReportExportTest, ExportWritesTheFileAndAuditsIt) {
   EXPECT_EQ(refusal(export_report(app(), admin_, {"khata_dues", {}, (dir / "dues.pdf").string()})),
             "Save as an .xlsx or .csv file");
   EXPECT_EQ(refusal(export_report(app(), admin_, {"khata_dues", {}, (app().data_dir / "dues.csv").string()})),
-            "Choose a folder outside the program's data folder");
+            "Choose a folder outside the program's data and backup folders");
   EXPECT_EQ(refusal(export_report(app(), cashier_, {"khata_dues", {}, path})), "You don't have permission to do this");
   EXPECT_EQ(refusal(export_report(app(), admin_, {"khata_dues", {}, (dir / "missing" / "d.xlsx").string()})).substr(0, 25),
             "Could not save the file: ");

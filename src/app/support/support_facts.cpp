@@ -7,11 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/files/save_target.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/connection.hpp"
-#include "storage/durable_file.hpp"
+#include "storage/user_files.hpp"
 #include "storage/ledger_check.hpp"
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
@@ -71,6 +72,7 @@ std::string support_bundle_text(const SupportCheck& facts) {
 }
 
 AppResult<SupportCheck> support_bundle(AppState& app, const Actor& actor, const SupportBundleArgs& args) {
+  RV_TRY(refuse_private_target(app, args.dest));
   RV_ASSIGN(SupportCheck facts, collect_support_facts(app));
   {
     RV_ASSIGN(auto db, lock_db(app));
@@ -78,13 +80,10 @@ AppResult<SupportCheck> support_bundle(AppState& app, const Actor& actor, const 
     if (!audited) return std::unexpected(map_storage_error(audited.error()));
   }
   const std::string text = support_bundle_text(facts);
-  const auto refused = [](const std::error_code& e) {
+  if (auto e = storage::write_file_atomically(
+          args.dest, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0644)) {
     return std::unexpected(AppError::validation(fmt::format("Could not save: {}", e.message())));
-  };
-  storage::OutFile out;
-  if (auto e = storage::OutFile::open(args.dest, 0644, out)) return refused(e);
-  if (auto e = out.write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) return refused(e);
-  if (auto e = out.close()) return refused(e);
+  }
   return facts;
 }
 

@@ -40,8 +40,9 @@ struct SupportBundleArgs {
 // The support_check command's body.
 AppResult<SupportCheck> support_check(AppState& app, const Actor& actor);
 
-// The facts, an audit entry "support.bundle" in its own transaction, then the facts as
-// pretty-printed JSON (two-space indent) written over `dest`. A file that can't be written is
+// A `dest` that refuse_private_target refuses is answered first. The facts, an audit entry
+// "support.bundle" in its own transaction, then the facts as pretty-printed JSON (two-space
+// indent) written through write_file_atomically. A file that can't be written is
 // Validation "Could not save: {}"; the entry stays.
 AppResult<SupportCheck> support_bundle(AppState& app, const Actor& actor, const SupportBundleArgs& args);
 

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -14,9 +12,9 @@
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/digest.hpp"
-#include "storage/durable_file.hpp"
 #include "storage/encoding.hpp"
 #include "storage/meta.hpp"
+#include "storage/user_files.hpp"
 
 namespace rv::app {
 namespace {
@@ -24,6 +22,8 @@ namespace {
 constexpr std::string_view kPrefix = "RVUPD1";
 // The staged installer's file name and verified digest, as {"name", "sha256"}.
 constexpr std::string_view kStagedUpdateKey = "update_staged";
+// Update files carry one installer; anything larger is no update and is not read into memory.
+constexpr std::uint64_t kLargestUpdateFile = std::uint64_t{512} << 20;
 
 AppError malformed() { return AppError::validation("The update file is not a valid update"); }
 AppError unverified() { return AppError::validation("The update file is not signed by Orvanta Crest"); }
@@ -80,39 +80,23 @@ std::string last_component(std::string_view name) {
 std::filesystem::path updates_folder(const AppState& app) { return app.data_dir / "updates"; }
 
 AppResult<void> write_installer(const std::filesystem::path& dest, std::span<const std::uint8_t> bytes) {
-  auto partial = dest;
-  partial += ".partial";
-  const auto failed = [&](const std::error_code& e) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return std::unexpected(io_error_to_internal(e));
-  };
-  storage::OutFile out;
-  if (auto e = storage::OutFile::open(partial, 0600, out)) return failed(e);
-  if (auto e = out.write(bytes)) return failed(e);
-  if (auto e = out.sync()) return failed(e);
-  if (auto e = out.close()) return failed(e);
-  if (auto e = storage::rename_durably(partial, dest)) return failed(e);
+  if (auto e = storage::write_file_atomically(dest, bytes, 0600)) return std::unexpected(io_error_to_internal(e));
   return {};
+}
+
+AppError unreadable_update(const std::error_code& error) {
+  if (error == std::errc::is_a_directory || error == std::errc::invalid_argument) {
+    return AppError::validation("Could not read file: choose an update file, not a folder or a device");
+  }
+  if (error == std::errc::file_too_large) {
+    return AppError::validation("Could not read file: it is larger than any update file");
+  }
+  return AppError::validation(fmt::format("Could not read file: {}", error.message()));
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   const auto digest = storage::sha256({bytes});
   return storage::hex_encode(digest);
-}
-
-std::optional<std::vector<std::uint8_t>> read_bytes(const std::filesystem::path& path, std::error_code& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::error_code(errno ? errno : ENOENT, std::generic_category());
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) {
-    error = std::make_error_code(std::errc::io_error);
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -153,9 +137,8 @@ AppResult<PreparedUpdate> stage_update_installer(AppState& app, const Actor& act
 }
 
 AppResult<PreparedUpdate> prepare_update(AppState& app, const Actor& actor, const PrepareUpdateArgs& args) {
-  std::error_code error;
-  auto bytes = read_bytes(args.path, error);
-  if (!bytes) return std::unexpected(AppError::validation(fmt::format("Could not read file: {}", error.message())));
+  auto bytes = storage::read_picked_file(args.path, kLargestUpdateFile);
+  if (!bytes) return std::unexpected(unreadable_update(bytes.error()));
   static const std::vector<storage::Key32> built_in = built_in_update_keys();
   return stage_update_installer(app, actor, *bytes, built_in);
 }
@@ -179,7 +162,7 @@ AppResult<std::filesystem::path> installer_to_run(AppState& app, const Actor&, c
   if (!staged.is_object() || staged.value("name", "") != path.filename().string()) {
     return std::unexpected(not_verified_installer());
   }
-  auto bytes = read_bytes(path, error);
+  auto bytes = storage::read_picked_file(path, kLargestUpdateFile);
   if (!bytes || sha256_hex(*bytes) != staged.value("sha256", "")) return std::unexpected(not_verified_installer());
   return path;
 }

@@ -52,8 +52,9 @@ AppResult<PreparedUpdate> stage_update_installer(AppState& app, const Actor& act
                                                  std::span<const std::uint8_t> file,
                                                  std::span<const storage::Key32> trusted);
 
-// Reads the chosen file (Validation "Could not read file: {}") and stages it, trusting the
-// keys the program was built with.
+// Reads the chosen file, a regular file of at most 512 MiB (Validation "Could not read file:
+// {}", a folder or a device refused before anything is read), and stages it, trusting the keys
+// the program was built with.
 AppResult<PreparedUpdate> prepare_update(AppState& app, const Actor& actor, const PrepareUpdateArgs& args);
 
 // The installer to open: the path resolved (links, "." and "..") must lie in the updates

@@ -223,6 +223,26 @@ TEST_F(UpdatePrepTest, AFileThatCannotBeReadIsSaidSo) {
   EXPECT_TRUE(refused.error().message.starts_with("Could not read file: ")) << refused.error().message;
 }
 
+// Only a regular file is read, and never more of it than an update can hold: a folder, an
+// endless device or a pipe nobody writes to are refused at once.
+TEST_F(UpdatePrepTest, OnlyARegularFileIsRead) {
+  const std::filesystem::path pipe = dir_->path() / "pipe.rvupd";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::filesystem::path& picked : {dir_->path(), std::filesystem::path("/dev/zero"), pipe}) {
+    auto refused = prepare_update(app(), owner_, {picked.string()});
+    ASSERT_FALSE(refused) << picked;
+    EXPECT_EQ(refused.error(),
+              AppError::validation("Could not read file: choose an update file, not a folder or a device"))
+        << picked;
+  }
+  const std::filesystem::path huge = dir_->path() / "huge.rvupd";
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, (std::uintmax_t{512} << 20) + 1);
+  auto refused = prepare_update(app(), owner_, {huge.string()});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), AppError::validation("Could not read file: it is larger than any update file"));
+}
+
 TEST(Base64Url, RefusesPaddingForeignLettersAndLooseSpareBits) {
   EXPECT_EQ(base64url_decode("aGk"), (Bytes{'h', 'i'}));
   EXPECT_EQ(base64url_decode("-_8"), (Bytes{0xfb, 0xff}));

@@ -9,12 +9,12 @@
 
 #include <fmt/format.h>
 
+#include "app/files/save_target.hpp"
 #include "app/frame/guards.hpp"
 #include "app/wire/reader.hpp"
 #include "desktop/frame/one_shot.hpp"
 #include "desktop/shell/printing.hpp"
 #include "storage/durable_file.hpp"
-#include "storage/user_files.hpp"
 
 namespace rv::desktop::commands {
 namespace {
@@ -102,9 +102,7 @@ app::AppResult<JsonText> write_pdf(const CommandContext& cx, SavePdfArgs args) {
   if (args.path.empty() || !dest.is_absolute() || !dest.has_filename()) {
     return std::unexpected(app::AppError::validation("Choose where to save the PDF"));
   }
-  if (storage::lies_inside(dest, cx.app->data_dir)) {
-    return std::unexpected(app::AppError::validation("Choose a folder outside the program's data folder"));
-  }
+  if (auto refused = app::refuse_private_target(*cx.app, dest); !refused) return std::unexpected(refused.error());
   const auto paper = paper_of(args.width_mm, args.height_mm);
   if (!paper) return std::unexpected(app::AppError::validation("The paper size must be above 0 mm"));
   if (!cx.window) return std::unexpected(pdf_error("no window"));
@@ -122,6 +120,7 @@ app::AppResult<JsonText> write_pdf(const CommandContext& cx, SavePdfArgs args) {
   if (!outcome) return give_up(app::AppError::internal(std::string(kPdfNotWritten)));
   if (!*outcome) return give_up(pdf_error(outcome->error()));
   if (!wait_for_written_file(partial, std::min(deadline, Clock::now() + kPdfSettle))) return give_up(app::AppError::internal(std::string(kPdfNotWritten)));
+  if (auto failed = storage::sync_file(partial)) return give_up(pdf_error(failed.message()));
   if (auto failed = storage::rename_durably(partial, dest)) return give_up(pdf_error(failed.message()));
   return JsonText{"true"};
 }

@@ -20,11 +20,12 @@ void list_printers(Call&& call);
 // printer did not answer" after 60 seconds.
 void print_to(Call&& call);
 
-// token, path (an absolute file path outside the data folder), width_mm, height_mm. Writes the
-// PDF to a sibling with the extension "partial", waits for the job to finish and renames it
+// token, path (an absolute file path outside the data and backup folders), width_mm, height_mm.
+// Writes the PDF to a sibling with the extension "partial", waits for the job to finish, syncs
+// it and renames it
 // over the path, so a failure leaves an older file at the path whole. Answers true. Refusals:
-// Validation "Choose where to save the PDF" (empty or relative path), "Choose a folder
-// outside the program's data folder", "The paper size must be above 0 mm"; Internal "Could
+// Validation "Choose where to save the PDF" (empty or relative path), refuse_private_target's
+// sentence, "The paper size must be above 0 mm"; Internal "Could
 // not create the PDF: {}" (no window, the print system's reason, the rename), or "The PDF was
 // not written — try Print → Save as PDF" when the job did not finish within 25 seconds or
 // left an empty file.

@@ -8,8 +8,8 @@
 
 namespace rv::storage {
 
-// Creates the target folder (0777 before the umask; Io), copies the file through one 8 KiB
-// buffer into the part file "<name>.tqbak.part" there, syncs it, renames it to the backup's
+// Creates the target folder (0700; Io), copies the file a megabyte at a time into the part
+// file "<name>.tqbak.part" (0600) there, syncs it, renames it to the backup's
 // own name and syncs the folder (Io for each). Then the copy is verified with the master key
 // decoded from `bmk` (NotSetUp unchanged, the copy left unverified): a copy that does not
 // verify is deleted and answers the verification's error. A copy that failed part-way leaves

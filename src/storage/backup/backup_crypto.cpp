@@ -119,4 +119,78 @@ CryptoResult<std::vector<std::uint8_t>> open_aes_gcm(std::span<const std::uint8_
   return out;
 }
 
+struct GcmStream::Ctx {
+  CipherCtx cipher;
+};
+
+GcmStream::GcmStream(GcmStream&&) noexcept = default;
+GcmStream& GcmStream::operator=(GcmStream&&) noexcept = default;
+GcmStream::~GcmStream() = default;
+
+CryptoResult<GcmStream> GcmStream::seal(std::span<const std::uint8_t> key, std::span<const std::uint8_t> aad) {
+  GcmNonce nonce{};
+  auto random = fill_random(nonce);
+  if (!random) return std::unexpected(CryptoError::io(random.error()));
+  auto stream = open(key, nonce, aad);
+  if (!stream) return stream;
+  stream->sealing_ = true;
+  if (EVP_EncryptInit_ex(stream->ctx_->cipher.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1) {
+    return std::unexpected(CryptoError::bad_key());
+  }
+  std::size_t written = 0;
+  if (!feed(stream->ctx_->cipher.get(), EVP_EncryptUpdate, aad, nullptr, written)) {
+    return std::unexpected(CryptoError::bad_key());
+  }
+  return stream;
+}
+
+CryptoResult<GcmStream> GcmStream::open(std::span<const std::uint8_t> key, const GcmNonce& nonce,
+                                        std::span<const std::uint8_t> aad) {
+  if (key.size() != 32 || aad.size() > kGcmLimit) return std::unexpected(CryptoError::bad_key());
+  GcmStream stream;
+  stream.ctx_ = std::make_unique<Ctx>(Ctx{CipherCtx(EVP_CIPHER_CTX_new())});
+  stream.nonce_ = nonce;
+  stream.sealing_ = false;
+  EVP_CIPHER_CTX* ctx = stream.ctx_->cipher.get();
+  if (!ctx || EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1) {
+    return std::unexpected(CryptoError::bad_key());
+  }
+  std::size_t written = 0;
+  if (!feed(ctx, EVP_DecryptUpdate, aad, nullptr, written)) return std::unexpected(CryptoError::decrypt());
+  return stream;
+}
+
+CryptoResult<void> GcmStream::update(std::span<const std::uint8_t> in, std::uint8_t* out) {
+  fed_ += in.size();
+  if (fed_ > kGcmLimit) return std::unexpected(sealing_ ? CryptoError::bad_key() : CryptoError::decrypt());
+  std::size_t written = 0;
+  if (!feed(ctx_->cipher.get(), sealing_ ? EVP_EncryptUpdate : EVP_DecryptUpdate, in, out, written) ||
+      written != in.size()) {
+    return std::unexpected(sealing_ ? CryptoError::bad_key() : CryptoError::decrypt());
+  }
+  return {};
+}
+
+CryptoResult<GcmTag> GcmStream::finish_seal() {
+  GcmTag tag{};
+  std::array<std::uint8_t, 16> rest{};
+  int len = 0;
+  if (EVP_EncryptFinal_ex(ctx_->cipher.get(), rest.data(), &len) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx_->cipher.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1) {
+    return std::unexpected(CryptoError::bad_key());
+  }
+  return tag;
+}
+
+CryptoResult<void> GcmStream::finish_open(const GcmTag& tag) {
+  GcmTag expected = tag;
+  std::array<std::uint8_t, 16> rest{};
+  int len = 0;
+  if (EVP_CIPHER_CTX_ctrl(ctx_->cipher.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, expected.data()) != 1 ||
+      EVP_DecryptFinal_ex(ctx_->cipher.get(), rest.data(), &len) != 1) {
+    return std::unexpected(CryptoError::decrypt());
+  }
+  return {};
+}
+
 }  // namespace rv::storage

@@ -229,10 +229,39 @@ fs::path part_path_for(const fs::path& backup_path) {
   return part;
 }
 
-fs::path make_temp_backup_path(const fs::path& folder) {
+namespace {
+
+std::string random_hex12() {
   std::array<std::uint8_t, 6> random{};
   fill_random_or_abort(random);
-  return folder / fmt::format(".rvbak-{}.tmp", hex_encode(random));
+  return hex_encode(random);
+}
+
+}  // namespace
+
+fs::path make_part_path(const fs::path& backup_path) {
+  return backup_path.parent_path() /
+         fmt::format("{}.{}.tqbak.part", backup_path.stem().string(), random_hex12());
+}
+
+fs::path make_run_temp_path(const fs::path& folder) {
+  return folder / fmt::format(".tqbak-{}.part", random_hex12());
+}
+
+void remove_stale_run_files(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool part = name.starts_with("Rivano-") && name.ends_with(".tqbak.part");
+    if (part || name.starts_with(".tqbak-")) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+
+fs::path make_temp_backup_path(const fs::path& folder) {
+  return folder / fmt::format(".rvbak-{}.tmp", random_hex12());
 }
 
 void remove_wal_files(const fs::path& db_path) {
@@ -242,17 +271,16 @@ void remove_wal_files(const fs::path& db_path) {
   fs::remove(fs::path(db_path.native() + "-shm"), ignored);
 }
 
-BackupOr<BackupFileContents> read_backup_header(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(BackupError::io(last_error().message()));
-  FdCloser closer{fd};
+namespace {
+
+// The two header lines of an open file, checked against the file's size; the reader stands at
+// the first payload byte.
+BackupOr<BackupHeader> read_header_lines(int fd, FileReader& reader) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return std::unexpected(BackupError::io(last_error().message()));
   if (S_ISDIR(info.st_mode)) {
     return std::unexpected(BackupError::io(std::make_error_code(std::errc::is_a_directory).message()));
   }
-  FileReader reader(fd);
-
   auto magic_line = reader.line(kMaxMagicLine);
   if (!magic_line) return std::unexpected(magic_line.error());
   if (!*magic_line) return std::unexpected(BackupError::not_backup_file());
@@ -278,12 +306,32 @@ BackupOr<BackupFileContents> read_backup_header(const fs::path& path) {
   if (!manifest) return std::unexpected(manifest.error());
   if (manifest->format != version) return std::unexpected(BackupError::not_backup_file());
 
-  BackupFileContents contents{std::move(*manifest), {}};
   // A payload whose length cannot match is refused before anything is allocated for it.
   const auto file_size = static_cast<std::uint64_t>(info.st_size);
-  if (header_bytes > file_size || contents.manifest.payload_len != file_size - header_bytes) {
+  if (header_bytes > file_size || manifest->payload_len != file_size - header_bytes) {
     return std::unexpected(BackupError::damaged("checksum mismatch"));
   }
+  return BackupHeader{std::move(*manifest), header_bytes};
+}
+
+}  // namespace
+
+BackupOr<BackupHeader> read_backup_manifest(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(BackupError::io(last_error().message()));
+  FdCloser closer{fd};
+  FileReader reader(fd);
+  return read_header_lines(fd, reader);
+}
+
+BackupOr<BackupFileContents> read_backup_header(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(BackupError::io(last_error().message()));
+  FdCloser closer{fd};
+  FileReader reader(fd);
+  auto header = read_header_lines(fd, reader);
+  if (!header) return std::unexpected(header.error());
+  BackupFileContents contents{std::move(header->manifest), {}};
   contents.payload.resize(static_cast<std::size_t>(contents.manifest.payload_len));
   auto whole = reader.rest_exactly(contents.payload);
   if (!whole) return std::unexpected(whole.error());

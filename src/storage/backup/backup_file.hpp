@@ -48,6 +48,16 @@ BackupOr<Manifest> read_manifest_json(std::string_view text);
 std::string make_backup_file_name(std::int64_t created_at_ms);
 // The name while it is written or copied: the extension "rvbak" becomes "tqbak.part".
 std::filesystem::path part_path_for(const std::filesystem::path& backup_path);
+// The part file of a backup run: "Rivano-{local time}.{12 random hex}.tqbak.part", so two runs
+// never write one file.
+std::filesystem::path make_part_path(const std::filesystem::path& backup_path);
+// A backup run's own temporary file (image, payload, read-back): "<folder>/.tqbak-{12 random
+// hex}.part". Every name ending in ".tqbak.part" or ".part" of this form is the run's own:
+// remove_stale_run_files clears them.
+std::filesystem::path make_run_temp_path(const std::filesystem::path& folder);
+// Removes what a killed run left in the folder: its part files and temporary files with
+// their side files. Call only while no run writes into the folder.
+void remove_stale_run_files(const std::filesystem::path& folder);
 // "<folder>/.rvbak-{12 random hex}.tmp": not reserved, only unlikely to be taken.
 std::filesystem::path make_temp_backup_path(const std::filesystem::path& folder);
 // Removes the database file and its "-wal" and "-shm" files; failures are ignored.
@@ -57,6 +67,15 @@ struct BackupFileContents {
   Manifest manifest;
   std::vector<std::uint8_t> payload;  // every byte after the second line feed
 };
+
+// The magic and manifest lines only, checked as read_backup_header checks them (the payload's
+// length against the file's size included, its checksum not); `payload_offset` is where the
+// payload begins.
+struct BackupHeader {
+  Manifest manifest;
+  std::uint64_t payload_offset = 0;
+};
+BackupOr<BackupHeader> read_backup_manifest(const std::filesystem::path& path);
 
 // Reads the whole file. Io when it cannot be read or a header line is not UTF-8;
 // NotBackupFile for a wrong magic, a manifest that does not read, a format that differs from

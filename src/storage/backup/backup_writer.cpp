@@ -1,17 +1,18 @@
 #include "storage/backup/backup_writer.hpp"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
+#include <functional>
 #include <system_error>
 #include <utility>
 
 #include <fmt/core.h>
 
+#include "storage/backup/image_reader.hpp"
+#include "storage/backup/payload_stream.hpp"
 #include "storage/backup/restored_database.hpp"
+#include "storage/backup/scratch_file.hpp"
 #include "storage/connection.hpp"
 #include "storage/digest.hpp"
 #include "storage/durable_file.hpp"
@@ -22,99 +23,69 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kDeflateChunk = 32 * 1024;
-
-std::atomic<std::uint64_t> image_counter{0};
-
 // Wipes the master key however the write ends.
 struct KeyWipe {
   Key32& key;
   ~KeyWipe() { wipe(key); }
 };
 
-BackupError image_failure(std::string text) {
-  return BackupError::from_storage(StorageError::backup_image(std::move(text)));
+// RVBAK2: the export goes into an attached scratch file (plain pages, encrypted at rest under
+// the process's own key), so the image never has to fit in memory.
+BackupOr<void> attach_scratch(Db& db, const fs::path& scratch) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(scratch, ec);
+  if (ec) return std::unexpected(BackupError::io(ec.message()));
+  auto attach = db.prepare_uncached("ATTACH DATABASE ?1 AS tqimg KEY ''");
+  if (!attach) return std::unexpected(BackupError::from_storage(attach.error()));
+  attach->bind(1, scratch_uri(absolute));
+  if (auto attached = attach->run(); !attached) {
+    remove_wal_files(scratch);
+    return std::unexpected(BackupError::from_storage(attached.error()));
+  }
+  // Nothing to recover: a failed image is thrown away whole.
+  if (auto set = db.exec("PRAGMA tqimg.journal_mode = OFF; PRAGMA tqimg.synchronous = OFF;"); !set) {
+    (void)db.exec("DETACH DATABASE tqimg;");
+    remove_wal_files(scratch);
+    return std::unexpected(BackupError::from_storage(set.error()));
+  }
+  return {};
 }
 
-BackupOr<std::vector<std::uint8_t>> deflate_image(std::span<const std::uint8_t> image) {
-  z_stream zs{};
-  if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return std::unexpected(image_failure("cannot start compressing"));
-  }
-  std::vector<std::uint8_t> out(std::max<std::size_t>(image.size() / 3, 4096));
-  std::size_t fed = 0;
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
-    if (zs.avail_in == 0 && fed < image.size()) {
-      const std::size_t take = std::min(kDeflateChunk, image.size() - fed);
-      zs.next_in = const_cast<Bytef*>(image.data() + fed);
-      zs.avail_in = static_cast<uInt>(take);
-      fed += take;
-    }
-    if (zs.total_out == out.size()) out.resize(out.size() * 2);
-    const std::size_t room = std::min<std::size_t>(out.size() - zs.total_out, 1u << 30);
-    zs.next_out = out.data() + zs.total_out;
-    zs.avail_out = static_cast<uInt>(room);
-    rc = deflate(&zs, fed == image.size() && zs.avail_in == 0 ? Z_FINISH : Z_NO_FLUSH);
-    if (rc == Z_STREAM_ERROR) {
-      deflateEnd(&zs);
-      return std::unexpected(image_failure("compression failed"));
-    }
-  }
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
-
-bool is_full(const BackupError& error) {
-  return error.kind == BackupErrorKind::Storage && error.storage.kind == StorageErrorKind::Sqlite &&
-         (error.storage.sqlite_code & 0xff) == SQLITE_FULL;
-}
-
-// RVBAK2: the export into an attached in-memory database, copied out so that the
-// compression can run after the lock is released.
-BackupOr<void> take_plain_image(Db& db, unsigned char*& bytes, std::uint64_t& size) {
-  const std::string name =
-      fmt::format("tqimg{}x{}", static_cast<long>(::getpid()), image_counter.fetch_add(1));
-  {
-    auto attach = db.prepare_uncached("ATTACH DATABASE ?1 AS tqimg KEY ''");
-    if (!attach) return std::unexpected(BackupError::from_storage(attach.error()));
-    attach->bind(1, fmt::format("file:{}?vfs=memdb", name));
-    if (auto attached = attach->run(); !attached) {
-      return std::unexpected(BackupError::from_storage(attached.error()));
-    }
-  }
+// The export into the attached scratch file, the reader's transaction (if any) ended and the
+// scratch detached; on a failure the scratch file is removed.
+BackupOr<void> export_and_detach(Db& db, const fs::path& scratch) {
   BackupOr<void> result;
   if (auto exported = db.exec("SELECT sqlcipher_export('tqimg');"); !exported) {
     result = std::unexpected(BackupError::from_storage(exported.error()));
-  } else {
-    sqlite3_int64 serialized = 0;
-    bytes = sqlite3_serialize(db.raw(), "tqimg", &serialized, 0);
-    if (bytes == nullptr) {
-      result = std::unexpected(BackupError::from_storage(
-          SqliteError{SQLITE_NOMEM, sqlite3_errstr(SQLITE_NOMEM), std::nullopt}));
-    } else {
-      size = static_cast<std::uint64_t>(serialized);
-    }
   }
-  (void)db.exec("DETACH DATABASE tqimg;");
+  if (!sqlite3_get_autocommit(db.raw())) (void)db.exec(result ? "COMMIT" : "ROLLBACK");
+  if (auto detached = db.exec("DETACH DATABASE tqimg;"); !detached && result) {
+    result = std::unexpected(BackupError::from_storage(detached.error()));
+  }
+  if (!result) remove_wal_files(scratch);
   return result;
 }
 
-BackupOr<std::vector<std::uint8_t>> read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::error_code size_ec;
-  const auto size = fs::file_size(path, size_ec);
-  std::vector<std::uint8_t> bytes;
-  if (!size_ec && in) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// The image on `db`: the export into `attached_scratch` when there is one (RVBAK2), else, or
+// when the image came out larger than `largest_image`, the encrypted copy (RVBAK1).
+BackupOr<BackupImage> image_on(Db& db, const fs::path& folder, const Key32& master_key,
+                               const fs::path& attached_scratch, std::uint64_t largest_image) {
+  if (!attached_scratch.empty()) {
+    if (auto taken = export_and_detach(db, attached_scratch); !taken) return std::unexpected(taken.error());
+    std::error_code ec;
+    const std::uint64_t plain_len = fs::file_size(attached_scratch, ec);
+    BackupImage image(2, attached_scratch, plain_len);
+    if (ec) return std::unexpected(BackupError::io(ec.message()));
+    // An image can come out larger than the file it was made from; readers refuse an image
+    // past the limit, and such a database goes out as a copy.
+    if (plain_len <= largest_image) return image;
   }
-  if (size_ec || !in) {
-    return std::unexpected(
-        BackupError::io((size_ec ? size_ec : std::make_error_code(std::errc::io_error)).message()));
+  const fs::path temp = make_run_temp_path(folder);
+  if (auto copied = export_encrypted(db, temp, master_key); !copied) {
+    remove_wal_files(temp);
+    return std::unexpected(BackupError::from_storage(copied.error()));
   }
-  return bytes;
+  return BackupImage(1, temp, 0);
 }
 
 }  // namespace
@@ -124,16 +95,15 @@ std::uint32_t backup_format_for(std::uint64_t database_bytes, std::uint64_t larg
 }
 
 BackupImage::BackupImage(BackupImage&& other) noexcept
-    : plain_(std::exchange(other.plain_, nullptr)),
-      plain_len_(std::exchange(other.plain_len_, 0)),
-      copy_(std::exchange(other.copy_, {})) {}
+    : plain_len_(std::exchange(other.plain_len_, 0)), file_(std::exchange(other.file_, {})),
+      format_(other.format_) {}
 
 BackupImage& BackupImage::operator=(BackupImage&& other) noexcept {
   if (this != &other) {
     release();
-    plain_ = std::exchange(other.plain_, nullptr);
     plain_len_ = std::exchange(other.plain_len_, 0);
-    copy_ = std::exchange(other.copy_, {});
+    file_ = std::exchange(other.file_, {});
+    format_ = other.format_;
   }
   return *this;
 }
@@ -141,9 +111,28 @@ BackupImage& BackupImage::operator=(BackupImage&& other) noexcept {
 BackupImage::~BackupImage() { release(); }
 
 void BackupImage::release() {
-  sqlite3_free(std::exchange(plain_, nullptr));
   plain_len_ = 0;
-  if (!copy_.empty()) remove_wal_files(std::exchange(copy_, {}));
+  if (!file_.empty()) remove_wal_files(std::exchange(file_, {}));
+}
+
+BackupPayload::BackupPayload(BackupPayload&& other) noexcept
+    : format(other.format), plain_len(other.plain_len), length(other.length),
+      sha256_hex(std::move(other.sha256_hex)), file(std::exchange(other.file, {})) {}
+
+BackupPayload& BackupPayload::operator=(BackupPayload&& other) noexcept {
+  if (this != &other) {
+    if (!file.empty()) remove_wal_files(file);
+    format = other.format;
+    plain_len = other.plain_len;
+    length = other.length;
+    sha256_hex = std::move(other.sha256_hex);
+    file = std::exchange(other.file, {});
+  }
+  return *this;
+}
+
+BackupPayload::~BackupPayload() {
+  if (!file.empty()) remove_wal_files(file);
 }
 
 BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs::path& folder,
@@ -153,9 +142,7 @@ BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs
   auto page_size = db.query_int("PRAGMA page_size");
   if (!page_size) return std::unexpected(BackupError::from_storage(page_size.error()));
 
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(BackupError::io(ec.message()));
+  if (auto made = create_folders(folder, 0700)) return std::unexpected(BackupError::io(made.message()));
 
   auto decoded = decode_master_key_hex(keys.bmk);
   if (!decoded) return std::unexpected(decoded.error());
@@ -166,29 +153,25 @@ BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs
   if (auto checkpoint = db.exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
     return std::unexpected(BackupError::from_storage(checkpoint.error()));
   }
-  BackupImage image;
   const auto bytes = static_cast<std::uint64_t>(*page_count) * static_cast<std::uint64_t>(*page_size);
+  fs::path scratch;
   if (backup_format_for(bytes, largest_image) == 2) {
-    auto taken = take_plain_image(db, image.plain_, image.plain_len_);
-    if (taken) return image;
-    // An image can come out larger than the file it was made from; the in-memory database
-    // refuses to grow past the readers' limit, and such a database goes out as a copy.
-    if (!is_full(taken.error())) return std::unexpected(taken.error());
+    scratch = make_run_temp_path(folder);
+    if (auto attached = attach_scratch(db, scratch); !attached) return std::unexpected(attached.error());
   }
-  const fs::path temp = make_temp_backup_path(folder);
-  if (auto copied = export_encrypted(db, temp, master_key); !copied) {
-    remove_wal_files(temp);
-    return std::unexpected(BackupError::from_storage(copied.error()));
-  }
-  image.copy_ = temp;
-  return image;
+  return image_on(db, folder, master_key, scratch, largest_image);
 }
 
 BackupOr<BackupPayload> seal_backup_image(BackupImage image, const BackupKeys& keys) {
+  BackupPayload payload;
+  payload.format = image.format();
   if (image.format() == 1) {
-    auto bytes = read_whole_file(image.copy_);
-    if (!bytes) return std::unexpected(bytes.error());
-    return BackupPayload{1, 0, std::move(*bytes)};
+    auto digest = digest_file(image.file_);
+    if (!digest) return std::unexpected(digest.error());
+    payload.length = digest->length;
+    payload.sha256_hex = std::move(digest->sha256_hex);
+    payload.file = std::exchange(image.file_, {});
+    return payload;
   }
   auto decoded = decode_master_key_hex(keys.bmk);
   if (!decoded) return std::unexpected(decoded.error());
@@ -196,15 +179,16 @@ BackupOr<BackupPayload> seal_backup_image(BackupImage image, const BackupKeys& k
   wipe(*decoded);
   KeyWipe wipe_key{master_key};
 
-  auto compressed = deflate_image(std::span<const std::uint8_t>(image.plain_, image.plain_len_));
-  const std::uint64_t plain_len = image.plain_len_;
-  image.release();  // the image is not needed once compressed
-  if (!compressed) return std::unexpected(compressed.error());
+  const fs::path sealed = make_run_temp_path(folder_of(image.file_));
   Key32 payload_key = derive_payload_key(master_key);
-  auto sealed = seal_aes_gcm(payload_key, *compressed, as_bytes(kPayloadAad));
+  auto digest = seal_image_file(image.file_, payload_key, sealed);
   wipe(payload_key);
-  if (!sealed) return std::unexpected(image_failure(describe_crypto_error(sealed.error())));
-  return BackupPayload{2, plain_len, std::move(*sealed)};
+  payload.file = sealed;  // removed with the payload, also after a failure
+  if (!digest) return std::unexpected(digest.error());
+  payload.plain_len = image.plain_len_;
+  payload.length = digest->length;
+  payload.sha256_hex = std::move(digest->sha256_hex);
+  return payload;
 }
 
 BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const BackupKeys& keys,
@@ -221,8 +205,8 @@ BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const 
   manifest.app_version = facts.app_version;
   manifest.schema_version = facts.schema_version;
   manifest.shop_name = facts.shop_name;
-  manifest.payload_sha256 = hex_encode(sha256({payload.bytes}));
-  manifest.payload_len = payload.bytes.size();
+  manifest.payload_sha256 = payload.sha256_hex;
+  manifest.payload_len = payload.length;
   manifest.plain_len = payload.plain_len;
   manifest.kdf = keys.kdf;
   manifest.salt_pw = keys.salt_pw;
@@ -232,11 +216,11 @@ BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const 
 
   const fs::path final_path = folder / make_backup_file_name(facts.created_at);
   const std::string_view magic = payload.format == 1 ? kBackupMagic1 : kBackupMagic2;
-  if (auto written = write_manifest_lines(part_path_for(final_path), manifest, magic, payload.bytes,
-                                          final_path);
-      !written) {
-    return std::unexpected(written.error());
-  }
+  const auto append_payload = [&](OutFile& out) { return append_file(out, payload.file); };
+  auto written = write_backup_lines(make_part_path(final_path), manifest, magic, append_payload, final_path);
+  // Once in the file (or failed) the payload's own copy only takes room; it goes now.
+  remove_wal_files(payload.file);
+  if (!written) return std::unexpected(written.error());
   if (auto verified = verify_backup_file(final_path, master_key); !verified) {
     std::error_code ignored;
     fs::remove(final_path, ignored);
@@ -257,21 +241,21 @@ BackupOr<BackupResult> write_backup_file(Db& db, const BackupKeys& keys, const f
   return store_backup_payload(*payload, keys, folder, facts);
 }
 
-BackupOr<void> write_manifest_lines(const fs::path& part_path, const Manifest& manifest,
-                                    std::string_view magic, std::span<const std::uint8_t> payload,
-                                    const fs::path& final_path) {
+BackupOr<void> write_backup_lines(const fs::path& part_path, const Manifest& manifest, std::string_view magic,
+                                  const std::function<std::error_code(OutFile&)>& write_payload,
+                                  const fs::path& final_path) {
   auto fail = [&](BackupError error) -> BackupOr<void> {
     std::error_code ignored;
     fs::remove(part_path, ignored);
     return std::unexpected(std::move(error));
   };
   OutFile file;
-  if (auto failed = OutFile::open(part_path, 0666, file)) return fail(BackupError::io(failed.message()));
+  if (auto failed = OutFile::open(part_path, 0600, file)) return fail(BackupError::io(failed.message()));
   auto json = write_manifest_json(manifest);
   if (!json) return fail(json.error());
   const std::string header = fmt::format("{}\n{}\n", magic, *json);
   std::error_code failed = file.write(as_bytes(header));
-  if (!failed) failed = file.write(payload);
+  if (!failed) failed = write_payload(file);
   if (!failed) failed = file.sync();
   if (!failed) failed = file.close();
   if (!failed) fs::rename(part_path, final_path, failed);
@@ -284,15 +268,72 @@ BackupOr<void> write_manifest_lines(const fs::path& part_path, const Manifest& m
   return {};
 }
 
+BackupOr<void> write_manifest_lines(const fs::path& part_path, const Manifest& manifest,
+                                    std::string_view magic, std::span<const std::uint8_t> payload,
+                                    const fs::path& final_path) {
+  return write_backup_lines(part_path, manifest, magic, [&](OutFile& out) { return out.write(payload); },
+                            final_path);
+}
+
 BackupOr<void> verify_backup_file(const fs::path& path, const Key32& master_key) {
-  auto contents = read_backup_header(path);
-  if (!contents) return std::unexpected(contents.error());
-  auto restored = restore_backup_payload(contents->manifest.plain_len, contents->manifest.format,
-                                         contents->payload, master_key, folder_of(path));
-  if (!restored) return std::unexpected(restored.error());
-  auto checked = check_restored_database(*restored);
-  discard_restored_database(*restored);
-  return checked;
+  return verify_backup_stream(path, master_key);
+}
+
+ImageReader::ImageReader(ImageReader&&) noexcept = default;
+ImageReader& ImageReader::operator=(ImageReader&&) noexcept = default;
+
+ImageReader::~ImageReader() {
+  wipe(master_key_);
+  if (!scratch_.empty() && reader_.is_open()) {
+    if (!sqlite3_get_autocommit(reader_.raw())) (void)reader_.exec("ROLLBACK");
+    (void)reader_.exec("DETACH DATABASE tqimg;");
+    remove_wal_files(scratch_);
+  }
+}
+
+BackupOr<ImageReader> prepare_image_reader(Db reader, const BackupKeys& keys, const fs::path& folder,
+                                           std::uint64_t largest_image) {
+  ImageReader prepared;
+  prepared.reader_ = std::move(reader);
+  prepared.folder_ = folder;
+  prepared.largest_image_ = largest_image;
+  Db& db = prepared.reader_;
+  auto page_count = db.query_int("PRAGMA page_count");
+  if (!page_count) return std::unexpected(BackupError::from_storage(page_count.error()));
+  auto page_size = db.query_int("PRAGMA page_size");
+  if (!page_size) return std::unexpected(BackupError::from_storage(page_size.error()));
+  if (auto made = create_folders(folder, 0700)) return std::unexpected(BackupError::io(made.message()));
+  auto decoded = decode_master_key_hex(keys.bmk);
+  if (!decoded) return std::unexpected(decoded.error());
+  prepared.master_key_ = *decoded;
+  wipe(*decoded);
+  // One pass over every page: a large cache would only hold memory.
+  if (auto small = db.exec("PRAGMA cache_size = -2048"); !small) {
+    return std::unexpected(BackupError::from_storage(small.error()));
+  }
+  const auto bytes = static_cast<std::uint64_t>(*page_count) * static_cast<std::uint64_t>(*page_size);
+  if (backup_format_for(bytes, largest_image) == 2) {
+    const fs::path scratch = make_run_temp_path(folder);
+    if (auto attached = attach_scratch(db, scratch); !attached) return std::unexpected(attached.error());
+    prepared.scratch_ = scratch;
+  }
+  return prepared;
+}
+
+BackupOr<void> ImageReader::begin() {
+  if (scratch_.empty()) return {};
+  if (auto begun = reader_.exec("BEGIN DEFERRED"); !begun) return std::unexpected(BackupError::from_storage(begun.error()));
+  auto first = reader_.query_int("SELECT count(*) FROM main.sqlite_master");
+  if (!first) return std::unexpected(BackupError::from_storage(first.error()));
+  return {};
+}
+
+BackupOr<BackupImage> ImageReader::take() {
+  const fs::path scratch = std::exchange(scratch_, {});
+  auto image = image_on(reader_, folder_, master_key_, scratch, largest_image_);
+  wipe(master_key_);
+  reader_.close();
+  return image;
 }
 
 }  // namespace rv::storage

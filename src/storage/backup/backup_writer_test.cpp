@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include <fmt/format.h>
 
 #include "storage/backup/backup_copy.hpp"
+#include "storage/backup/run_lock.hpp"
 #include "storage/backup/restored_database.hpp"
 #include "storage/digest.hpp"
 #include "storage/encoding.hpp"
@@ -229,6 +231,93 @@ TEST_F(BackupWriterTest, AManifestThatLiesAboutThePayloadIsDamaged) {
   auto cut = seal_aes_gcm(derive_payload_key(master_key()), std::vector<std::uint8_t>{0x00, 0x10, 0x00},
                           as_bytes(kPayloadAad));
   EXPECT_EQ(restore_with(4096, *cut), "backup file is damaged: database: incomplete deflate stream");
+}
+
+// The streamed read-back of a written file answers what the whole-file reader answers.
+TEST_F(BackupWriterTest, TheReadBackRefusesWhatTheReaderRefuses) {
+  const BackupResult result = write();
+  auto contents = read_backup_header(result.path);
+  ASSERT_TRUE(contents);
+  const Manifest& m = contents->manifest;
+  auto verify_with = [&](std::uint64_t plain_len, const std::vector<std::uint8_t>& payload) {
+    Manifest lying = m;
+    lying.plain_len = plain_len;
+    lying.payload_len = payload.size();
+    lying.payload_sha256 = hex_encode(sha256({payload}));
+    const fs::path path = dir_.path() / "Rivano-20250101-100000.rvbak";
+    EXPECT_TRUE(write_manifest_lines(part_path_for(path), lying, kBackupMagic2, payload, path));
+    auto verified = verify_backup_file(path, master_key());
+    return verified ? std::string() : describe_backup_error(verified.error());
+  };
+  std::vector<std::uint8_t> flipped = contents->payload;
+  flipped[flipped.size() / 2] ^= 1;
+  auto sealed = seal_aes_gcm(derive_payload_key(master_key()), std::vector<std::uint8_t>(64, 0xff),
+                             as_bytes(kPayloadAad));
+  auto cut = seal_aes_gcm(derive_payload_key(master_key()), std::vector<std::uint8_t>{0x00, 0x10, 0x00},
+                          as_bytes(kPayloadAad));
+  const struct {
+    const char* name;
+    std::uint64_t plain_len;
+    std::vector<std::uint8_t> payload;
+    std::string answer;
+  } cases[] = {
+      {"as written", m.plain_len, contents->payload, ""},
+      {"an image longer than the stream", m.plain_len + 1, contents->payload,
+       "backup file is damaged: database: failed to fill whole buffer"},
+      {"an implausible image", kLargestImageBytes + 1, contents->payload, "backup file is damaged: implausible image size"},
+      {"a flipped bit", m.plain_len, flipped, "backup file is damaged: payload does not decrypt"},
+      {"not deflate", 4096, *sealed, "backup file is damaged: database: corrupt deflate stream"},
+      {"deflate cut short", 4096, *cut, "backup file is damaged: database: incomplete deflate stream"},
+      {"too short to be sealed", 10, std::vector<std::uint8_t>(20, 1), "backup file is damaged: payload does not decrypt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verify_with(c.plain_len, c.payload), c.answer) << c.name;
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".tqbak-")) << "left behind: " << entry.path();
+  }
+}
+
+// The backup holds every record of the shop: only its owner reads it, and the plain image
+// never lies on the disk in the clear, not even while the file is made.
+TEST_F(BackupWriterTest, TheFilesArePrivateAndTheImageIsNeverInTheClear) {
+  auto image = take_backup_image(db_, keys_, folder());
+  ASSERT_TRUE(image) << describe_backup_error(image.error());
+  int scratch_files = 0;
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    const std::string bytes = read_all(entry.path());
+    EXPECT_EQ(bytes.find("SQLite format 3"), std::string::npos) << entry.path();
+    EXPECT_EQ(bytes.find("Azithromycin"), std::string::npos) << entry.path();
+    ++scratch_files;
+  }
+  EXPECT_EQ(scratch_files, 1);
+  image = BackupImage();
+
+  const BackupResult result = write();
+  EXPECT_EQ(fs::status(result.path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+  const fs::path stick = dir_.path() / "stick" / "Rivano-Backups";
+  auto copy = copy_backup_to_folder(result.path, stick, keys_.bmk);
+  ASSERT_TRUE(copy) << describe_backup_error(copy.error());
+  EXPECT_EQ(fs::status(copy->path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(stick).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(BackupWriterTest, WhatAKilledRunLeftIsClearedWhenTheFolderIsLocked) {
+  const BackupResult kept = write();
+  const fs::path part = make_part_path(folder() / "Rivano-20250101-100000.rvbak");
+  EXPECT_NE(part, make_part_path(folder() / "Rivano-20250101-100000.rvbak")) << "two runs never share a part file";
+  const fs::path scratch = make_run_temp_path(folder());
+  for (const fs::path& left : {part, folder() / "Rivano-20250101-090000.tqbak.part", scratch,
+                               fs::path(scratch.native() + "-journal"), folder() / "notes.txt"}) {
+    write_all(left, "left by a killed run");
+  }
+  {
+    auto lock = lock_backup_folder(folder());
+    ASSERT_TRUE(lock) << describe_backup_error(lock.error());
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{".tqbak.lock", fs::path(kept.path).filename(), "notes.txt"}));
+  }
 }
 
 TEST_F(BackupWriterTest, ABrokenMasterKeyStopsBeforeAnythingIsWritten) {

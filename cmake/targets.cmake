@@ -9,9 +9,6 @@ function(rv_library name dir)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARGN})
-    # One compiler run parses the shared headers once for a batch of files. Libraries only:
-    # test files keep same-named helpers in their own anonymous namespaces.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ${RV_UNITY} UNITY_BUILD_BATCH_SIZE 16)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")

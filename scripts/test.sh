@@ -53,11 +53,8 @@ summary() {
 # compiler and linker are spared most of the debug information. The code is otherwise the same.
 plain_tree=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   -DRV_AUTOMATION=ON)
-# The sanitizer tree compiles each library's files in batches (RV_UNITY); the plain tree still
-# compiles every file on its own, so a file that leans on another's includes or names is caught
-# there.
 sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DRV_SANITIZE=ON
-  -DRV_BUILD_BENCH=OFF -DRV_UNITY=ON)
+  -DRV_BUILD_BENCH=OFF)
 
 build_tree() {  # <build dir> <cmake options...>
   local dir="$1"

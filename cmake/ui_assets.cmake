@@ -71,8 +71,52 @@ function(_rv_ui_write_table dist out)
   file(REMOVE "${out}.tmp")
 endfunction()
 
+# The files a build of the front end is made from.
+function(_rv_ui_inputs ui_dir out)
+  # A new source re-runs CMake's configuration, except in script mode, which only reads.
+  set(rerun CONFIGURE_DEPENDS)
+  if(CMAKE_SCRIPT_MODE_FILE)
+    set(rerun "")
+  endif()
+  file(GLOB_RECURSE sources ${rerun} "${ui_dir}/src/*" "${ui_dir}/public/*")
+  file(GLOB config ${rerun}
+    "${ui_dir}/index.html" "${ui_dir}/package.json" "${ui_dir}/package-lock.json"
+    "${ui_dir}/vite.config.*" "${ui_dir}/tsconfig*.json" "${ui_dir}/*.config.*")
+  set(${out} ${sources} ${config} PARENT_SCOPE)
+endfunction()
+
+# Builds the front end into ui/dist unless it is already built from these very sources (by the
+# other build tree, or by hand): both trees embed the same files.
+function(_rv_ui_build ui_dir npm)
+  set(index "${ui_dir}/dist/index.html")
+  if(EXISTS "${index}")
+    _rv_ui_inputs("${ui_dir}" inputs)
+    set(stale FALSE)
+    foreach(input IN LISTS inputs)
+      if("${input}" IS_NEWER_THAN "${index}")
+        set(stale TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT stale)
+      message(STATUS "The front end in ui/dist is up to date")
+      return()
+    endif()
+  endif()
+  if(NOT IS_DIRECTORY "${ui_dir}/node_modules")
+    execute_process(COMMAND "${npm}" ci --no-audit --no-fund --loglevel=error
+      WORKING_DIRECTORY "${ui_dir}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  execute_process(COMMAND "${npm}" run build --silent
+    WORKING_DIRECTORY "${ui_dir}" COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE)
-  _rv_ui_write_table("${RV_UI_DIST}" "${RV_UI_OUT}")
+  if(DEFINED RV_UI_DIR)
+    _rv_ui_build("${RV_UI_DIR}" "${RV_NPM}")
+  else()
+    _rv_ui_write_table("${RV_UI_DIST}" "${RV_UI_OUT}")
+  endif()
   return()
 endif()
 
@@ -86,19 +130,15 @@ function(rv_ui_assets name)
     message(FATAL_ERROR "The front end (ui/package.json) is missing")
   endif()
   find_program(RV_NPM npm REQUIRED)
-  file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS
-    "${ui_dir}/src/*" "${ui_dir}/public/*")
-  file(GLOB ui_config CONFIGURE_DEPENDS
-    "${ui_dir}/index.html" "${ui_dir}/package.json" "${ui_dir}/package-lock.json"
-    "${ui_dir}/vite.config.*" "${ui_dir}/tsconfig*.json" "${ui_dir}/*.config.*")
+  _rv_ui_inputs("${ui_dir}" ui_inputs)
   # dist/index.html is rewritten by every build of the front end, so it stands for the whole
   # folder: a build made by hand in ui/ also refreshes the table.
   add_custom_command(
     OUTPUT "${dist}/index.html"
-    COMMAND sh -c "[ -d node_modules ] || '${RV_NPM}' ci --no-audit --no-fund --loglevel=error"
-    COMMAND "${RV_NPM}" run build --silent
+    COMMAND "${CMAKE_COMMAND}" -DRV_UI_DIR=${ui_dir} -DRV_NPM=${RV_NPM}
+            -P "${PROJECT_SOURCE_DIR}/cmake/ui_assets.cmake"
     WORKING_DIRECTORY "${ui_dir}"
-    DEPENDS ${ui_sources} ${ui_config}
+    DEPENDS ${ui_inputs}
     COMMENT "Building the front end"
     USES_TERMINAL
     VERBATIM)

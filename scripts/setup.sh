@@ -11,7 +11,7 @@ debs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
   xvfb xauth x11-utils webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
-  fonts-dejavu-core imagemagick binutils ccache python3 python3-openpyxl
+  fonts-dejavu-core imagemagick binutils ccache lld python3 python3-openpyxl
   poppler-utils fonts-liberation2 fonts-lohit-deva cups-daemon cups-client
 )
 

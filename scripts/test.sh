@@ -4,27 +4,102 @@
 # automation test build: its CTest run includes the end-to-end tests of the real program
 # under Xvfb (scripts/e2e.sh; screenshots in test-artifacts/e2e/). The sanitizer build has the
 # shipped configuration: its run checks that the program offers no automation or inspector.
+#
+# The same steps on any number of cores: once the plain build is done, its tests (end-to-end
+# suites side by side, one per core) run while the sanitizer build, at a lower priority, takes
+# what CPU they leave. Each stage's time is printed at the end ("stage: <name> <seconds> s").
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
-bash scripts/setup.sh
 
 jobs="$(nproc)"
-status=0
+run_start="$(date +%s)"
+logs="$(mktemp -d "${TMPDIR:-/tmp}/rivano-test-XXXXXX")"
+trap 'rm -rf "$logs"' EXIT
+: >"$logs/stages"
 
-run_tree() {  # <build dir> <cmake options...>
-  local dir="$1"; shift
-  cmake -S . -B "$dir" -G Ninja -DRV_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
+# CPU seconds (user + system) used so far by this shell's finished children.
+# (times runs in this shell, never in a subshell, which would have no children of its own.)
+cpu_seconds() {  # <variable>
+  local file="$logs/times.$BASHPID"
+  times >"$file"
+  printf -v "$1" '%s' "$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] } }
+    END { printf "%d", t }' "$file")"
 }
 
-run_tree build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_AUTOMATION=ON
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DRV_SANITIZE=ON -DRV_BUILD_BENCH=OFF
+# stage <name> <command...>: runs the command and notes how long it took (and the CPU time it
+# used, which shows how much a busy machine stretched it) and whether it failed.
+stage() {
+  local name="$1" start cpu cpu_end rc=0 line
+  shift
+  start="$(date +%s)"
+  cpu_seconds cpu
+  echo "== $name"
+  "$@" || rc=$?
+  cpu_seconds cpu_end
+  line="stage: $name $(($(date +%s) - start)) s (cpu $((cpu_end - cpu)) s)"
+  ((rc == 0)) || line+=" (failed)"
+  echo "$line" | tee -a "$logs/stages"
+  return "$rc"
+}
 
-if [[ -f ui/package.json ]]; then
-  (cd ui && npm test) || status=1
-fi
+summary() {
+  echo
+  cat "$logs/stages"
+  echo "stage: total $(($(date +%s) - run_start)) s"
+}
 
+# Line tables only (-g1): stack traces and sanitizer reports keep their file:line, and the
+# compiler and linker are spared most of the debug information. The code is otherwise the same.
+plain_tree=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  -DRV_AUTOMATION=ON)
+sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DRV_SANITIZE=ON
+  -DRV_BUILD_BENCH=OFF)
+
+build_tree() {  # <build dir> <cmake options...>
+  local dir="$1"
+  shift
+  cmake -S . -B "$dir" -G Ninja -DRV_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_ctest() {  # <build dir> <ctest options...>
+  local dir="$1"
+  shift
+  (cd "$dir" && ctest --output-on-failure --timeout 600 "$@")
+}
+
+# The sanitizer tree: its build, then its tests.
+sanitizer_lane() {
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+  stage build-asan build_tree build-asan "${sanitizer_tree[@]}" || return 1
+  stage ctest-asan run_ctest build-asan -j "$jobs"
+}
+
+# The plain tree's tests, then the front end's.
+plain_lane() {
+  local status=0
+  stage ctest-test run_ctest build-test -j "$jobs" -LE e2e || status=1
+  stage e2e run_ctest build-test -j "$jobs" -L e2e || status=1
+  if [[ -f ui/package.json ]]; then
+    stage vitest bash -c "cd ui && npm test" || status=1
+  fi
+  return "$status"
+}
+
+stage setup bash scripts/setup.sh || { summary; exit 1; }
+stage build-test build_tree build-test "${plain_tree[@]}" || { summary; exit 1; }
+
+# A lower priority for the sanitizer tree: the end-to-end suites wait on the window, and the
+# build fills the time they leave.
+(renice -n 15 -p "$BASHPID" >/dev/null && sanitizer_lane) >"$logs/sanitizer.log" 2>&1 &
+sanitizer_pid=$!
+status=0
+plain_lane || status=1
+wait "$sanitizer_pid" || status=1
+
+echo
+echo "== sanitizer tree (built and tested beside the plain tree's tests)"
+cat "$logs/sanitizer.log"
+summary
 exit "$status"

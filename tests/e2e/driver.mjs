@@ -3,6 +3,7 @@
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
 import { createServer } from "node:net";
+import os from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Capabilities, WebDriver } from "selenium-webdriver";
@@ -28,10 +29,35 @@ export function freePort() {
   });
 }
 
-// Far beyond the page-load (60 s) and script (30 s) limits the session is given, and the 120 s a
-// busy machine may take to open the program's window.
+// Far beyond the page-load (60 s) and script (30 s) limits the session is given.
 const COMMAND_MS = 90_000;
+// Opening the window: 120 s of this program's share of the machine. While other work keeps the
+// cores busy (a build, suites side by side) the wait stretches by the load per core, up to a
+// hard limit well inside the session's own.
 const NEW_SESSION_MS = 120_000;
+const NEW_SESSION_MAX_MS = 360_000;
+
+// An abort signal for the window's opening: each second counts as 1 / (load per core), never
+// more than a whole second, so a loaded machine gets longer in real time.
+function openingSignal() {
+  const controller = new AbortController();
+  const cores = os.availableParallelism();
+  const start = Date.now();
+  let credited = 0;
+  let last = start;
+  const timer = setInterval(() => {
+    const now = Date.now();
+    const loadPerCore = os.loadavg()[0] / cores;
+    credited += (now - last) / Math.max(1, loadPerCore);
+    last = now;
+    if (credited >= NEW_SESSION_MS || now - start >= NEW_SESSION_MAX_MS) {
+      clearInterval(timer);
+      controller.abort(Object.assign(new Error("opening timed out"), { name: "TimeoutError" }));
+    }
+  }, 1_000);
+  timer.unref();
+  return { signal: controller.signal, done: () => clearInterval(timer), waited: () => Date.now() - start };
+}
 
 // Sends each WebDriver command with a time limit: a program that stops answering (stuck at
 // start-up, or a window gone unresponsive) fails that one command with its name, the request
@@ -45,6 +71,7 @@ class TimedClient {
     const opening = request.method === "POST" && request.path === "/session";
     const limit = opening ? NEW_SESSION_MS : COMMAND_MS;
     const body = request.method === "POST" || request.method === "PUT" ? JSON.stringify(request.data ?? {}) : undefined;
+    const wait = opening ? openingSignal() : null;
     try {
       const answer = await fetch(this.url + request.path, {
         method: request.method,
@@ -53,14 +80,16 @@ class TimedClient {
           ...(body === undefined ? {} : { "Content-Type": "application/json;charset=UTF-8" }),
         },
         body,
-        signal: AbortSignal.timeout(limit),
+        signal: wait ? wait.signal : AbortSignal.timeout(limit),
       });
       return new Response(answer.status, Object.fromEntries(answer.headers), await answer.text());
     } catch (failure) {
       if (failure?.name !== "TimeoutError") throw failure;
       throw new Error(opening
-        ? `the program did not open its window within ${limit / 1000} s`
+        ? `the program did not open its window within ${Math.round(wait.waited() / 1000)} s`
         : `WebDriver ${request.method} ${request.path} got no answer within ${limit / 1000} s`);
+    } finally {
+      wait?.done();
     }
   }
 }

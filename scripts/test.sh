@@ -51,10 +51,10 @@ summary() {
 
 # Line tables only (-g1): stack traces and sanitizer reports keep their file:line, and the
 # compiler and linker are spared most of the debug information. The code is otherwise the same.
-plain_tree=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-  -DRV_AUTOMATION=ON)
-sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DRV_SANITIZE=ON
-  -DRV_BUILD_BENCH=OFF)
+plain_tree=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_AUTOMATION=ON
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DRV_SANITIZE=ON -DRV_BUILD_BENCH=OFF
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 
 build_tree() {  # <build dir> <cmake options...>
   local dir="$1"

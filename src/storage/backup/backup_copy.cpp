@@ -31,7 +31,9 @@ BackupOr<BackupResult> copy_backup_to_folder(const fs::path& source, const fs::p
 
   auto key = decode_master_key_hex(bmk);
   if (!key) return std::unexpected(key.error());
-  auto verified = verify_backup_file(copy, *key);
+  // The read-back's scratch goes beside the source, where the run checked for room, not onto
+  // the pendrive.
+  auto verified = verify_backup_file(copy, *key, folder_of(source));
   wipe(*key);
   if (!verified) {
     fs::remove(copy, ec);

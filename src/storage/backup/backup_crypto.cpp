@@ -1,4 +1,5 @@
 #include "storage/backup/backup_crypto.hpp"
+#include "storage/backup/gcm_stream.hpp"
 
 #include <argon2.h>
 #include <openssl/evp.h>

@@ -275,8 +275,8 @@ BackupOr<void> write_manifest_lines(const fs::path& part_path, const Manifest& m
                             final_path);
 }
 
-BackupOr<void> verify_backup_file(const fs::path& path, const Key32& master_key) {
-  return verify_backup_stream(path, master_key);
+BackupOr<void> verify_backup_file(const fs::path& path, const Key32& master_key, const fs::path& scratch_folder) {
+  return verify_backup_stream(path, master_key, scratch_folder.empty() ? folder_of(path) : scratch_folder);
 }
 
 ImageReader::ImageReader(ImageReader&&) noexcept = default;

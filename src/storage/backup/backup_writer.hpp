@@ -131,7 +131,8 @@ BackupOr<void> write_manifest_lines(const std::filesystem::path& part_path, cons
 
 // Reads the file back completely (header, checksum, decryption, decompression or opening,
 // integrity check) through a fixed amount of memory (verify_backup_stream); its temporary
-// files go into the file's own folder and are removed again.
-BackupOr<void> verify_backup_file(const std::filesystem::path& path, const Key32& master_key);
+// files go into `scratch_folder` (by default the file's own folder) and are removed again.
+BackupOr<void> verify_backup_file(const std::filesystem::path& path, const Key32& master_key,
+                                  const std::filesystem::path& scratch_folder = {});
 
 }  // namespace rv::storage

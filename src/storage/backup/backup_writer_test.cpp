@@ -316,7 +316,7 @@ TEST_F(BackupWriterTest, WhatAKilledRunLeftIsClearedWhenTheFolderIsLocked) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename());
     std::ranges::sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{".tqbak.lock", fs::path(kept.path).filename(), "notes.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{fs::path(kept.path).filename(), "notes.txt"}));
   }
 }
 

@@ -275,7 +275,7 @@ std::error_code append_file(OutFile& out, const fs::path& source, std::uint64_t 
   }
 }
 
-BackupOr<void> verify_backup_stream(const fs::path& path, const Key32& master_key) {
+BackupOr<void> verify_backup_stream(const fs::path& path, const Key32& master_key, const fs::path& scratch_folder) {
   auto header = read_backup_manifest(path);
   if (!header) return std::unexpected(header.error());
   InFile in(path);
@@ -298,9 +298,8 @@ BackupOr<void> verify_backup_stream(const fs::path& path, const Key32& master_ke
       return std::unexpected(BackupError::damaged("checksum mismatch"));
     }
   }
-  const fs::path folder = folder_of(path);
-  if (header->manifest.format == 2) return verify_image(in, *header, master_key, folder);
-  return verify_copy(path, *header, master_key, folder);
+  if (header->manifest.format == 2) return verify_image(in, *header, master_key, scratch_folder);
+  return verify_copy(path, *header, master_key, scratch_folder);
 }
 
 }  // namespace rv::storage

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "storage/backup/backup_crypto.hpp"
+#include "storage/backup/gcm_stream.hpp"
 #include "storage/backup/backup_error.hpp"
 #include "storage/durable_file.hpp"
 
@@ -35,8 +36,9 @@ std::error_code append_file(OutFile& out, const std::filesystem::path& source, s
 
 // The whole read-back of a written file, as verify_backup_file promises, streamed: the header,
 // the checksum, then the payload decrypted and inflated into a scratch image (RVBAK2) or
-// copied into a temporary file of the file's folder (RVBAK1), and the integrity check. The
+// copied into a temporary file (RVBAK1), both in `scratch_folder`, and the integrity check. The
 // same errors as reading the file whole would give; nothing is left behind.
-BackupOr<void> verify_backup_stream(const std::filesystem::path& path, const Key32& master_key);
+BackupOr<void> verify_backup_stream(const std::filesystem::path& path, const Key32& master_key,
+                                    const std::filesystem::path& scratch_folder);
 
 }  // namespace rv::storage

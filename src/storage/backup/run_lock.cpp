@@ -30,7 +30,8 @@ BackupFolderLock::~BackupFolderLock() {
 BackupOr<BackupFolderLock> lock_backup_folder(const std::filesystem::path& folder) {
   if (auto made = create_folders(folder, 0700)) return std::unexpected(BackupError::io(made.message()));
   BackupFolderLock lock;
-  lock.fd_ = ::open((folder / ".tqbak.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // The folder itself carries the lock: no file of ours sits beside the backups.
+  lock.fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (lock.fd_ < 0) return std::unexpected(BackupError::io(std::error_code(errno, std::generic_category()).message()));
   while (::flock(lock.fd_, LOCK_EX) != 0) {
     // A file system without locks (some network shares) leaves only the in-process guard.

@@ -1,6 +1,6 @@
 #pragma once
 // One backup run at a time in a backup folder, also across processes (an installer's run
-// beside the program's own): the run holds an exclusive lock on the folder's lock file while it
+// beside the program's own): the run holds an exclusive lock on the folder itself while it
 // writes there. Whoever takes the lock knows no run is writing, so what a killed run left (its
 // part and temporary files) is cleared then.
 #include <filesystem>
@@ -23,8 +23,8 @@ class BackupFolderLock {
   int fd_ = -1;
 };
 
-// Creates the folder (0700) and its lock file ".tqbak.lock" (0600), waits for the lock, then
-// removes stale run files (remove_stale_run_files). Io when the folder or file cannot be made.
+// Creates the folder (0700), waits for its lock, then removes stale run files
+// (remove_stale_run_files). Io when the folder cannot be made or opened.
 BackupOr<BackupFolderLock> lock_backup_folder(const std::filesystem::path& folder);
 
 }  // namespace rv::storage

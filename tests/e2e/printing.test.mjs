@@ -1,40 +1,24 @@
-// Printing in the real window: documents laid out by the front end go through the window's
-// print operation into PDF files (save_pdf), whose pages are checked for their size and text
-// and kept as pictures among the artifacts.
+// Printing in the real window: documents laid out by the front end go through the program's own
+// print window, answered "Print to File" (printed.mjs), into PDF files whose pages are checked for
+// their paper's size, for the document's text and for nothing of the screen, and kept as pictures
+// among the artifacts. save_pdf writes the window's page on a paper of the test's choosing.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { TEST_PRINTER, startPrivateCups } from "./cups.mjs";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { chainedSteps, click, countPrints, fill, gone, setWindowSize, shown, signIn, textOf, themedScreenshots } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { assertOnlyTheDocument, keepPicture, pdfLines, pdfPages, pdfText, printingIntoFile, takePrintedFile, textReach } from "./printed.mjs";
 
 const medicine = medicineInput("Azithral 500 Tablet", { manufacturer: "Alembic", salt: "Azithromycin", schedule: "h", pack_size: 5, loose_unit: "tab" });
 const owner = { name: "Meera Menon", username: "meera", password: "printing-owner-7" };
 const input = shopSetup(owner, { address: "Market Road, Aluva", drug_licence_21b: "KL-EKM-124/21B", gst_mode: "regular", gstin: "32ABCDE1234F1Z5" });
 
-// Page sizes of a PDF in millimetres, one per page.
-function pdfPages(path) {
-  const info = execFileSync("pdfinfo", ["-f", "1", "-l", "999", path], { encoding: "utf8" });
-  return [...info.matchAll(/Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts/g)].map((m) => ({
-    w: Math.round((Number(m[1]) * 25.4) / 72),
-    h: Math.round((Number(m[2]) * 25.4) / 72),
-  }));
-}
-// The text of a PDF without any white space (the extraction splits kerned words).
-const pdfText = (path) => execFileSync("pdftotext", [path, "-"], { encoding: "utf8" }).replace(/\s+/g, "");
-// The lines of a PDF as laid out, each without white space: a roll's two-sided rows stay whole.
-const pdfLines = (path) =>
-  execFileSync("pdftotext", ["-layout", path, "-"], { encoding: "utf8" }).split("\n").map((l) => l.replace(/\s+/g, "")).filter((l) => l !== "");
-// The first page as a picture among the artifacts; answers the picture's width in pixels.
-function keepPicture(path, name) {
-  execFileSync("pdftoppm", ["-png", "-r", "110", "-f", "1", "-l", "1", "-singlefile", path, join(artifacts, name)]);
-  return readFileSync(join(artifacts, `${name}.png`)).readUInt32BE(16);
-}
 const istToday = () => new Date(Date.now() + 5.5 * 3600_000).toISOString().slice(0, 10);
 const pixelsAt110Dpi = (mm) => Math.round((mm / 25.4) * 110);
 
@@ -44,6 +28,7 @@ describe("documents print into PDF files", () => {
   let cups;
   let token = "";
   const out = join(artifacts, "printing-pdf");
+  const printFile = join(out, "print-window.pdf");
   const step = chainedSteps(() => driver, "printing");
 
   // Settings changed through the core reach a page that reads them anew; the print stub goes
@@ -52,7 +37,7 @@ describe("documents print into PDF files", () => {
     await driver.navigate().refresh();
     await waitForPage(driver);
     await signIn(driver, owner.username, owner.password);
-    await countPrints(driver);
+    await countPrints(driver, { intoFile: true });
   };
   const call = async (cmd, args) => {
     const answer = await invoke(driver, cmd, { token, ...args });
@@ -67,7 +52,24 @@ describe("documents print into PDF files", () => {
     assert.ok(Math.abs(width - pixelsAt110Dpi(w)) <= 2, `${name}: the picture is ${width} pixels wide, not ${pixelsAt110Dpi(w)}`);
     return path;
   };
-  const printed = (what) => driver.wait(() => driver.executeScript("return window.__printed === 1"), 30_000, `${what} was not printed`);
+  // The next print starts from nothing printed.
+  const beforePrint = async () => {
+    rmSync(printFile, { force: true });
+    await driver.executeScript("window.__printed = 0");
+  };
+  // The document the print window printed, as the PDF `name`: only the document, on one paper
+  // of the given width (mm) on every page, pictured among the artifacts.
+  const printed = async (what, name, width) => {
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 60_000, `${what} was not printed`);
+    const path = await takePrintedFile(printFile, join(out, `${name}.pdf`));
+    keepPicture(path, `printing-${name}`);
+    keepPicture(path, `printing-${name}-small`, 60);
+    const pages = pdfPages(path);
+    assert.ok(pages.length > 0 && pages.every((p) => p.w === width), `${name}: pages ${JSON.stringify(pages)}, not ${width} mm wide`);
+    const text = pdfText(path);
+    assertOnlyTheDocument(text, name);
+    return { path, pages, text };
+  };
   // The page the print root asks for, and that its document fits the page's width.
   const printPage = () =>
     driver.executeScript(`
@@ -81,7 +83,7 @@ describe("documents print into PDF files", () => {
   before(async () => {
     mkdirSync(out, { recursive: true });
     cups = await startPrivateCups(join(artifacts, "printing-cups"));
-    session = await startSession({ env: cups.server ? { ...process.env, CUPS_SERVER: cups.server } : process.env });
+    session = await startSession({ env: printingIntoFile(printFile, cups.server ? { ...process.env, CUPS_SERVER: cups.server } : process.env) });
     driver = session.driver;
     await waitForPage(driver);
   });
@@ -134,37 +136,40 @@ describe("documents print into PDF files", () => {
     await signInAfresh();
   });
 
-  // The bill page's Print button lays the bill out for the shop's paper; the window's page then
-  // goes into a PDF of that paper.
-  const printBill = async (paper, name, w, h, more = {}) => {
+  // The bill page's Print button lays the bill out for the shop's paper, and the print window
+  // starts with that paper.
+  const printBill = async (paper, name, w, more = {}) => {
     const settings = await call("get_settings", {});
     await call("save_settings", { settings: { ...settings, bill_paper: paper, ...more } });
-    await driver.executeScript(`window.__printed = 0; location.hash = "#/bill/${bill.id}"`);
+    await beforePrint();
+    await driver.executeScript(`location.hash = "#/bill/${bill.id}"`);
     await shown(driver, '[data-screen="bill"] #bill-print');
     await click(driver, "#bill-print");
-    await printed("the bill");
-    const path = await savePdf(name, w, h);
-    return { pages: pdfPages(path), text: pdfText(path) };
+    return printed("the bill", name, w);
   };
 
   step("an A5 bill prints as a ruled invoice on A5", "a5", async () => {
-    const { pages, text } = await printBill("a5", "bill-a5", 148, 210);
+    const { pages, text } = await printBill("a5", "bill-a5", 148);
     assert.deepEqual(pages, [{ w: 148, h: 210 }]);
     for (const part of ["SreeMedicals", "TAXINVOICE", `No.${bill.no}`, "Azithral500Tablet", "SchH", "AZ2401", "1strip+2tabs", "₹167.00", "Pharmacist:AnithaRaj"]) {
       assert.ok(text.includes(part), `${part} in ${text}`);
     }
   });
 
+  // A roll's page is as long as its document; on a sheet the roll's layout keeps its width.
   step("a thermal bill prints as a narrow receipt on the roll's width", "thermal", async () => {
-    const { pages, text } = await printBill("thermal_80", "bill-thermal", 80, 160);
-    assert.equal(pages[0].w, 80);
+    const { pages, text } = await printBill("thermal_80", "bill-thermal", 80);
+    assert.equal(pages.length, 1);
+    assert.ok(pages[0].h > 60 && pages[0].h < 200, JSON.stringify(pages));
+    const onA4 = await savePdf("bill-thermal-on-a4", 210, 297);
+    assert.ok(textReach(onA4) <= 80, `the roll's text reaches ${textReach(onA4)} mm across an A4 page`);
     for (const part of ["SreeMedicals", `No${bill.no}`, "Azithral500Tablet[H]", "B:AZ2401E:08/28MRP119.20", "TOTAL", "₹167.00", "PaidCash167.00"]) {
       assert.ok(text.includes(part), `${part} in ${text}`);
     }
   });
 
   step("a dot-matrix bill prints as 80 columns of text", "dot-matrix", async () => {
-    const { pages, text } = await printBill("dot_matrix_half", "bill-dot-matrix", 210, 140, { dot_matrix_hide_header: false });
+    const { pages, text } = await printBill("dot_matrix_half", "bill-dot-matrix", 210, { dot_matrix_hide_header: false });
     assert.deepEqual(pages, [{ w: 210, h: 140 }]);
     for (const part of ["SREEMEDICALS", "TAXINVOICE", `BillNo:${bill.no}`, "Azithral500Tablet[H", "AZ240108/287tab119.2012166.88", "Roundoff:0.12", "NETAMOUNT:Rs.167.00"]) {
       assert.ok(text.includes(part), `${part} in ${text}`);
@@ -179,7 +184,8 @@ describe("documents print into PDF files", () => {
       settings: { ...settings, label_paper: "roll", label_width_mm: 50, label_height_mm: 25, label_columns: 2, label_gap_mm: 2, label_show_batch: true },
     });
     await signInAfresh();
-    await driver.executeScript(`window.__printed = 0; location.hash = "#/inventory"`);
+    await beforePrint();
+    await driver.executeScript(`location.hash = "#/inventory"`);
     await click(driver, `[data-medicine="${medicine.name}"] td`);
     await click(driver, "#drawer-labels");
     await shown(driver, "#label-dialog #labels-size");
@@ -189,13 +195,11 @@ describe("documents print into PDF files", () => {
     await fill(driver, `#label-dialog input[aria-label="${medicine.name} labels"]`, "5");
     assert.equal(await textOf(driver, "#labels-print"), "Print 5 labels");
     await click(driver, "#labels-print");
+    const { pages, text } = await printed("the labels", "labels-roll", 102);
     await gone(driver, "#label-dialog");
-    await printed("the labels");
     const [[, code]] = await call("ensure_barcodes", { medicine_ids: [bill.medicineId] });
     assert.match(code, /^OV\d{6}$/);
-    const path = await savePdf("labels-roll", 102, 25);
-    assert.deepEqual(pdfPages(path), [{ w: 102, h: 25 }, { w: 102, h: 25 }, { w: 102, h: 25 }]);
-    const text = pdfText(path);
+    assert.deepEqual(pages, [{ w: 102, h: 25 }, { w: 102, h: 25 }, { w: 102, h: 25 }]);
     for (const part of ["SreeMedicals", "Azithral500Tablet", code, "MRP₹119.20BAZ2401E08/28"]) {
       assert.ok(text.includes(part), `${part} in ${text}`);
     }
@@ -205,7 +209,8 @@ describe("documents print into PDF files", () => {
   // The bill design screen from the shop settings: the form follows the paper, the preview is
   // a sample bill, a sample prints with the unsaved edits, and Ctrl+S saves them.
   step("the bill design screen previews, prints a sample and saves", "bill-design", async () => {
-    await driver.executeScript(`window.__printed = 0; location.hash = "#/shop-settings"`);
+    await beforePrint();
+    await driver.executeScript(`location.hash = "#/shop-settings"`);
     await click(driver, "#settings-bill-design");
     await shown(driver, '[data-screen="bill-design"] #bill-preview');
     await click(driver, '#bill-bill-paper option[value="a5"]');
@@ -222,10 +227,7 @@ describe("documents print into PDF files", () => {
     await shots("bill-design-small", "main");
     await setWindowSize(driver, width, height);
     await click(driver, "#bill-print-sample");
-    await printed("the sample");
-    const path = await savePdf("bill-sample", 80, 200);
-    assert.equal(pdfPages(path)[0].w, 80);
-    const text = pdfText(path);
+    const { text } = await printed("the sample", "bill-sample", 80);
     for (const part of ["SreeMedicals", "NoPH/2627/000123", "Paracetamol650Tablet", "Azithromycin500Tablet[H]", "TOTAL", "₹257.00"]) {
       assert.ok(text.includes(part), `${part} in ${text}`);
     }
@@ -242,21 +244,34 @@ describe("documents print into PDF files", () => {
     const customer = await call("save_customer", {
       id: null, opening_due: 120_000, input: { name: "Lakshmi Nair", phone: "98765 43210", address: "Aluva", gstin: "", state_code: "", credit_limit: 0, notes: "" },
     });
-    await driver.executeScript(`window.__printed = 0; location.hash = "#/customer/${customer.id}"`);
+    await beforePrint();
+    await driver.executeScript(`location.hash = "#/customer/${customer.id}"`);
     await click(driver, "#customer-collect");
     await fill(driver, "#collect-amount", "500");
     await click(driver, "#collect-print");
-    await printed("the receipt");
+    const { path, pages } = await printed("the receipt", "receipt-thermal", 80);
     await gone(driver, "#collect-dialog");
+    assert.equal(pages.length, 1);
     const page = await printPage();
     assert.match(page.rule, /size: 80mm auto;/);
     assert.equal(page.overflows, false);
-    const path = await savePdf("receipt-thermal", 80, 100);
-    assert.deepEqual(pdfPages(path), [{ w: 80, h: 100 }]);
     const lines = pdfLines(path);
     assert.match(lines[3], /^No:PHRC\/\d{4}\/\d{6}$/);
     assert.deepEqual(lines.slice(5), ["ReceivedfromLakshmiNair", "Phone9876543210", "Amount₹500.00", "ByCash", "Stilldue₹700.00", "ReceivedbyMeeraMenon"]);
     assert.deepEqual(lines.slice(0, 3), ["SreeMedicals", "04842620000", "PAYMENTRECEIPT"]);
+  });
+
+  // A4 documents print on A4 whatever the bill paper; the toast of the collection above is
+  // still on screen and stays off the paper.
+  step("a khata statement prints on an A4 sheet", "statement", async () => {
+    await beforePrint();
+    await click(driver, '[data-tab="khata"]');
+    await click(driver, "#khata-print");
+    const { pages, text } = await printed("the statement", "statement-a4", 210);
+    assert.deepEqual(pages, [{ w: 210, h: 297 }]);
+    for (const part of ["KHATASTATEMENT", "LakshmiNair", "Balancedue:₹700.00"]) {
+      assert.ok(text.toUpperCase().includes(part.toUpperCase()), `${part} in ${text}`);
+    }
   });
 
   step("a day-close slip prints on the 80 mm roll", "day-close-thermal", async () => {
@@ -265,13 +280,14 @@ describe("documents print into PDF files", () => {
     await call("close_day", {
       input: { date: preview.date, opening_cash: preview.opening_cash, counted_cash: counted, kept_cash: 0, note: "Coin short", expected_net: preview.day.cash_net, version: null },
     });
-    await driver.executeScript(`window.__printed = 0; location.hash = "#/day-close"`);
+    await beforePrint();
+    await driver.executeScript(`location.hash = "#/day-close"`);
     await click(driver, "#dc-print");
-    await printed("the slip");
+    const { path, pages } = await printed("the slip", "day-close-thermal", 80);
+    assert.equal(pages.length, 1);
     const page = await printPage();
     assert.match(page.rule, /size: 80mm auto;/);
     assert.equal(page.overflows, false);
-    const path = await savePdf("day-close-thermal", 80, 150);
     const lines = pdfLines(path);
     for (const line of ["DAYCLOSE", "Bills1", "Sales167.00", "Cash167.00", "Khatacollected500.00", "ofitincash500.00", "Short1.50", "Note:Coinshort", "Cashier:____________", "Owner:______________"]) {
       assert.ok(lines.includes(line), `${line} in ${lines.join(" | ")}`);
@@ -283,14 +299,14 @@ describe("documents print into PDF files", () => {
     const settings = await call("get_settings", {});
     await call("save_settings", { settings: { ...settings, bill_paper: "dot_matrix_half" } });
     await signInAfresh();
-    await driver.executeScript(`window.__printed = 0; location.hash = "#/day-close"`);
+    await beforePrint();
+    await driver.executeScript(`location.hash = "#/day-close"`);
     await click(driver, "#dc-print");
-    await printed("the slip");
+    const { pages, text } = await printed("the slip", "day-close-sheet", 210);
+    assert.deepEqual(pages, [{ w: 210, h: 297 }]);
     const page = await printPage();
     assert.match(page.rule, /size: 210mm 297mm;/);
     assert.equal(await driver.executeScript(`return document.querySelector("#print-root [data-layout=thermal], #print-root pre")`), null);
-    const path = await savePdf("day-close-sheet", 210, 297);
-    const text = pdfText(path);
     for (const part of ["SreeMedicals", "04842620000·GSTIN32ABCDE1234F1Z5", "DAYCLOSE", "ClosedbyMeeraMenon", "Counter", "Cashdrawer", "Short1.50", "Note:Coinshort", "CashierOwner"]) {
       assert.ok(text.includes(part), `${part} in ${text}`);
     }
@@ -307,7 +323,8 @@ describe("documents print into PDF files", () => {
         lines: [{ medicine_id: bill.medicineId, batch_no: "AZ2502", expiry: "03/29", mfg_date: null, mrp: 12500, sale: null, qty: 3, free: 1, rate: 8000, discount_bp: 0, gst_bp: null }],
       },
     });
-    await driver.executeScript(`window.__printed = 0; location.hash = "#/purchase/${bought.purchase.id}"`);
+    await beforePrint();
+    await driver.executeScript(`location.hash = "#/purchase/${bought.purchase.id}"`);
     await click(driver, "#purchase-labels");
     await shown(driver, "#label-dialog #labels-size");
     assert.match(await textOf(driver, "#label-dialog"), new RegExp(`Labels for ${bought.purchase.grn_no}`));
@@ -315,11 +332,10 @@ describe("documents print into PDF files", () => {
     assert.equal(await textOf(driver, "#labels-print"), "Print 4 labels");
     await shots("purchase-labels-dialog", "#label-dialog");
     await click(driver, "#labels-print");
+    const { pages, text } = await printed("the labels", "purchase-labels", 102);
     await gone(driver, "#label-dialog");
-    await printed("the labels");
-    const path = await savePdf("purchase-labels", 102, 25);
-    assert.equal(pdfPages(path).length, 2);
-    assert.equal(pdfText(path).split("MRP₹125.00BAZ2502E03/29").length - 1, 4);
+    assert.equal(pages.length, 2);
+    assert.equal(text.split("MRP₹125.00BAZ2502E03/29").length - 1, 4);
   });
 
   // A real CUPS scheduler: its printer is listed, and a print to it answers once the job is

@@ -3,14 +3,18 @@
 // in cash after the khata was paid off, the rest (less what another counter took back
 // meanwhile) off the khata a later bill put there; today's other bill is cancelled from its
 // page and its stock is back; the drawer is counted ₹50 short (refused without a note, closed
-// with one), the backup offered after the close is taken, and the day is closed again.
+// with one), the backup offered after the close is taken, and the day is closed again. Each
+// close's slip goes through the print window into a PDF that holds the slip alone, on the roll.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
+import { mkdirSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { artifacts, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
 import { Key } from "selenium-webdriver";
 import { chainedSteps, click, countOf, countPrints, css, fill, gone, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { assertOnlyTheDocument, keepPicture, pdfLines, pdfPages, pdfText, printingIntoFile, takePrintedFile, whiteShare } from "./printed.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const medicine = medicineInput("Dolo 650", { salt: "Paracetamol 650mg", gst_rate_bp: 0 });
@@ -60,9 +64,25 @@ describe("returns, a cancelled bill and the day close", () => {
   const toast = (expected) => toastSays(driver, expected, 60_000);
   // Dialogs stand outside the page's main area, so the whole window is checked.
   const shots = (name) => themedScreenshots(driver, name, "body");
+  const out = join(artifacts, "returns-pdf");
+  const printFile = join(out, "print-window.pdf");
+  // The `n`th slip printed, from the print window's file: the slip alone, on one page of the
+  // 80 mm roll, white around it (no dialog's backdrop over it).
+  const printedSlip = async (n, name) => {
+    await driver.wait(() => driver.executeScript(`return window.__printed === ${n}`), 60_000, `slip ${n} was not printed`);
+    const path = await takePrintedFile(printFile, join(out, `${name}.pdf`));
+    keepPicture(path, `returns-${name}`, 60);
+    const pages = pdfPages(path);
+    assert.equal(pages.length, 1, JSON.stringify(pages));
+    assert.equal(pages[0].w, 80);
+    assertOnlyTheDocument(pdfText(path), name);
+    assert.ok(whiteShare(path) > 0.8, `${name}: the page is greyed (${whiteShare(path)} white)`);
+    return pdfLines(path);
+  };
 
   before(async () => {
-    session = await startSession();
+    mkdirSync(out, { recursive: true });
+    session = await startSession({ env: printingIntoFile(printFile) });
     driver = session.driver;
     await waitForPage(driver);
     // The smallest window the program allows, where the dialogs and the day close must still fit.
@@ -175,7 +195,8 @@ describe("returns, a cancelled bill and the day close", () => {
   });
 
   step("a drawer short by ₹50 is refused without a note and closed with one", "close", async () => {
-    await countPrints(driver);
+    rmSync(printFile, { force: true });
+    await countPrints(driver, { intoFile: true });
     await driver.executeScript(`location.hash = "#/day-close"`);
     await shown(driver, '[data-screen="day-close"] [data-close-form]');
     // Bills of ₹60 + ₹30 cash; ₹30 collected in cash; ₹24 handed back in cash; the cancelled bill counts nowhere.
@@ -191,7 +212,12 @@ describe("returns, a cancelled bill and the day close", () => {
     await fill(driver, "#dc-note", "Change given twice to one customer");
     await click(driver, "#dc-submit");
     await toast("Day closed — short by ₹50.00");
-    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "the slip was not printed");
+    // The backup question follows the slip and is never printed on it.
+    const slip = await printedSlip(1, "day-close-slip");
+    for (const line of ["DAYCLOSE", "Bills2", "Short50.00", "Counted486.00"]) {
+      assert.ok(slip.includes(line), `${line} in ${slip.join(" | ")}`);
+    }
+    assert.ok(slip.join("").includes("Note:Changegiventwicetoonecustomer"), slip.join(" | "));
     await shown(driver, "#backup-offer");
     await shots("dayclose-backup-offer");
     await click(driver, "#backup-offer-run");
@@ -211,7 +237,9 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.match(await textOf(driver, "#dc-difference"), /Matches/);
     await click(driver, "#dc-submit");
     await toast("Day closed — the drawer matches");
-    await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second slip was not printed");
+    const slip = await printedSlip(2, "day-close-slip-again");
+    assert.ok(slip.join("").includes("(closedagain)"), slip.join(" | "));
+    assert.ok(slip.includes("Matches0.00"), slip.join(" | "));
     await shown(driver, "#backup-offer");
     // Declined by Escape: the toast above may cover the dialog's close button.
     await driver.actions().sendKeys(Key.ESCAPE).perform();

@@ -206,20 +206,28 @@ export async function answerNextFileDialog(driver, path, kind = "open") {
 
 // The system's print window lies outside the page the driver reaches, and one left open keeps
 // the program from ending: from now on print_page answers as printed at once and is counted
-// in window.__printed (set to 0 here). WebKit may hand out a new handler object on each
-// look-up, so the answer is changed on their shared prototype.
-export async function countPrints(driver) {
+// in window.__printed (set to 0 here). With `intoFile`, in a session started with
+// RV_E2E_PRINT_FILE (see printed.mjs), print_page goes on to the program, whose test build
+// answers its print window as "Print to File" into that file, and is counted once the job is
+// done. WebKit may hand out a new handler object on each look-up, so the answer is changed on
+// their shared prototype.
+export async function countPrints(driver, { intoFile = false } = {}) {
   await driver.executeScript(`
     const proto = Object.getPrototypeOf(window.webkit.messageHandlers.rivano);
     if (!proto.__realPost) {
       proto.__realPost = proto.postMessage;
       proto.postMessage = function (m) {
         if (m?.cmd !== "print_page") return proto.__realPost.call(this, m);
-        window.__printed = (window.__printed ?? 0) + 1;
-        return Promise.resolve('{"ok":true,"value":null}');
+        const counted = (answer) => {
+          window.__printed = (window.__printed ?? 0) + 1;
+          return answer;
+        };
+        if (window.__printIntoFile) return proto.__realPost.call(this, m).then(counted);
+        return Promise.resolve(counted('{"ok":true,"value":null}'));
       };
     }
-    window.__printed = 0;`);
+    window.__printed = 0;
+    window.__printIntoFile = arguments[0];`, intoFile);
 }
 
 // Makes a script this session's default https handler, as a browser would be: each link handed

@@ -43,16 +43,21 @@ std::optional<PrintOutcome> print_and_wait(PageHost& window, PrintJob job, Clock
   return reply->wait_until(deadline);
 }
 
-ArgResult<std::optional<double>> paper_side(const Args& args, std::string_view key) {
-  return args.get_optional(key, app::wire::read_f64);
-}
-
 // A size of two sides above 0; either missing or not above 0 gives none.
 std::optional<PaperSize> paper_of(std::optional<double> width, std::optional<double> height) {
   if (!width || !height || !(*width > 0) || !(*height > 0) || !std::isfinite(*width) || !std::isfinite(*height)) {
     return std::nullopt;
   }
   return PaperSize{*width, *height};
+}
+
+// The optional width_mm and height_mm of print_to and print_page.
+ArgResult<std::optional<PaperSize>> optional_paper(const Args& args) {
+  auto width = args.get_optional("width_mm", app::wire::read_f64);
+  if (!width) return std::unexpected(std::move(width).error());
+  auto height = args.get_optional("height_mm", app::wire::read_f64);
+  if (!height) return std::unexpected(std::move(height).error());
+  return paper_of(*width, *height);
 }
 
 // The size of a file that can be read, else none.
@@ -143,12 +148,10 @@ void print_to(Call&& call) {
   const Args args(call.command, call.args_json);
   auto printer = args.get("printer", app::wire::read_text);
   if (!printer) return answer_text_error(call, printer.error().text);
-  auto width = paper_side(args, "width_mm");
-  if (!width) return answer_text_error(call, width.error().text);
-  auto height = paper_side(args, "height_mm");
-  if (!height) return answer_text_error(call, height.error().text);
+  auto paper = optional_paper(args);
+  if (!paper) return answer_text_error(call, paper.error().text);
   if (!call.window) return answer_app_error(call, app::AppError::internal("no window"));
-  const auto outcome = print_and_wait(*call.window, PrintJob{std::move(*printer), "", paper_of(*width, *height)},
+  const auto outcome = print_and_wait(*call.window, PrintJob{std::move(*printer), "", *paper},
                                       Clock::now() + kPrinterLimit);
   if (!outcome) return answer_app_error(call, app::AppError::internal("The printer did not answer"));
   if (!*outcome) return answer_app_error(call, app::AppError::internal(outcome->error()));
@@ -156,5 +159,18 @@ void print_to(Call&& call) {
 }
 
 void save_pdf(Call&& call) { serve(call, read_save_pdf, write_pdf, Logging::Silent); }
+
+void print_page(Call&& call) {
+  const Args args(call.command, call.args_json);
+  auto paper = optional_paper(args);
+  if (!paper) return answer_text_error(call, paper.error().text);
+  if (!call.window) return answer_app_error(call, app::AppError::internal("no window"));
+  auto window = call.window;
+  window->print_page(*paper, [call = std::make_shared<Call>(std::move(call))](std::expected<bool, std::string> outcome) {
+    if (!outcome.has_value()) return answer_app_error(*call, app::AppError::internal(outcome.error()));
+    if (outcome.value_or(false)) return answer_null(*call);
+    answer_json_text(*call, R"("cancelled")");
+  });
+}
 
 }  // namespace rv::desktop::commands

@@ -31,10 +31,19 @@ void print_to(Call&& call);
 // left an empty file.
 void save_pdf(Call&& call);
 
+// width_mm and height_mm (numbers above 0, or null or absent: the paper is set only when both
+// are given). Runs inline on the main thread: opens the system print dialog for the calling
+// window, starting with that paper (else the print system's default), and answers once it is
+// done with the page: null when printed, "cancelled" when the user closed the dialog, or
+// Internal with the print system's reason. The page keeps the document in its print root
+// until then.
+void print_page(Call&& call);
+
 inline constexpr CommandRow kPrintCommands[] = {
     handwritten<&list_printers>("list_printers"),
     handwritten<&print_to>("print_to"),
     handwritten<&save_pdf>("save_pdf"),
+    handwritten<&print_page>("print_page", RunOn::Caller),
 };
 
 }  // namespace rv::desktop::commands

@@ -22,7 +22,13 @@ namespace fs = std::filesystem;
 // job writes `bytes` to its file first.
 class FakeWindow final : public PageHost {
  public:
-  void print_page(DialogDone done) override { done(true); }
+  void print_page(std::optional<PaperSize> paper, DialogDone done) override {
+    {
+      std::lock_guard lock(mutex);
+      dialogs.push_back(paper);
+    }
+    done(true);
+  }
   void print(PrintJob job, PrintDone done) override {
     {
       std::lock_guard lock(mutex);
@@ -35,6 +41,7 @@ class FakeWindow final : public PageHost {
 
   std::mutex mutex;
   std::vector<PrintJob> jobs;
+  std::vector<std::optional<PaperSize>> dialogs;  // the paper each print dialog started with
   std::string failure;
   std::string bytes = "%PDF-1.5 a page";
 };
@@ -103,6 +110,22 @@ TEST_F(PrintCommands, PrintToSetsThePaperOnlyWhenBothSidesAreGiven) {
   EXPECT_EQ(run("print_to", {{"printer", "Counter"}}).json,
             R"({"code":"internal","message":"Printer \"Counter\" is not on this computer"})");
   EXPECT_EQ(run("print_to", json::object()).json, R"("invalid args `printer` for command `print_to`: command print_to missing required key printer")");
+}
+
+// The print dialog starts with the document's paper, so "Print to File" of an 80 mm roll gives
+// a page of the roll's width; without a paper it keeps the print system's default.
+TEST_F(PrintCommands, PrintPageStartsTheDialogWithTheDocumentsPaper) {
+  EXPECT_EQ(run("print_page", {{"width_mm", 80}, {"height_mm", 143.5}}).json, "null");
+  EXPECT_EQ(run("print_page", {{"width_mm", 80}, {"height_mm", nullptr}}).json, "null");
+  EXPECT_EQ(run("print_page", json::object()).json, "null");
+  ASSERT_EQ(window_->dialogs.size(), 3u);
+  ASSERT_TRUE(window_->dialogs[0].has_value());
+  EXPECT_DOUBLE_EQ(window_->dialogs[0]->width_mm, 80);
+  EXPECT_DOUBLE_EQ(window_->dialogs[0]->height_mm, 143.5);
+  EXPECT_FALSE(window_->dialogs[1].has_value());
+  EXPECT_FALSE(window_->dialogs[2].has_value());
+  EXPECT_FALSE(run("print_page", {{"width_mm", "80mm"}}).ok);
+  EXPECT_TRUE(window_->jobs.empty());
 }
 
 TEST_F(PrintCommands, SavePdfWritesBesideThePathAndRenamesWhenTheJobFinished) {

@@ -40,9 +40,10 @@ using DialogDone = std::function<void(std::expected<bool, std::string>)>;
 struct PageHost {
   virtual ~PageHost() = default;
   // Opens the system print dialog on the next turn of the main loop and returns at once;
+  // the dialog starts with `paper` when given, else with the print system's default paper.
   // `done` is called once, on the main thread, when the dialog was cancelled or the job it
   // started has finished or failed.
-  virtual void print_page(DialogDone done) = 0;
+  virtual void print_page(std::optional<PaperSize> paper, DialogDone done) = 0;
   // Hands the job to the main thread and returns at once; `done` is called once, on the main
   // thread, when the job has finished or failed (never when it is still running).
   virtual void print(PrintJob job, PrintDone done) = 0;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <expected>
 #include <memory>
 #include <utility>
 
@@ -15,6 +16,24 @@ namespace {
 
 // GTK's file printer: with an output URI it writes the job there in the format asked for.
 constexpr const char* kFilePrinter = "Print to File";
+
+// Settings that send a job into a PDF file at `path` through GTK's file printer; the caller
+// owns them.
+std::expected<GtkPrintSettings*, std::string> file_print_settings(const std::string& path) {
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    std::string why = error != nullptr ? error->message : "not a file path";
+    g_clear_error(&error);
+    return std::unexpected(std::move(why));
+  }
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, kFilePrinter);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  g_free(uri);
+  return settings;
+}
 
 gboolean run_work(gpointer data) {
   (*static_cast<std::function<void()>*>(data))();
@@ -116,12 +135,35 @@ void on_dialog_finished(WebKitPrintOperation*, gpointer data) {
 
 void free_dialog_run(gpointer data, GClosure*) { delete static_cast<SharedDialogRun*>(data); }
 
+#ifdef RV_AUTOMATION
+// Test build only: with RV_E2E_PRINT_FILE set, the dialog is answered at once as a user who
+// chose "Print to File" into that file and pressed Print would answer it, so the end-to-end
+// suites read what the dialog's page setup gives on paper. False when not asked for.
+bool print_dialog_to_test_file(const SharedDialogRun& run) {
+  const char* path = g_getenv("RV_E2E_PRINT_FILE");
+  if (path == nullptr || *path == '\0') return false;
+  auto settings = file_print_settings(path);
+  if (!settings) {
+    run->answer(std::unexpected(std::move(settings).error()));
+    return true;
+  }
+  webkit_print_operation_set_print_settings(run->operation, *settings);
+  g_object_unref(*settings);
+  run->printing = true;
+  webkit_print_operation_print(run->operation);
+  return true;
+}
+#endif
+
 gboolean show_print_dialog(gpointer data) {
   SharedDialogRun run = *static_cast<SharedDialogRun*>(data);
   g_signal_connect_data(run->operation, "failed", G_CALLBACK(on_dialog_failed), new SharedDialogRun(run),
                         free_dialog_run, GConnectFlags{});
   g_signal_connect_data(run->operation, "finished", G_CALLBACK(on_dialog_finished), new SharedDialogRun(run),
                         free_dialog_run, GConnectFlags{});
+#ifdef RV_AUTOMATION
+  if (print_dialog_to_test_file(run)) return G_SOURCE_REMOVE;
+#endif
   const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(run->operation, run->parent);
   if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
     run->answer(false);
@@ -142,10 +184,15 @@ void free_shown_dialog(gpointer data) {
 
 }  // namespace
 
-void run_print_dialog_later(WebKitWebView* view, DialogDone done) {
+void run_print_dialog_later(WebKitWebView* view, const std::optional<PaperSize>& paper, DialogDone done) {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   auto run = std::make_shared<DialogRun>();
   run->operation = webkit_print_operation_new(view);
+  if (paper) {
+    GtkPageSetup* setup = page_setup_for(paper);
+    webkit_print_operation_set_page_setup(run->operation, setup);
+    g_object_unref(setup);
+  }
   run->parent = GTK_IS_WINDOW(top) ? GTK_WINDOW(g_object_ref(top)) : nullptr;
   run->done = std::move(done);
   g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, show_print_dialog, new SharedDialogRun(std::move(run)), free_shown_dialog);
@@ -177,24 +224,14 @@ GtkPageSetup* page_setup_for(const std::optional<PaperSize>& paper) {
 }
 
 void print_web_view(WebKitWebView* view, PrintJob job, PrintDone done) {
-  GtkPrintSettings* settings = gtk_print_settings_new();
   if (!job.pdf_path.empty()) {
-    GError* error = nullptr;
-    gchar* uri = g_filename_to_uri(job.pdf_path.c_str(), nullptr, &error);
-    if (uri == nullptr) {
-      std::string why = error != nullptr ? error->message : "not a file path";
-      g_clear_error(&error);
-      g_object_unref(settings);
-      return done(std::unexpected(std::move(why)));
-    }
-    gtk_print_settings_set_printer(settings, kFilePrinter);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    g_free(uri);
-    start_operation(view, settings, job.paper, std::move(done));
-    g_object_unref(settings);
+    auto settings = file_print_settings(job.pdf_path);
+    if (!settings) return done(std::unexpected(std::move(settings).error()));
+    start_operation(view, *settings, job.paper, std::move(done));
+    g_object_unref(*settings);
     return;
   }
+  GtkPrintSettings* settings = gtk_print_settings_new();
   // Look the printer up first: the print operation would fall back to another printer, or
   // fail with a text that names no printer.
   gtk_print_settings_set_printer(settings, job.printer.c_str());

@@ -40,9 +40,10 @@ GtkPageSetup* page_setup_for(const std::optional<PaperSize>& paper);
 // (or no longer) on the computer: "Printer "{}" is not on this computer".
 void print_web_view(WebKitWebView* view, PrintJob job, PrintDone done);
 
-// Main thread. On the next idle turn opens the system print dialog over the view's window
-// (the user chooses printer, paper and copies there); `done` gets false when the dialog was
-// cancelled, true once the job it started has finished, or the reason it failed.
-void run_print_dialog_later(WebKitWebView* view, DialogDone done);
+// Main thread. On the next idle turn opens the system print dialog over the view's window,
+// starting with `paper` (no margins) when given; the user chooses printer, paper and copies
+// there. `done` gets false when the dialog was cancelled, true once the job it started has
+// finished, or the reason it failed.
+void run_print_dialog_later(WebKitWebView* view, const std::optional<PaperSize>& paper, DialogDone done);
 
 }  // namespace rv::desktop

@@ -153,12 +153,12 @@ class WebViewPage final : public PageHost, public std::enable_shared_from_this<W
   explicit WebViewPage(WebKitWebView* view) { g_weak_ref_init(&view_, view); }
   ~WebViewPage() override { g_weak_ref_clear(&view_); }
 
-  void print_page(DialogDone done) override {
-    run_on_main_thread([self = shared_from_this(), done = std::move(done)]() mutable {
+  void print_page(std::optional<PaperSize> paper, DialogDone done) override {
+    run_on_main_thread([self = shared_from_this(), paper, done = std::move(done)]() mutable {
       auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&self->view_));
       if (view == nullptr) return done(std::unexpected(std::string{"no window"}));
       // The dialog runs its own loop: leave this turn of the main loop first.
-      run_print_dialog_later(view, std::move(done));
+      run_print_dialog_later(view, paper, std::move(done));
       g_object_unref(view);
     });
   }

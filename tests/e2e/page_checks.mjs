@@ -100,3 +100,50 @@ export async function wholeInView(driver, selector, around = null) {
     }
     return "in view";`, selector, around);
 }
+
+// Ids that more than one element of the page carries, each once.
+export async function repeatedIds(driver) {
+  return driver.executeScript(`
+    const ids = [...document.querySelectorAll("[id]")].map((e) => e.id);
+    return [...new Set(ids.filter((id, i) => ids.indexOf(id) !== i))];`);
+}
+
+// What the page area shows cut off or pushed out at the right: an element that reaches past the
+// page area, past a panel it sits in, or past a box that clips it without scrolling; and a table
+// that scrolls sideways inside its card without keeping its first column in view. Content inside
+// a box that scrolls sideways is whole (it scrolls into view), as is text cut with an ellipsis.
+// Answers short descriptions.
+export async function cutContent(driver, root = "main") {
+  return driver.executeScript(`
+    const host = document.querySelector(arguments[0]);
+    if (!host) return ["no " + arguments[0]];
+    const found = [];
+    const describe = (e) => e.tagName.toLowerCase() + (e.id ? "#" + e.id : "") +
+      " '" + (e.textContent ?? "").trim().slice(0, 30) + "'";
+    const limit = host.getBoundingClientRect().right;
+    for (const e of host.querySelectorAll("*")) {
+      const box = e.getBoundingClientRect();
+      if (box.width <= 1 || box.height <= 1) continue;
+      const style = getComputedStyle(e);
+      if (style.visibility === "hidden" || style.position === "fixed") continue;
+      let scrolls = false;
+      let right = limit;
+      for (let a = e.parentElement; a && a !== host.parentElement; a = a.parentElement) {
+        const s = getComputedStyle(a);
+        if (s.overflowX === "auto" || s.overflowX === "scroll") { scrolls = true; break; }
+        if (s.textOverflow === "ellipsis") { scrolls = true; break; }
+        if (s.overflowX === "hidden" || s.overflowX === "clip") right = Math.min(right, a.getBoundingClientRect().right);
+        // A panel: a rounded box with a border of its own.
+        if (parseFloat(s.borderRightWidth) > 0 && parseFloat(s.borderTopRightRadius) >= 6) right = Math.min(right, a.getBoundingClientRect().right);
+      }
+      if (!scrolls && box.right > right + 1) found.push(describe(e) + " ends at " + Math.round(box.right) + " past " + Math.round(right));
+    }
+    for (const table of host.querySelectorAll("table")) {
+      let box = table.parentElement;
+      while (box && box !== host && !/(auto|scroll)/.test(getComputedStyle(box).overflowX)) box = box.parentElement;
+      if (!box || box === host || box.scrollWidth <= box.clientWidth + 1) continue;
+      const first = table.querySelector("tr > :first-child");
+      if (first && getComputedStyle(first).position !== "sticky") found.push("table in " + describe(box) + " scrolls sideways without keeping its first column");
+    }
+    return found.slice(0, 20);`, root);
+}

@@ -4,6 +4,7 @@
 // all; a store keeper sees only the store's reports. Screenshots in the light and dark theme.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
+import { Key } from "selenium-webdriver";
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { mkdirSync, readFileSync } from "node:fs";
@@ -124,6 +125,18 @@ describe("reports", () => {
       ["Total", "1", rupees(bill.total), "0", "₹0.00", rupees(bill.total)]);
     assert.equal(await textOf(driver, "#report-count"), "1 row");
     await shots("01-daily-sales");
+  });
+
+  step("a date field reads the day first, whatever the machine's locale", "date-field", async () => {
+    // Typed as an Indian shop writes it: 01 04 2026 is the 1st of April.
+    await driver.executeScript(`document.querySelector("#report-from").focus()`);
+    await driver.actions().sendKeys("01", Key.ARROW_RIGHT, "04", Key.ARROW_RIGHT, "2026").perform();
+    let value = "";
+    await driver.wait(async () => (value = await prop(driver, "#report-from", "value")) === "2026-04-01", SLOW_MS)
+      .catch(() => assert.fail(`the From date reads ${value}`));
+    await shots("01b-date-field");
+    await click(driver, "#range-this-month");
+    await shown(driver, '#report-result[data-shows="table"]');
   });
 
   step("the table goes to Excel and to CSV where the owner chooses", "files", async () => {

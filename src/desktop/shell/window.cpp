@@ -363,6 +363,10 @@ std::unique_ptr<MainWindow> MainWindow::open(const AppConfig& config, WindowOpti
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   self->context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // The page's date fields read and show the day first, as an Indian shop writes dates,
+  // whatever the locale of the machine: the web view takes their order from this language.
+  const gchar* languages[] = {"en-IN", nullptr};
+  webkit_web_context_set_preferred_languages(self->context, languages);
 
   const std::string scheme{kAppScheme};
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(self->context);

@@ -152,7 +152,7 @@ function UncountedTable({ detail }: { detail: CountDetail }) {
   const today = todayText();
   return (
     <Card title={`Still to count (${detail.uncounted_total})`} padded={false}>
-      <div className="max-h-[50vh] overflow-auto">
+      <div className="tq-kept-first max-h-[50vh] overflow-auto">
         <table className="w-full text-sm" id="uncounted-table">
           <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold text-slate-600 uppercase">
             <tr>

@@ -478,7 +478,7 @@ export default function ImportPage() {
                       Save list as CSV
                     </Button>
                   </div>
-                  <div className="mt-2 max-h-80 overflow-auto rounded-lg border border-slate-200">
+                  <div className="tq-kept-first mt-2 max-h-80 overflow-auto rounded-lg border border-slate-200">
                     <table className="w-full text-sm" id="import-issues">
                       <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold text-slate-600 uppercase">
                         <tr>

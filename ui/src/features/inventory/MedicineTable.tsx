@@ -12,6 +12,8 @@ export const ROW_PX = 57;
 const HEAD_GUESS_PX = 33;
 const OVERSCAN = 10;
 const CELL = "px-3 py-2 overflow-hidden text-ellipsis whitespace-nowrap";
+// The name stays in view while a narrow window scrolls the table sideways.
+const FIRST = "sticky left-0 z-[1]";
 
 export interface MedicineTableProps {
   rows: Medicine[];
@@ -69,7 +71,7 @@ export const MedicineTable = memo(function MedicineTable({ rows, total, at, star
 
   return (
     <div ref={box} data-medicine-box="" className="max-h-[calc(100vh-20rem)] overflow-auto rounded-xl border border-slate-200 bg-white">
-      <table className="w-full min-w-[56rem] table-fixed text-sm" data-medicine-table="" aria-rowcount={rows.length + 1}>
+      <table className="w-full min-w-[62rem] table-fixed text-sm" data-medicine-table="" aria-rowcount={rows.length + 1}>
         <colgroup>
           <col />
           <col className="w-44" />
@@ -80,7 +82,7 @@ export const MedicineTable = memo(function MedicineTable({ rows, total, at, star
         </colgroup>
         <thead ref={head} className="sticky top-0 z-10 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
           <tr aria-rowindex={1}>
-            <th className="px-3 py-2">Medicine</th>
+            <th className={cx("px-3 py-2", FIRST, "bg-slate-50")}>Medicine</th>
             <th className="px-3 py-2">Pack</th>
             <th className="px-3 py-2 text-right">Stock</th>
             <th className="px-3 py-2">Nearest expiry</th>
@@ -130,12 +132,12 @@ const Row = memo(function Row({ m, index, selected, today, onOpen }: RowProps) {
       onClick={() => onOpen(index)}
       style={{ height: ROW_PX }}
       className={cx(
-        "cursor-pointer border-t border-slate-100",
+        "group cursor-pointer border-t border-slate-100",
         selected ? "bg-brand-50" : "hover:bg-slate-50",
         !m.active && "opacity-60",
       )}
     >
-      <td className={cx(CELL, selected && "shadow-[inset_3px_0_0_var(--color-brand-600)]")} title={detail ? `${m.name} · ${detail}` : m.name}>
+      <td className={cx(CELL, FIRST, selected ? "bg-brand-50 shadow-[inset_3px_0_0_var(--color-brand-600)]" : "bg-white group-hover:bg-slate-50")} title={detail ? `${m.name} · ${detail}` : m.name}>
         <div className="flex items-center gap-1.5 overflow-hidden">
           <span className="truncate font-semibold text-slate-900">{m.name}</span>
           {badge && <Badge tone="violet">{badge}</Badge>}

@@ -48,7 +48,7 @@ export function PoList({ supplierId = null }: { supplierId?: string | null }) {
           text="Start one from the reorder list — items at or below their reorder level, grouped by who you last bought them from."
         />
       ) : (
-        <div className="overflow-auto" onKeyDown={rowKeys}>
+        <div className="tq-kept-first overflow-auto" onKeyDown={rowKeys}>
           <table className="w-full text-sm" id="pos-table">
             <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
               <tr>

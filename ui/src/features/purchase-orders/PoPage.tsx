@@ -15,7 +15,7 @@ import { printPurchaseOrder } from "./PoSheet";
 function LinesTable({ d }: { d: PoDetail }) {
   const cell = "px-3 py-2";
   return (
-    <div className="overflow-auto">
+    <div className="tq-kept-first overflow-auto">
       <table className="w-full text-sm" id="po-lines">
         <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
           <tr>

@@ -10,7 +10,7 @@ import { printDebitNote } from "./DebitNoteSheet";
 function Lines({ d }: { d: PurchaseReturnDetail }) {
   const cell = "px-3 py-2";
   return (
-    <div className="overflow-auto">
+    <div className="tq-kept-first overflow-auto">
       <table className="w-full text-sm" id="preturn-lines">
         <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
           <tr>

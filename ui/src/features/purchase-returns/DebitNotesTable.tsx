@@ -9,7 +9,7 @@ export function DebitNotesTable({ rows, showSupplier }: { rows: PurchaseReturn[]
   if (rows.length === 0) return <EmptyState title="No goods sent back yet" />;
   const cell = "px-3 py-2";
   return (
-    <div className="overflow-auto" onKeyDown={rowKeys}>
+    <div className="tq-kept-first overflow-auto" onKeyDown={rowKeys}>
       <table className="w-full text-sm" data-table="debit-notes">
         <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
           <tr>

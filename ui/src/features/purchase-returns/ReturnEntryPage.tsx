@@ -48,7 +48,7 @@ function BillLines({
   const today = todayIst();
   const cell = "px-2 py-1.5";
   return (
-    <div className="max-h-[50vh] overflow-auto">
+    <div className="tq-kept-first max-h-[50vh] overflow-auto">
       <table className="w-full text-sm" id="preturn-bill-lines">
         <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
           <tr>

@@ -32,7 +32,7 @@ export function BillsTable({ rows, today, showSupplier, dimmed }: { rows: Purcha
   if (rows.length === 0) return <EmptyState title="No bills yet" />;
   const cell = "px-3 py-2";
   return (
-    <div className="overflow-auto" onKeyDown={rowKeys}>
+    <div className="tq-kept-first overflow-auto" onKeyDown={rowKeys}>
       <table className="w-full text-sm" data-table="bills">
         <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
           <tr>

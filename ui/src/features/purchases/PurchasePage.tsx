@@ -50,7 +50,7 @@ function TotalsCards({ d }: { d: PurchaseDetail }) {
 function LinesTable({ d }: { d: PurchaseDetail }) {
   const cell = "px-3 py-2";
   return (
-    <div className="overflow-auto">
+    <div className="tq-kept-first overflow-auto">
       <table className="w-full text-sm" id="purchase-lines">
         <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
           <tr>

@@ -12,6 +12,8 @@ const VIEW_GUESS_PX = 600;
 const OVERSCAN = 12;
 
 const CELL = "px-3 py-1.5 whitespace-nowrap overflow-hidden text-ellipsis";
+// The first column stays in view while a narrow window scrolls the table sideways.
+const KEPT = "sticky left-0";
 
 /** The answer as a table: header at the top and totals at the bottom while the rows scroll. */
 export function ReportTable({ result, faded }: { result: ReportResult; faded?: boolean }) {
@@ -126,7 +128,12 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
                 key={i}
                 scope="col"
                 title={result.columns[i]!.label}
-                className={cx(CELL, "sticky top-0 z-10 bg-slate-50 shadow-[inset_0_-1px_0_var(--color-slate-300)] text-xs font-semibold text-slate-600", numeric(i) ? "text-right" : "text-left")}
+                className={cx(
+                  CELL,
+                  "sticky top-0 bg-slate-50 shadow-[inset_0_-1px_0_var(--color-slate-300)] text-xs font-semibold text-slate-600",
+                  numeric(i) ? "text-right" : "text-left",
+                  i === shape.visible[0] ? cx(KEPT, "z-20") : "z-10",
+                )}
               >
                 {result.columns[i]!.label}
               </th>
@@ -157,7 +164,7 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
                 className={cx(
                   "border-b border-slate-100",
                   target && "cursor-pointer outline-none hover:bg-slate-50 focus:bg-brand-100 focus:outline-2 focus:-outline-offset-2 focus:outline-brand-500",
-                  style === "head" && "bg-brand-50",
+                  style === "head" ? "bg-brand-50" : "bg-white",
                   style === "total" && "font-semibold",
                 )}
               >
@@ -173,7 +180,7 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
                       <td
                         key={i}
                         title={kind === "text" && text.length > widths[i]! ? text : undefined}
-                        className={cx(CELL, numeric(i) && "text-right", style === "total" && "shadow-[inset_0_1px_0_var(--color-slate-400)]", isNegativeMoney(kind, row[i]) ? "text-red-700" : "text-slate-800")}
+                        className={cx(CELL, i === shape.visible[0] && cx(KEPT, "z-[1] bg-inherit"), numeric(i) && "text-right", style === "total" && "shadow-[inset_0_1px_0_var(--color-slate-400)]", isNegativeMoney(kind, row[i]) ? "text-red-700" : "text-slate-800")}
                       >
                         {text}
                       </td>
@@ -193,7 +200,8 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
                   key={i}
                   className={cx(
                     CELL,
-                    "sticky bottom-0 z-10 bg-slate-50 font-semibold shadow-[inset_0_2px_0_var(--color-slate-400)]",
+                    "sticky bottom-0 bg-slate-50 font-semibold shadow-[inset_0_2px_0_var(--color-slate-400)]",
+                    n === 0 ? cx(KEPT, "z-20") : "z-10",
                     numeric(i) && "text-right",
                     isNegativeMoney(result.columns[i]!.kind, result.totals[i]) ? "text-red-700" : "text-slate-900",
                   )}

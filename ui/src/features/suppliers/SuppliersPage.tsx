@@ -73,7 +73,7 @@ export default function SuppliersPage() {
         ) : rows.length === 0 ? (
           <EmptyState title={emptyTitle(text, show === "owe")} text="Add your distributors with their GSTIN and drug licence, then enter purchase bills against them." />
         ) : (
-          <div className="max-h-[calc(100vh-16rem)] overflow-auto" onKeyDown={rowKeys}>
+          <div className="tq-kept-first max-h-[calc(100vh-16rem)] overflow-auto" onKeyDown={rowKeys}>
             <table className="w-full text-sm" id="suppliers-table">
               <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
                 <tr>

@@ -1,0 +1,95 @@
+// Every back-office page at the smallest window (1024×680) with the largest text size: its
+// content stays inside its cards (a wide table scrolls inside its own card with its first
+// column kept), and no id is repeated on it. Screenshots in the light and dark theme.
+import { after, before, describe } from "node:test";
+import assert from "node:assert/strict";
+import { startSession, waitForPage } from "./driver.mjs";
+import { cutContent, repeatedIds } from "./page_checks.mjs";
+import { SLOW_MS, chainedSteps, click, present, setWindowSize, shown, signIn, themedScreenshots } from "./screens.mjs";
+import { backOfficeShop, pageShown, settledPage, owner } from "./back_office_shop.mjs";
+
+describe("back office pages at the smallest window", () => {
+  let session;
+  let driver;
+  let ids = {};
+  const step = chainedSteps(() => driver, "back-office-small");
+
+  before(async () => {
+    session = await startSession();
+    driver = session.driver;
+    await waitForPage(driver);
+  });
+  after(async () => {
+    if (session) await session.stop();
+  });
+
+  step("a shop with a supplier, a purchase bill and an order", "shop", async () => {
+    ids = await backOfficeShop(driver);
+  });
+
+  // Every back-office page, as the owner sees it.
+  const PAGES = () => [
+    ["purchases", "purchases"],
+    ["purchase/new", "purchase-new"],
+    [`purchase/${ids.purchase}`, "purchase"],
+    ["pos", "pos"],
+    ["po/new", "po-new"],
+    [`po/${ids.po}`, "po"],
+    ["preturns", "preturns"],
+    ["preturn/new", "preturn-new"],
+    ["suppliers", "suppliers"],
+    [`supplier/${ids.supplier}`, "supplier"],
+    ["reports", "reports"],
+    ["inventory", "inventory"],
+    ["inventory/import", "inventory-import"],
+    ["counts", "counts"],
+    ["shop-settings", "shop-settings"],
+    ["users", "users"],
+    ["settings/general", "settings"],
+    ["settings/backup", "settings"],
+    ["settings/audit", "settings"],
+    ["settings/appearance", "settings"],
+    ["settings/account", "settings"],
+  ];
+  const REPORTS = ["gstr3b", "gstr1_b2cs", "sales_register", "stock_value", "purchase_register"];
+
+  // What is wrong on each page, gathered over all of them and asserted once.
+  const problems = {};
+  const checkPage = async (what) => {
+    const ids = await repeatedIds(driver);
+    const cut = await cutContent(driver);
+    if (ids.length) problems[`${what}: repeated ids`] = ids;
+    if (cut.length) problems[`${what}: content wider than its card`] = cut;
+  };
+
+  step("at 1024×680 with the largest text, every back-office page fits its cards and repeats no id", "small", async () => {
+    await setWindowSize(driver, 1024, 680);
+    await driver.executeScript(`localStorage.setItem("tq.appearance.last", JSON.stringify({ size: "xl", v: 3 }))`);
+    await signIn(driver, owner.username, owner.password);
+    assert.equal(await driver.executeScript("return document.documentElement.dataset.size"), "xl");
+    for (const [route, page] of PAGES()) {
+      await driver.executeScript(`location.hash = arguments[0]`, `#/${route}`);
+      await driver.wait(async () => (await pageShown(driver)) === page, SLOW_MS, `#/${route} did not open`);
+      await settledPage(driver);
+      await checkPage(`#/${route}`);
+    }
+    await driver.executeScript(`location.hash = "#/reports"`);
+    for (const key of REPORTS) {
+      if (!(await present(driver, `#report-entry-${key}`))) continue;
+      await click(driver, `#report-entry-${key}`);
+      await shown(driver, `[data-report-open="${key}"] #report-result:not([data-shows="running"])`);
+      await checkPage(`report ${key}`);
+    }
+    assert.deepEqual(problems, {});
+    await click(driver, "#report-entry-gstr3b");
+    await shown(driver, '[data-report-open="gstr3b"] #report-result:not([data-shows="running"])');
+    await themedScreenshots(driver, "back-office-small-gstr3b");
+    await driver.executeScript(`location.hash = "#/inventory"`);
+    await shown(driver, "[data-medicine]");
+    await themedScreenshots(driver, "back-office-small-inventory");
+    await driver.executeScript(`location.hash = arguments[0]`, `#/purchase/${ids.purchase}`);
+    await driver.wait(async () => (await pageShown(driver)) === "purchase", SLOW_MS);
+    await settledPage(driver);
+    await themedScreenshots(driver, "back-office-small-purchase");
+  });
+});

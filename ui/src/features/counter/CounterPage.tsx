@@ -421,6 +421,13 @@ function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onClose }:
 
 // ---- the counter -------------------------------------------------------------------------
 
+/** Focuses a new line's quantity once it is drawn: on a busy computer that can take a few frames. */
+function focusQty(index: number, frames = 20): void {
+  const field = document.getElementById(`qty-${index}`);
+  if (field) focusWhenReady(field);
+  else if (frames > 0) requestAnimationFrame(() => focusQty(index, frames - 1));
+}
+
 type Open = "batch" | "held" | "find-return" | null;
 
 const hasParty = (b: CounterBill) => b.lines.length > 0 || b.party.customer_id !== null || b.party.customer_name !== "";
@@ -564,7 +571,7 @@ export default function CounterPage() {
         setCurrent(b.lines.length);
         const line: BillLine = { key: crypto.randomUUID(), medicine: m, units: Math.max(m.pack_size, 1), batch_id: null, discount_bp: 0 };
         const index = b.lines.length;
-        window.setTimeout(() => focusWhenReady(document.getElementById(`qty-${index}`)), 30);
+        window.setTimeout(() => focusQty(index), 30);
         return { ...b, lines: [...b.lines, line] };
       });
     },

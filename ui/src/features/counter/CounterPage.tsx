@@ -511,13 +511,15 @@ export default function CounterPage() {
     pending.current = { timer, bill };
   }, [bill, store]);
   // Leaving the counter while the customer field still holds a walk-in keeps it on the held copy.
-  const typedCustomer = useRef<string | null>(null);
+  // The field's text is kept for its bill until a customer is chosen or cleared: leaving the
+  // field (the focused field is also left when the screen goes) may not reach the bill in time.
+  const typedCustomer = useRef<{ request: string; text: string } | null>(null);
   const latest = useRef(bill);
   latest.current = bill;
   useEffect(
     () => () => {
       const typed = typedCustomer.current;
-      const kept = typed === null ? latest.current : withWalkIn(latest.current, typed);
+      const kept = typed === null || typed.request !== latest.current.request_id ? latest.current : withWalkIn(latest.current, typed.text);
       if (!pickedUp.current || kept === latest.current) return void flush();
       if (pending.current) window.clearTimeout(pending.current.timer);
       pending.current = null;
@@ -877,7 +879,7 @@ export default function CounterPage() {
             bill={bill}
             setBill={setBill}
             inputRef={customerRef}
-            onTyped={(t) => void (typedCustomer.current = t)}
+            onTyped={(text) => void (typedCustomer.current = text === null ? null : { request: bill.request_id, text })}
             onChosen={() => focusWhenReady(searchRef.current)}
           />
           <PrescriptionCard bill={bill} setBill={setBill} />

@@ -40,7 +40,8 @@ describe("the counter and the bills", () => {
         if (back) await backTab();
         else await keys(Key.TAB);
         const inside = await driver.executeScript("return !!document.activeElement?.closest(arguments[0])", dialog);
-        assert.ok(inside, `${back ? "Shift+Tab" : "Tab"} ${i + 1} took the focus out of ${dialog} to ${await focusedId(driver)}`);
+        assert.ok(inside, `${back ? "Shift+Tab" : "Tab"} ${i + 1} took the focus out of ${dialog} to ${
+          await driver.executeScript("return document.activeElement?.outerHTML.slice(0, 120) ?? 'nothing'")}`);
       }
     }
   };

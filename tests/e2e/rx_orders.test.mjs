@@ -254,7 +254,7 @@ describe("prescription orders", () => {
     await shown(driver, '[data-line="Azee 500 Tab"]');
     // The order carries both: the name in the field, the phone under it.
     assert.equal(await prop(driver, "#counter-customer", "value"), "Gopal Menon");
-    assert.match(await textOf(driver, "#counter-customer-card"), /Walk-in · 90000 12345/);
+    assert.match(await textOf(driver, "#counter-customer-card"), /Walk-in · 9000012345/);
     await keys(Key.F10);
     await toastWith("Saved ");
     const { rows } = await ok("list_sales", { query: { q: "Gopal", limit: 5 } });

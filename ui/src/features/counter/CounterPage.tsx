@@ -421,6 +421,13 @@ function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onClose }:
 
 // ---- the counter -------------------------------------------------------------------------
 
+/** Focuses a new line's quantity once it is drawn: on a busy computer that can take a few frames. */
+function focusQty(index: number, frames = 20): void {
+  const field = document.getElementById(`qty-${index}`);
+  if (field) focusWhenReady(field);
+  else if (frames > 0) requestAnimationFrame(() => focusQty(index, frames - 1));
+}
+
 type Open = "batch" | "held" | "find-return" | null;
 
 const hasParty = (b: CounterBill) => b.lines.length > 0 || b.party.customer_id !== null || b.party.customer_name !== "";
@@ -504,13 +511,15 @@ export default function CounterPage() {
     pending.current = { timer, bill };
   }, [bill, store]);
   // Leaving the counter while the customer field still holds a walk-in keeps it on the held copy.
-  const typedCustomer = useRef<string | null>(null);
+  // The field's text is kept for its bill until a customer is chosen or cleared: leaving the
+  // field (the focused field is also left when the screen goes) may not reach the bill in time.
+  const typedCustomer = useRef<{ request: string; text: string } | null>(null);
   const latest = useRef(bill);
   latest.current = bill;
   useEffect(
     () => () => {
       const typed = typedCustomer.current;
-      const kept = typed === null ? latest.current : withWalkIn(latest.current, typed);
+      const kept = typed === null || typed.request !== latest.current.request_id ? latest.current : withWalkIn(latest.current, typed.text);
       if (!pickedUp.current || kept === latest.current) return void flush();
       if (pending.current) window.clearTimeout(pending.current.timer);
       pending.current = null;
@@ -564,7 +573,7 @@ export default function CounterPage() {
         setCurrent(b.lines.length);
         const line: BillLine = { key: crypto.randomUUID(), medicine: m, units: Math.max(m.pack_size, 1), batch_id: null, discount_bp: 0 };
         const index = b.lines.length;
-        window.setTimeout(() => focusWhenReady(document.getElementById(`qty-${index}`)), 30);
+        window.setTimeout(() => focusQty(index), 30);
         return { ...b, lines: [...b.lines, line] };
       });
     },
@@ -870,7 +879,7 @@ export default function CounterPage() {
             bill={bill}
             setBill={setBill}
             inputRef={customerRef}
-            onTyped={(t) => void (typedCustomer.current = t)}
+            onTyped={(text) => void (typedCustomer.current = text === null ? null : { request: bill.request_id, text })}
             onChosen={() => focusWhenReady(searchRef.current)}
           />
           <PrescriptionCard bill={bill} setBill={setBill} />

@@ -28,7 +28,7 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
   bill: CounterBill;
   setBill: SetBill;
   inputRef: React.RefObject<HTMLInputElement | null>;
-  /** the text typed in the field and not yet on the bill (null once it is), kept should the counter be left */
+  /** the text last typed in the field (null once a customer is chosen or cleared), kept should the counter be left */
   onTyped: (text: string | null) => void;
   /** a saved customer was put on the bill */
   onChosen: () => void;
@@ -106,7 +106,6 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
     window.setTimeout(() => setAsked(null), 100);
     if (text === null) return;
     setText(null);
-    onTyped(null);
     setBill((b) => withWalkIn(b, text));
   };
   const saved = bill.party.customer_id !== null;
@@ -134,7 +133,10 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
             type="button"
             id="counter-customer-clear"
             className="text-xs font-medium text-brand-700 hover:underline"
-            onClick={() => setBill((b) => ({ ...b, party: { ...b.party, ...clearedCustomer }, customer_balance: null }))}
+            onClick={() => {
+              onTyped(null);
+              setBill((b) => ({ ...b, party: { ...b.party, ...clearedCustomer }, customer_balance: null }));
+            }}
           >
             Clear
           </button>

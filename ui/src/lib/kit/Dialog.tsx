@@ -19,34 +19,34 @@ export function tabStops(panel: HTMLElement): HTMLElement[] {
   );
 }
 
-const before = (a: Node, b: Node) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_PRECEDING) !== 0;
-const after = (a: Node, b: Node) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+// A date or time box takes Tab between its own parts; only at its edge does Tab leave it.
+const hasParts = (el: Element) => el instanceof HTMLInputElement && /^(date|time|datetime-local|month|week)$/.test(el.type);
 
 /**
- * Keeps Tab and Shift+Tab inside the panel: from the last stop (or past it) Tab goes to the first,
- * from the first (or before it) Shift+Tab to the last; a focus outside the panel comes back in.
+ * Keeps Tab and Shift+Tab inside the panel: each moves to the next or previous of the panel's tab
+ * stops, round from the last to the first and back, so the web view's own order (which may count
+ * other elements, or leave the page) never takes the focus out. A focus outside the panel comes
+ * back in at the first stop (Shift+Tab: the last).
  */
 export function trapTab(e: KeyboardEvent, panel: HTMLElement): void {
   if (e.key !== "Tab" || e.altKey || e.ctrlKey || e.metaKey) return;
   const items = tabStops(panel);
   const active = document.activeElement;
-  if (items.length === 0) {
-    e.preventDefault();
-    return;
-  }
-  const first = items[0]!;
-  const last = items[items.length - 1]!;
-  const inside = active instanceof HTMLElement && panel.contains(active);
-  if (!inside) {
-    e.preventDefault();
-    (e.shiftKey ? last : first).focus();
-  } else if (e.shiftKey && !items.some((el) => el !== active && before(active, el))) {
-    e.preventDefault();
-    last.focus();
-  } else if (!e.shiftKey && !items.some((el) => el !== active && after(active, el))) {
-    e.preventDefault();
-    first.focus();
-  }
+  const at = items.indexOf(active as HTMLElement);
+  const step = e.shiftKey ? -1 : 1;
+  const edge = e.shiftKey ? at === 0 : at === items.length - 1;
+  if (at >= 0 && hasParts(active!) && !edge) return;
+  e.preventDefault();
+  if (items.length === 0) return;
+  let next: HTMLElement;
+  if (at >= 0) next = items[(at + step + items.length) % items.length]!;
+  else if (active instanceof HTMLElement && panel.contains(active)) {
+    // Inside but not a stop (a row clicked, the panel itself): the stop after it, or the one before.
+    const following = items.findIndex((el) => (active.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0);
+    const after = following < 0 ? 0 : following;
+    next = e.shiftKey ? items[(after - 1 + items.length) % items.length]! : items[after]!;
+  } else next = e.shiftKey ? items[items.length - 1]! : items[0]!;
+  next.focus();
 }
 
 /** The dialog on top: the last modal panel in the page. */
@@ -55,11 +55,11 @@ function onTop(panel: HTMLElement): boolean {
   return dialogs[dialogs.length - 1] === panel;
 }
 
-/** Whether the element belongs to another modal layer (a dialog above, the lock screen) or the notices. */
+/** Whether the element belongs to another modal layer: a dialog above, the lock screen. */
 function elsewhere(el: EventTarget | null, panel: HTMLElement): boolean {
   if (!(el instanceof Element) || panel.contains(el)) return false;
   const modal = el.closest(MODAL);
-  return (modal !== null && modal !== panel) || el.closest("[data-toast-stack]") !== null;
+  return modal !== null && modal !== panel;
 }
 
 /**

@@ -102,6 +102,7 @@ std::span<const Migration> migrations() {
       {16, "report_indexes", migration_sql::report_indexes()},
       {17, "medicine_search_indexes", migration_sql::medicine_search_indexes()},
       {18, "purchase_line_medicine_index", migration_sql::purchase_line_medicine_index()},
+      {19, "counter_read_indexes", migration_sql::counter_read_indexes()},
   }};
   return list;
 }

@@ -92,7 +92,8 @@ StorageResult<void> update_medicine_active(Db& db, const InstallIdentity& identi
 
 StorageResult<std::optional<RowId>> find_medicine_by_barcode(Db& db, std::string_view barcode,
                                                              const std::optional<RowId>& exclude) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id FROM medicines WHERE barcode = ?1 "
+  // "barcode <> ''" repeated so that the partial barcode index serves the look-up.
+  RV_ASSIGN(auto row, db.query_row("SELECT id FROM medicines WHERE barcode = ?1 AND barcode <> '' "
                                    "AND deleted_at IS NULL AND id <> ?2",
                                    barcode, without(exclude)));
   return first_id(row);
@@ -101,11 +102,17 @@ StorageResult<std::optional<RowId>> find_medicine_by_barcode(Db& db, std::string
 StorageResult<std::optional<RowId>> find_medicine_by_identity(Db& db, std::string_view name,
                                                               std::string_view manufacturer,
                                                               const std::optional<RowId>& exclude) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id FROM medicines WHERE name_key = ?1 "
-                                   "AND manufacturer_key = ?2 AND active = 1 "
-                                   "AND deleted_at IS NULL AND id <> ?3",
-                                   domain::make_name_key(name),
-                                   domain::make_name_key(manufacturer), without(exclude)));
+  const std::string name_key = domain::make_name_key(name);
+  // The identity index holds only names with a key: "name_key <> ''" repeated lets it serve.
+  // A name without one (all punctuation) is looked for over the whole list, as before.
+  RV_ASSIGN(auto row, db.query_row(name_key.empty()
+                                       ? "SELECT id FROM medicines WHERE name_key = ?1 "
+                                         "AND manufacturer_key = ?2 AND active = 1 "
+                                         "AND deleted_at IS NULL AND id <> ?3"
+                                       : "SELECT id FROM medicines WHERE name_key = ?1 AND name_key <> '' "
+                                         "AND manufacturer_key = ?2 AND active = 1 "
+                                         "AND deleted_at IS NULL AND id <> ?3",
+                                   name_key, domain::make_name_key(manufacturer), without(exclude)));
   return first_id(row);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "storage/medicines/stock_summary.hpp"
 #include "storage/medicines/stock_test_support.hpp"
 
@@ -18,6 +22,36 @@ class MedicineStoreTest : public testing::StockDbTest {
     return m ? *m : Medicine{};
   }
 };
+
+int collect_statement(unsigned, void* context, void* stmt, void*) {
+  static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+  return 0;
+}
+
+// The duplicate checks of every save: each on its partial index, never a walk of the list.
+TEST_F(MedicineStoreTest, SaveLookUpsRunOnTheirPartialIndexes) {
+  MedicineFields f = fields("Dolo 650", 15);
+  f.barcode = "8901234567890";
+  const RowId id = add_medicine(f);
+  std::vector<std::string> ran;
+  sqlite3_trace_v2(db_.raw(), SQLITE_TRACE_STMT, collect_statement, &ran);
+  auto by_barcode = find_medicine_by_barcode(db_, "8901234567890", std::nullopt);
+  auto by_identity = find_medicine_by_identity(db_, "Dolo 650", "", std::nullopt);
+  sqlite3_trace_v2(db_.raw(), 0, nullptr, nullptr);
+  ASSERT_TRUE(by_barcode && by_identity);
+  EXPECT_EQ(*by_barcode, id);
+  EXPECT_EQ(*by_identity, id);
+  EXPECT_EQ(*find_medicine_by_barcode(db_, "", std::nullopt), std::nullopt);
+
+  ASSERT_EQ(ran.size(), 2u);
+  for (const auto& [sql, index] : {std::pair{ran[0], "medicines_barcode"}, std::pair{ran[1], "medicines_identity"}}) {
+    auto plan = db_.prepare_uncached("EXPLAIN QUERY PLAN " + sql);
+    ASSERT_TRUE(plan) << sql;
+    std::string details;
+    while (*plan->step()) details += plan->text(3) + "; ";
+    EXPECT_NE(details.find(index), std::string::npos) << sql << " -> " << details;
+  }
+}
 
 TEST_F(MedicineStoreTest, WritesEveryFieldAndReadsItBack) {
   MedicineFields f = fields("Dolo 650", 15);

@@ -22,5 +22,6 @@ std::string_view rx_order_indexes();         // 15
 std::string_view report_indexes();           // 16
 std::string_view medicine_search_indexes();  // 17
 std::string_view purchase_line_medicine_index();  // 18
+std::string_view counter_read_indexes();          // 19
 
 }  // namespace rv::storage::migration_sql

@@ -104,5 +104,58 @@ TEST_F(BillCommands, Refusals) {
             R"({"code":"validation","message":"₹1.00 is still to be collected — add a payment"})");
 }
 
+TEST_F(BillCommands, ARepeatOfACancelledBillIsRefusedAndAFreshRequestBillsAgain) {
+  const json bill = json::parse(answer("post_bill", {{"token", cashier}, {"input", input(15, 4500)}}));
+  ASSERT_TRUE(client.call("cancel_bill", {{"token", owner},
+                                          {"id", bill["sale"]["id"]},
+                                          {"version", bill["sale"]["version"]},
+                                          {"reason", "Wrong customer"}})
+                  .ok);
+  EXPECT_EQ(answer("post_bill", {{"token", cashier}, {"input", input(15, 4500)}}),
+            R"({"code":"validation","message":"This bill was cancelled. Start a new bill."})");
+  request_id = storage::new_row_id().text();
+  const json again = client.call("post_bill", {{"token", cashier}, {"input", input(15, 4500)}}).value;
+  EXPECT_EQ(again["sale"]["status"], "posted") << again.dump();
+  EXPECT_NE(again["sale"]["id"], bill["sale"]["id"]);
+}
+
+// Long argument lists are read in one pass and refused by the command's own limit, however
+// long they are (these took minutes, or never answered, when each element end rescanned the
+// list).
+TEST_F(BillCommands, AVeryLongListIsRefusedByItsLimit) {
+  for (const std::size_t count : {20'000u, 100'000u}) {
+    json many = input(1, 300);
+    many["lines"] = json::array();
+    for (std::size_t i = 0; i < count; ++i) many["lines"].push_back({{"medicine_id", medicine_id}, {"units", 1}});
+    EXPECT_EQ(answer("quote_bill", {{"token", cashier}, {"input", many}}),
+              R"({"code":"validation","message":"A bill can have at most 200 lines"})")
+        << count;
+  }
+}
+
+// Search texts longer than any name or number are refused before they reach a LIKE pattern.
+TEST_F(BillCommands, OverlongSearchTextsAreRefused) {
+  const std::string longest(100, 'a');
+  const std::string too_long = std::string(50'000, '9');
+  const std::string refused = R"({"code":"validation","message":"Search text is too long"})";
+  const json query = {{"q", too_long}, {"dues_only", false}, {"limit", 10}, {"offset", 0}};
+  const std::pair<std::string, json> calls[] = {
+      {"search_customers", {{"q", too_long}}},
+      {"list_customers", {{"query", query}}},
+      {"search_prescribers", {{"q", too_long}}},
+      {"list_sales", {{"query", {{"q", too_long}}}}},
+  };
+  for (const auto& [command, given] : calls) {
+    json args = given;
+    args["token"] = owner;
+    EXPECT_EQ(answer(command, args), refused) << command;
+    for (auto& [key, value] : args.items()) {
+      if (value.is_object()) value["q"] = " " + longest + " ";
+      if (key == "q") value = " " + longest + " ";
+    }
+    EXPECT_TRUE(client.call(command, args).ok) << command << " takes 100 characters";
+  }
+}
+
 }  // namespace
 }  // namespace rv

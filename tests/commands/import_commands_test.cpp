@@ -87,6 +87,17 @@ class ImportCommands : public rv::testing::ShopCommandTest {
   std::string zed_id;  // a cashier, password "password1" still to be changed
 };
 
+// A supplier's bill with a title line without commas and a blank line above the table.
+TEST_F(ImportCommands, ATitleLineAboveTheTableDoesNotMakeItOneColumn) {
+  auto reply = client.call("purchase_file_preview",
+                           preview_args(file("titled.csv", "TAX INVOICE\n\nItem Name,Qty,Batch No,Rate\nDolo 650,10,B1,12.50\n")));
+  ASSERT_TRUE(reply.ok) << reply.value.dump();
+  EXPECT_EQ(reply.value["header_line"], 3);
+  EXPECT_EQ(reply.value["headers"], json({"Item Name", "Qty", "Batch No", "Rate"}));
+  EXPECT_EQ(reply.value["data_rows"], 1);
+  EXPECT_EQ(reply.value["columns"].size(), 4u) << reply.value.dump();
+}
+
 TEST_F(ImportCommands, PreviewFindsTheHeaderAndGuessesTheColumns) {
   const std::string path = file("bill.csv", kBill);
   auto reply = client.call("purchase_file_preview", preview_args(path));

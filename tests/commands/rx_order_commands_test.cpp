@@ -132,5 +132,49 @@ TEST_F(RxOrderCommands, AnOrderIsAnsweredInItsWireForm) {
   EXPECT_EQ(answer_text("repeat_bill", args(cashier, R"("customer_id":")" + request + "\"")), "null");
 }
 
+TEST_F(RxOrderCommands, AnOrderWhoseBillWasCancelledIsBilledAgain) {
+  const json created = json::parse(create(cashier, R"({"source":"phone","customer_name":"Meena","customer_phone":"9847012345",)"
+                                                       R"("delivery":"pickup","lines":[{"medicine_id":")" +
+                                                       medicine_id + R"(","units":15}]})"));
+  ASSERT_TRUE(created.is_object()) << created.dump();
+  const std::string id = created["order"]["id"];
+  const std::string first_request = created["order"]["bill_request_id"];
+  ASSERT_TRUE(client.call("rx_add", {{"token", cashier}, {"request_id", first_request}, {"image_b64", "/9j/QkI="}}).ok);
+  const json ticked = client.call("pack_rx_line", {{"token", cashier}, {"line_id", created["lines"][0]["id"]},
+                                                   {"packed", true}}).value;
+  ASSERT_TRUE(client.call("move_rx", {{"token", cashier}, {"id", id}, {"version", ticked["order"]["version"]},
+                                      {"to", "ready"}, {"reason", ""}}).ok);
+  auto bill_order = [&]() {
+    const json start = client.call("rx_bill_start", {{"token", cashier}, {"id", id}}).value;
+    const json input = {{"request_id", start["bill_request_id"]},
+                        {"party", start["party"]},
+                        {"lines", {{{"medicine_id", medicine_id}, {"units", 15}}}},
+                        {"payments", {{{"mode", "cash"}, {"amount", 4500}}}}};
+    return client.call("post_bill", {{"token", cashier}, {"input", input}});
+  };
+  const auto first = bill_order();
+  ASSERT_TRUE(first.ok) << first.value.dump();
+  ASSERT_TRUE(client.call("cancel_bill", {{"token", owner}, {"id", first.value["sale"]["id"]},
+                                          {"version", first.value["sale"]["version"]}, {"reason", "Wrong price"}})
+                  .ok);
+
+  const json back = client.call("rx_detail", {{"token", cashier}, {"id", id}}).value["order"];
+  EXPECT_EQ(back["status"], "ready");
+  EXPECT_EQ(back["sale_id"], nullptr);
+  EXPECT_NE(back["bill_request_id"], first_request) << "the old request id names the cancelled bill";
+  EXPECT_EQ(back["photos"], 1) << "the photos follow the order";
+  EXPECT_EQ(client.call("rx_list", {{"token", cashier}, {"request_id", back["bill_request_id"]}}).value.size(), 1u);
+
+  const auto second = bill_order();
+  ASSERT_TRUE(second.ok) << second.value.dump();
+  EXPECT_EQ(second.value["sale"]["status"], "posted");
+  EXPECT_EQ(second.value["sale"]["bill_no"], "PH/" + fy + "/000002");
+  EXPECT_EQ(second.value["rx"].size(), 1u);
+  const json delivered = client.call("rx_detail", {{"token", cashier}, {"id", id}}).value["order"];
+  EXPECT_EQ(delivered["status"], "delivered");
+  EXPECT_EQ(delivered["sale_id"], second.value["sale"]["id"]);
+  EXPECT_EQ(delivered["bill_no"], "PH/" + fy + "/000002");
+}
+
 }  // namespace
 }  // namespace rv

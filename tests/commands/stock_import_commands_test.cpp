@@ -186,6 +186,24 @@ TEST_F(StockImportCommands, PlanCountsEachLine) {
   EXPECT_EQ(p["issues"], issues);
 }
 
+// The common export: a title line without commas, a blank line, then the table. The title
+// stays one cell, the header on line 3 splits and its columns are guessed.
+TEST_F(StockImportCommands, ATitleLineAboveTheTableDoesNotMakeItOneColumn) {
+  const std::string path = file("statement.csv",
+                                "STOCK STATEMENT AS ON 31-03-2025\n\n"
+                                "Name,Company,Pack,GST,Batch,Expiry,MRP,Qty,Barcode\n"
+                                "Dolo 650,Micro,10's,12,B1,08/30,35.00,2,\n");
+  const json seen = preview(path);
+  EXPECT_EQ(seen["header_line"], 3);
+  EXPECT_EQ(seen["headers"][0], "Name");
+  EXPECT_EQ(seen["headers"].size(), 9u) << seen.dump();
+  EXPECT_EQ(seen["data_rows"], 1);
+  auto reply = plan(settings(path));
+  ASSERT_TRUE(reply.ok) << reply.value.dump();
+  EXPECT_EQ(reply.value["new_medicines"], 1);
+  EXPECT_EQ(reply.value["units"], 20);
+}
+
 TEST_F(StockImportCommands, ABarcodeTwiceInTheFileIsTheLaterLinesError) {
   const std::string path = file("stock.csv",
                                 "Name,Company,Pack,GST,Batch,Expiry,MRP,Qty,Barcode\n"

@@ -2,7 +2,8 @@
 // with two bad lines is read, the batch column the program could not guess is matched by hand,
 // the plan shows the two lines, their list is saved as CSV (a cell that would run as a formula
 // made plain), the rest is imported, the medicines and their stock are there, and the import is
-// undone from the history. Every screen is kept as a screenshot.
+// undone from the history; a stock statement with a title line above its table is read in its
+// columns. Every screen is kept as a screenshot.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -17,6 +18,8 @@ const owner = { name: "Meera Menon", username: "meera", password: "counter-owner
 const folder = mkdtempSync(join(tmpdir(), "rivano-imports-"));
 const sheet = join(folder, "marg-stock.csv");
 const problems = join(folder, "problems.csv");
+// The usual export of a billing program: a title line without commas, a blank line, then the table.
+const statement = join(folder, "stock-statement.csv");
 
 // 50 lines: line 12 has no MRP, line 30 names a medicine like a formula and has a bad expiry.
 function writeSheet() {
@@ -28,6 +31,13 @@ function writeSheet() {
     rows.push(`"${name}",Acme Labs,10's,12,3004,B${i},${expiry},${mrp},${1 + (i % 5)}`);
   }
   writeFileSync(sheet, rows.join("\n"));
+  writeFileSync(statement, [
+    "STOCK STATEMENT AS ON 31-03-2025",
+    "",
+    "Item Name,Company,Pack,GST,HSN,Batch No,Expiry,MRP,Qty",
+    "Statement Tab 1,Acme Labs,10's,12,3004,S1,08/28,21.50,2",
+    "Statement Tab 2,Acme Labs,10's,12,3004,S2,08/28,22.50,3",
+  ].join("\r\n"));
 }
 
 describe("a stock sheet is imported and undone", () => {
@@ -168,6 +178,19 @@ describe("a stock sheet is imported and undone", () => {
     const page = await call("list_medicines", { query: { q: "Imported Tab", filter: "all", schedule: null, limit: 5, offset: 0 } });
     assert.equal(page.total, 0);
     await shot("undone");
+  });
+
+  step("a stock statement with a title line above its table is read in columns", "titled", async () => {
+    await driver.executeScript(`location.hash = "#/inventory/import"`);
+    await shown(driver, '[data-screen="inventory-import"]');
+    await answerNextFileDialog(driver, statement);
+    await click(driver, "#import-choose");
+    await shown(driver, "#import-check");
+    assert.equal(await prop(driver, "#import-header-line", "value"), "3");
+    assert.match(await textOf(driver, "main"), /2 lines below it/);
+    assert.match(await textOf(driver, '[data-column-field="name"]'), /e\.g\. Statement Tab 1 · Statement Tab 2/);
+    assert.equal(await countOf(driver, "#import-col-name option"), 10, "nine columns and “not in this file”");
+    await shot("titled-statement");
   });
 });
 

@@ -5,6 +5,7 @@
 // page and its stock is back; the drawer is counted ₹50 short (refused without a note, closed
 // with one), the backup offered after the close is taken, and the day is closed again. Each
 // close's slip goes through the print window into a PDF that holds the slip alone, on the roll.
+// A syrup sold only by the whole bottle comes back by the bottle.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
@@ -43,7 +44,7 @@ describe("returns, a cancelled bill and the day close", () => {
       return text === expected;
     }, 20_000).catch(() => assert.fail(`the inventory shows “${text}” of Dolo 650, not “${expected}”`));
   };
-  const sell = (units, payments, customerId = null) =>
+  const sell = (units, payments, customerId = null, medicine_id = medicineId) =>
     call("post_bill", {
       input: {
         request_id: randomUUID(),
@@ -52,7 +53,7 @@ describe("returns, a cancelled bill and the day close", () => {
           customer_state: "", patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "",
           prescriber_reg: "", rx_note: "",
         },
-        lines: [{ medicine_id: medicineId, units }],
+        lines: [{ medicine_id, units }],
         payments,
       },
     });
@@ -250,5 +251,38 @@ describe("returns, a cancelled bill and the day close", () => {
     await shots("dayclose-reclosed");
     await setWindowSize(driver, 1600, 1000);
     await shots("dayclose-reclosed-large");
+  });
+
+  step("a syrup sold only by the whole bottle comes back by the bottle", "whole-packs", async () => {
+    const syrup = await call("save_medicine", {
+      id: null,
+      input: medicineInput("Benadryl Syrup", { gst_rate_bp: 0, pack_unit: "bottle", pack_size: 150, loose_unit: "ml", sell_loose: false }),
+    });
+    await call("add_opening_stock", {
+      input: { medicine_id: syrup, batch_no: "BN1", expiry: "12/2099", mrp: 13500, cost: 9000, packs: 4, loose: 0 },
+    });
+    const bill = await sell(300, [{ mode: "cash", amount: 27000 }], null, syrup);
+    const oneMl = await invoke(driver, "quote_return", {
+      token,
+      input: { request_id: randomUUID(), sale_id: bill.sale.id, lines: [{ line: 0, units: 1, restock: true }], reason: "",
+        refund_mode: "cash", expected_total: null },
+    });
+    assert.equal(oneMl.error?.message, "Benadryl Syrup is sold in whole bottles of 150 — return whole bottles", JSON.stringify(oneMl));
+
+    await openBill(bill, "/return");
+    await shown(driver, "#return-dialog");
+    assert.match(await textOf(driver, '[data-return-line="0"]'), /2 bottles[\s\S]*bottle/);
+    assert.equal(await prop(driver, "#return-units-0", "max"), "2");
+    await fill(driver, "#return-units-0", "3");
+    assert.equal(await prop(driver, "#return-units-0", "aria-invalid"), "true", "more bottles than were sold");
+    await fill(driver, "#return-units-0", "1");
+    await shown(driver, "#return-quote");
+    await driver.wait(async () => (await textOf(driver, "#return-total")) === "₹135.00", 20_000, "one bottle is not ₹135.00");
+    await fill(driver, "#return-reason", "Not needed any more");
+    await shots("returns-whole-bottle");
+    await click(driver, "#return-save");
+    await toast(/Saved PHR\/\d{4}\/000004 · hand back ₹135\.00/);
+    await gone(driver, "#return-dialog");
+    assert.equal((await call("medicine_detail", { id: syrup })).medicine.stock_units, 450, "one bottle of 150 ml back on the shelf");
   });
 });

@@ -2,7 +2,8 @@
 // order form (the phone links the saved customer), a photo of the prescription attached, packed
 // by scanning each medicine (a medicine not on the order refused), marked ready, billed at the
 // counter (the order's photo is on the bill, the order becomes delivered) and seen in Delivered
-// on the board; then the customer's past bill repeated at the counter. Screenshots in the light
+// on the board; its bill cancelled, the order back on the ready shelf and billed again; then the
+// customer's past bill repeated at the counter. Screenshots in the light
 // and the dark theme.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
@@ -192,6 +193,51 @@ describe("prescription orders", () => {
     await keys(Key.ESCAPE);
     await gone(driver, "#rx-order");
     await shots("board-delivered");
+  });
+
+  step("the bill is cancelled, the order is back on the ready shelf and billed again", "rebill", async () => {
+    const firstBill = ids.billNo;
+    await click(driver, '[data-column="delivered"] [data-card]');
+    await click(driver, "#rx-open-bill");
+    await shown(driver, '[data-screen="bill"]');
+    await click(driver, "#bill-cancel");
+    await shown(driver, "#cancel-bill");
+    await keys("Wrong price charged", Key.ENTER);
+    await toastWith(`Cancelled ${firstBill}`);
+    await gone(driver, "#cancel-bill");
+
+    await openBoard();
+    const ready = '[data-column="ready"] [data-card]';
+    await shown(driver, ready);
+    assert.match(await textOf(driver, ready), new RegExp(`${ids.orderNo}[\\s\\S]*Asha Nair`));
+    await click(driver, ready);
+    await shown(driver, "#rx-order");
+    await click(driver, "#rx-bill");
+    await shown(driver, '[data-screen="counter"]');
+    await shown(driver, '[data-line="Benadryl Syrup"]');
+    await shown(driver, '#counter-rx [data-rx-photo="1"]');
+    await driver.wait(async () => !(await driver.executeScript(`return document.body.innerText.includes("checking…")`)), SLOW_MS);
+    assert.equal(await textOf(driver, "#counter-total"), "₹195.00");
+    await keys(Key.F10);
+    await toastWith("Saved ");
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
+    const { order } = await ok("rx_detail", { id: ids.order });
+    assert.equal(order.status, "delivered");
+    assert.notEqual(order.bill_no, firstBill, "a new bill, not the cancelled one");
+    ids.billNo = order.bill_no;
+    const bill = await ok("sale_detail", { id: order.sale_id });
+    assert.equal(bill.sale.status, "posted");
+    assert.equal(bill.rx.length, 1, "the order's photo went with the new bill");
+
+    await openBoard();
+    const card = '[data-column="delivered"] [data-card]';
+    await shown(driver, card);
+    assert.match(await textOf(driver, card), new RegExp(`${ids.orderNo}[\\s\\S]*₹195\\.00 billed`));
+    await click(driver, card);
+    await click(driver, "#rx-open-bill");
+    await driver.wait(async () => (await textOf(driver, '[data-screen="bill"] h1')).endsWith(ids.billNo), SLOW_MS,
+      "the order does not open its new bill");
+    await shots("rebilled");
   });
 
   step("the customer's past bill is repeated at the counter", "repeat", async () => {

@@ -6,6 +6,8 @@
 
 #include "app/customers/customer_store.hpp"
 #include "app/frame/locked_read.hpp"
+#include "app/frame/text_input.hpp"
+#include "domain/try.hpp"
 
 namespace rv::app {
 namespace {
@@ -38,6 +40,7 @@ KeptDues& kept_dues() {
 }  // namespace
 
 AppResult<CustomerPage> list_customers(AppState& app, const Actor&, const ListCustomersArgs& in) {
+  RV_TRY(check_search_text(in.query.q));
   std::optional<storage::KhataDues> known = kept_dues().get(app);
   auto page = read_locked(app, [&](storage::Db& db) { return query_customer_page(db, in.query, known); });
   if (page) kept_dues().put(app, known);
@@ -50,6 +53,7 @@ AppResult<Customer> get_customer(AppState& app, const Actor&, const GetCustomerA
 
 AppResult<std::vector<Customer>> search_customers(AppState& app, const Actor&,
                                                   const SearchCustomersArgs& in) {
+  RV_TRY(check_search_text(in.q));
   return read_locked(app, [&](storage::Db& db) { return search_counter_customers(db, in.q); });
 }
 

@@ -113,6 +113,10 @@ TEST(ChooseSeparator, Table) {
       {"\n  \n\t\na;b\n", ';'},     // blank lines do not count
       {"\"a,b,c\";d\n", ','},       // quoted parts count too
       {"a;b\rc,d,e,f\r", ';'},      // a lone CR ends the first line
+      // A title line without any of the four, then the table: the table's line decides.
+      {"STOCK STATEMENT AS ON 31-03-2025\n\nItem,Qty,MRP\n", ','},
+      {"ABC PHARMA\r\nStock list\r\nItem\tQty\r\n", '\t'},
+      {"Dolo 650\nCrocin 500\n", '|'},
   };
   for (const auto& c : cases) EXPECT_EQ(choose_separator(c.text), c.want) << c.text;
 }
@@ -139,9 +143,17 @@ TEST(ReadTextRows, RecordsAndTheirLines) {
   EXPECT_EQ(rows[2].cells, (std::vector<std::string>{"ef", "g"}));
 
   // A single column without any separator: each line one cell.
-  rows = text_rows("Dolo 650\nCrocin, 500\n");
+  rows = text_rows("Dolo 650\nCrocin 500 mg\n");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].cells, (std::vector<std::string>{"Crocin, 500"}));
+  EXPECT_EQ(rows[1].cells, (std::vector<std::string>{"Crocin 500 mg"}));
+
+  // A title line above the table stays one cell; the header and rows split.
+  rows = text_rows("STOCK STATEMENT AS ON 31-03-2025\n\nItem,Qty\nDolo 650,10\n");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].cells, (std::vector<std::string>{"STOCK STATEMENT AS ON 31-03-2025"}));
+  EXPECT_EQ(rows[1].line, 3u);
+  EXPECT_EQ(rows[1].cells, (std::vector<std::string>{"Item", "Qty"}));
+  EXPECT_EQ(rows[2].cells, (std::vector<std::string>{"Dolo 650", "10"}));
 }
 
 TEST(ReadTextRows, ALoneCarriageReturnEndsALine) {

@@ -18,12 +18,14 @@ AppError too_many_rows_error();    // "That file has more than 20000 rows. …"
 AppError unreadable_workbook_error();  // "That spreadsheet couldn't be read. …"
 
 // Text: a UTF-8 byte-order mark dropped; not UTF-8 is read as ISO-8859-1; the separator (",",
-// ";", tab or "|") chosen from the first line that is not blank; quoted fields may hold
-// separators, line breaks and doubled quotes. A line ends at LF, CR LF or a lone CR.
+// ";", tab or "|") chosen from the first non-blank line that holds one of them (among the
+// first 30 non-blank lines; none: "|"); quoted fields may hold separators, line breaks and
+// doubled quotes. A line ends at LF, CR LF or a lone CR.
 // "Line {}: {}" for a quoted field that never closes (numbered among the records).
 AppResult<std::vector<SheetRow>> read_text_rows(std::string_view bytes);
 
-// The separator the text path picks from the first non-blank line of decoded text.
+// The separator the text path picks from the first non-blank line of decoded text that holds
+// any of the four, so a title line above the table does not decide it.
 char choose_separator(std::string_view text);
 
 // A workbook of any of the four formats, told from its content.

@@ -122,30 +122,49 @@ class RecordReader {
 
 }  // namespace
 
+namespace {
+
+struct SeparatorCounts {
+  std::size_t commas = 0, semicolons = 0, tabs = 0, bars = 0;
+  bool any() const { return commas + semicolons + tabs + bars > 0; }
+};
+
+SeparatorCounts count_separators(std::string_view line) {
+  SeparatorCounts n;
+  for (const char c : line) {
+    n.commas += c == ',';
+    n.semicolons += c == ';';
+    n.tabs += c == '\t';
+    n.bars += c == '|';
+  }
+  return n;
+}
+
+// As far down as the header may be found: a title line or two above the table ("STOCK
+// STATEMENT AS ON …") holds no separator and must not make the table one column.
+constexpr std::size_t kSeparatorSearchLines = 30;
+
+}  // namespace
+
 char choose_separator(std::string_view text) {
-  std::string_view first;
-  for (std::size_t pos = 0; pos < text.size();) {
+  SeparatorCounts n;
+  std::size_t looked_at = 0;
+  for (std::size_t pos = 0; pos < text.size() && looked_at < kSeparatorSearchLines;) {
     std::size_t end = pos;
     while (end < text.size() && !line_break_at(text, end)) ++end;
     const std::string_view line = text.substr(pos, end - pos);
     if (!is_blank(line)) {
-      first = line;
-      break;
+      ++looked_at;
+      n = count_separators(line);
+      if (n.any()) break;
     }
     pos = end + line_break_at(text, end);
   }
-  std::size_t commas = 0, semicolons = 0, tabs = 0, bars = 0;
-  for (const char c : first) {
-    commas += c == ',';
-    semicolons += c == ';';
-    tabs += c == '\t';
-    bars += c == '|';
-  }
   // Each later candidate wins a tie, so a line with none of the four gives "|".
-  char pick = commas > semicolons ? ',' : ';';
-  std::size_t count = pick == ',' ? commas : semicolons;
-  if (!(count > tabs)) pick = '\t', count = tabs;
-  if (!(count > bars)) pick = '|';
+  char pick = n.commas > n.semicolons ? ',' : ';';
+  std::size_t count = pick == ',' ? n.commas : n.semicolons;
+  if (!(count > n.tabs)) pick = '\t', count = n.tabs;
+  if (!(count > n.bars)) pick = '|';
   return pick;
 }
 

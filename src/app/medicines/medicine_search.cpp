@@ -1,6 +1,7 @@
 #include "app/medicines/medicine_search.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -152,7 +153,9 @@ storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const Exp
                                                       const MedicineQuery& query) {
   SearchSql s = build_search(window, query);
   const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMaxPage);
-  const std::int64_t offset = std::max<std::int64_t>(query.offset, 0);
+  // Past the last possible row nothing changes; the bound keeps offset + limit in range.
+  const std::int64_t offset =
+      std::clamp<std::int64_t>(query.offset, 0, std::numeric_limits<std::int64_t>::max() - kMaxPage);
   MedicinePage page;
   std::vector<std::int64_t> rowids;
   if (s.text) {

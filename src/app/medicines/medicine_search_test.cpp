@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include <fmt/format.h>
@@ -134,6 +135,18 @@ TEST_F(MedicineSearchTest, PagesFollowTheWholeOrderAcrossItsGroups) {
       for (const auto& m : page.rows) paged.push_back(m.name);
     }
     EXPECT_EQ(paged, whole) << "pages of " << size;
+  }
+}
+
+TEST_F(MedicineSearchTest, TheLargestOffsetAnswersAnEmptyPageWithTheTotal) {
+  batch(medicine("Amlo 5"), "A", "2030-01-31", 1);
+  medicine("Amlo 10");
+  constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
+  for (const auto& [q, filter] : {std::pair{"amlo", StockFilter::All}, std::pair{"", StockFilter::All},
+                                  std::pair{"", StockFilter::Out}}) {
+    MedicinePage page = search(q, filter, 500, kLast);
+    EXPECT_TRUE(page.rows.empty()) << q;
+    EXPECT_EQ(page.total, filter == StockFilter::Out ? 1 : 2) << q;
   }
 }
 

@@ -11,20 +11,28 @@
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
+#include "storage/sales/prescription_photos.hpp"
 #include "storage/sales/sale_return_store.hpp"
 #include "storage/sales/sale_store.hpp"
 
 namespace rv::app {
 namespace {
 
-// The live order billed through the bill goes back to the ready shelf, whatever its state.
+// The live order billed through the bill goes back to the ready shelf, whatever its state,
+// under a fresh bill request id (its photos with it): the old id names the cancelled bill, and
+// billing the order again must make a new one.
 storage::StorageResult<void> unlink_rx_order(storage::Db& db, const Actor& actor, const storage::RowId& sale_id,
                                              std::int64_t now) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id FROM rx_orders WHERE sale_id = ?1 AND deleted_at IS NULL", sale_id.text()));
+  RV_ASSIGN(auto row, db.query_row("SELECT id, bill_request_id FROM rx_orders WHERE sale_id = ?1 AND deleted_at IS NULL",
+                                   sale_id.text()));
   if (!row) return {};
   RV_ASSIGN(storage::RowId order_id, storage::column_row_id(*row, 0));
+  RV_ASSIGN(storage::RowId old_request, storage::column_row_id(*row, 1));
   row.reset();
-  return set_rx_status(db, actor, order_id, std::nullopt, RxStatus::Ready, now, {{"sale_id", storage::SqlValue()}});
+  const storage::RowId new_request = storage::new_row_id();
+  RV_TRY(storage::move_rx_images(db, actor.identity, old_request, new_request));
+  return set_rx_status(db, actor, order_id, std::nullopt, RxStatus::Ready, now,
+                       {{"sale_id", storage::SqlValue()}, {"bill_request_id", new_request}});
 }
 
 }  // namespace

@@ -116,7 +116,15 @@ AppResult<SaleDetail> post_bill(AppState& app, const Actor& actor, const BillArg
   auto posted = [&]() -> AppResult<SaleDetail> {
     auto earlier = storage::find_sale_by_request(*db, input.request_id);
     if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
-    if (*earlier) return load_sale_detail(*db, actor, **earlier, today);
+    if (*earlier) {
+      // A repeated save answers the bill it made; a cancelled bill is no answer to a save.
+      auto bill = storage::get_sale(*db, **earlier);
+      if (!bill) return std::unexpected(map_storage_error(bill.error()));
+      if (bill->status == domain::DocStatus::Cancelled) {
+        return std::unexpected(validation_error("This bill was cancelled. Start a new bill."));
+      }
+      return load_sale_detail(*db, actor, **earlier, today);
+    }
 
     RV_ASSIGN(BillQuote quote, build_bill_quote(actor, *db, input, settings, today));
     if (!quote.missing_settings.empty()) {

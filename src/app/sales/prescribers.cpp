@@ -58,6 +58,7 @@ AppResult<storage::Prescriber> create_prescriber(AppState& app, const Actor& act
 
 AppResult<std::vector<storage::Prescriber>> search_prescribers(AppState& app, const Actor&,
                                                                const SearchPrescribersArgs& in) {
+  RV_TRY(check_search_text(in.q));
   return read_locked(app, [&](storage::Db& db) { return storage::find_prescribers(db, in.q); });
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/mapped.hpp"
+#include "app/sales/whole_pack_returns.hpp"
 #include "app/wire/result_fields.hpp"
 #include "domain/bill_rules.hpp"
 #include "domain/dates.hpp"
@@ -21,13 +22,20 @@ namespace {
 // count as the same month.
 std::string_view month_of(std::string_view date) { return date.size() < 7 ? std::string_view{} : date.substr(0, 7); }
 
-AppResult<storage::SaleReturnLine> returned_line(const storage::SaleLine& bill_line, const ReturnLineInput& in) {
+AppResult<storage::SaleReturnLine> returned_line(const storage::SaleLine& bill_line, const ReturnLineInput& in,
+                                                 bool whole_packs) {
   const std::int64_t left = bill_line.units - bill_line.returned_units;
   if (in.units < 0 || in.units > left) {
     return std::unexpected(validation_error(fmt::format(
         "{}: only {} can come back", bill_line.name,
         domain::quantity_text(std::max<std::int64_t>(left, 0), bill_line.pack_size, bill_line.pack_unit,
                               bill_line.loose_unit))));
+  }
+  // All that is left may always come back, even a remainder an earlier loose return left.
+  if (whole_packs && in.units % bill_line.pack_size != 0 && in.units != left) {
+    const std::string unit = bill_line.pack_unit.empty() ? "pack" : bill_line.pack_unit;
+    return std::unexpected(validation_error(fmt::format("{} is sold in whole {}s of {} — return whole {}s",
+                                                        bill_line.name, unit, bill_line.pack_size, unit)));
   }
   auto calc = domain::prorate_return_line(bill_line.calc, bill_line.units, bill_line.returned_units, in.units);
   if (!calc) return std::unexpected(domain_error_bare(calc.error()));
@@ -44,6 +52,7 @@ AppResult<ReturnQuote> build_return_quote(storage::Db& db, const ReturnInput& in
   if (bill.status == domain::DocStatus::Cancelled) return std::unexpected(validation_error("This bill was cancelled"));
   RV_ASSIGN(auto bill_lines, read_or_map(storage::list_sale_lines(db, bill.id)));
   RV_ASSIGN(auto earlier, read_or_map(storage::list_bill_returns(db, bill.id)));
+  RV_ASSIGN(const auto whole, read_or_map(whole_pack_lines(db, bill.id, bill_lines)));
 
   ReturnQuote q;
   std::set<std::uint32_t> seen;
@@ -51,7 +60,7 @@ AppResult<ReturnQuote> build_return_quote(storage::Db& db, const ReturnInput& in
     if (in.units == 0) continue;
     if (!seen.insert(in.line).second) return std::unexpected(validation_error("A bill line is listed twice"));
     if (in.line >= bill_lines.size()) return std::unexpected(validation_error("That line is not on this bill"));
-    RV_ASSIGN(auto line, returned_line(bill_lines[in.line], in));
+    RV_ASSIGN(auto line, returned_line(bill_lines[in.line], in, std::binary_search(whole.begin(), whole.end(), in.line)));
     q.lines.push_back(std::move(line));
   }
 

@@ -88,6 +88,49 @@ TEST_F(ReturnsTest, QuoteRefusals) {
   EXPECT_EQ(refusal(quote(ret(storage::new_row_id(), {{0, 1, true}}))), "bill not found");
 }
 
+// A 150 ml syrup sold only as a whole bottle comes back in bottles: 1 ml back is refused, 150
+// is one bottle. Dolo, sold loose, still comes back by the tablet, and so does a line sold
+// loose before its medicine was switched to whole packs.
+TEST_F(ReturnsTest, AMedicineSoldWholeOnlyComesBackInWholePacks) {
+  storage::MedicineFields f = fields("Cough syrup", "Micro Labs", 150);
+  f.pack_unit = "bottle";
+  f.loose_unit = "ml";
+  f.sell_loose = false;
+  const storage::RowId syrup = medicine(f);
+  batch(syrup, "S1", date_in_days(200), 600, 13500);
+  auto posted = post(bill({line(syrup, 300), line(dolo_, 23)}, {cash(27000 + 23000)}), cashier_);
+  ASSERT_TRUE(posted) << refusal(posted);
+  EXPECT_EQ(posted->whole_pack_lines, (std::vector<std::uint32_t>{0}));
+
+  struct Case {
+    std::int64_t units;
+    std::string outcome;
+  } cases[] = {
+      {1, "Cough syrup is sold in whole bottles of 150 — return whole bottles"},
+      {151, "Cough syrup is sold in whole bottles of 150 — return whole bottles"},
+      {150, "13500"},
+      {300, "27000"},
+  };
+  for (const Case& c : cases) {
+    auto q = quote(ret(posted->sale.id, {{0, c.units, true}}));
+    EXPECT_EQ(q ? std::to_string(q->totals.total) : q.error().message, c.outcome) << c.units;
+  }
+  auto loose = quote(ret(posted->sale.id, {{1, 3, true}}));
+  ASSERT_TRUE(loose) << refusal(loose);
+  EXPECT_EQ(loose->totals.total, 3000);
+
+  {
+    auto db = lock_db(app());
+    ASSERT_TRUE(storage::update_row(**db, "medicines", app().identity, dolo_, std::nullopt, {{"sell_loose", 0}}));
+  }
+  auto sold_loose = quote(ret(posted->sale.id, {{1, 3, true}}));
+  EXPECT_TRUE(sold_loose) << "23 tablets went out loose; " << refusal(sold_loose);
+  auto db = lock_db(app());
+  auto detail = load_sale_detail(**db, admin_, posted->sale.id, today());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->whole_pack_lines, (std::vector<std::uint32_t>{0}));
+}
+
 TEST_F(ReturnsTest, LastReturnTakesUpTheBillsRoundOffAndNamesAFullyReturnedLine) {
   const auto odd = tablets("Odd", domain::Schedule::None, true, 1200);
   batch(odd, "O1", date_in_days(200), 100, 10050);  // ₹10.05 a tablet

@@ -5,6 +5,7 @@
 #include "app/sales/bill_cancellation.hpp"
 #include "app/sales/prescription_photo_wire.hpp"
 #include "app/sales/sale_return_wire.hpp"
+#include "app/sales/whole_pack_returns.hpp"
 #include "app/sales/sale_wire.hpp"
 #include "app/wire/result_fields.hpp"
 #include "domain/bill_rules.hpp"
@@ -41,6 +42,7 @@ AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, cons
     RV_ASSIGN(d.request_id, read_request_id(db, id));
     RV_ASSIGN(d.rx, storage::list_rx_images(db, d.request_id));
     RV_ASSIGN(d.lines, storage::list_sale_lines(db, id));
+    RV_ASSIGN(d.whole_pack_lines, whole_pack_lines(db, id, d.lines));
     RV_ASSIGN(d.payments, storage::list_sale_payments(db, id));
     if (d.sale.party.customer_id) {
       RV_ASSIGN(d.customer_balance, get_khata_balance(db, *d.sale.party.customer_id));
@@ -73,6 +75,7 @@ void serialize_sale_detail(std::string& out, const SaleDetail& d) {
   o.field("request_id", d.request_id);
   wire::write_result(o.key("rx"), d.rx);
   o.field("cancel_blocked", d.cancel_blocked);
+  o.field("whole_pack_lines", d.whole_pack_lines);
   o.close();
 }
 

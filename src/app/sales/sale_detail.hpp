@@ -2,6 +2,7 @@
 // One bill as the bill page, its print, the answer of post_bill and of a cancellation show
 // it: the bill, its lines and payments, its returns and prescription photos, the customer's
 // khata balance now and why it could not be cancelled today.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct SaleDetail {
   storage::RowId request_id;
   std::vector<storage::RxImage> rx;     // photos under request_id, oldest first
   std::optional<std::string> cancel_blocked;  // none: it could be cancelled today
+  std::vector<std::uint32_t> whole_pack_lines;  // positions of lines that come back in whole packs
 };
 
 struct SaleIdArgs {
@@ -42,7 +44,8 @@ AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, cons
 // The body of sale_detail (the guard, the sales view, is the caller's).
 AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleIdArgs& in);
 
-// sale, lines, payments, title, customer_balance, returns, request_id, rx, cancel_blocked.
+// sale, lines, payments, title, customer_balance, returns, request_id, rx, cancel_blocked,
+// whole_pack_lines.
 void serialize_sale_detail(std::string& out, const SaleDetail& detail);
 inline void write_value(std::string& out, const SaleDetail& detail) { serialize_sale_detail(out, detail); }
 

@@ -1,12 +1,10 @@
 #include "desktop/frame/command_handler.hpp"
 
-#include "app/wire/reasons.hpp"
+#include "app/wire/json_text.hpp"
 
 #include <fmt/core.h>
 
-#include <set>
 #include <string>
-#include <vector>
 
 namespace rv::desktop {
 
@@ -30,35 +28,14 @@ Args::Args(std::string_view command, std::string_view args_json) : command_(comm
     object_ = nlohmann::json::object();
     return;
   }
-  // The keys of each open object and those it repeats. The parsed value keeps only the last
-  // of a repeated key, so a nested object notes its repeats for the record that reads it;
-  // the argument object's own repeats are not refused (the last one counts).
-  struct OpenObject {
-    std::set<std::string, std::less<>> keys;
-    std::vector<std::string> repeated;
-  };
-  std::vector<OpenObject> open_objects;
-  auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    if (event == Event::object_start) open_objects.emplace_back();
-    if (event == Event::key && open_objects.size() > 1) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (!open_objects.back().keys.insert(key).second) open_objects.back().repeated.push_back(key);
-    }
-    if (event == Event::object_end && !open_objects.empty()) {
-      if (!open_objects.back().repeated.empty()) {
-        parsed[std::string(app::wire::kRepeatedKeysMember)] = std::move(open_objects.back().repeated);
-      }
-      open_objects.pop_back();
-    }
-    return true;
-  };
-  try {
-    object_ = nlohmann::json::parse(args_json, watch);
-  } catch (const nlohmann::json::exception& e) {
-    unreadable_ = e.what();
+  // A nested object notes its repeated keys for the record that reads it; the argument
+  // object's own repeats are not refused (the last one counts).
+  auto parsed = app::wire::parse_json_text(args_json, {.note_repeated_keys = true});
+  if (!parsed) {
+    unreadable_ = std::move(parsed.error().what);
     return;
   }
+  object_ = std::move(*parsed);
   if (object_.is_null()) {
     object_ = nlohmann::json::object();
   } else if (!object_.is_object()) {

@@ -3,35 +3,25 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/wire/json_text.hpp"
+
 namespace rv::desktop {
 namespace {
 
 // Arguments may nest as deep as the readers of records go (127 levels, the 128th refused),
 // plus the message around them. Writing the arguments out again recurses once per level on
 // the main thread, so a deeper message would overflow its stack.
-constexpr int kMaxMessageDepth = 128;
-
-struct TooDeep {};
+constexpr std::size_t kMaxMessageDepth = 128;
 
 }  // namespace
 
 std::expected<CommandMessage, std::string> parse_command_message(std::string_view json) {
-  nlohmann::json message;
-  try {
-    message = nlohmann::json::parse(
-        json, [](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-          if ((event == nlohmann::json::parse_event_t::object_start ||
-               event == nlohmann::json::parse_event_t::array_start) &&
-              depth >= kMaxMessageDepth) {
-            throw TooDeep{};
-          }
-          return true;
-        });
-  } catch (const TooDeep&) {
-    return std::unexpected(std::string{"invalid args: recursion limit exceeded"});
-  } catch (const nlohmann::json::exception&) {
-    return std::unexpected(std::string{"the command message is not JSON"});
+  auto parsed = app::wire::parse_json_text(json, {.max_depth = kMaxMessageDepth});
+  if (!parsed) {
+    return std::unexpected(std::string{parsed.error().too_deep ? "invalid args: recursion limit exceeded"
+                                                               : "the command message is not JSON"});
   }
+  const nlohmann::json& message = *parsed;
   if (!message.is_object()) {
     return std::unexpected(std::string{"the command message must be an object {cmd, args}"});
   }

@@ -37,6 +37,15 @@ StorageResult<std::vector<RxImage>> list_rx_images(Db& db, const RowId& request_
   return collect_rows(stmt, map_rx_image_row);
 }
 
+StorageResult<void> move_rx_images(Db& db, const InstallIdentity& identity, const RowId& from,
+                                   const RowId& to) {
+  RV_ASSIGN(const std::vector<RxImage> images, list_rx_images(db, from));
+  for (const RxImage& image : images) {
+    RV_TRY(update_row(db, kRxImagesTable, identity, image.id, std::nullopt, {{"request_id", to}}));
+  }
+  return {};
+}
+
 StorageResult<StoredRxImage> read_rx_image(Db& db, const RowId& id) {
   RV_ASSIGN(auto row, db.query_row("SELECT request_id, mime, bytes FROM rx_images "
                                    "WHERE id = ?1 AND deleted_at IS NULL",

@@ -46,6 +46,12 @@ StorageResult<std::vector<RxImage>> list_rx_images(Db& db, const RowId& request_
 // One photo with its bytes; NotFound "prescription photo" when no live row has the id.
 StorageResult<StoredRxImage> read_rx_image(Db& db, const RowId& id);
 
+// Files the request's live photos under another request id (each an update with its
+// change-log entry): a prescription order whose bill was cancelled takes its photos along to
+// the request id of its next bill.
+StorageResult<void> move_rx_images(Db& db, const InstallIdentity& identity, const RowId& from,
+                                   const RowId& to);
+
 // Deletes the photo; the number deleted (0 or 1). Whether it may go is the caller's decision.
 StorageResult<int> delete_rx_image(Db& db, const RowId& id);
 

@@ -203,6 +203,14 @@ StorageResult<std::vector<SaleLine>> list_sale_lines(Db& db, const RowId& sale_i
   return collect_rows(stmt, map_line_row);
 }
 
+StorageResult<std::vector<RowId>> list_unloose_sale_medicines(Db& db, const RowId& sale_id) {
+  RV_ASSIGN(Stmt stmt, db.prepare("SELECT DISTINCT l.medicine_id FROM sale_lines l "
+                                  "JOIN medicines m ON m.id = l.medicine_id "
+                                  "WHERE l.sale_id = ?1 AND l.deleted_at IS NULL AND m.sell_loose = 0"));
+  stmt.bind_all(sale_id.text());
+  return collect_rows(stmt, [](const Stmt& row) { return column_row_id(row, 0); });
+}
+
 StorageResult<std::vector<SalePayment>> list_sale_payments(Db& db, const RowId& sale_id) {
   RV_ASSIGN(Stmt stmt, db.prepare("SELECT mode, amount, reference FROM sale_payments "
                                   "WHERE sale_id = ?1 AND deleted_at IS NULL "

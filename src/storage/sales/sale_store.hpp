@@ -57,6 +57,9 @@ StorageResult<std::optional<RowId>> find_sale_by_request(Db& db, const RowId& re
 // conversion error.
 StorageResult<std::vector<SaleLine>> list_sale_lines(Db& db, const RowId& sale_id);
 
+// The medicines on the bill's live lines that are not sold loose now, each once.
+StorageResult<std::vector<RowId>> list_unloose_sale_medicines(Db& db, const RowId& sale_id);
+
 // The bill's live payments in the order they were written.
 StorageResult<std::vector<SalePayment>> list_sale_payments(Db& db, const RowId& sale_id);
 

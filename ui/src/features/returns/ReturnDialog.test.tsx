@@ -73,4 +73,19 @@ describe("the return dialog", () => {
     expect(first!.expected_total).toBe(900);
     expect(second!.request_id).toBe(first!.request_id);
   });
+  it("counts a medicine sold in whole packs only in its packs", async () => {
+    const syrup: ReturnableBill = {
+      sale: bill.sale,
+      lines: [{ name: "Cough syrup", batch_no: "S1", expiry: "2099-12-31", units: 300, returned_units: 0, pack_size: 150, pack_unit: "bottle", loose_unit: "ml" }],
+      whole_pack_lines: [0],
+    };
+    renderScreen(<ReturnDialog bill={syrup} open onClose={() => {}} />);
+    expect(screen.getByLabelText("Bottles of Cough syrup coming back")).toBe(byId("return-units-0"));
+    expect(byId("return-units-0").max).toBe("2");
+    type("return-units-0", "3");
+    expect(byId("return-units-0").getAttribute("aria-invalid")).toBe("true");
+    type("return-units-0", "1");
+    await waitFor(() => expect(called("quote_return").length).toBeGreaterThan(0));
+    expect((called("quote_return").at(-1)!.input as ReturnInput).lines).toEqual([{ line: 0, units: 150, restock: true }]);
+  });
 });

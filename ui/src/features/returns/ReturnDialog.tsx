@@ -1,11 +1,11 @@
 import { useEffect, useMemo, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError, type AppError } from "../../lib/api";
-import { formatExpiry, formatMoney, formatQty, todayIst } from "../../lib/formats";
+import { formatExpiry, formatMoney, formatQty, plural, todayIst } from "../../lib/formats";
 import { Button, cx, Dialog, ErrorBox, ReasonChips, Segmented, TextInput, useToast } from "../../lib/kit";
 import { useSession } from "../session/SessionContext";
 import { postReturn, quoteKey, quoteReturn, returnPrint, type RefundMode, type ReturnableBill, type ReturnInput } from "./calls";
-import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines, type Entry } from "./returnForm";
+import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines, stepOf, type Entry } from "./returnForm";
 import { printReturnNote } from "./ReturnNote";
 
 const MODES = [
@@ -42,7 +42,8 @@ export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; op
     setSaveError(null);
   }, [open]);
 
-  const { lines, invalid } = useMemo(() => returnLines(bill.lines, entries), [bill.lines, entries]);
+  const wholePackLines = bill.whole_pack_lines;
+  const { lines, invalid } = useMemo(() => returnLines(bill.lines, entries, wholePackLines), [bill.lines, entries, wholePackLines]);
   const linesJson = JSON.stringify(lines);
   const input = (expected: number | null): ReturnInput => ({
     request_id: requestId,
@@ -118,7 +119,10 @@ export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; op
             <tbody>
               {returnable.map(({ line, position }) => {
                 const e = entry(position);
-                const bad = entryState(e.units, leftOf(line)) === "invalid";
+                const step = stepOf(line, wholePackLines?.includes(position) ?? false);
+                const most = leftOf(line) / step;
+                const bad = entryState(e.units, most) === "invalid";
+                const packWord = plural(2, line.pack_unit || "pack");
                 return (
                   <tr key={position} className="border-t border-slate-100" data-return-line={position}>
                     <td className="py-2 font-medium text-slate-900">{line.name}</td>
@@ -132,16 +136,22 @@ export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; op
                           id={`return-units-${position}`}
                           type="number"
                           min={0}
-                          max={leftOf(line)}
+                          max={most}
                           step={1}
                           placeholder="0"
-                          aria-label={`Units of ${line.name} coming back`}
+                          aria-label={
+                            step > 1 ? `${packWord.charAt(0).toUpperCase()}${packWord.slice(1)} of ${line.name} coming back` : `Units of ${line.name} coming back`
+                          }
                           aria-invalid={bad || undefined}
                           className={cx("w-24", bad && "border-red-500")}
                           value={e.units}
                           onChange={(ev) => setEntry(position, { units: ev.target.value })}
                         />
-                        {line.pack_size > 1 && <span className="text-xs text-slate-500">{line.loose_unit || "units"}</span>}
+                        {step > 1 ? (
+                          <span className="text-xs text-slate-500">{line.pack_unit || "packs"}</span>
+                        ) : (
+                          line.pack_size > 1 && <span className="text-xs text-slate-500">{line.loose_unit || "units"}</span>
+                        )}
                       </span>
                     </td>
                     <td className="py-2">
@@ -164,7 +174,7 @@ export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; op
             type="button"
             id="return-everything"
             className="self-start text-sm font-medium text-brand-700 hover:underline"
-            onClick={() => setEntries(everythingLeft(bill.lines, today))}
+            onClick={() => setEntries(everythingLeft(bill.lines, today, wholePackLines))}
           >
             Everything left on the bill
           </button>

@@ -7,6 +7,8 @@ export type RefundMode = "cash" | "upi" | "card";
 export interface ReturnableBill {
   sale: { id: string; bill_no: string; status: string };
   lines: ReturnableLine[];
+  /** Positions of the lines whose medicine is sold in whole packs only: they come back in packs. */
+  whole_pack_lines?: number[];
 }
 
 export interface ReturnableLine {

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { ReturnableLine } from "./calls";
-import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines } from "./returnForm";
+import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines, stepOf } from "./returnForm";
 
 const line = (over: Partial<ReturnableLine> = {}): ReturnableLine => ({
   name: "Dolo 650",
@@ -51,5 +51,21 @@ describe("the return entries", () => {
     expect(restocksByDefault(line({ expiry: "2026-02-01" }), "2026-02-01")).toBe(true);
     const lines = [line({ returned_units: 20 }), line({ expiry: "2020-01-31" })];
     expect(everythingLeft(lines, "2026-02-01")).toEqual({ 1: { units: "15", restock: false } });
+  });
+  test("a line sold in whole packs only is counted in packs and sent as their units", () => {
+    const syrup = line({ name: "Cough syrup", units: 300, returned_units: 0, pack_size: 150, pack_unit: "bottle", loose_unit: "ml" });
+    const lines = [syrup, line()];
+    expect(stepOf(syrup, true)).toBe(150);
+    expect(stepOf(syrup, false)).toBe(1);
+    expect(stepOf(line({ units: 20, returned_units: 5 }), true)).toBe(1);
+    expect(returnLines(lines, { 0: { units: "1", restock: true }, 1: { units: "1", restock: true } }, [0])).toEqual({
+      lines: [
+        { line: 0, units: 150, restock: true },
+        { line: 1, units: 1, restock: true },
+      ],
+      invalid: false,
+    });
+    expect(returnLines(lines, { 0: { units: "3", restock: true } }, [0]).invalid).toBe(true);
+    expect(everythingLeft(lines, "2026-02-01", [0])[0]).toEqual({ units: "2", restock: true });
   });
 });

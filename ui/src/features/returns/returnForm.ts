@@ -1,6 +1,7 @@
 // The return dialog's entries: what is left to return on each bill line, which typed entries
 // are sound, and the lines sent to the core. Only whole numbers from 1 to what is left are
-// sent; anything else keeps the dialog from saving.
+// sent; anything else keeps the dialog from saving. A line of a medicine sold in whole packs
+// only is counted in packs (1 bottle, not 1 ml) and sent as the units those packs hold.
 import type { ReturnableLine, ReturnLineInput } from "./calls";
 
 export interface Entry {
@@ -9,6 +10,13 @@ export interface Entry {
 }
 
 export const leftOf = (line: ReturnableLine) => line.units - line.returned_units;
+
+/**
+ * Units in one counted step of the line: its pack size for a whole-pack line, else 1. A
+ * remainder an earlier loose return left is counted loose, as the core takes it.
+ */
+export const stepOf = (line: ReturnableLine, wholePacks: boolean) =>
+  wholePacks && line.pack_size > 1 && leftOf(line) % line.pack_size === 0 ? line.pack_size : 1;
 
 /** Expired goods do not go back on the shelf unless the user says so. */
 export const restocksByDefault = (line: ReturnableLine, today: string) => !(line.expiry && line.expiry < today);
@@ -25,24 +33,30 @@ export function entryState(text: string, left: number): EntryState {
 }
 
 /** The lines to quote, in bill order, and whether any entry is unsound. */
-export function returnLines(lines: readonly ReturnableLine[], entries: Record<number, Entry>): { lines: ReturnLineInput[]; invalid: boolean } {
+export function returnLines(
+  lines: readonly ReturnableLine[],
+  entries: Record<number, Entry>,
+  wholePackLines: readonly number[] = [],
+): { lines: ReturnLineInput[]; invalid: boolean } {
   const out: ReturnLineInput[] = [];
   let invalid = false;
   lines.forEach((line, position) => {
     const entry = entries[position];
     if (!entry) return;
-    const state = entryState(entry.units, leftOf(line));
+    const step = stepOf(line, wholePackLines.includes(position));
+    const state = entryState(entry.units, leftOf(line) / step);
     if (state === "invalid") invalid = true;
-    if (state === "ok") out.push({ line: position, units: Number(entry.units.trim()), restock: entry.restock });
+    if (state === "ok") out.push({ line: position, units: Number(entry.units.trim()) * step, restock: entry.restock });
   });
   return { lines: out, invalid };
 }
 
 /** Every returnable line filled with all that is left and its starting shelf flag. */
-export function everythingLeft(lines: readonly ReturnableLine[], today: string): Record<number, Entry> {
+export function everythingLeft(lines: readonly ReturnableLine[], today: string, wholePackLines: readonly number[] = []): Record<number, Entry> {
   const out: Record<number, Entry> = {};
   lines.forEach((line, position) => {
-    if (leftOf(line) > 0) out[position] = { units: String(leftOf(line)), restock: restocksByDefault(line, today) };
+    const step = stepOf(line, wholePackLines.includes(position));
+    if (leftOf(line) > 0) out[position] = { units: String(leftOf(line) / step), restock: restocksByDefault(line, today) };
   });
   return out;
 }

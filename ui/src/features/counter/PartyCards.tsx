@@ -57,6 +57,7 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
     } else choose(row);
   };
   const choose = (c: Customer) => {
+    window.clearTimeout(timer.current);
     setBill((b) => ({
       ...b,
       party: {
@@ -88,21 +89,33 @@ export function CustomerCard({ bill, setBill, inputRef }: { bill: CounterBill; s
     }
     nav.onKeyDown(e);
   };
+  // The typed name or phone is the walk-in's from each pause on, so the held copy of the bill
+  // has it even while the field is still being typed in.
+  const takeWalkIn = (typed: string) => {
+    const t = typed.trim();
+    setBill((b) =>
+      t === (b.party.customer_phone || b.party.customer_name)
+        ? b
+        : {
+            ...b,
+            party: { ...b.party, ...clearedCustomer, ...(isPhoneText(t) ? { customer_phone: t } : { customer_name: t }) },
+            customer_balance: null,
+          },
+    );
+  };
   const ask = (q: string) => {
     window.clearTimeout(timer.current);
-    timer.current = window.setTimeout(() => setAsked(q.trim()), CUSTOMER_WAIT_MS);
+    timer.current = window.setTimeout(() => {
+      setAsked(q.trim());
+      takeWalkIn(q);
+    }, CUSTOMER_WAIT_MS);
   };
   const leave = () => {
     window.setTimeout(() => setAsked(null), 100);
     if (text === null) return;
-    const t = text.trim();
     setText(null);
-    if (t === walkIn) return;
-    setBill((b) => ({
-      ...b,
-      party: { ...b.party, ...clearedCustomer, ...(isPhoneText(t) ? { customer_phone: t } : { customer_name: t }) },
-      customer_balance: null,
-    }));
+    window.clearTimeout(timer.current);
+    takeWalkIn(text);
   };
   const saved = bill.party.customer_id !== null;
   const balance = bill.customer_balance ?? 0;

@@ -17,7 +17,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { Key } from "../tests/e2e/node_modules/selenium-webdriver/index.js";
 import { artifacts, dataHome, invoke, startSession, waitForPage } from "../tests/e2e/driver.mjs";
 import { SLOW_MS, focusedId, screenshot, shown, signIn, textOf } from "../tests/e2e/screens.mjs";
-import { glThreads, processName, programPid, residentMb, webProcessPid } from "../tests/e2e/processes.mjs";
+import { glThreads, processName, programPid, reattachSession, residentMb, running, webProcessPid } from "../tests/e2e/processes.mjs";
 import { medicineInput, shopSetup } from "../tests/e2e/shop_fixture.mjs";
 
 const MINUTES = Number(process.env.RV_SOAK_MINUTES ?? 60);
@@ -56,7 +56,9 @@ const programLogLines = () => (existsSync(programLog) ? readFileSync(programLog,
 // --- the session ----------------------------------------------------------------------------
 
 const session = await startSession();
-const { driver } = session;
+// A page that dies takes its driver session with it: `again` is the session attached afterwards.
+let { driver } = session;
+let again;
 const result = { label: LABEL, minutes: MINUTES, samples: [], exits: [], errors: [], bills: 0, looks: 0 };
 const keys = (...k) => driver.actions().sendKeys(...k).perform();
 const chord = (...k) => driver.actions().keyDown(Key.CONTROL).sendKeys(...k).keyUp(Key.CONTROL).perform();
@@ -147,15 +149,18 @@ async function recordExit() {
   say(`web process ${web} ended after ${exit.bills} bills\n  log: ${exit.program_log.join("\n  log: ")}\n  kernel: ${exit.kernel.join("\n  kernel: ")}`);
   const until = Date.now() + 60_000;
   let next;
-  while (!(next = webProcessPid(program)) && Date.now() < until) await sleep(250);
+  while ((!(next = webProcessPid(program)) || next === exit.pid) && Date.now() < until) await sleep(250);
   if (!next) throw new Error("no web process came back");
   web = next;
   exit.recovered_in_ms = Date.now() - started - exit.minute * 60_000;
+  await again?.stop();
+  again = await reattachSession(program);
+  driver = again.driver;
   await toCounter();
   say(`window back with web process ${web}`);
 }
 
-const webAlive = () => web !== undefined && processName(web)?.startsWith("WebKitWebProces");
+const webAlive = () => web !== undefined && running(web);
 const end = started + MINUTES * 60_000;
 for (let n = 0; Date.now() < end; n++) {
   try {
@@ -199,5 +204,7 @@ const growth = result.samples.length > 2
 say(`done: ${result.bills} bills, ${result.looks} looks at Bills and Today, ${result.exits.length} exits of the web process, ` +
   `${result.errors.length} hitches; web process ${result.firstScreen.web_mb} MB at the first screen, ${result.signedIn.web_mb} MB signed in, ` +
   `${result.end.web_mb} MB at the end (${growth} MB a minute after the first minute)`);
+await again?.stop();
 await session.stop().catch(() => {});
+if (processName(program)) process.kill(program, "SIGTERM");
 process.exit(0);

@@ -26,7 +26,16 @@ export function processName(pid) {
 
 // The driver starts nothing but the program.
 export const programPid = (driverPid) => childPids(driverPid)[0];
-export const webProcessPid = (program) => childPids(program).find((pid) => processName(pid)?.startsWith("WebKitWebProces"));
+// A process that has ended but is not yet reaped still has its name: it counts as gone.
+export function running(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+export const webProcessPid = (program) =>
+  childPids(program).find((pid) => processName(pid)?.startsWith("WebKitWebProces") && running(pid));
 
 // Resident memory in MB, or null once the process is gone.
 export function residentMb(pid) {

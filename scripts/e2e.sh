@@ -6,7 +6,8 @@
 # checks the build without automation and runs only when named). Each test file runs on its
 # own empty data folder. Screenshots go to test-artifacts/e2e/ (or $RV_E2E_ARTIFACTS).
 # With `--script <file.mjs>` in place of the test files, that script (a benchmark) runs once
-# in the same kind of session instead.
+# in the same kind of session instead. RV_E2E_LIMIT gives the seconds a session may take
+# (480; a long benchmark raises it).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="$(realpath "${1:-$here/build-test/src/desktop/rivano}")"
@@ -73,7 +74,7 @@ run_suite() {  # <test file name>
     XDG_RUNTIME_DIR="$root/runtime" NO_AT_BRIDGE=1 \
     RV_E2E_PROGRAM="$program" RV_E2E_ARTIFACTS="$artifacts" RV_E2E_ROOT="$root" \
     RV_E2E_TESTS="./$(basename "$suite")" RV_E2E_SCRIPT="$script" \
-    timeout --kill-after=15 480 dbus-run-session -- bash "$here/tests/e2e/session.sh" || status=$?
+    timeout --kill-after=15 "${RV_E2E_LIMIT:-480}" dbus-run-session -- bash "$here/tests/e2e/session.sh" || status=$?
   if ((status != 0)); then
     # What the program and the keyring wrote, for the failure's reader.
     cp "$root/data/raz.adizide.rarore/logs/rivano.log" "$artifacts/$name-rivano.log" 2>/dev/null || true

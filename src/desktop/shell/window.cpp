@@ -6,9 +6,12 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
+#include "desktop/frame/app_log.hpp"
+#include "desktop/frame/boot_state.hpp"
 #include "desktop/frame/call.hpp"
 #include "desktop/shell/dialogs.hpp"
 #include "desktop/shell/envelope.hpp"
@@ -297,6 +300,35 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   gtk_main_quit();
 }
 
+// --- The page's process ending under it --------------------------------------------------
+
+std::string_view termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was ended by the program";
+  }
+  return "ended";
+}
+
+// The front end is loaded again where it stood; it asks for sign-in afresh, and the counter
+// picks up the held copy of the bill that was on screen.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto* impl = static_cast<MainWindow::Impl*>(data);
+  if (auto boot = current_boot_state()) {
+    append_log_line(boot->log_path,
+                    fmt::format("window: the page's process {}; loading the page again",
+                                termination_text(reason)));
+  }
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string again = uri != nullptr && is_app_uri(uri) ? uri : impl->config.window.entry_uri;
+  webkit_web_view_load_uri(view, again.c_str());
+}
+
 #ifdef RV_AUTOMATION
 // --- Test build: the WebDriver session drives this one view -------------------------------
 
@@ -334,6 +366,10 @@ WebKitSettings* locked_down_settings() {
                "allow-universal-access-from-file-urls", FALSE, "allow-modal-dialogs", FALSE,
                "enable-back-forward-navigation-gestures", FALSE,
                "enable-write-console-messages-to-stdout", FALSE, nullptr);
+  // The counter's pages need no GPU: drawn by the CPU, the page does not depend on the
+  // machine's GL driver, whose faults (a software rasteriser's among them) kill the page.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
@@ -409,6 +445,8 @@ std::unique_ptr<MainWindow> MainWindow::open(const AppConfig& config, WindowOpti
   g_signal_connect(self->view, "permission-request", G_CALLBACK(on_permission_request), self);
   g_signal_connect(self->view, "script-dialog", G_CALLBACK(on_script_dialog), self);
   g_signal_connect(self->view, "close", G_CALLBACK(on_view_close), self);
+  g_signal_connect(self->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   self);
 
   const WindowConfig& shape = self->config.window;
   use_window_icon();

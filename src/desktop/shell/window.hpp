@@ -4,7 +4,8 @@
 // facility ("rivano_dialog") as script message handlers with reply.
 //
 // The web view shows nothing but the app's origin: other navigations, new windows and
-// permission requests are refused, and messages from any other page are rejected.
+// permission requests are refused, and messages from any other page are rejected. The page is
+// drawn without GPU compositing, and loaded again (with a line in the log) when its process dies.
 #include <filesystem>
 #include <memory>
 

@@ -136,6 +136,18 @@ describe("the counter", () => {
     expect(held.at(-1)?.lines.map((l) => l.units)).toEqual([30]);
   });
 
+  it("a walk-in name is held while the cashier is still typing in its field", async () => {
+    core.search_customers = () => [];
+    mount();
+    await waitFor(() => expect(called("list_drafts").length).toBe(1));
+    byId("counter-customer").focus();
+    fireEvent.change(byId("counter-customer"), { target: { value: "Ravi Varma" } });
+    await waitFor(() => expect(called("save_draft").length).toBeGreaterThan(0));
+    const held = JSON.parse((called("save_draft").at(-1)!.draft as { payload: string }).payload) as { party: { customer_name: string } };
+    expect(held.party.customer_name).toBe("Ravi Varma");
+    expect(document.activeElement?.id).toBe("counter-customer");
+  });
+
   it("an edit made just before leaving the counter reaches the held copy", async () => {
     const view = await mountWithDolo();
     fireEvent.change(byId("qty-0"), { target: { value: "2+5" } });

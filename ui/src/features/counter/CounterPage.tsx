@@ -49,6 +49,7 @@ import { UpiQr } from "./UpiQr";
 
 const SEARCH_WAIT_MS = 90;
 const QUOTE_WAIT_MS = 120;
+const QUOTE_KEEP_MS = 30_000;
 const HOLD_WAIT_MS = 500;
 
 /** A value that follows `value` once it has stood still for `ms`. */
@@ -551,6 +552,9 @@ export default function CounterPage() {
     enabled: bill.lines.length > 0 && askedText === inputText,
     placeholderData: keepPreviousData,
     retry: false,
+    // Every change of the bill is a new key, and a quote of an earlier state is seldom asked
+    // again: it is not kept for the cache's usual minutes.
+    gcTime: QUOTE_KEEP_MS,
   });
   const q: BillQuote | undefined = bill.lines.length > 0 ? quote.data : undefined;
   const checking = bill.lines.length > 0 && (askedText !== inputText || quote.isFetching || quote.isPlaceholderData);

@@ -65,6 +65,7 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
     } else choose(row);
   };
   const choose = (c: Customer) => {
+    window.clearTimeout(timer.current);
     setBill((b) => ({
       ...b,
       party: {
@@ -98,15 +99,22 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
     }
     nav.onKeyDown(e);
   };
+  // The typed name or phone is the walk-in's from each pause on, so the held copy of the bill
+  // has it even while the field is still being typed in.
+  const takeWalkIn = (typed: string) => setBill((b) => withWalkIn(b, typed));
   const ask = (q: string) => {
     window.clearTimeout(timer.current);
-    timer.current = window.setTimeout(() => setAsked(q.trim()), CUSTOMER_WAIT_MS);
+    timer.current = window.setTimeout(() => {
+      setAsked(q.trim());
+      takeWalkIn(q);
+    }, CUSTOMER_WAIT_MS);
   };
   const leave = () => {
     window.setTimeout(() => setAsked(null), 100);
     if (text === null) return;
     setText(null);
-    setBill((b) => withWalkIn(b, text));
+    window.clearTimeout(timer.current);
+    takeWalkIn(text);
   };
   const saved = bill.party.customer_id !== null;
   const balance = bill.customer_balance ?? 0;

@@ -100,6 +100,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
           const t = timers.current.get(dropped.id);
           if (t?.handle) clearTimeout(t.handle);
           timers.current.delete(dropped.id);
+          heights.current.delete(dropped.id);
         }
         return next.slice(0, MAX_TOASTS);
       });

@@ -464,10 +464,11 @@ export default function CounterPage() {
   };
 
   // Held bills: the list, the pick-up of the newest on opening, and the autosave.
-  const drafts = useQuery({ queryKey: DRAFTS_KEY, queryFn: () => listDrafts(api) });
+  // Asked afresh on every visit: the list cached from the last visit misses what was stored on leaving.
+  const drafts = useQuery({ queryKey: DRAFTS_KEY, queryFn: () => listDrafts(api), refetchOnMount: "always" });
   const pickedUp = useRef(false);
   useEffect(() => {
-    if (pickedUp.current || !drafts.data) return;
+    if (pickedUp.current || !drafts.data || !drafts.isFetchedAfterMount) return;
     pickedUp.current = true;
     const newest = drafts.data[0];
     const held = newest ? readBill(newest.payload) : null;
@@ -476,7 +477,7 @@ export default function CounterPage() {
       setBillState(held);
       toast("Picked up the bill that was open", "info");
     }
-  }, [drafts.data, toast]);
+  }, [drafts.data, drafts.isFetchedAfterMount, toast]);
 
   const pending = useRef<{ timer: number; bill: CounterBill } | null>(null);
   const store = useCallback(

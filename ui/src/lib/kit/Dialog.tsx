@@ -101,7 +101,6 @@ export function Dialog({ open, title, onClose, children, footer, wide, id }: Dia
       // A dialog opened from a dialog, or the lock screen, takes the keys while it is up.
       if (!onTop(box) || elsewhere(e.target, box)) return;
       if (e.key === "Escape") {
-        if (e.defaultPrevented) return;
         e.preventDefault();
         onCloseRef.current();
       } else trapTab(e, box);

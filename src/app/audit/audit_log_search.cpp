@@ -1,6 +1,7 @@
 #include "app/audit/audit_log_search.hpp"
 
 #include "app/auth/access.hpp"
+#include "app/frame/read_connection.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {
@@ -9,7 +10,7 @@ AppResult<storage::AuditPage> audit_search(AppState& app, const Actor&, const Au
   if (auto problem = storage::check_audit_query(args.query)) {
     return std::unexpected(validation_error(std::move(*problem)));
   }
-  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(auto db, read_db(app));
   auto page = storage::query_audit(*db, args.query);
   if (!page) return std::unexpected(map_storage_error(page.error()));
   return std::move(*page);
@@ -22,7 +23,7 @@ AppResult<storage::AuditPage> search_audit_log(AppState& app, std::string_view t
 }
 
 AppResult<std::vector<storage::AuditPerson>> audit_people(AppState& app, const Actor&) {
-  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(auto db, read_db(app));
   auto people = storage::list_audit_people(*db);
   if (!people) return std::unexpected(map_storage_error(people.error()));
   return std::move(*people);

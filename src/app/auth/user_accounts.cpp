@@ -7,6 +7,7 @@
 #include "app/auth/sessions.hpp"
 #include "app/auth/user_store.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/read_connection.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -164,9 +165,9 @@ AppResult<bool> update_account_locked(storage::Db& db, const Actor& actor, const
 }  // namespace
 
 AppResult<std::vector<User>> list_users(AppState& app, const Actor&) {
-  RV_ASSIGN(DbGuard db, lock_db(app));
+  RV_ASSIGN(ReadGuard db, read_db(app));
   auto users = list_user_accounts(*db);
-  unlock_db(std::move(db));
+  end_read(std::move(db));
   if (!users) return std::unexpected(map_storage_error(users.error()));
   return std::move(*users);
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/frame/mapped.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/wire/result_fields.hpp"
@@ -68,7 +69,7 @@ AppResult<CloseDate> resolve_close_date(const std::optional<std::string>& date, 
 
 AppResult<DayClosePreview> day_close_preview(AppState& app, const Actor&, const DayClosePreviewArgs& args) {
   RV_ASSIGN(CloseDate day, resolve_close_date(args.date, today_text()));
-  RV_ASSIGN(DbGuard db, lock_db(app));
+  RV_ASSIGN(ReadGuard db, read_db(app));
   auto preview = [&]() -> AppResult<DayClosePreview> {
     DayClosePreview p{day.date, day.is_today, {}, 0, "", 0, std::nullopt};
     RV_ASSIGN(p.day, read_or_map(storage::compute_day_totals(*db, day.date)));
@@ -86,7 +87,7 @@ AppResult<DayClosePreview> day_close_preview(AppState& app, const Actor&, const 
     RV_ASSIGN(p.expected_cash, checked(domain::add_paise(p.day.cash_net, p.opening_cash)));
     return p;
   }();
-  unlock_db(std::move(db));
+  end_read(std::move(db));
   return preview;
 }
 
@@ -134,17 +135,17 @@ AppResult<storage::DayClose> close_day(AppState& app, const Actor& actor, const 
 }
 
 AppResult<std::vector<storage::DayClose>> list_day_closes(AppState& app, const Actor&) {
-  RV_ASSIGN(DbGuard db, lock_db(app));
+  RV_ASSIGN(ReadGuard db, read_db(app));
   auto closes = read_or_map(storage::list_day_close_rows(*db, kDayCloseListLimit));
-  unlock_db(std::move(db));
+  end_read(std::move(db));
   return closes;
 }
 
 AppResult<storage::DayTotals> sales_today(AppState& app, const Actor&) {
   const std::string today = today_text();
-  RV_ASSIGN(DbGuard db, lock_db(app));
+  RV_ASSIGN(ReadGuard db, read_db(app));
   auto totals = read_or_map(storage::compute_day_totals(*db, today));
-  unlock_db(std::move(db));
+  end_read(std::move(db));
   return totals;
 }
 

@@ -13,6 +13,7 @@
 #include "app/auth/access.hpp"
 #include "app/export/export_tables.hpp"
 #include "app/files/save_target.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/wire/named_counts.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -271,7 +272,7 @@ AppResult<ExportResult> export_all_data(AppState& app, const Actor& actor, const
 
   Bytes gzip;
   {
-    RV_ASSIGN(auto db, lock_db(app));
+    RV_ASSIGN(auto db, read_db(app));
     auto counts = count_rows(*db);
     if (!counts) return std::unexpected(map_storage_error(counts.error()));
     result.counts = std::move(*counts);

@@ -1,6 +1,7 @@
 #pragma once
-// The one shape of a read: take the database lock, run the store's read, give the lock back
-// before answering, and turn a storage error into the AppError the user sees.
+// The one shape of a read: take a read connection (read_db: one snapshot, no wait for the
+// write lock), run the store's read, give it back before answering, and turn a storage error
+// into the AppError the user sees. A body that writes belongs in write_in_transaction.
 //
 //   return read_locked(app, [&](storage::Db& db) { return load_customer(db, id); });
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/read_connection.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
@@ -16,10 +18,10 @@ namespace rv::app {
 template <class Read>
 auto read_locked(AppState& app, Read&& read)
     -> AppResult<typename std::invoke_result_t<Read&, storage::Db&>::value_type> {
-  auto db = lock_db(app);
+  auto db = read_db(app);
   if (!db) return std::unexpected(std::move(db).error());
   auto result = read(**db);
-  unlock_db(std::move(*db));
+  end_read(std::move(*db));
   if (!result) return std::unexpected(map_storage_error(result.error()));
   return std::move(*result);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frame/app_state.hpp"
+#include "app/frame/read_connection.hpp"
 #include "storage/connection.hpp"
 #include "storage/identity.hpp"
 #include "storage/migrations.hpp"
@@ -24,10 +25,15 @@ inline std::shared_ptr<AppState> make_test_app_state(
   }
   auto ids = storage::ensure_install_ids(*db);
   if (!ids) throw std::runtime_error(storage::describe_storage_error(ids.error()));
-  return std::make_shared<AppState>(
+  auto state = std::make_shared<AppState>(
       data_dir, "raz.adizide.rarore", "0.1.3", storage::make_memory_secret_store(), Kdf{},
       storage::new_install_identity(ids->org_id, ids->branch_id, ids->device_id), std::move(*db),
       std::move(drives));
+  // As start-up does, so that the tests read the way the program does.
+  if (auto opened = open_read_connections(state, data_dir / "rivano.db", key); !opened) {
+    throw std::runtime_error(opened.error().message);
+  }
+  return state;
 }
 
 }  // namespace rv::app::testing

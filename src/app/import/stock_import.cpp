@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <fmt/format.h>
 
+#include "app/frame/read_connection.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/import/cell_parsers.hpp"
 #include "app/import/column_memory.hpp"
@@ -58,7 +59,7 @@ AppResult<ImportPreview> import_preview(AppState& app, const Actor&, const Impor
 
   std::optional<Profile> profile;
   {
-    RV_ASSIGN(auto db, lock_db(app));
+    RV_ASSIGN(auto db, read_db(app));
     std::optional<std::string> unreadable;
     auto profiles = load_import_profiles_or_none(*db, unreadable);
     if (!profiles) return std::unexpected(map_storage_error(profiles.error()));
@@ -71,7 +72,7 @@ AppResult<ImportPreview> import_preview(AppState& app, const Actor&, const Impor
     }
   }
   {
-    RV_ASSIGN(auto db, lock_db(app));
+    RV_ASSIGN(auto db, read_db(app));
     auto earlier = storage::find_import_by_sha256(*db, preview.table.file_sha256);
     if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
     preview.already_imported = std::move(*earlier);
@@ -108,7 +109,7 @@ AppResult<ImportPlan> import_plan(AppState& app, const Actor& actor, const Impor
   RV_TRY(require_stock_role(actor, args.settings.add_stock));
   RV_ASSIGN(const ImportRows loaded, load_import_rows(args.settings));
   const domain::Date today = business_today();
-  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(auto db, read_db(app));
   return plan_stock_import(*db, loaded.table.rows, args.settings, today, actor_sees_costs(actor));
 }
 
@@ -140,7 +141,7 @@ AppResult<ImportOutcome> import_commit(AppState& app, const Actor& actor,
 }
 
 AppResult<std::vector<storage::ImportRecord>> list_imports(AppState& app, const Actor&) {
-  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(auto db, read_db(app));
   auto imports = storage::list_imports(*db, kListedImports);
   if (!imports) return std::unexpected(map_storage_error(imports.error()));
   return std::move(*imports);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/medicines/medicine_search_text.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
@@ -203,12 +204,10 @@ storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const Exp
 
 AppResult<MedicinePage> query_medicines(AppState& app, const Actor&, const MedicineQuery& query) {
   const ExpiryWindow window = expiry_window_dates();
-  RV_ASSIGN(DbGuard db, lock_db(app));
   // One read transaction for the search's many small statements, rather than one each.
-  auto read = storage::Transaction::begin(*db);
-  auto page = read ? search_medicines(*db, window, query) : std::unexpected(std::move(read.error()));
-  if (read) read->rollback();
-  unlock_db(std::move(db));
+  RV_ASSIGN(ReadGuard db, read_db(app));
+  auto page = search_medicines(*db, window, query);
+  end_read(std::move(db));
   if (!page) return std::unexpected(map_storage_error(page.error()));
   return std::move(*page);
 }
@@ -219,9 +218,9 @@ AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const 
 
 AppResult<storage::StockSummary> stock_summary(AppState& app, const Actor& actor) {
   const ExpiryWindow window = expiry_window_dates();
-  RV_ASSIGN(DbGuard db, lock_db(app));
+  RV_ASSIGN(ReadGuard db, read_db(app));
   auto summary = storage::read_stock_summary(*db, window.today, window.horizon);
-  unlock_db(std::move(db));
+  end_read(std::move(db));
   if (!summary) return std::unexpected(map_storage_error(summary.error()));
   if (!actor_has_permission(actor, Permission::CostView)) summary->value_cost.reset();
   return std::move(*summary);

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "app/frame/read_connection.hpp"
 #include "app/reports/gst_sums.hpp"
 #include "app/reports/report_files.hpp"
 #include "app/settings/shop_settings.hpp"
@@ -285,12 +286,12 @@ AppResult<void> gst_return_json(AppState& app, const Actor& actor, const GstRetu
   }
   const std::string period = fmt::format("{:02}{:04}", to->month, to->year);
 
-  auto db = lock_db(app);
+  auto db = read_db(app);
   if (!db) return std::unexpected(std::move(db).error());
   auto doc = args.form == GstReturnKind::Gstr1
                  ? build_gstr1_json(**db, args.from, args.to, settings->gstin, settings->state_code, period)
                  : build_gstr3b_json(**db, args.from, args.to, settings->gstin, period);
-  unlock_db(std::move(*db));
+  end_read(std::move(*db));
   if (!doc) return std::unexpected(std::move(doc).error());
 
   std::string text;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/frame/read_connection.hpp"
 #include "app/reports/report_catalogue.hpp"
 
 namespace rv::app {
@@ -66,10 +67,10 @@ AppResult<ReportResult> run_report_table_on(AppState& app, const Actor& actor, s
   if (entry->needs_kind(kNeedsDays) && (run.days < 1 || run.days > kMaxReportDays)) {
     return std::unexpected(validation_error("Enter a number of days from 1 to 730"));
   }
-  auto db = lock_db(app);
+  auto db = read_db(app);
   if (!db) return std::unexpected(std::move(db).error());
   auto built = build_report(**db, key, run, *settings, actor, today);
-  unlock_db(std::move(*db));
+  end_read(std::move(*db));
   if (!built) return std::unexpected(std::move(built).error());
   built->key = std::string(key);
   built->title = std::string(entry->title);

@@ -6,6 +6,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/customers/customer_store.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/sales/sale_wire.hpp"
 #include "app/settings/shop_settings_checks.hpp"
@@ -297,9 +298,9 @@ void hide_quote_costs(const Actor& actor, BillQuote& quote) {
 AppResult<BillQuote> quote_bill(AppState& app, const Actor& actor, const BillArgs& args) {
   RV_ASSIGN(ShopSettings settings, load_settings(app));
   const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
-  RV_ASSIGN(DbGuard db, lock_db(app));
+  RV_ASSIGN(ReadGuard db, read_db(app));
   auto quote = build_bill_quote(actor, *db, args.input, settings, today);
-  unlock_db(std::move(db));
+  end_read(std::move(db));
   if (quote) hide_quote_costs(actor, *quote);
   return quote;
 }

@@ -7,6 +7,7 @@
 
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/mapped.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/sales/whole_pack_returns.hpp"
 #include "app/wire/result_fields.hpp"
 #include "domain/bill_rules.hpp"
@@ -115,9 +116,9 @@ AppResult<ReturnQuote> build_return_quote(storage::Db& db, const ReturnInput& in
 
 AppResult<ReturnQuote> quote_return(AppState& app, const Actor&, const ReturnArgs& args) {
   const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
-  RV_ASSIGN(DbGuard db, lock_db(app));
+  RV_ASSIGN(ReadGuard db, read_db(app));
   auto quote = build_return_quote(*db, args.input, today);
-  unlock_db(std::move(db));
+  end_read(std::move(db));
   return quote;
 }
 

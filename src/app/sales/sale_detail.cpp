@@ -2,6 +2,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/sales/bill_cancellation.hpp"
 #include "app/sales/prescription_photo_wire.hpp"
 #include "app/sales/sale_return_wire.hpp"
@@ -59,9 +60,9 @@ AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, cons
 
 AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleIdArgs& in) {
   const std::string today = business_today();
-  RV_ASSIGN(DbGuard db, lock_db(app));
+  RV_ASSIGN(ReadGuard db, read_db(app));
   auto detail = load_sale_detail(*db, actor, in.id, today);
-  unlock_db(std::move(db));
+  end_read(std::move(db));
   return detail;
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frame/guards.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/settings/shop_settings_fields.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/wire_enums.hpp"
@@ -204,7 +205,7 @@ std::string shop_settings_json(const ShopSettings& settings) {
 AppResult<ShopSettings> load_settings(AppState& app) {
   std::optional<std::string> stored;
   {
-    auto db = lock_db(app);
+    auto db = read_db(app);
     if (!db) return std::unexpected(std::move(db.error()));
     auto value = storage::meta_get(**db, kSettingsMetaKey);
     if (!value) return std::unexpected(map_storage_error(value.error()));

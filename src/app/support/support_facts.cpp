@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/files/save_target.hpp"
+#include "app/frame/read_connection.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
@@ -55,7 +56,7 @@ AppResult<SupportCheck> collect_support_facts(AppState& app) {
   facts.app_version = app.app_version;
   facts.os = "linux";
   facts.arch = machine_arch();
-  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(auto db, read_db(app));
   if (auto collected = collect_locked(*db, facts); !collected) {
     return std::unexpected(map_storage_error(collected.error()));
   }

@@ -15,6 +15,7 @@
 #include <fmt/core.h>
 
 #include "app/frame/backup_error_map.hpp"
+#include "app/frame/read_connection.hpp"
 #include "desktop/frame/app_log.hpp"
 #include "desktop/frame/auto_backup.hpp"
 #include "desktop/frame/private_dirs.hpp"
@@ -146,6 +147,11 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const fs::path& data_dir,
   state->log_line = [log_path = log_path_for(data_dir)](std::string_view message) {
     append_log_line(log_path, message);
   };
+  // Opened under the same key once the file is migrated. One that fails only leaves the
+  // reads fewer connections (with none, they take the write connection as before).
+  if (auto opened = app::open_read_connections(state, db_path, key); !opened) {
+    state->log_line(fmt::format("read connections: {}", opened.error().message));
+  }
   return state;
 }
 

@@ -151,21 +151,31 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
 StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query,
                                                 std::optional<KhataDues>& known) {
   const SearchFilter filter = customer_search_filter(query.q, SearchFor::List);
-  const std::string dues = query.dues_only ? fmt::format(" AND {} > 0", kCustomerBalanceSql) : "";
-  const std::string where =
-      fmt::format("c.deleted_at IS NULL AND c.active = 1 AND {}{}", filter.condition, dues);
-  const std::string order = query.dues_only
-                                ? fmt::format("{} DESC, c.name COLLATE NOCASE", kCustomerBalanceSql)
-                                : "c.name COLLATE NOCASE, c.phone";
+  const std::string where = fmt::format("c.deleted_at IS NULL AND c.active = 1 AND {}", filter.condition);
   CustomerPage page;
-  RV_ASSIGN(
-      page.total,
-      db.query_int(fmt::format("SELECT count(*) FROM customers c WHERE {}", where), filter.param));
   RV_ASSIGN(const KhataDues shop_dues, read_khata_dues(db, known));
   page.total_due = shop_dues.total_due;
   page.with_dues = shop_dues.with_dues;
-  RV_ASSIGN(auto stmt, db.prepare(fmt::format("SELECT {} WHERE {} ORDER BY {} LIMIT ?2 OFFSET ?3",
-                                              customer_columns(), where, order)));
+  std::string sql;
+  if (query.dues_only) {
+    // Every balance in one pass over the khata index, rather than one look-up per customer;
+    // the page is chosen first, so that its columns are worked out for its rows only.
+    constexpr std::string_view kOwing =
+        "customers c JOIN (SELECT customer_id, sum(amount) AS due FROM khata GROUP BY customer_id "
+        "HAVING sum(amount) > 0) b ON b.customer_id = c.id";
+    RV_ASSIGN(page.total, db.query_int(fmt::format("SELECT count(*) FROM {} WHERE {}", kOwing, where),
+                                       filter.param));
+    sql = fmt::format(
+        "SELECT {} WHERE c.rowid IN (SELECT c.rowid FROM {} WHERE {} ORDER BY b.due DESC, c.name COLLATE NOCASE "
+        "LIMIT ?2 OFFSET ?3) ORDER BY {} DESC, c.name COLLATE NOCASE",
+        customer_columns(), kOwing, where, kCustomerBalanceSql);
+  } else {
+    RV_ASSIGN(page.total,
+              db.query_int(fmt::format("SELECT count(*) FROM customers c WHERE {}", where), filter.param));
+    sql = fmt::format("SELECT {} WHERE {} ORDER BY c.name COLLATE NOCASE, c.phone LIMIT ?2 OFFSET ?3",
+                      customer_columns(), where);
+  }
+  RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind_all(filter.param, std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows),
                 std::max<std::int64_t>(query.offset, 0));
   RV_ASSIGN(page.rows, collect_customer_rows(stmt));
@@ -174,13 +184,15 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
 
 StorageResult<std::vector<Customer>> search_counter_customers(Db& db, std::string_view q) {
   const SearchFilter filter = customer_search_filter(q, SearchFor::Counter);
+  // The page is chosen first, so that balances and reminders are worked out for its rows only.
+  constexpr std::string_view kLastVisit =
+      "coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), c.created_at) DESC";
   RV_ASSIGN(
       auto stmt,
       db.prepare(fmt::format(
-          "SELECT {}\nWHERE c.deleted_at IS NULL AND c.active = 1 AND {}\n"
-          "ORDER BY coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), "
-          "c.created_at) DESC\nLIMIT ?2",
-          customer_columns(), filter.condition)));
+          "SELECT {}\nWHERE c.rowid IN (SELECT c.rowid FROM customers c\n"
+          "WHERE c.deleted_at IS NULL AND c.active = 1 AND {}\nORDER BY {}\nLIMIT ?2)\nORDER BY {}",
+          customer_columns(), filter.condition, kLastVisit, kLastVisit)));
   stmt.bind_all(filter.param, kCounterSearchRows);
   return collect_customer_rows(stmt);
 }

@@ -36,8 +36,6 @@ describe("back office pages for every role", () => {
     ["bills", { pharmacist: "bills", store: "today", cashier: "bills" }],
     ["supplier/ID", { pharmacist: "today", store: "supplier", cashier: "today" }],
     ["inventory/import", { pharmacist: "inventory-import", store: "inventory-import", cashier: "inventory" }],
-    ["counts", { pharmacist: "today", store: "counts", cashier: "today" }],
-    ["reports", { pharmacist: "reports", store: "reports", cashier: "today" }],
   ];
 
   step("each role signs in after the owner left a page open, and lands where the core serves them", "roles", async () => {

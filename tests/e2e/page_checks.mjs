@@ -111,7 +111,8 @@ export async function repeatedIds(driver) {
 // What the page area shows cut off or pushed out at the right: an element that reaches past the
 // page area, past a panel it sits in, or past a box that clips it without scrolling; and a table
 // that scrolls sideways inside its card without keeping its first column in view. Content inside
-// a box that scrolls sideways is whole (it scrolls into view), as is text cut with an ellipsis.
+// a box that scrolls sideways is whole (it scrolls into view), as is text cut with an ellipsis,
+// but only a table may make a box scroll sideways.
 // Answers short descriptions.
 export async function cutContent(driver, root = "main") {
   return driver.executeScript(`
@@ -137,6 +138,11 @@ export async function cutContent(driver, root = "main") {
         if (parseFloat(s.borderRightWidth) > 0 && parseFloat(s.borderTopRightRadius) >= 6) right = Math.min(right, a.getBoundingClientRect().right);
       }
       if (!scrolls && box.right > right + 1) found.push(describe(e) + " ends at " + Math.round(box.right) + " past " + Math.round(right));
+    }
+    // A box that scrolls sideways with no table in it has been squeezed: its content is cut.
+    for (const box of host.querySelectorAll("*")) {
+      if (!/(auto|scroll)/.test(getComputedStyle(box).overflowX) || box.querySelector("table")) continue;
+      if (box.scrollWidth > box.clientWidth + 1) found.push(describe(box) + " scrolls sideways: " + box.scrollWidth + " in " + box.clientWidth);
     }
     for (const table of host.querySelectorAll("table")) {
       let box = table.parentElement;

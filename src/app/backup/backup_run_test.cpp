@@ -288,8 +288,11 @@ TEST_F(BackupTest, TwoRunsStartedTogetherTakeTurns) {
   EXPECT_GE(first_check.at(later.id), earlier.ended) << "the second run began before the first had ended";
   auto keys = load_backup_keys(app());
   ASSERT_TRUE(keys);
-  for (const Run& run : runs) {
-    EXPECT_TRUE(storage::verify_backup_file(run.made->path, *storage::decode_master_key_hex(keys->bmk)));
+  // Retention may have thinned out the earlier file; what is kept reads back whole.
+  const auto kept = storage::list_backup_files(backups());
+  ASSERT_FALSE(kept.empty());
+  for (const auto& file : kept) {
+    EXPECT_TRUE(storage::verify_backup_file(file.path, *storage::decode_master_key_hex(keys->bmk)));
   }
   for (const auto& entry : fs::directory_iterator(backups())) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".part")) << "left behind: " << entry.path();

@@ -45,7 +45,7 @@ TEST(JsonText, RefusesTextThatIsNoJsonAndNestingTooDeep) {
     EXPECT_FALSE(parsed.error().too_deep);
     std::string thrown;
     try {
-      (void)json::parse(text);
+      thrown = json::parse(text).dump();
     } catch (const json::exception& e) {
       thrown = e.what();
     }

@@ -124,6 +124,14 @@ export async function screenshot(driver, name) {
   await driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)));`);
+  // The picture is taken at the window's next update, and a page drawn without GPU compositing
+  // is only updated when something on it changes: a pixel no one can see changes meanwhile.
+  await driver.executeScript(`
+    const nudge = document.createElement("div");
+    nudge.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none";
+    document.body.append(nudge);
+    const timer = setInterval(() => { nudge.style.background = nudge.style.background ? "" : "rgba(0,0,0,0.004)"; }, 100);
+    setTimeout(() => { clearInterval(timer); nudge.remove(); }, 3000);`);
   const png = Buffer.from(await driver.takeScreenshot(), "base64");
   mkdirSync(artifacts, { recursive: true });
   writeFileSync(join(artifacts, `${name}.png`), png);

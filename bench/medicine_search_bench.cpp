@@ -4,7 +4,8 @@
 // order, or every medicine the stock filter keeps, unordered). Also the stock summary beside
 // the bare walk of the two indexes it reads, and the detail of a medicine with a long ledger.
 // Each case reports the p50 and p95 of its samples in milliseconds, and its p50 and p95 over
-// the floor's.
+// the floor's. Beside the fixed cases, a seeded sample of 1,200 real name prefixes (240 of each
+// length from 1 to 5 letters, drawn from the master) searched one a turn.
 //
 //   medicine_search_bench [shop size options, see synthetic_shop.hpp] [--explain]
 //                         [--switched-off=N] [--deleted=N] [benchmark options]
@@ -109,6 +110,49 @@ bool bare_match(storage::Db& db, const std::string& expression) {
     if (!more) return false;
     if (!*more) return true;
   }
+}
+
+// A fixed, seeded sample of what the counter really types: `count` prefixes of `letters`
+// letters, each the start of the first word of a medicine drawn at random from the master.
+std::vector<std::string> sampled_prefixes(storage::Db& db, std::size_t letters, std::size_t count) {
+  std::vector<std::string> prefixes;
+  const std::int64_t top = db.query_int("SELECT coalesce(max(rowid), 0) FROM medicines").value_or(0);
+  if (top == 0) return prefixes;
+  std::uint64_t state = 0x9e3779b97f4a7c15ULL * (letters + 1);
+  for (std::size_t tries = 0; prefixes.size() < count && tries < count * 50; ++tries) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto rowid = static_cast<std::int64_t>((state >> 33) % static_cast<std::uint64_t>(top)) + 1;
+    auto row = db.query_row("SELECT name FROM medicines WHERE rowid = ?1 AND deleted_at IS NULL", rowid);
+    if (!row || !*row) continue;
+    std::string prefix;
+    for (const char c : (*row)->text(0)) {
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) || prefix.size() == letters) break;
+      prefix.push_back(static_cast<char>(c | 0x20));
+    }
+    if (prefix.size() == letters) prefixes.push_back(std::move(prefix));
+  }
+  return prefixes;
+}
+
+constexpr std::size_t kPrefixesPerLength = 240;  // 1,200 over the five lengths
+
+app::Actor actor_as(domain::Role role);
+
+// One sampled prefix a turn, beside the bare MATCH of the same prefix.
+void BM_SampledPrefixes(benchmark::State& state, const std::vector<std::string>& prefixes) {
+  const app::Actor actor = actor_as(domain::Role::Cashier);
+  bench::time_against_floor_after(
+      state, [](std::int64_t) {},
+      [&](std::int64_t n) {
+        const std::string& q = prefixes[static_cast<std::size_t>(n) % prefixes.size()];
+        return app::list_medicines(*g_shop->app, actor, {{q, app::StockFilter::All, std::nullopt, 12, 0}})
+            .has_value();
+      },
+      [&](std::int64_t n) {
+        const std::string& q = prefixes[static_cast<std::size_t>(n) % prefixes.size()];
+        auto db = app::lock_db(*g_shop->app);
+        return db && bare_match(**db, storage::fts_match_expression(q, 8));
+      });
 }
 
 app::Actor actor_as(domain::Role role) {
@@ -235,6 +279,21 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("BM_ListMedicines/") + c.name).c_str(), BM_ListMedicines, c)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(c.offset > 0 || c.q.size() < 3 ? 20 : 100);
+  }
+  static std::vector<std::vector<std::string>> sampled(5);
+  {
+    auto db = app::lock_db(*shop.app);
+    for (std::size_t letters = 1; letters <= sampled.size(); ++letters) {
+      sampled[letters - 1] = sampled_prefixes(**db, letters, kPrefixesPerLength);
+    }
+  }
+  for (std::size_t letters = 1; letters <= sampled.size(); ++letters) {
+    const auto& prefixes = sampled[letters - 1];
+    if (prefixes.empty()) continue;
+    benchmark::RegisterBenchmark(fmt::format("BM_SampledPrefixes/letters_{}", letters).c_str(), BM_SampledPrefixes,
+                                 prefixes)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(static_cast<std::int64_t>(prefixes.size()));
   }
   benchmark::RegisterBenchmark("BM_StockSummary", BM_StockSummary)->Unit(benchmark::kMillisecond)->Iterations(10);
   benchmark::RegisterBenchmark("BM_MedicineDetailLongLedger", BM_MedicineDetailLongLedger)

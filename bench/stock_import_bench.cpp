@@ -22,6 +22,7 @@
 #include "app/frame/guards.hpp"
 #include "app/import/stock_import.hpp"
 #include "bench_support.hpp"
+#include "stock_list_file.hpp"
 #include "storage/identity.hpp"
 #include "synthetic_shop.hpp"
 
@@ -30,27 +31,8 @@ namespace {
 using namespace rv;
 using namespace std::chrono_literals;
 
-constexpr int kRows = 20'000;
-
-std::string write_stock_list(const std::filesystem::path& path, storage::Db& db) {
-  // Names the shop already has, so that some lines refer to existing medicines.
-  std::vector<std::pair<std::string, std::string>> known;
-  auto stmt = db.prepare("SELECT name, manufacturer FROM medicines WHERE deleted_at IS NULL AND "
-                         "active = 1 LIMIT 1000");
-  while (stmt && stmt->step().value_or(false)) known.emplace_back(stmt->text(0), stmt->text(1));
-  std::ofstream out(path);
-  out << "Item,Company,Pack,GST,HSN,Batch,Expiry,MRP,Rate,Qty\n";
-  for (int i = 0; i < kRows; ++i) {
-    const int medicine = i / 2;
-    const bool old = medicine % 10 == 0 && static_cast<std::size_t>(medicine / 10) < known.size();
-    const std::string name = old ? known[static_cast<std::size_t>(medicine / 10)].first
-                                 : fmt::format("Imported Tab {}", medicine);
-    const std::string maker = old ? known[static_cast<std::size_t>(medicine / 10)].second : "Acme";
-    out << fmt::format("\"{}\",\"{}\",10's,12,3004,IMP{}X{},12/{},{}.50,{}.00,{}\n", name, maker,
-                       medicine, i % 2, 28 + i % 3, 20 + i % 500, 10 + i % 400, 1 + i % 7);
-  }
-  return path.string();
-}
+constexpr int kRows = bench::kStockListRows;
+using bench::write_stock_list;
 
 // The kernel's high-water mark of this process's resident memory, in MB; reset_peak_memory
 // starts it again from what is resident now.

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "app/backup/drives.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/customers/khata_promises.hpp"
@@ -382,7 +383,7 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
   std::vector<Stock> stock;
   {
     auto stmt = must(db.prepare("SELECT b.id, b.medicine_id, m.name, m.manufacturer, m.pack_size, m.pack_unit, "
-                                "m.loose_unit, b.batch_no, b.expiry, b.mrp_paise, b.qty_units FROM batches b "
+                                "m.loose_unit, b.batch_no, b.expiry, b.mrp_paise, b.qty_units, m.gst_rate_bp, m.hsn FROM batches b "
                                 "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0 AND m.id <> ?1 ORDER BY b.rowid"),
                      "stock");
     stmt.bind_all(busy_medicine_id);
@@ -400,6 +401,8 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
       s.line.expiry = stmt.text(8);
       s.line.mrp = s.line.rate = stmt.int64(9);
       s.left = stmt.int64(10);
+      s.line.gst_bp = static_cast<domain::BasisPoints>(stmt.int64(11));
+      s.line.hsn = stmt.text(12);
       stock.push_back(std::move(s));
     }
   }
@@ -422,7 +425,8 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
       sale.bill_date = domain::format_date(day);
       sale.fy = domain::financial_year_label(day);
       sale.bill_no = fmt::format("SY/{}/{:06}", sale.fy, ++numbers[sale.fy]);
-      sale.supply = domain::Supply::NoTax;
+      // Within the state, at each medicine's own rate: the prices include the tax.
+      sale.supply = domain::Supply::Intra;
       if (random.chance(33)) {
         sale.party.customer_name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
         sale.party.customer_phone = fmt::format("{}{:09}", 7 + random.below(3), random.below(1'000'000'000));
@@ -437,11 +441,16 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
         stock[at].left -= line.units;
         units_left -= line.units;
         const domain::Paise total = (line.mrp * line.units + line.pack_size / 2) / line.pack_size;
-        line.calc = {total, 0, total, 0, 0, 0, total};
+        const domain::Paise taxable = (total * 10'000 + (10'000 + line.gst_bp) / 2) / (10'000 + line.gst_bp);
+        const domain::Paise cgst = (total - taxable) / 2;
+        line.calc = {total, 0, taxable, cgst, total - taxable - cgst, 0, total};
         sale.totals.gross += total;
+        sale.totals.taxable += taxable;
+        sale.totals.cgst += cgst;
+        sale.totals.sgst += total - taxable - cgst;
         rows.emplace_back(at, std::move(line));
       }
-      sale.totals.taxable = sale.totals.exact = sale.totals.grand_total = sale.totals.gross;
+      sale.totals.exact = sale.totals.grand_total = sale.totals.gross;
       sale.paid = sale.totals.grand_total;
       const RowId id = storage::new_row_id();
       must(storage::insert_sale(db, identity, id, sale), "sale");
@@ -771,6 +780,7 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
       folder, "raz.adizide.rarore", "bench", storage::make_memory_secret_store(), app::Kdf{},
       storage::new_install_identity(ids.org_id, ids.branch_id, ids.device_id), std::move(db),
       app::make_local_drives());
+  if (!app::open_read_connections(app, path, kShopKey)) throw std::runtime_error("synthetic shop: read connections");
   return {std::move(app), std::move(facts)};
 }
 

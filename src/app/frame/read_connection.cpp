@@ -6,16 +6,15 @@
 namespace rv::app {
 namespace {
 
-// The pools by their state. The weak reference tells a live owner from a later state that
-// happens to sit at the same address; a pool whose state is gone is closed at the next visit.
+// The pools by their state, held weakly: the state's write connection owns its pool (below),
+// so the read connections close with it. The weak reference to the state tells a live owner
+// from a later state that happens to sit at the same address.
 class ReadPools {
  public:
-  std::shared_ptr<storage::ReadPool> find_or_add(const std::shared_ptr<AppState>& app) {
+  void add(const std::shared_ptr<AppState>& app, const std::shared_ptr<storage::ReadPool>& pool) {
     std::lock_guard lock(mutex_);
-    drop_orphans();
-    Entry& entry = pools_[app.get()];
-    if (!entry.pool) entry = {app, std::make_shared<storage::ReadPool>()};
-    return entry.pool;
+    std::erase_if(pools_, [](const auto& item) { return item.second.owner.expired() || item.second.pool.expired(); });
+    pools_[app.get()] = {app, pool};
   }
 
   std::shared_ptr<storage::ReadPool> find(const AppState& app) {
@@ -26,15 +25,14 @@ class ReadPools {
       pools_.erase(it);
       return nullptr;
     }
-    return it->second.pool;
+    return it->second.pool.lock();
   }
 
  private:
   struct Entry {
     std::weak_ptr<AppState> owner;
-    std::shared_ptr<storage::ReadPool> pool;
+    std::weak_ptr<storage::ReadPool> pool;
   };
-  void drop_orphans() { std::erase_if(pools_, [](const auto& item) { return item.second.owner.expired(); }); }
 
   std::mutex mutex_;
   std::map<const AppState*, Entry> pools_;
@@ -49,7 +47,20 @@ ReadPools& read_pools() {
 
 AppResult<void> open_read_connections(const std::shared_ptr<AppState>& app, const std::filesystem::path& path,
                                       storage::DatabaseKeyView key) {
-  const auto pool = read_pools().find_or_add(app);
+  const auto pool = std::make_shared<storage::ReadPool>();
+  {
+    // The write connection keeps the pool through a function registered on it, whose
+    // destructor the engine runs as the connection closes: the readers close with the state.
+    auto writer = lock_db(*app);
+    if (!writer) return std::unexpected(std::move(writer).error());
+    auto* owner = new std::shared_ptr<storage::ReadPool>(pool);
+    const int rc = sqlite3_create_function_v2(
+        (*writer)->raw(), "rv_read_connections", 0, SQLITE_UTF8, owner,
+        [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }, nullptr, nullptr,
+        [](void* kept) { delete static_cast<std::shared_ptr<storage::ReadPool>*>(kept); });
+    if (rc != SQLITE_OK) return std::unexpected(map_storage_error(storage::StorageError((*writer)->last_error())));
+  }
+  read_pools().add(app, pool);
   for (std::size_t i = 0; i < storage::kReadConnections; ++i) {
     auto reader = storage::open_read_connection(path, key);
     if (!reader) return std::unexpected(map_storage_error(reader.error()));

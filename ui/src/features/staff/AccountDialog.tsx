@@ -13,6 +13,9 @@ import { accessTo, cleanUsername, generatePassword, ROLE_INFO, ROLES, rolesOf, t
 export const ROLE_ICONS: Record<RoleKey, LucideIcon> = { admin: ShieldCheck, pharmacist: Stethoscope, store: Warehouse, cashier: ShoppingCart };
 
 const MIN_PASSWORD = 8;
+// The account's fields are one form with the footer's save as its submit button: Enter moves on
+// field by field and, on the last one, saves.
+const FORM_ID = "staff-form";
 
 /** What the dialog holds: the account's input, with the password always a text. */
 type Form = Omit<UserInput, "password"> & { password: string };
@@ -36,8 +39,16 @@ function ResetPasswordBox({ account, onDone }: { account: User; onDone: () => vo
       onDone();
     },
   });
+  const ready = temp.length >= MIN_PASSWORD;
+  // Its own form, apart from the account's: Enter in its field sets the password, never saves the account.
   return (
-    <div className="rounded-xl border border-slate-200 p-3">
+    <form
+      className="rounded-xl border border-slate-200 p-3"
+      onSubmit={(e) => {
+        e.preventDefault();
+        if (ready && !reset.isPending) reset.mutate();
+      }}
+    >
       <div className="mb-2 flex items-center gap-2 text-sm font-medium text-slate-800">
         <KeyRound className="size-4" aria-hidden /> Forgot their password?
       </div>
@@ -64,13 +75,13 @@ function ResetPasswordBox({ account, onDone }: { account: User; onDone: () => vo
         >
           <RefreshCw className="size-4" aria-hidden />
         </Button>
-        <Button variant="secondary" id="staff-reset-set" disabled={temp.length < MIN_PASSWORD} busy={reset.isPending} onClick={() => reset.mutate()}>
+        <Button variant="secondary" id="staff-reset-set" type="submit" disabled={!ready} busy={reset.isPending}>
           Set
         </Button>
       </div>
       <p className="mt-1.5 text-xs text-slate-500">They'll be asked to choose their own at next sign-in.</p>
       {reset.error && <div className="mt-2"><ErrorBox error={normalizeError(reset.error)} /></div>}
-    </div>
+    </form>
   );
 }
 
@@ -192,6 +203,7 @@ export function AccountDialog({ account, iAmOwner, onClose, onChanged, onHandOve
   // After the dialog has put the focus on its first control.
   useEffect(() => document.getElementById("staff-display-name")?.focus(), []);
 
+  const canSave = form.roles.length > 0;
   const save = useMutation({
     mutationFn: () =>
       saveUser(api, account, { ...form, password: account ? null : form.password }),
@@ -210,7 +222,7 @@ export function AccountDialog({ account, iAmOwner, onClose, onChanged, onHandOve
       title={account ? account.display_name : "Add staff"}
       onClose={onClose}
       footer={
-        <Button id="staff-save" disabled={form.roles.length === 0} busy={save.isPending} onClick={() => save.mutate()}>
+        <Button id="staff-save" type="submit" form={FORM_ID} disabled={!canSave} busy={save.isPending}>
           {account ? "Save changes" : "Add staff"}
         </Button>
       }
@@ -222,135 +234,146 @@ export function AccountDialog({ account, iAmOwner, onClose, onChanged, onHandOve
             : "This is the shop owner. Only they can change this account."}
         </p>
       )}
-      <div className="grid gap-4 sm:grid-cols-2" onKeyDown={enterMovesNext}>
-        <Field label="Full name">
-          <TextInput id="staff-display-name" data-nav="" value={form.display_name} disabled={lockedName} onChange={(e) => set("display_name", e.target.value)} />
-        </Field>
-        <Field label="Username" hint={account ? "Can't be changed" : "3–32 letters, digits, . or _"}>
-          <TextInput
-            id="staff-username"
-            data-nav=""
-            className="font-mono"
-            value={form.username}
-            disabled={account !== null}
-            autoComplete="off"
-            onChange={(e) => set("username", cleanUsername(e.target.value))}
-          />
-        </Field>
-        <Field label="Qualification" hint="Printed under their signature">
-          <TextInput
-            id="staff-qualification"
-            data-nav=""
-            placeholder="e.g. D.Pharm, B.Pharm"
-            value={form.qualification}
-            disabled={lockedName}
-            onChange={(e) => set("qualification", e.target.value)}
-          />
-        </Field>
-        <Field label="Registration no.">
-          <TextInput id="staff-registration-no" data-nav="" value={form.registration_no} disabled={lockedName} onChange={(e) => set("registration_no", e.target.value)} />
-        </Field>
-      </div>
-
-      <fieldset>
-        <legend className="flex w-full flex-wrap items-baseline gap-2 text-xs font-semibold tracking-wide text-slate-600 uppercase">
-          Roles
-          <span className="text-xs font-normal tracking-normal text-slate-500 normal-case">
-            {access.ownerAccount
-              ? "The owner is always an admin"
-              : access.rolesLocked
-                ? "Only the owner can change an admin"
-                : "Tick more than one when the same person does both jobs."}
-          </span>
-        </legend>
-        <div className="mt-2 grid gap-2 sm:grid-cols-2">
-          {ROLES.map((role) => {
-            const Icon = ROLE_ICONS[role];
-            const on = form.roles.includes(role);
-            const disabled = !on && (access.rolesLocked || (role === "admin" && !iAmOwner));
-            const hint = ROLE_INFO[role].hint + (role === "admin" ? (iAmOwner ? " · can't be combined" : " · owner only") : "");
-            return (
-              <label
-                key={role}
-                className={cx(
-                  "flex items-start gap-3 rounded-xl border p-3 text-sm",
-                  on ? "border-brand-500 bg-brand-50" : "border-slate-200",
-                  disabled ? "opacity-60" : "cursor-pointer",
-                )}
-              >
-                <input
-                  type="checkbox"
-                  className="mt-1 size-4 accent-[var(--color-brand-600)]"
-                  data-role={role}
-                  checked={on}
-                  disabled={disabled}
-                  onChange={() => set("roles", toggleRole(form.roles, role))}
-                />
-                <Icon className="mt-0.5 size-4 shrink-0 text-slate-600" aria-hidden />
-                <span>
-                  <span className="block font-medium text-slate-900">{ROLE_INFO[role].label}</span>
-                  <span className="block text-xs text-slate-500">{hint}</span>
-                </span>
-              </label>
-            );
-          })}
+      <form
+        id={FORM_ID}
+        className="space-y-4"
+        onKeyDown={enterMovesNext}
+        onSubmit={(e) => {
+          e.preventDefault();
+          if (canSave && !save.isPending) save.mutate();
+        }}
+      >
+        <div className="grid gap-4 sm:grid-cols-2">
+          <Field label="Full name">
+            <TextInput id="staff-display-name" data-nav="" value={form.display_name} disabled={lockedName} onChange={(e) => set("display_name", e.target.value)} />
+          </Field>
+          <Field label="Username" hint={account ? "Can't be changed" : "3–32 letters, digits, . or _"}>
+            <TextInput
+              id="staff-username"
+              data-nav=""
+              className="font-mono"
+              value={form.username}
+              disabled={account !== null}
+              autoComplete="off"
+              onChange={(e) => set("username", cleanUsername(e.target.value))}
+            />
+          </Field>
+          <Field label="Qualification" hint="Printed under their signature">
+            <TextInput
+              id="staff-qualification"
+              data-nav=""
+              placeholder="e.g. D.Pharm, B.Pharm"
+              value={form.qualification}
+              disabled={lockedName}
+              onChange={(e) => set("qualification", e.target.value)}
+            />
+          </Field>
+          <Field label="Registration no.">
+            <TextInput id="staff-registration-no" data-nav="" value={form.registration_no} disabled={lockedName} onChange={(e) => set("registration_no", e.target.value)} />
+          </Field>
         </div>
-        {form.roles.length === 0 && (
-          <p className="mt-2 text-xs text-red-600" id="staff-no-role">
-            Choose at least one role.
-          </p>
-        )}
-      </fieldset>
 
-      {!account && (
-        <Field label="Temporary password" hint="Tell them this once; they choose their own at first sign-in. At least 8 characters.">
-          <div className="flex gap-2">
-            <div className="relative flex-1">
-              <TextInput
-                id="staff-password"
-                className="w-full pr-10 font-mono"
-                type={showPassword ? "text" : "password"}
-                autoComplete="new-password"
-                value={form.password}
-                onChange={(e) => set("password", e.target.value)}
-              />
-              <button
-                type="button"
-                tabIndex={-1}
-                aria-label={showPassword ? "Hide password" : "Show password"}
-                className="absolute inset-y-0 right-0 grid w-10 place-items-center text-slate-500"
-                onClick={() => setShowPassword((v) => !v)}
-              >
-                {showPassword ? <EyeOff className="size-4" aria-hidden /> : <Eye className="size-4" aria-hidden />}
-              </button>
-            </div>
-            <Button
-              variant="secondary"
-              id="staff-generate"
-              onClick={() => {
-                set("password", generatePassword());
-                setShowPassword(true);
-              }}
-            >
-              Generate
-            </Button>
+        <fieldset>
+          <legend className="flex w-full flex-wrap items-baseline gap-2 text-xs font-semibold tracking-wide text-slate-600 uppercase">
+            Roles
+            <span className="text-xs font-normal tracking-normal text-slate-500 normal-case">
+              {access.ownerAccount
+                ? "The owner is always an admin"
+                : access.rolesLocked
+                  ? "Only the owner can change an admin"
+                  : "Tick more than one when the same person does both jobs."}
+            </span>
+          </legend>
+          <div className="mt-2 grid gap-2 sm:grid-cols-2">
+            {ROLES.map((role) => {
+              const Icon = ROLE_ICONS[role];
+              const on = form.roles.includes(role);
+              const disabled = !on && (access.rolesLocked || (role === "admin" && !iAmOwner));
+              const hint = ROLE_INFO[role].hint + (role === "admin" ? (iAmOwner ? " · can't be combined" : " · owner only") : "");
+              return (
+                <label
+                  key={role}
+                  className={cx(
+                    "flex items-start gap-3 rounded-xl border p-3 text-sm",
+                    on ? "border-brand-500 bg-brand-50" : "border-slate-200",
+                    disabled ? "opacity-60" : "cursor-pointer",
+                  )}
+                >
+                  <input
+                    type="checkbox"
+                    className="mt-1 size-4 accent-[var(--color-brand-600)]"
+                    data-role={role}
+                    checked={on}
+                    disabled={disabled}
+                    onChange={() => set("roles", toggleRole(form.roles, role))}
+                  />
+                  <Icon className="mt-0.5 size-4 shrink-0 text-slate-600" aria-hidden />
+                  <span>
+                    <span className="block font-medium text-slate-900">{ROLE_INFO[role].label}</span>
+                    <span className="block text-xs text-slate-500">{hint}</span>
+                  </span>
+                </label>
+              );
+            })}
           </div>
-        </Field>
-      )}
+          {form.roles.length === 0 && (
+            <p className="mt-2 text-xs text-red-600" id="staff-no-role">
+              Choose at least one role.
+            </p>
+          )}
+        </fieldset>
 
-      {other && (
-        <div className="rounded-xl border border-slate-200 p-3">
-          <Switch
-            id="staff-active"
-            label="Account active"
-            hint={access.adminGuarded ? "Only the owner can disable an admin" : "Disabled accounts can't sign in. Turn it back on any time."}
-            checked={form.active}
-            onChange={(v) => {
-              if (!access.adminGuarded) set("active", v);
-            }}
-          />
-        </div>
-      )}
+        {!account && (
+          <Field label="Temporary password" hint="Tell them this once; they choose their own at first sign-in. At least 8 characters.">
+            <div className="flex gap-2">
+              <div className="relative flex-1">
+                <TextInput
+                  id="staff-password"
+                  data-nav=""
+                  className="w-full pr-10 font-mono"
+                  type={showPassword ? "text" : "password"}
+                  autoComplete="new-password"
+                  value={form.password}
+                  onChange={(e) => set("password", e.target.value)}
+                />
+                <button
+                  type="button"
+                  tabIndex={-1}
+                  aria-label={showPassword ? "Hide password" : "Show password"}
+                  className="absolute inset-y-0 right-0 grid w-10 place-items-center text-slate-500"
+                  onClick={() => setShowPassword((v) => !v)}
+                >
+                  {showPassword ? <EyeOff className="size-4" aria-hidden /> : <Eye className="size-4" aria-hidden />}
+                </button>
+              </div>
+              <Button
+                variant="secondary"
+                id="staff-generate"
+                onClick={() => {
+                  set("password", generatePassword());
+                  setShowPassword(true);
+                }}
+              >
+                Generate
+              </Button>
+            </div>
+          </Field>
+        )}
+
+        {other && (
+          <div className="rounded-xl border border-slate-200 p-3">
+            <Switch
+              id="staff-active"
+              label="Account active"
+              hint={access.adminGuarded ? "Only the owner can disable an admin" : "Disabled accounts can't sign in. Turn it back on any time."}
+              checked={form.active}
+              onChange={(v) => {
+                if (!access.adminGuarded) set("active", v);
+              }}
+            />
+          </div>
+        )}
+      </form>
 
       {other && !access.adminGuarded && account && <ResetPasswordBox account={account} onDone={onChanged} />}
 

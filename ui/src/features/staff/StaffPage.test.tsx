@@ -49,6 +49,13 @@ const names = () => Array.from(document.querySelectorAll("#staff-table tbody tr"
 const roleBox = (role: string) => document.querySelector(`[data-role="${role}"]`) as HTMLInputElement;
 const ticked = () => Array.from(document.querySelectorAll<HTMLInputElement>("[data-role]")).filter((b) => b.checked).map((b) => b.dataset.role);
 const toasts = () => Array.from(document.querySelectorAll("[data-toast]")).map((t) => t.textContent ?? "");
+/** Enter in a field as the browser takes it: the field's own handlers first, then its form's default button. */
+const pressEnter = (field: HTMLElement) => {
+  if (!fireEvent.keyDown(field, { key: "Enter" })) return;
+  const form = (field as HTMLInputElement).form;
+  const submit = Array.from(form?.elements ?? []).find((el): el is HTMLButtonElement => (el as HTMLButtonElement).type === "submit");
+  if (form && submit && !submit.disabled) form.requestSubmit();
+};
 const openRow = async (username: string) => {
   fireEvent.click(document.querySelector(`[data-user="${username}"]`)!);
   return screen.findByRole("dialog");
@@ -135,6 +142,47 @@ describe("adding staff", () => {
     expect((await screen.findByText("That username is taken")).closest("#staff-error")).toBeTruthy();
     expect(screen.getByRole("dialog")).toBeTruthy();
     vi.restoreAllMocks();
+  });
+});
+
+describe("Enter in the account dialog", () => {
+  it("moves on field by field and saves from the last one, never with no role", async () => {
+    await mount();
+    fireEvent.click(byId("staff-add"));
+    await screen.findByRole("dialog");
+    fireEvent.change(byId("staff-display-name"), { target: { value: "Deepa K" } });
+    pressEnter(byId("staff-display-name"));
+    expect(document.activeElement!.id).toBe("staff-username");
+    fireEvent.change(byId("staff-username"), { target: { value: "deepa" } });
+    pressEnter(byId("staff-username"));
+    pressEnter(byId("staff-qualification"));
+    pressEnter(byId("staff-registration-no"));
+    expect(document.activeElement!.id).toBe("staff-password");
+    fireEvent.change(byId("staff-password"), { target: { value: "temp-pass" } });
+    fireEvent.click(roleBox("cashier"));
+    pressEnter(byId("staff-password"));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(called("save_user")).toEqual([]);
+    fireEvent.click(roleBox("cashier"));
+    pressEnter(byId("staff-password"));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(called("save_user")[0]).toMatchObject({ id: null, input: { username: "deepa", display_name: "Deepa K", roles: ["cashier"], password: "temp-pass" } });
+  });
+
+  it("saves an account from its last field, and sets a reset password without saving the account", async () => {
+    core.admin_reset_password = () => null;
+    await mount();
+    await openRow("anitha");
+    fireEvent.change(byId("staff-reset-password"), { target: { value: "temp-pass" } });
+    pressEnter(byId("staff-reset-password"));
+    await waitFor(() => expect(called("admin_reset_password")).toHaveLength(1));
+    expect(called("save_user")).toEqual([]);
+    expect(screen.getByRole("dialog")).toBeTruthy();
+
+    fireEvent.change(byId("staff-registration-no"), { target: { value: "KL-4521" } });
+    pressEnter(byId("staff-registration-no"));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(called("save_user")[0]).toMatchObject({ id: ["u3", 3], input: { registration_no: "KL-4521", password: null } });
   });
 });
 

@@ -40,6 +40,7 @@ using namespace rv;
 using namespace std::chrono_literals;
 
 constexpr int kBillLines = 5;
+constexpr std::size_t kUnitsEach = 30;
 
 std::string days_before(const std::string& date, std::int64_t days) {
   return domain::format_date(*domain::civil_from_days(domain::days_from_civil(*domain::parse_date(date)) - days));
@@ -71,6 +72,9 @@ class Counter {
  private:
   void run() {
     while (!stop_) {
+      // Round robin over medicines that hold at least kUnitsEach units: past that the shop
+      // would run out, and a small shop on a quick machine gets there.
+      if (next_ + kBillLines > medicines_.size() * kUnitsEach) return;
       app::BillInput in;
       in.request_id = storage::new_row_id();
       for (int i = 0; i < kBillLines; ++i) {
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
     settings.gst_mode = app::GstMode::Regular;
     settings.gstin = "32ABCDE1234F1Z5";
     if (!app::save_shop_settings(**db, settings)) return 1;
-    medicines = bench::sellable_medicines(**db, today, 30, 4000);
+    medicines = bench::sellable_medicines(**db, today, kUnitsEach, 4000);
     stock_list = bench::write_stock_list(scratch / "stock.csv", **db);
   }
   if (medicines.size() < kBillLines) {

@@ -90,7 +90,10 @@ class DataExportTest : public testing::AuthTest {
     EXPECT_TRUE(actor);
     return actor ? *actor : Actor{};
   }
-  std::filesystem::path out(std::string_view name) const { return dir_->path() / name; }
+  // The user's own folder: the data folder itself is refused as a target.
+  std::filesystem::path out(std::string_view name) const { return files_.path() / name; }
+
+  rv::testing::TempDir files_;
 
   storage::RowId owner_id_;
   Actor owner_;

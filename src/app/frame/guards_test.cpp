@@ -129,9 +129,9 @@ TEST_F(Guards, AbnormalFailureWhileHoldingPoisonsTheLock) {
   auto db = lock_db(*app);
   ASSERT_FALSE(db);
   EXPECT_EQ(db.error(), AppError::internal("database lock poisoned"));
-  auto settings = load_settings(*app);
-  ASSERT_FALSE(settings);
-  EXPECT_EQ(settings.error().message, "database lock poisoned");
+  // Reads run on connections of their own, each on its own snapshot: a poisoned writer does
+  // not stop them.
+  EXPECT_TRUE(load_settings(*app));
 
   EXPECT_THROW(
       {

@@ -78,7 +78,8 @@ TEST_F(SupportFactsTest, AnAlteredAuditRowAndABackupTimeAreReported) {
 }
 
 TEST_F(SupportFactsTest, TheBundleIsTheFactsPrettyPrintedAndLeavesAnEntry) {
-  const auto dest = dir_->path() / "support.json";
+  const rv::testing::TempDir files;  // the data folder itself is refused as a target
+  const auto dest = files.path() / "support.json";
   {
     std::ofstream old(dest);
     old << "an older bundle that is much longer than nothing";
@@ -92,7 +93,7 @@ TEST_F(SupportFactsTest, TheBundleIsTheFactsPrettyPrintedAndLeavesAnEntry) {
   EXPECT_FALSE(text.ends_with("\n"));
   EXPECT_EQ(audit_count("support.bundle"), 1);
 
-  auto refused = support_bundle(app(), owner_, {(dir_->path() / "missing" / "support.json").string()});
+  auto refused = support_bundle(app(), owner_, {(files.path() / "missing" / "support.json").string()});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, ErrorKind::Validation);
   EXPECT_TRUE(refused.error().message.starts_with("Could not save: ")) << refused.error().message;

@@ -5,9 +5,9 @@
 # under Xvfb (scripts/e2e.sh; screenshots in test-artifacts/e2e/). The sanitizer build has the
 # shipped configuration: its run checks that the program offers no automation or inspector.
 #
-# The same steps on any number of cores: once the plain build is done, its tests (end-to-end
-# suites side by side, one per core) run while the sanitizer build, at a lower priority, takes
-# what CPU they leave. Each stage's time is printed at the end ("stage: <name> <seconds> s").
+# The same steps on any number of cores: once the plain build is done, its tests run while the
+# sanitizer build, at a lower priority, takes what CPU they leave. The end-to-end suites run
+# one at a time: side by side, a busy window let a click land on a row redrawn under it. Each stage's time is printed at the end ("stage: <name> <seconds> s").
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -80,7 +80,7 @@ sanitizer_lane() {
 plain_lane() {
   local status=0
   stage ctest-test run_ctest build-test -j "$jobs" -LE e2e || status=1
-  stage e2e run_ctest build-test -j "$jobs" -L e2e || status=1
+  stage e2e run_ctest build-test -j 1 -L e2e || status=1
   if [[ -f ui/package.json ]]; then
     stage vitest bash -c "cd ui && npm test" || status=1
   fi

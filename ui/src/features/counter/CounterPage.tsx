@@ -529,6 +529,22 @@ export default function CounterPage() {
     },
     [flush, store],
   );
+  // A name still being typed reaches the held copy at each pause, so a page that dies while the
+  // field is in use loses nothing; the bill on screen takes it only when the field is left.
+  const holdTyped = useCallback(
+    (text: string | null) => {
+      typedCustomer.current = text === null ? null : { request: latest.current.request_id, text };
+      if (text === null || text.trim() === "") return;
+      const kept = withWalkIn(latest.current, text);
+      if (pending.current) window.clearTimeout(pending.current.timer);
+      const timer = window.setTimeout(() => {
+        pending.current = null;
+        if (pickedUp.current) void store(kept);
+      }, HOLD_WAIT_MS);
+      pending.current = { timer, bill: kept };
+    },
+    [store],
+  );
 
   const replaceBill = useCallback(
     async (next: CounterBill) => {
@@ -884,7 +900,7 @@ export default function CounterPage() {
             bill={bill}
             setBill={setBill}
             inputRef={customerRef}
-            onTyped={(text) => void (typedCustomer.current = text === null ? null : { request: bill.request_id, text })}
+            onTyped={holdTyped}
             onChosen={() => focusWhenReady(searchRef.current)}
           />
           <PrescriptionCard bill={bill} setBill={setBill} />

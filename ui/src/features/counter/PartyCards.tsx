@@ -104,10 +104,7 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
   const takeWalkIn = (typed: string) => setBill((b) => withWalkIn(b, typed));
   const ask = (q: string) => {
     window.clearTimeout(timer.current);
-    timer.current = window.setTimeout(() => {
-      setAsked(q.trim());
-      takeWalkIn(q);
-    }, CUSTOMER_WAIT_MS);
+    timer.current = window.setTimeout(() => setAsked(q.trim()), CUSTOMER_WAIT_MS);
   };
   const leave = () => {
     window.setTimeout(() => setAsked(null), 100);

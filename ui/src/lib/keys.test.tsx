@@ -1,7 +1,7 @@
 import { fireEvent, render } from "@testing-library/react";
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { enterMovesNext, focusPageSearch, globalKeyAction, rowKeys, rowProps, useListNav, type KeyInfo } from "./keys";
+import { enterMovesNext, focusPageSearch, focusWhenReady, globalKeyAction, rowKeys, rowProps, useListNav, type KeyInfo } from "./keys";
 
 const k = (key: string, o: Partial<KeyInfo> = {}): KeyInfo => ({
   key,
@@ -130,5 +130,18 @@ describe("result list navigation", () => {
     key(result, "Enter");
     expect(result.current.active).toBe(0);
     expect(pick).not.toHaveBeenCalled();
+  });
+});
+
+describe("focusWhenReady", () => {
+  it("waits for a closing dialog to go before it focuses the page behind", async () => {
+    document.body.innerHTML = `<input id="search"><div role="dialog" aria-modal="true"><button id="ok">Save</button></div>`;
+    const ok = document.getElementById("ok") as HTMLButtonElement;
+    ok.focus();
+    focusWhenReady(document.getElementById("search"));
+    await new Promise((r) => setTimeout(r, 80));
+    expect(document.activeElement?.id).toBe("ok");
+    document.querySelector('[role="dialog"]')!.remove();
+    await vi.waitFor(() => expect(document.activeElement?.id).toBe("search"));
   });
 });

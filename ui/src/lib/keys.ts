@@ -38,9 +38,16 @@ export function focusPageSearch(): boolean {
  */
 export function focusWhenReady(element: Element | null | undefined): void {
   if (!(element instanceof HTMLElement)) return;
-  requestAnimationFrame(() => {
-    if (element.isConnected) element.focus();
-  });
+  let waits = 0;
+  const attempt = () => {
+    if (!element.isConnected) return;
+    // Asked from a dialog that is closing: while it is up it would take the focus back, and on
+    // going it hands the focus to what opened it, so the page behind waits until it has gone.
+    const modal = document.querySelector('[role="dialog"][aria-modal="true"]');
+    if (modal && !modal.contains(element) && waits++ < 40) return void window.setTimeout(attempt, 50);
+    element.focus();
+  };
+  requestAnimationFrame(attempt);
 }
 
 export function isMac(): boolean {

@@ -135,12 +135,23 @@ BackupPayload::~BackupPayload() {
   if (!file.empty()) remove_wal_files(file);
 }
 
-BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs::path& folder,
-                                        std::uint64_t largest_image) {
+namespace {
+
+// The database's size as its pages hold it.
+BackupOr<std::uint64_t> database_bytes(Db& db) {
   auto page_count = db.query_int("PRAGMA page_count");
   if (!page_count) return std::unexpected(BackupError::from_storage(page_count.error()));
   auto page_size = db.query_int("PRAGMA page_size");
   if (!page_size) return std::unexpected(BackupError::from_storage(page_size.error()));
+  return static_cast<std::uint64_t>(*page_count) * static_cast<std::uint64_t>(*page_size);
+}
+
+}  // namespace
+
+BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs::path& folder,
+                                        std::uint64_t largest_image) {
+  auto bytes = database_bytes(db);
+  if (!bytes) return std::unexpected(bytes.error());
 
   if (auto made = create_folders(folder, 0700)) return std::unexpected(BackupError::io(made.message()));
 
@@ -153,9 +164,8 @@ BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs
   if (auto checkpoint = db.exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
     return std::unexpected(BackupError::from_storage(checkpoint.error()));
   }
-  const auto bytes = static_cast<std::uint64_t>(*page_count) * static_cast<std::uint64_t>(*page_size);
   fs::path scratch;
-  if (backup_format_for(bytes, largest_image) == 2) {
+  if (backup_format_for(*bytes, largest_image) == 2) {
     scratch = make_run_temp_path(folder);
     if (auto attached = attach_scratch(db, scratch); !attached) return std::unexpected(attached.error());
   }
@@ -298,10 +308,8 @@ BackupOr<ImageReader> prepare_image_reader(Db reader, const BackupKeys& keys, co
   prepared.folder_ = folder;
   prepared.largest_image_ = largest_image;
   Db& db = prepared.reader_;
-  auto page_count = db.query_int("PRAGMA page_count");
-  if (!page_count) return std::unexpected(BackupError::from_storage(page_count.error()));
-  auto page_size = db.query_int("PRAGMA page_size");
-  if (!page_size) return std::unexpected(BackupError::from_storage(page_size.error()));
+  auto bytes = database_bytes(db);
+  if (!bytes) return std::unexpected(bytes.error());
   if (auto made = create_folders(folder, 0700)) return std::unexpected(BackupError::io(made.message()));
   auto decoded = decode_master_key_hex(keys.bmk);
   if (!decoded) return std::unexpected(decoded.error());
@@ -311,8 +319,7 @@ BackupOr<ImageReader> prepare_image_reader(Db reader, const BackupKeys& keys, co
   if (auto small = db.exec("PRAGMA cache_size = -2048"); !small) {
     return std::unexpected(BackupError::from_storage(small.error()));
   }
-  const auto bytes = static_cast<std::uint64_t>(*page_count) * static_cast<std::uint64_t>(*page_size);
-  if (backup_format_for(bytes, largest_image) == 2) {
+  if (backup_format_for(*bytes, largest_image) == 2) {
     const fs::path scratch = make_run_temp_path(folder);
     if (auto attached = attach_scratch(db, scratch); !attached) return std::unexpected(attached.error());
     prepared.scratch_ = scratch;

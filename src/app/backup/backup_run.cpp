@@ -82,6 +82,17 @@ struct Image {
 
 // A second connection to the live file, keyed from the key store; none when the store does not
 // hand the key over (then the image is taken on the shared connection).
+// The schema version and the audit mark the image is taken at, read under the lock.
+AppResult<void> read_marks(storage::Db& db, Image& image) {
+  auto schema = storage::ensure_migrations_table(db);
+  if (!schema) return std::unexpected(map_storage_error(schema.error()));
+  image.schema_version = *schema;
+  auto mark = db.query_int(kMaxAuditRowSql);
+  if (!mark) return std::unexpected(map_storage_error(mark.error()));
+  image.audit_mark = *mark;
+  return {};
+}
+
 std::optional<storage::Db> open_reader(AppState& app, storage::Db& live) {
   const char* file = sqlite3_db_filename(live.raw(), "main");
   if (file == nullptr || *file == '\0' || !app.secrets) return std::nullopt;
@@ -109,12 +120,7 @@ std::optional<AppResult<Image>> take_image_beside(AppState& app, const storage::
   Image image;
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto schema = storage::ensure_migrations_table(*db);
-    if (!schema) return std::unexpected(map_storage_error(schema.error()));
-    image.schema_version = *schema;
-    auto mark = db->query_int(kMaxAuditRowSql);
-    if (!mark) return std::unexpected(map_storage_error(mark.error()));
-    image.audit_mark = *mark;
+    if (auto read = read_marks(*db, image); !read) return std::unexpected(std::move(read).error());
     if (auto checkpoint = db->exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
       return std::unexpected(map_storage_error(checkpoint.error()));
     }
@@ -130,12 +136,7 @@ AppResult<Image> take_image(AppState& app, const storage::BackupKeys& keys, cons
   if (auto beside = take_image_beside(app, keys, folder)) return std::move(*beside);
   RV_ASSIGN(DbGuard db, lock_db(app));
   Image image;
-  auto schema = storage::ensure_migrations_table(*db);
-  if (!schema) return std::unexpected(map_storage_error(schema.error()));
-  image.schema_version = *schema;
-  auto mark = db->query_int(kMaxAuditRowSql);
-  if (!mark) return std::unexpected(map_storage_error(mark.error()));
-  image.audit_mark = *mark;
+  RV_TRY(read_marks(*db, image));
   auto taken = storage::take_backup_image(*db, keys, folder);
   unlock_db(std::move(db));
   if (!taken) return std::unexpected(map_backup_error(taken.error()));

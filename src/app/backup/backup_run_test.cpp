@@ -267,7 +267,6 @@ TEST_F(BackupTest, TwoRunsStartedTogetherTakeTurns) {
   };
   struct Run {
     AppResult<BackupResult> made = std::unexpected(AppError::internal("not run"));
-    Clock::time_point ended;
     std::thread::id id;
   } runs[2];
   std::vector<std::thread> threads;
@@ -276,7 +275,6 @@ TEST_F(BackupTest, TwoRunsStartedTogetherTakeTurns) {
     threads.emplace_back([&, i] {
       runs[i].id = std::this_thread::get_id();
       runs[i].made = make_backup(app(), std::nullopt, owner_id_, kinds[i]);
-      runs[i].ended = Clock::now();
     });
   }
   for (std::thread& t : threads) t.join();
@@ -285,7 +283,10 @@ TEST_F(BackupTest, TwoRunsStartedTogetherTakeTurns) {
   const bool zero_first = first_check.at(runs[0].id) < first_check.at(runs[1].id);
   const Run& earlier = runs[zero_first ? 0 : 1];
   const Run& later = runs[zero_first ? 1 : 0];
-  EXPECT_GE(first_check.at(later.id), earlier.ended) << "the second run began before the first had ended";
+  // The earlier run holds its turn through its 300 ms check; its end is noted only after the turn
+  // is handed on, so the check's length is what tells taking turns from running side by side.
+  EXPECT_GE(first_check.at(later.id) - first_check.at(earlier.id), std::chrono::milliseconds(300))
+      << "the second run began before the first had ended";
   auto keys = load_backup_keys(app());
   ASSERT_TRUE(keys);
   // Retention may have thinned out the earlier file; what is kept reads back whole.

@@ -4,8 +4,9 @@
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { startSession, waitForPage } from "./driver.mjs";
-import { cutContent, repeatedIds } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, present, setWindowSize, shown, signIn, themedScreenshots } from "./screens.mjs";
+import { Key } from "selenium-webdriver";
+import { coveredPoints, cutContent, firstColumnAfterScroll, repeatedIds } from "./page_checks.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, present, setWindowSize, shown, signIn, themedScreenshots } from "./screens.mjs";
 import { backOfficeShop, pageShown, settledPage, owner } from "./back_office_shop.mjs";
 
 describe("back office pages at the smallest window", () => {
@@ -66,7 +67,8 @@ describe("back office pages at the smallest window", () => {
     await setWindowSize(driver, 1024, 680);
     await driver.executeScript(`localStorage.setItem("tq.appearance.last", JSON.stringify({ size: "xl", v: 3 }))`);
     await signIn(driver, owner.username, owner.password);
-    assert.equal(await driver.executeScript("return document.documentElement.dataset.size"), "xl");
+    // The signed-in user's look is put on once the shell has drawn.
+    await driver.wait(async () => (await driver.executeScript("return document.documentElement.dataset.size")) === "xl", SLOW_MS, "the largest text was not taken");
     for (const [route, page] of PAGES()) {
       await driver.executeScript(`location.hash = arguments[0]`, `#/${route}`);
       await driver.wait(async () => (await pageShown(driver)) === page, SLOW_MS, `#/${route} did not open`);
@@ -91,5 +93,51 @@ describe("back office pages at the smallest window", () => {
     await driver.wait(async () => (await pageShown(driver)) === "purchase", SLOW_MS);
     await settledPage(driver);
     await themedScreenshots(driver, "back-office-small-purchase");
+  });
+
+  // The lines of a purchase bill and of an order, typed in as the store person does: the item
+  // stays in view while the boxes scroll sideways, and the item search's list lies over them.
+  // The bill's boxes are too wide for this window; the order's few may fit.
+  const LINE_TABLES = [
+    ["purchase/new", "purchase-new", "purchase-item-search", "#purchase-entry-lines", "[data-entry-row]", true],
+    ["po/new", "po-new", "po-item-search", "#po-form-lines", "[data-form-line]", false],
+  ];
+  step("at 1024×680 with the largest text, the bill's and the order's lines keep their item in view under the item search's list", "lines", async () => {
+    for (const [route, page, search, table, line, wide] of LINE_TABLES) {
+      const keptFirst = async (what) => {
+        const { scrolls, lost } = await firstColumnAfterScroll(driver, table);
+        assert.deepEqual(lost, [], `${route}: ${what}`);
+        if (wide) assert.equal(scrolls, true, `${route}: the lines do not scroll sideways`);
+      };
+      const list = `#${search} ~ [role="listbox"]`;
+      const optionFor = (name) => driver.wait(async () => driver.executeScript(
+        `return [...document.querySelectorAll(arguments[0] + ' [role="option"]')].some((o) => o.textContent.includes(arguments[1]))`, list, name),
+      SLOW_MS, `${name} is not offered`);
+      await driver.executeScript(`location.hash = arguments[0]`, `#/${route}`);
+      await driver.wait(async () => (await pageShown(driver)) === page, SLOW_MS, `#/${route} did not open`);
+      await settledPage(driver);
+      const box = await shown(driver, `#${search}`);
+      await box.sendKeys("Amoxy");
+      await optionFor("Amoxycillin");
+      await box.sendKeys(Key.ENTER);
+      await shown(driver, `${table} ${line}`);
+
+      await keptFirst("the first column after scrolling sideways");
+
+      // With the lines scrolled sideways, the list drops over the kept column and takes the click.
+      await (await shown(driver, `#${search}`)).sendKeys("Dolo");
+      await optionFor("Dolo 650");
+      assert.deepEqual(await coveredPoints(driver, list), [], `${route}: the item search's list`);
+      await themedScreenshots(driver, `back-office-small-${page}-search`);
+      await click(driver, `${list} [role="option"]`);
+      await driver.wait(async () => (await countOf(driver, `${table} ${line}`)) === 2, SLOW_MS, `${route}: the picked item was not added`);
+      await keptFirst("two lines scrolled sideways");
+      await themedScreenshots(driver, `back-office-small-${page}-lines`);
+      await setWindowSize(driver, 1600, 1000);
+      await themedScreenshots(driver, `back-office-wide-${page}-lines`);
+      await setWindowSize(driver, 1024, 680);
+      // Emptied again, so the page is left without the question about unsaved work.
+      while ((await countOf(driver, `${table} ${line}`)) > 0) await click(driver, `${table} button[aria-label^="Remove"]`);
+    }
   });
 });

@@ -153,3 +153,50 @@ export async function cutContent(driver, root = "main") {
     }
     return found.slice(0, 20);`, root);
 }
+
+// Scrolls the box around the table to its far right and answers whether it scrolled at all and
+// which cells of the first column are then out of the box's view or under something else.
+export async function firstColumnAfterScroll(driver, table) {
+  return driver.executeScript(`
+    const table = document.querySelector(arguments[0]);
+    if (!table) return { scrolls: false, lost: ["no " + arguments[0]] };
+    let box = table.parentElement;
+    while (box && !/(auto|scroll)/.test(getComputedStyle(box).overflowX)) box = box.parentElement;
+    if (!box || box.scrollWidth <= box.clientWidth + 1) return { scrolls: false, lost: [] };
+    box.scrollLeft = box.scrollWidth;
+    const frame = box.getBoundingClientRect();
+    const lost = [];
+    for (const cell of table.querySelectorAll("tr > :first-child:not([colspan])")) {
+      // Brought up or down into the window; the box is put back at its far right.
+      cell.scrollIntoView({ block: "nearest", inline: "nearest" });
+      box.scrollLeft = box.scrollWidth;
+      const r = cell.getBoundingClientRect();
+      const text = (cell.textContent ?? "").trim().slice(0, 30);
+      if (r.left < frame.left - 0.5 || r.right > frame.right + 0.5) { lost.push(text + " out of view"); continue; }
+      const hit = document.elementFromPoint(r.left + Math.min(8, r.width / 2), r.top + r.height / 2);
+      if (!hit || !cell.contains(hit)) lost.push(text + " under " + (hit?.tagName.toLowerCase() ?? "nothing"));
+    }
+    return { scrolls: box.scrollLeft > 0, lost };`, table);
+}
+
+// The points of the element that something else covers, once it is scrolled into view: its
+// corners (just inside) and the middle of each of its options. Answers short descriptions.
+export async function coveredPoints(driver, selector) {
+  return driver.executeScript(`
+    const element = document.querySelector(arguments[0]);
+    if (!element) return ["no " + arguments[0]];
+    element.scrollIntoView({ block: "nearest" });
+    const r = element.getBoundingClientRect();
+    const points = [[r.left + 3, r.top + 3], [r.right - 3, r.top + 3], [r.left + 3, r.bottom - 3], [r.right - 3, r.bottom - 3]];
+    for (const option of element.querySelectorAll('[role="option"]')) {
+      const o = option.getBoundingClientRect();
+      points.push([o.left + 8, o.top + o.height / 2], [o.left + o.width / 2, o.top + o.height / 2]);
+    }
+    const covered = [];
+    for (const [x, y] of points) {
+      if (x < 0 || y < 0 || x > innerWidth || y > innerHeight) { covered.push("outside the window at " + Math.round(x) + "," + Math.round(y)); continue; }
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !element.contains(hit)) covered.push(Math.round(x) + "," + Math.round(y) + " under " + (hit ? hit.tagName.toLowerCase() + (hit.id ? "#" + hit.id : "") : "nothing"));
+    }
+    return covered;`, selector);
+}

@@ -121,7 +121,7 @@ function OrderForm({ orderId, presetSupplier }: { orderId: string | null; preset
         {lines.length === 0 ? (
           <EmptyState title="No items yet" text="Add items, or pull in everything at or below its reorder level." />
         ) : (
-          <div className="overflow-x-auto">
+          <div className="tq-kept-first overflow-x-auto">
             <table className="w-full text-sm" id="po-form-lines">
               <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
                 <tr>

@@ -283,7 +283,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
         {rows.length === 0 ? (
           <EmptyState title="No items yet" text="Find each medicine on the bill (F3), then fill batch, expiry, MRP, quantity and rate. Tab moves along the row." />
         ) : (
-          <div className="overflow-x-auto">
+          <div className="tq-kept-first overflow-x-auto">
             <table ref={tableRef} className="w-full text-sm" id="purchase-entry-lines">
               <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
                 <tr>

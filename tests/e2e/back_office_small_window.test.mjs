@@ -5,7 +5,7 @@ import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { startSession, waitForPage } from "./driver.mjs";
 import { Key } from "selenium-webdriver";
-import { coveredPoints, cutContent, firstColumnAfterScroll, repeatedIds } from "./page_checks.mjs";
+import { coveredPoints, cutContent, firstColumnAfterScroll, overFocused, repeatedIds } from "./page_checks.mjs";
 import { SLOW_MS, chainedSteps, click, countOf, present, setWindowSize, shown, signIn, themedScreenshots } from "./screens.mjs";
 import { backOfficeShop, pageShown, settledPage, owner } from "./back_office_shop.mjs";
 
@@ -123,6 +123,16 @@ describe("back office pages at the smallest window", () => {
       await shown(driver, `${table} ${line}`);
 
       await keptFirst("the first column after scrolling sideways");
+      // Scrolled to its far right, the line is walked back by Shift+Tab: each box that takes the
+      // focus comes out from under the kept column.
+      await (await shown(driver, `${table} ${line} input[aria-label$=" GST %"], ${table} ${line} input[aria-label$=" rate"]`)).click();
+      await firstColumnAfterScroll(driver, table);
+      for (let i = 0; i < 10; i++) {
+        await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+        const id = await driver.executeScript("return document.activeElement.closest('table')?.id ?? ''");
+        if (`#${id}` !== table) break;
+        assert.equal(await overFocused(driver), "", `${route}: Shift+Tab along the line`);
+      }
 
       // With the lines scrolled sideways, the list drops over the kept column and takes the click.
       await (await shown(driver, `#${search}`)).sendKeys("Dolo");

@@ -200,3 +200,16 @@ export async function coveredPoints(driver, selector) {
     }
     return covered;`, selector);
 }
+
+// What lies over the focused element's left edge and middle, or "" when the element is clear.
+export async function overFocused(driver) {
+  return driver.executeScript(`
+    const element = document.activeElement;
+    if (!element || element === document.body) return "nothing focused";
+    const r = element.getBoundingClientRect();
+    for (const [x, y] of [[r.left + 2, r.top + r.height / 2], [r.left + r.width / 2, r.top + r.height / 2]]) {
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !element.contains(hit)) return (hit ? hit.tagName.toLowerCase() + " '" + (hit.textContent ?? "").trim().slice(0, 30) + "'" : "nothing") + " over " + (element.getAttribute("aria-label") ?? element.id);
+    }
+    return "";`);
+}

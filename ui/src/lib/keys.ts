@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useCallback, useEffect, useRef, useState, type FocusEvent as ReactFocusEvent, type KeyboardEvent as ReactKeyboardEvent } from "react";
 
 type AnyKeyEvent = KeyboardEvent | ReactKeyboardEvent;
 
@@ -198,6 +198,19 @@ export function enterMovesNext(e: ReactKeyboardEvent<HTMLElement>): void {
   e.preventDefault();
   next.focus();
   if (next instanceof HTMLInputElement && next.type !== "date") next.select?.();
+}
+
+/**
+ * For the box of a table that keeps its first column in view (tq-kept-first): a field that
+ * takes the focus is scrolled out from under that column, which the web view's own scrolling
+ * does not know covers it.
+ */
+export function clearOfKeptColumn(e: ReactFocusEvent<HTMLElement>): void {
+  const cell = (e.target as HTMLElement).closest("td, th");
+  const kept = cell?.parentElement?.firstElementChild;
+  if (!cell || !kept || kept === cell) return;
+  const covered = kept.getBoundingClientRect().right - cell.getBoundingClientRect().left;
+  if (covered > 0) e.currentTarget.scrollLeft -= covered;
 }
 
 // ---- result lists -----------------------------------------------------------------------

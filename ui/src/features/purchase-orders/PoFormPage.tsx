@@ -3,6 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ListChecks, X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { packLabel } from "../../lib/formats";
+import { clearOfKeptColumn } from "../../lib/keys";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
 import { BackLink, Button, Card, EmptyState, ErrorBox, Field, PageHeader, TextInput, useToast } from "../../lib/kit";
 import type { PageProps } from "../../app/pages";
@@ -121,7 +122,7 @@ function OrderForm({ orderId, presetSupplier }: { orderId: string | null; preset
         {lines.length === 0 ? (
           <EmptyState title="No items yet" text="Add items, or pull in everything at or below its reorder level." />
         ) : (
-          <div className="tq-kept-first overflow-x-auto">
+          <div className="tq-kept-first overflow-x-auto" onFocus={clearOfKeptColumn}>
             <table className="w-full text-sm" id="po-form-lines">
               <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
                 <tr>

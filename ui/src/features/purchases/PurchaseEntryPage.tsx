@@ -3,6 +3,7 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { FileUp, Plus, TriangleAlert, X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatMoney, formatQty, packLabel, parseRupees, scheduleBadge, todayIst } from "../../lib/formats";
+import { clearOfKeptColumn } from "../../lib/keys";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
 import { BackLink, Badge, Button, Card, cx, EmptyState, ErrorBox, Field, PageHeader, TextInput, useToast } from "../../lib/kit";
 import { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
@@ -283,7 +284,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
         {rows.length === 0 ? (
           <EmptyState title="No items yet" text="Find each medicine on the bill (F3), then fill batch, expiry, MRP, quantity and rate. Tab moves along the row." />
         ) : (
-          <div className="tq-kept-first overflow-x-auto">
+          <div className="tq-kept-first overflow-x-auto" onFocus={clearOfKeptColumn}>
             <table ref={tableRef} className="w-full text-sm" id="purchase-entry-lines">
               <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
                 <tr>

@@ -108,12 +108,15 @@ describe("the day close screen", () => {
       "The slip didn't print",
     ));
   });
-  it("a short drawer in the list of closes is written as money below zero", async () => {
-    const close = { id: "d0", version: 1, close_date: "2026-12-16", opening_cash: 0, counted_cash: 95000, variance: -5000, kept_cash: 0,
-      expected_cash: 100000, note: "short", closed_by: "Meera", closed_at: 0, reclosed: false, bills: 0, sales_total: 0 } as DayClose;
+  it.each([
+    ["short", -5000, "−₹50.00"],
+    ["over", 2500, "+₹25.00"],
+    ["matching", 0, "—"],
+  ])("a %s drawer in the list of closes shows its difference signed apart from the amount", async (_, variance, shown) => {
+    const close = { id: "d0", version: 1, close_date: "2026-12-16", opening_cash: 0, counted_cash: 100000 + variance, variance, kept_cash: 0,
+      expected_cash: 100000, note: "", closed_by: "Meera", closed_at: 0, reclosed: false, bills: 0, sales_total: 0 } as DayClose;
     core.list_day_closes = () => [close];
     mount();
-    await waitFor(() => expect(document.body.textContent).toContain("₹-50.00"));
-    expect(document.body.textContent).not.toContain("−₹");
+    await waitFor(() => expect(Array.from(document.querySelectorAll("tbody td")).map((td) => td.textContent)).toContain(shown));
   });
 });

@@ -362,7 +362,7 @@ function PastCloses({ shop, onPick }: { shop: ShopSettings | undefined; onPick: 
                 <td className="px-3 py-2 tabular-nums">{formatMoney(c.expected_cash)}</td>
                 <td className="px-3 py-2 tabular-nums">{formatMoney(c.counted_cash)}</td>
                 <td className={cx("px-3 py-2 tabular-nums", c.variance < 0 ? "text-red-700" : c.variance > 0 ? "text-amber-700" : "text-green-700")}>
-                  {c.variance === 0 ? "—" : `${c.variance > 0 ? "+" : ""}${formatMoney(c.variance)}`}
+                  {c.variance === 0 ? "—" : `${c.variance > 0 ? "+" : "−"}${formatMoney(Math.abs(c.variance))}`}
                 </td>
                 <td className="px-3 py-2 tabular-nums">{formatMoney(c.kept_cash)}</td>
                 <td className="px-3 py-2">{c.closed_by || "—"}</td>

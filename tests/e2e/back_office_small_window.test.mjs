@@ -5,7 +5,7 @@ import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { startSession, waitForPage } from "./driver.mjs";
 import { Key } from "selenium-webdriver";
-import { coveredPoints, cutContent, firstColumnAfterScroll, overFocused, repeatedIds } from "./page_checks.mjs";
+import { coveredPoints, cutContent, firstColumnAfterScroll, overFocused, repeatedIds, ringCut } from "./page_checks.mjs";
 import { SLOW_MS, chainedSteps, click, countOf, present, setWindowSize, shown, signIn, themedScreenshots } from "./screens.mjs";
 import { backOfficeShop, pageShown, settledPage, owner } from "./back_office_shop.mjs";
 
@@ -83,6 +83,10 @@ describe("back office pages at the smallest window", () => {
       await checkPage(`report ${key}`);
     }
     assert.deepEqual(problems, {});
+    // The list of reports scrolls in this window; its search box, with its focus ring, is not cut.
+    await driver.executeScript(`location.hash = "#/reports"`);
+    await click(driver, "#report-search");
+    assert.equal(await ringCut(driver, "#report-search"), "", "the search box of the reports");
     await click(driver, "#report-entry-gstr3b");
     await shown(driver, '[data-report-open="gstr3b"] #report-result:not([data-shows="running"])');
     await themedScreenshots(driver, "back-office-small-gstr3b");

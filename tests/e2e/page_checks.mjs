@@ -213,3 +213,22 @@ export async function overFocused(driver) {
     }
     return "";`);
 }
+
+// Whether the element, grown by `ring` pixels on each side (its focus ring), reaches past a box
+// around it that clips what overflows it (a scrolling list clips it and lays its scrollbar over
+// it). Answers "" or where it is cut.
+export async function ringCut(driver, selector, ring = 2) {
+  return driver.executeScript(`
+    const element = document.querySelector(arguments[0]);
+    if (!element) return "no " + arguments[0];
+    const r = element.getBoundingClientRect();
+    const ring = arguments[1];
+    for (let e = element.parentElement; e && e !== document.body; e = e.parentElement) {
+      const s = getComputedStyle(e);
+      if (s.overflowX === "visible" && s.overflowY === "visible") continue;
+      const c = e.getBoundingClientRect();
+      if (r.left - ring < c.left - 0.5 || r.right + ring > c.right + 0.5 || r.top - ring < c.top - 0.5 || r.bottom + ring > c.bottom + 0.5)
+        return e.tagName.toLowerCase() + (e.id ? "#" + e.id : "") + " cuts it: " + [r.left, r.top, r.right, r.bottom].map(Math.round) + " in " + [c.left, c.top, c.right, c.bottom].map(Math.round);
+    }
+    return "";`, selector, ring);
+}

@@ -49,10 +49,10 @@ function ReportList({ catalog, open, onOpen }: { catalog: ReportInfo[]; open: st
   const [text, setText] = useState("");
   const groups = useMemo(() => groupReports(catalog, text), [catalog, text]);
 
-  const nav = useRef<HTMLElement>(null);
+  const entries = useRef<HTMLDivElement>(null);
   // Only the list scrolls to the open report: the page stays where it is.
   useEffect(() => {
-    const list = nav.current;
+    const list = entries.current;
     const item = open ? document.getElementById(`report-entry-${open}`) : null;
     if (!list || !item) return;
     const top = item.getBoundingClientRect().top - list.getBoundingClientRect().top + list.scrollTop;
@@ -69,41 +69,44 @@ function ReportList({ catalog, open, onOpen }: { catalog: ReportInfo[]; open: st
   };
 
   return (
-    <nav ref={nav} aria-label="Reports" className="flex flex-col gap-3 lg:sticky lg:top-0 lg:max-h-[calc(100vh-3rem)] lg:self-start lg:overflow-y-auto" onKeyDown={onKeyDown}>
-      <div className="flex">
+    <nav aria-label="Reports" className="flex flex-col gap-3 lg:sticky lg:top-0 lg:max-h-[calc(100vh-3rem)] lg:self-start" onKeyDown={onKeyDown}>
+      {/* The search box stays above the entries that scroll: their scrollbar and edge never cut it. */}
+      <div className="flex shrink-0">
         <SearchBox id="report-search" label="Find a report" placeholder="Find a report" value={text} onChange={setText} />
       </div>
-      {groups.length === 0 ? (
-        <p className="px-1 text-sm text-slate-600" id="report-no-match">
-          No report matches “{text.trim()}”.
-        </p>
-      ) : (
-        groups.map((g) => (
-          <section key={g.group} data-group={g.group}>
-            <h2 className="px-2 pb-1 text-xs font-semibold tracking-wide text-slate-600 uppercase">{g.group}</h2>
-            <ul className="flex flex-col gap-0.5">
-              {g.reports.map((r) => (
-                <li key={r.key}>
-                  <button
-                    type="button"
-                    id={`report-entry-${r.key}`}
-                    data-report={r.key}
-                    title={r.description}
-                    aria-current={r.key === open ? "page" : undefined}
-                    onClick={() => onOpen(r.key)}
-                    className={cx(
-                      "w-full rounded-lg px-2 py-1.5 text-left text-sm focus-visible:outline-2 focus-visible:outline-brand-500",
-                      r.key === open ? "bg-brand-100 font-semibold text-brand-800" : "text-slate-700 hover:bg-slate-100 hover:text-slate-900",
-                    )}
-                  >
-                    {r.title}
-                  </button>
-                </li>
-              ))}
-            </ul>
-          </section>
-        ))
-      )}
+      <div ref={entries} className="flex flex-col gap-3 lg:min-h-0 lg:overflow-y-auto">
+        {groups.length === 0 ? (
+          <p className="px-1 text-sm text-slate-600" id="report-no-match">
+            No report matches “{text.trim()}”.
+          </p>
+        ) : (
+          groups.map((g) => (
+            <section key={g.group} data-group={g.group}>
+              <h2 className="px-2 pb-1 text-xs font-semibold tracking-wide text-slate-600 uppercase">{g.group}</h2>
+              <ul className="flex flex-col gap-0.5">
+                {g.reports.map((r) => (
+                  <li key={r.key}>
+                    <button
+                      type="button"
+                      id={`report-entry-${r.key}`}
+                      data-report={r.key}
+                      title={r.description}
+                      aria-current={r.key === open ? "page" : undefined}
+                      onClick={() => onOpen(r.key)}
+                      className={cx(
+                        "w-full rounded-lg px-2 py-1.5 text-left text-sm focus-visible:outline-2 focus-visible:outline-brand-500",
+                        r.key === open ? "bg-brand-100 font-semibold text-brand-800" : "text-slate-700 hover:bg-slate-100 hover:text-slate-900",
+                      )}
+                    >
+                      {r.title}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            </section>
+          ))
+        )}
+      </div>
     </nav>
   );
 }

@@ -103,11 +103,19 @@ describe("back office pages at the smallest window", () => {
   // stays in view while the boxes scroll sideways, and the item search's list lies over them.
   // The bill's boxes are too wide for this window; the order's few may fit.
   const LINE_TABLES = [
-    ["purchase/new", "purchase-new", "purchase-item-search", "#purchase-entry-lines", "[data-entry-row]", true],
-    ["po/new", "po-new", "po-item-search", "#po-form-lines", "[data-form-line]", false],
+    ["purchase/new", "purchase-new", "purchase-item-search", "#purchase-entry-lines", "[data-entry-row]", true, "tr + tr > td > div"],
+    ["po/new", "po-new", "po-item-search", "#po-form-lines", "[data-form-line]", false, null],
   ];
+  // The part of the element outside the box that scrolls it sideways, or "" when none is.
+  const outsideItsBox = (selector) => driver.executeScript(`
+    const element = document.querySelector(arguments[0]);
+    if (!element) return "no " + arguments[0];
+    let box = element.parentElement;
+    while (box && !/(auto|scroll)/.test(getComputedStyle(box).overflowX)) box = box.parentElement;
+    const r = element.getBoundingClientRect(), b = box.getBoundingClientRect();
+    return r.left < b.left - 0.5 || r.right > b.right + 0.5 ? Math.round(r.left) + ".." + Math.round(r.right) + " in " + Math.round(b.left) + ".." + Math.round(b.right) : "";`, selector);
   step("at 1024×680 with the largest text, the bill's and the order's lines keep their item in view under the item search's list", "lines", async () => {
-    for (const [route, page, search, table, line, wide] of LINE_TABLES) {
+    for (const [route, page, search, table, line, wide, details] of LINE_TABLES) {
       const keptFirst = async (what) => {
         const { scrolls, lost } = await firstColumnAfterScroll(driver, table);
         assert.deepEqual(lost, [], `${route}: ${what}`);
@@ -127,6 +135,7 @@ describe("back office pages at the smallest window", () => {
       await shown(driver, `${table} ${line}`);
 
       await keptFirst("the first column after scrolling sideways");
+      if (details) assert.equal(await outsideItsBox(`${table} ${line} ${details}`), "", `${route}: the line's details scrolled sideways`);
       // Scrolled to its far right, the line is walked back by Shift+Tab: each box that takes the
       // focus comes out from under the kept column.
       await (await shown(driver, `${table} ${line} input[aria-label$=" GST %"], ${table} ${line} input[aria-label$=" rate"]`)).click();

@@ -59,8 +59,10 @@ function ItemName({ row }: { row: EntryRow }) {
 /** Under the row's boxes: the pack, what goes in, cost and margin, the last buy and warnings. */
 function ItemDetails({ row, priced, onUseLast }: { row: EntryRow; priced: PurchaseQuoteLine | undefined; onUseLast: () => void }) {
   const m = row.medicine;
+  // As wide as the box in view and kept at its left, so cost and margin stay readable while the
+  // line is scrolled sideways to its rate.
   return (
-    <div className="space-y-0.5 text-xs text-slate-600">
+    <div className="sticky left-2 max-w-[calc(100cqw-1rem)] space-y-0.5 text-xs text-slate-600">
       <div>
         {packLabel(m)}
         {priced && ` · ${formatQty(priced.units, m)} in`}
@@ -284,7 +286,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
         {rows.length === 0 ? (
           <EmptyState title="No items yet" text="Find each medicine on the bill (F3), then fill batch, expiry, MRP, quantity and rate. Tab moves along the row." />
         ) : (
-          <div className="tq-kept-first overflow-x-auto" onFocus={clearOfKeptColumn}>
+          <div className="tq-kept-first @container overflow-x-auto" onFocus={clearOfKeptColumn}>
             <table ref={tableRef} className="w-full text-sm" id="purchase-entry-lines">
               <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
                 <tr>

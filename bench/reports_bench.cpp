@@ -7,8 +7,11 @@
 // month's sales register without pause: the p95 there is what the counter waits at worst.
 // BM_Gstr1Quarter builds the GSTR-1 document of the last 91 days (the lock's whole hold).
 // Reports only read, but quoting needs the shop's settings, so the run is on a copy.
+// With --year, every report of the catalogue instead runs over the last 365 days (365 days for
+// those that take days, as on today for the rest) through build_report on a read connection,
+// the GST ones under the registration that allows them, and reports p50/p95 and rows.
 //
-//   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain]
+//   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain] [--year]
 //                 [benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,7 +29,9 @@
 #include <fmt/format.h>
 
 #include "app/frame/guards.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/reports/gst_returns.hpp"
+#include "app/reports/report_catalogue.hpp"
 #include "app/reports/report_runner.hpp"
 #include "app/sales/bill_quote.hpp"
 #include "app/settings/shop_settings.hpp"
@@ -173,6 +179,30 @@ void BM_Gstr1Quarter(benchmark::State& state) {
   state.counters["file_kb"] = static_cast<double>(bytes) / 1024.0;
 }
 
+// The last 365 days, 365 days, and the busy medicine.
+app::ReportParams year_params() {
+  return {days_before(g->today, 364), g->today, *storage::parse_row_id(g->shop.facts.busy_medicine_id), 365};
+}
+
+// One report of the catalogue over the last year, built as the runner builds it.
+void BM_YearReport(benchmark::State& state, std::string key) {
+  const app::ReportParams params = year_params();
+  app::ShopSettings settings;
+  settings.gst_mode = key == "cmp08" ? app::GstMode::Composition : app::GstMode::Regular;
+  std::size_t rows = 0;
+  bench::time_calls(state, [&] {
+    auto db = app::read_db(*g->shop.app);
+    if (!db) return false;
+    auto built = app::build_report(**db, key, params, settings, g->actor, g->today);
+    if (!built) return false;
+    rows = built->rows.size();
+    std::string json;
+    app::serialize_report_result(json, *built);
+    return true;
+  });
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 app::BillInput quote_input(std::int64_t n) {
   app::BillInput in;
   in.request_id = storage::new_row_id();
@@ -222,6 +252,7 @@ void BM_QuoteWhileReporting(benchmark::State& state) {
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
   const bool explain = bench::take_flag(argc, argv, "--explain");
+  const bool year = bench::take_flag(argc, argv, "--year");
   const std::int64_t runs = bench::take_count(argc, argv, "--runs=", 20);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -242,32 +273,47 @@ int main(int argc, char** argv) {
   });
   if (explain) {
     std::vector<std::pair<std::string, app::ReportParams>> explained;
-    for (const Case& c : cases()) explained.emplace_back(c.key, c.params);
-    // Timed elsewhere or not at all, but their plans matter as the shop grows.
-    for (const char* key : {"write_offs", "x_register", "h1_register"}) {
-      explained.emplace_back(key, app::ReportParams{b.month_from, b.today, {}, 0});
+    if (year) {
+      for (const app::CatalogueEntry& entry : app::report_catalogue()) {
+        explained.emplace_back(entry.key, year_params());
+      }
+    } else {
+      for (const Case& c : cases()) explained.emplace_back(c.key, c.params);
+      // Timed elsewhere or not at all, but their plans matter as the shop grows.
+      for (const char* key : {"write_offs", "x_register", "h1_register"}) {
+        explained.emplace_back(key, app::ReportParams{b.month_from, b.today, {}, 0});
+      }
     }
     for (const auto& [key, params] : explained) {
       with_db([&](storage::Db& db) {
         bench::print_plans(db, key, [&] {
           app::ShopSettings settings;
+          settings.gst_mode = key == "cmp08" ? app::GstMode::Composition : app::GstMode::Regular;
           (void)app::build_report(db, key, params, settings, b.actor, b.today);
         });
       });
     }
   }
 
-  for (Case& c : cases()) {
+  for (const app::CatalogueEntry& entry : year ? app::report_catalogue() : std::span<const app::CatalogueEntry>{}) {
+    benchmark::RegisterBenchmark(fmt::format("BM_YearReport/{}", entry.key).c_str(), BM_YearReport,
+                                 std::string(entry.key))
+        ->Iterations(runs)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (Case& c : year ? std::vector<Case>{} : cases()) {
     benchmark::RegisterBenchmark(fmt::format("BM_Report/{}", c.key).c_str(), BM_Report, c)
         ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BM_Gstr1Quarter", BM_Gstr1Quarter)->Iterations(runs)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_QuoteWhileReporting", BM_QuoteWhileReporting)
-      ->Arg(0)
-      ->Arg(1)
-      ->Iterations(runs * 5)
-      ->Unit(benchmark::kMillisecond);
+  if (!year) {
+    benchmark::RegisterBenchmark("BM_QuoteWhileReporting", BM_QuoteWhileReporting)
+        ->Arg(0)
+        ->Arg(1)
+        ->Iterations(runs * 5)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   g = nullptr;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/customers/customer_test_fixture.hpp"
+#include "storage/rows_test_support.hpp"
 
 namespace rv::app {
 namespace {
@@ -145,6 +147,59 @@ TEST_F(CustomerQueryTest, LatestBillCountsPostedBillsButTheCounterOrdersByAnyVis
   EXPECT_EQ(load(never.id).last_reminded_at, 77);
   // Newest visit first; a customer without bills by when they were added (now).
   EXPECT_EQ(counter(""), (std::vector<std::string>{"Cancelled only", "Never billed", "Old visit"}));
+}
+
+// Past two thousand matches the counter walks the newest bills instead of looking up every
+// match's last visit: the first page must be the same, ties and customers without a bill
+// included.
+TEST_F(CustomerQueryTest, CounterPageIsTheSameWhenManyCustomersMatch) {
+  std::mt19937 random(50);
+  {
+    auto db = lock_db(app());
+    ASSERT_TRUE((*db)->exec("BEGIN"));
+    for (int i = 0; i < 2300; ++i) {
+      // Few distinct moments, so that many visits tie; some added after every bill.
+      const std::int64_t added = 1000 + static_cast<std::int64_t>(random() % 40) * 100;
+      const bool late = random() % 200 == 0;
+      const storage::RowId id = storage::testing::put_row(
+          **db, "customers",
+          {{"name", fmt::format("{} {}", i % 7 == 0 ? "Sunita" : "Ram", i)},
+           {"phone", fmt::format("98{:08}", random() % 100'000'000)},
+           {"created_at", late ? 9000 + static_cast<std::int64_t>(random() % 3) : added},
+           {"active", static_cast<std::int64_t>(random() % 30 != 0)},
+           {"deleted_at", random() % 40 == 0 ? storage::SqlValue(5) : storage::SqlValue()}});
+      for (std::uint32_t bills = random() % 4; bills > 0 && !late; --bills) {
+        const char* status = random() % 5 == 0 ? "cancelled" : "posted";
+        storage::testing::put_row(**db, "sales",
+                                  {{"customer_id", id},
+                                   {"status", std::string(status)},
+                                   {"created_at", 5000 + static_cast<std::int64_t>(random() % 60) * 10},
+                                   {"supply", "intra"}});
+      }
+    }
+    ASSERT_TRUE((*db)->exec("COMMIT"));
+  }
+  const auto expected = [&](std::string_view condition, const std::string& param) {
+    auto db = lock_db(app());
+    auto stmt = (*db)->prepare(fmt::format(
+        "SELECT c.name FROM customers c WHERE c.deleted_at IS NULL AND c.active = 1 AND {} ORDER BY "
+        "coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), c.created_at) DESC, "
+        "c.rowid DESC LIMIT 30",
+        condition));
+    stmt->bind(1, param);
+    std::vector<std::string> out;
+    while (*stmt->step()) out.push_back(stmt->text(0));
+    return out;
+  };
+  constexpr std::string_view kByName = "(?1 = '' OR c.name LIKE '%' || ?1 || '%')";
+  constexpr std::string_view kByPhone = "c.phone LIKE ?1 || '%'";
+  // "sunita" matches few enough to look each one up.
+  for (const auto& [q, condition] : {std::pair{"", kByName}, {"ram", kByName}, {"a", kByName}, {"9", kByPhone},
+                                     {"98", kByPhone}, {"sunita", kByName}}) {
+    const auto page = counter(q);
+    EXPECT_EQ(page.size(), 30u) << '"' << q << '"';
+    EXPECT_EQ(page, expected(condition, q)) << '"' << q << '"';
+  }
 }
 
 TEST_F(CustomerQueryTest, DuplicatesMatchNameInAnyAsciiCaseAndTheSamePhone) {

@@ -121,13 +121,10 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
 // are worked out for these rows only.
 storage::StorageResult<std::vector<storage::Medicine>> read_page_rows(storage::Db& db, const ExpiryWindow& window,
                                                                       const std::vector<std::int64_t>& rowids) {
-  static const std::string sql = fmt::format(
-      "SELECT {} FROM json_each(?2) AS p JOIN medicines m ON m.rowid = p.value ORDER BY p.key",
-      storage::medicine_select_columns());
   std::string list = "[";
   for (const std::int64_t rowid : rowids) list += fmt::format("{}{}", list.size() > 1 ? "," : "", rowid);
   list += ']';
-  RV_ASSIGN(storage::Stmt rows, db.prepare(sql));
+  RV_ASSIGN(storage::Stmt rows, db.prepare(storage::medicine_rows_in_list_order_sql()));
   rows.bind(1, window.today).bind(2, list);
   return storage::collect_medicines(rows);
 }

@@ -52,9 +52,11 @@ std::vector<ReportCell> move_range_values(const ReportParams& params) {
 AppResult<ReportResult> stock_value(storage::Db& db, const ReportContext&) {
   auto rows = query_cells(
       db,
+      // Medicine by medicine in id order, each one's batches from the index that holds their
+      // stock: one look-up per medicine instead of two per batch, and no sort for the grouping.
       "SELECT m.name, m.rack, sum(b.qty_units), sum(b.qty_units * b.mrp_paise / m.pack_size),\n"
       "  sum(coalesce(b.qty_units * b.cost_paise / m.pack_size, 0)), sum(b.cost_paise IS NULL)\n"
-      "FROM batches b JOIN medicines m ON m.id = b.medicine_id\n"
+      "FROM medicines m CROSS JOIN batches b ON b.medicine_id = m.id\n"
       "WHERE b.deleted_at IS NULL AND b.qty_units > 0\n"
       "GROUP BY m.id ORDER BY m.name COLLATE NOCASE",
       {});

@@ -1,7 +1,9 @@
 #include "storage/customers/customer_store.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -22,11 +24,14 @@ enum class SearchFor { List, Counter };
 struct SearchFilter {
   std::string condition;
   std::string param;  // bound as ?1
+  // For a name: the row ids of every customer whose name matches, live or not, read from the
+  // name index alone; a scan of the index is far cheaper than one of the table.
+  std::string named_rowids;
 };
 
 SearchFilter customer_search_filter(std::string_view q, SearchFor use) {
   const std::string_view text = domain::trim_unicode(q);
-  if (text.empty()) return {use == SearchFor::List ? "?1 = ''" : "1", ""};
+  if (text.empty()) return {use == SearchFor::List ? "?1 = ''" : "1", "", ""};
   std::string digits = keep_digits(text);
   std::size_t visible = 0;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -39,13 +44,14 @@ SearchFilter customer_search_filter(std::string_view q, SearchFor use) {
     // digits followed by ':' (the character after '9'): the range lets the phone index serve.
     if (use == SearchFor::List) {
       return {"c.phone <> '' AND c.phone >= ?1 AND c.phone < ?1 || ':' AND c.phone LIKE ?1 || '%'",
-              std::move(digits)};
+              std::move(digits), ""};
     }
     return {"c.phone <> '' AND c.phone >= rtrim(?1, '*') AND c.phone < rtrim(?1, '*') || ':' "
             "AND c.phone GLOB ?1",
-            digits + "*"};
+            digits + "*", ""};
   }
-  return {"c.name LIKE '%' || ?1 || '%' ESCAPE '\\'", escape_like(text)};
+  return {"c.name LIKE '%' || ?1 || '%' ESCAPE '\\'", escape_like(text),
+          "SELECT n.rowid FROM customers n INDEXED BY customers_name WHERE n.name LIKE '%' || ?1 || '%' ESCAPE '\\'"};
 }
 
 }  // namespace
@@ -182,18 +188,113 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
   return page;
 }
 
+namespace {
+
+// Below this many matches each one's last visit is looked up; from it on the newest bills are
+// walked instead, where the matches are met soon.
+constexpr std::int64_t kCounterVisitLookups = 2000;
+// How many customers a walk over the newest bills checks before it gives way to the lookups.
+constexpr std::size_t kCounterWalkCustomers = 4000;
+
+// The counter's order: a customer's newest bill of any status (when added, for one without a
+// bill), newest first; of two at the same moment, the one added later.
+constexpr std::string_view kCounterVisitSql =
+    "coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), c.created_at)";
+
+struct CounterVisit {
+  std::int64_t rowid = 0;
+  std::int64_t at = 0;
+};
+
+bool visited_later(const CounterVisit& a, const CounterVisit& b) {
+  return a.at != b.at ? a.at > b.at : a.rowid > b.rowid;
+}
+
+StorageResult<std::vector<CounterVisit>> collect_counter_visits(Stmt& stmt) {
+  std::vector<CounterVisit> visits;
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) return visits;
+    visits.push_back({stmt.int64(0), stmt.int64(1)});
+  }
+}
+
+// The first page of the matches by their last visit, each match's visit looked up.
+StorageResult<std::vector<CounterVisit>> counter_visits_by_lookup(Db& db, const SearchFilter& filter) {
+  RV_ASSIGN(auto stmt, db.prepare(fmt::format("SELECT c.rowid, {0} FROM customers c\n"
+                                              "WHERE c.deleted_at IS NULL AND c.active = 1 AND {1}{2}{3}\n"
+                                              "ORDER BY {0} DESC, c.rowid DESC LIMIT ?2",
+                                              kCounterVisitSql, filter.condition,
+                                              filter.named_rowids.empty() ? "" : " AND c.rowid IN ",
+                                              filter.named_rowids.empty() ? "" : "(" + filter.named_rowids + ")")));
+  stmt.bind_all(filter.param, kCounterSearchRows);
+  return collect_counter_visits(stmt);
+}
+
+// The same page from the newest bills backwards: a customer's first bill met is its last
+// visit. Once a page of matches is found, the bills of the same moment as its last are still
+// read, so every customer who visited later is among those met, or has no bill at all and was
+// added since. None when the walk meets too many customers or runs out of bills first.
+StorageResult<std::optional<std::vector<CounterVisit>>> counter_visits_by_walk(Db& db, const SearchFilter& filter) {
+  RV_ASSIGN(auto bills, db.prepare("SELECT customer_id, created_at FROM sales ORDER BY created_at DESC"));
+  RV_ASSIGN(auto match, db.prepare(fmt::format("SELECT c.rowid FROM customers c\n"
+                                               "WHERE c.id = ?2 AND c.deleted_at IS NULL AND c.active = 1 AND {}",
+                                               filter.condition)));
+  std::unordered_set<std::string> met;
+  std::vector<CounterVisit> found;
+  const auto page_full = [&] { return std::ssize(found) >= kCounterSearchRows; };
+  while (true) {
+    RV_ASSIGN(bool has_row, bills.step());
+    if (!has_row) break;
+    const std::int64_t at = bills.int64(1);
+    if (page_full() && at < found.back().at) break;
+    if (bills.is_null(0) || !met.insert(bills.text(0)).second) continue;
+    if (met.size() > kCounterWalkCustomers) return std::nullopt;
+    match.reset();
+    match.bind_all(filter.param, bills.text(0));
+    RV_ASSIGN(bool matches, match.step());
+    if (matches && (!page_full() || at == found.back().at)) found.push_back({match.int64(0), at});
+  }
+  if (!page_full()) return std::nullopt;
+  RV_ASSIGN(auto added, db.prepare(fmt::format("SELECT c.rowid, c.created_at FROM customers c NOT INDEXED\n"
+                                               "WHERE c.deleted_at IS NULL AND c.active = 1 AND c.created_at >= ?2 "
+                                               "AND {}\nAND NOT EXISTS (SELECT 1 FROM sales s WHERE s.customer_id = c.id)",
+                                               filter.condition)));
+  added.bind_all(filter.param, found.back().at);
+  RV_ASSIGN(std::vector<CounterVisit> new_ones, collect_counter_visits(added));
+  found.insert(found.end(), new_ones.begin(), new_ones.end());
+  std::ranges::sort(found, visited_later);
+  found.resize(static_cast<std::size_t>(kCounterSearchRows));
+  return found;
+}
+
+}  // namespace
+
 StorageResult<std::vector<Customer>> search_counter_customers(Db& db, std::string_view q) {
   const SearchFilter filter = customer_search_filter(q, SearchFor::Counter);
-  // The page is chosen first, so that balances and reminders are worked out for its rows only.
-  constexpr std::string_view kLastVisit =
-      "coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), c.created_at) DESC";
-  RV_ASSIGN(
-      auto stmt,
-      db.prepare(fmt::format(
-          "SELECT {}\nWHERE c.rowid IN (SELECT c.rowid FROM customers c\n"
-          "WHERE c.deleted_at IS NULL AND c.active = 1 AND {}\nORDER BY {}\nLIMIT ?2)\nORDER BY {}",
-          customer_columns(), filter.condition, kLastVisit, kLastVisit)));
-  stmt.bind_all(filter.param, kCounterSearchRows);
+  // Past a handful the count need not be exact: it only chooses the way to the page.
+  const std::string counted =
+      filter.named_rowids.empty()
+          ? fmt::format("SELECT 1 FROM customers c WHERE c.deleted_at IS NULL AND c.active = 1 AND {}", filter.condition)
+          : filter.named_rowids;
+  RV_ASSIGN(const std::int64_t matches,
+            db.query_int(fmt::format("SELECT count(*) FROM ({} LIMIT ?2)", counted), filter.param,
+                         kCounterVisitLookups));
+  std::optional<std::vector<CounterVisit>> page;
+  if (matches >= kCounterVisitLookups) {
+    RV_ASSIGN(page, counter_visits_by_walk(db, filter));
+  }
+  if (!page) {
+    RV_ASSIGN(page, counter_visits_by_lookup(db, filter));
+  }
+  // Balances and reminders are worked out for the page's rows only.
+  std::string rowids = "[";
+  for (const CounterVisit& visit : *page) rowids += fmt::format("{}{}", rowids.size() > 1 ? "," : "", visit.rowid);
+  rowids += ']';
+  static const std::string sql =
+      fmt::format("SELECT {} JOIN json_each(?1) AS p ON c.rowid = p.value ORDER BY p.key", customer_columns());
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind(1, rowids);
   return collect_customer_rows(stmt);
 }
 

@@ -28,15 +28,17 @@ std::string current_batch_sql(std::string_view column) {
       column);
 }
 
+// Positions 0..20 of select_columns: the stored ones.
+constexpr std::string_view kStoredMedicineColumns =
+    "m.id, m.name, m.manufacturer, m.salt, m.category, m.product_type, m.storage, "
+    "m.schedule, m.pack_unit, m.pack_label, m.pack_size, m.loose_unit, m.sell_loose, m.hsn, "
+    "m.gst_rate_bp, m.barcode, m.sku, m.rack, m.reorder_units, m.active, m.version";
+
 // Positions 0..24, read by read_medicine_row.
 const std::string& select_columns() {
-  static const std::string columns = fmt::format(
-      "m.id, m.name, m.manufacturer, m.salt, m.category, m.product_type, m.storage, "
-      "m.schedule, m.pack_unit, m.pack_label, m.pack_size, m.loose_unit, m.sell_loose, m.hsn, "
-      "m.gst_rate_bp, m.barcode, m.sku, m.rack, m.reorder_units, m.active, m.version, {}, {}, "
-      "{}, {}",
-      kStockSql, kNearestExpirySql, current_batch_sql("mrp_paise"),
-      current_batch_sql("sale_paise"));
+  static const std::string columns =
+      fmt::format("{}, {}, {}, {}, {}", kStoredMedicineColumns, kStockSql, kNearestExpirySql,
+                  current_batch_sql("mrp_paise"), current_batch_sql("sale_paise"));
   return columns;
 }
 
@@ -132,6 +134,18 @@ StorageResult<bool> medicine_has_stock_moves(Db& db, const RowId& id) {
 }
 
 std::string_view medicine_select_columns() { return select_columns(); }
+
+std::string_view medicine_rows_in_list_order_sql() {
+  // Both prices from one pick of the price batch, joined by its row id, rather than a pick
+  // (a walk and a sort of the batches) for each.
+  static const std::string sql = fmt::format(
+      "SELECT {}, {}, {}, pb.mrp_paise, pb.sale_paise\n"
+      "FROM json_each(?2) AS p JOIN medicines m ON m.rowid = p.value\n"
+      "  LEFT JOIN batches pb ON pb.rowid = {}\n"
+      "ORDER BY p.key",
+      kStoredMedicineColumns, kStockSql, kNearestExpirySql, current_batch_sql("rowid"));
+  return sql;
+}
 std::string_view medicine_stock_sql() { return kStockSql; }
 std::string_view medicine_nearest_expiry_sql() { return kNearestExpirySql; }
 

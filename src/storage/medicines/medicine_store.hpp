@@ -68,6 +68,9 @@ StorageResult<Medicine> get_medicine(Db& db, const RowId& id, std::string_view t
 // The select list of a Medicine over `medicines m`, today bound as ?1; read with
 // read_medicine_row (or collect_medicines).
 std::string_view medicine_select_columns();
+// The same columns of the medicines whose row ids are in the JSON array ?2, in its order, with
+// ?1 today.
+std::string_view medicine_rows_in_list_order_sql();
 // The stock of `m` (live batches with stock, expired ones included) and its nearest expiry,
 // as SQL expressions over `medicines m`.
 std::string_view medicine_stock_sql();

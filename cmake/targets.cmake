@@ -2,6 +2,35 @@
 # program per folder (all *_test.cpp below it), so a folder grows by adding files, not by
 # editing CMake.
 
+# With RV_UNITY the sources of one folder compile together, a few files at a time: the shared
+# headers are read once per group. Groups never cross folders, so a file added in one folder
+# leaves every other group as it was.
+option(RV_UNITY "Compile each folder's sources in groups of a few files" OFF)
+set(RV_UNITY_GROUP_FILES 8 CACHE STRING "Files per group when RV_UNITY is on")
+
+function(rv_unity_groups target)
+  if(NOT RV_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  list(SORT sources)
+  set(folder "")
+  set(count 0)
+  foreach(source IN LISTS sources)
+    get_filename_component(source_folder "${source}" DIRECTORY)
+    if(NOT source_folder STREQUAL folder)
+      set(folder "${source_folder}")
+      set(count 0)
+    endif()
+    math(EXPR part "${count} / ${RV_UNITY_GROUP_FILES}")
+    file(RELATIVE_PATH relative_folder "${PROJECT_SOURCE_DIR}" "${source_folder}")
+    string(MAKE_C_IDENTIFIER "${relative_folder}_${part}" group)
+    set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 function(rv_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$|_bench\\.cpp$|/main\\.cpp$")
@@ -9,6 +38,7 @@ function(rv_library name dir)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARGN})
+    rv_unity_groups(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
@@ -38,8 +68,20 @@ function(rv_tests name dir)
     return()
   endif()
   add_executable(${name} ${tests})
+  rv_unity_groups(${name})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "RV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(RV_TEST_SHARDS GREATER 0)
+    # A sanitizer build spends seconds starting each of its large programs: the program runs
+    # whole, split by gtest into this many parts that CTest runs side by side.
+    math(EXPR last "${RV_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}.part${shard} COMMAND ${name})
+      set_tests_properties(${name}.part${shard} PROPERTIES ENVIRONMENT
+        "RV_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${RV_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "RV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()

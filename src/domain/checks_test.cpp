@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/domain_refusal.hpp"
+
 namespace rv::domain {
 namespace {
-
-template <class T>
-std::string refusal(const DomainResult<T>& result) {
-  if (result) return "<accepted>";
-  EXPECT_EQ(result.error().kind, DomainErrorKind::Invalid);
-  return result.error().text;
-}
 
 constexpr const char* kBadUsername = "username: 3-32 letters, digits, . or _";
 

@@ -99,6 +99,8 @@ Date ist_date_from_ms(std::int64_t ms) {
   return civil_from_days(days).value_or(Date{1970, 1, 1});
 }
 
+std::string today_text() { return format_date(ist_date_from_ms(now_ms())); }
+
 std::string financial_year_label(const Date& date) {
   const std::int64_t start = date.month <= 3 ? std::int64_t{date.year} - 1 : date.year;
   return fmt::format("{:02}{:02}", two_digits(start), two_digits(start + 1));

@@ -37,6 +37,9 @@ std::int64_t now_ms();
 // date is out of the calendar's range gives 1970-01-01.
 Date ist_date_from_ms(std::int64_t ms);
 
+// Today's business date as format_date writes it.
+std::string today_text();
+
 // Two-digit start and end years of the April-March year holding the date: 2025-03-31 ->
 // "2425", 2025-04-01 -> "2526".
 std::string financial_year_label(const Date& date);

@@ -3,17 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "domain/domain_error_print.hpp"
+#include "test_support/domain_refusal.hpp"
 
 namespace rv::domain {
 
 namespace {
-
-template <class T>
-std::string refusal(const DomainResult<T>& result) {
-  if (result) return "<accepted>";
-  EXPECT_EQ(result.error().kind, DomainErrorKind::Invalid);
-  return result.error().text;
-}
 
 TEST(Enumerations, StoredTextsRoundTripInDeclarationOrder) {
   const char* roles[] = {"admin", "pharmacist", "store", "cashier"};

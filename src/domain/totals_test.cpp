@@ -9,7 +9,7 @@
 namespace rv::domain {
 namespace {
 
-constexpr Paise kMax = std::numeric_limits<Paise>::max();
+constexpr Paise kMaxPaise = std::numeric_limits<Paise>::max();
 
 }  // namespace
 
@@ -44,15 +44,15 @@ TEST(SumBillTotals, RupeeRoundingAtTheHalf) {
 }
 
 TEST(SumBillTotals, RefusesSumsPast64Bits) {
-  EXPECT_EQ(sum_bill_totals({line_total(kMax), line_total(1)}, false).error(),
+  EXPECT_EQ(sum_bill_totals({line_total(kMaxPaise), line_total(1)}, false).error(),
             amount_too_large_error());
   // Rounding to the rupee cannot leave the range: both ends lie below half a rupee.
-  EXPECT_EQ(sum_bill_totals({line_total(kMax)}, true)->grand_total, kMax - 7);
+  EXPECT_EQ(sum_bill_totals({line_total(kMaxPaise)}, true)->grand_total, kMaxPaise - 7);
   EXPECT_EQ(sum_bill_totals({line_total(std::numeric_limits<Paise>::min())}, true)->grand_total,
             std::numeric_limits<Paise>::min() + 8);
   // A large line that a negative one brings back into range is fine.
-  EXPECT_EQ(sum_bill_totals({line_total(kMax), line_total(1), line_total(-2)}, false)->exact,
-            kMax - 1);
+  EXPECT_EQ(sum_bill_totals({line_total(kMaxPaise), line_total(1), line_total(-2)}, false)->exact,
+            kMaxPaise - 1);
 }
 
 TEST(ReconcileBillTotal, AcceptsTheSuppliersRoundingUpToTenRupees) {
@@ -81,9 +81,9 @@ TEST(ReconcileBillTotal, Refusals) {
             DomainError::invalid("The bill total is ₹10.01 away from the items added up "
                                  "(₹496.86) — check rates and quantities"));
   EXPECT_EQ(reconcile_bill_total(-5, -1).error(), DomainError::invalid("Bill total can't be negative"));
-  EXPECT_EQ(reconcile_bill_total(std::numeric_limits<Paise>::min(), kMax).error(),
+  EXPECT_EQ(reconcile_bill_total(std::numeric_limits<Paise>::min(), kMaxPaise).error(),
             amount_too_large_error());
-  EXPECT_EQ(reconcile_bill_total(kMax, std::nullopt).value(), (SettledTotal{kMax - 7, -7}));
+  EXPECT_EQ(reconcile_bill_total(kMaxPaise, std::nullopt).value(), (SettledTotal{kMaxPaise - 7, -7}));
 }
 
 TEST(ProrateReturnLine, OneUnitAtATimeAddsUpToTheLine) {
@@ -135,15 +135,15 @@ TEST(ProrateReturnLine, EqualThirdsAndEmptyLines) {
 
 TEST(ProrateReturnLine, RefusesSharesPast64Bits) {
   // Returning more than the line holds is the caller's check; it must still not wrap.
-  const LineCalc line{kMax, 0, kMax, 0, 0, 0, kMax};
+  const LineCalc line{kMaxPaise, 0, kMaxPaise, 0, 0, 0, kMaxPaise};
   EXPECT_EQ(prorate_return_line(line, 1, 0, 2).error(), amount_too_large_error());
   // Unit counts whose sum leaves 64 bits are refused before any product is formed.
   constexpr std::int64_t kMinUnits = std::numeric_limits<std::int64_t>::min();
   const LineCalc negative{kMinUnits, 0, kMinUnits, 0, 0, 0, kMinUnits};
   EXPECT_EQ(prorate_return_line(negative, 3, kMinUnits, kMinUnits).error(),
             make_quantity_too_large_error());
-  EXPECT_EQ(prorate_return_line(line, 3, kMax, 1).error(), make_quantity_too_large_error());
-  EXPECT_EQ(prorate_return_line(line, 0, kMax, 1).value(), LineCalc{});
+  EXPECT_EQ(prorate_return_line(line, 3, kMaxPaise, 1).error(), make_quantity_too_large_error());
+  EXPECT_EQ(prorate_return_line(line, 0, kMaxPaise, 1).value(), LineCalc{});
 }
 
 }  // namespace

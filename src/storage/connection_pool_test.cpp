@@ -9,7 +9,7 @@
 namespace rv::storage {
 namespace {
 
-const std::array<std::uint8_t, kDatabaseKeySize> kKey = [] {
+const std::array<std::uint8_t, kDatabaseKeySize> kPoolKey = [] {
   std::array<std::uint8_t, kDatabaseKeySize> key{};
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(0x30 + i);
   return key;
@@ -18,11 +18,11 @@ const std::array<std::uint8_t, kDatabaseKeySize> kKey = [] {
 class ReadPoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = open_database(path(), kKey);
+    auto opened = open_database(path(), kPoolKey);
     ASSERT_TRUE(opened);
     writer = std::move(*opened);
     ASSERT_TRUE(writer.exec("CREATE TABLE t (v INTEGER) STRICT; INSERT INTO t VALUES (1);"));
-    auto reader = open_read_connection(path(), kKey);
+    auto reader = open_read_connection(path(), kPoolKey);
     ASSERT_TRUE(reader) << describe_storage_error(reader.error());
     pool.add(std::move(*reader));
   }
@@ -65,10 +65,10 @@ TEST(ReadPool, AnEmptyPoolLendsNothing) {
 TEST(ReadPool, AWrongKeyOpensNoReadConnection) {
   rv::testing::TempDir dir;
   {
-    auto db = open_database(dir.path() / "rivano.db", kKey);
+    auto db = open_database(dir.path() / "rivano.db", kPoolKey);
     ASSERT_TRUE(db && db->exec("CREATE TABLE t (v INTEGER) STRICT"));
   }
-  auto other = kKey;
+  auto other = kPoolKey;
   other[0] ^= 0xff;
   auto reader = open_read_connection(dir.path() / "rivano.db", other);
   ASSERT_FALSE(reader);

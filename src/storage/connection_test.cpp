@@ -25,10 +25,10 @@ Key make_key(std::uint8_t first) {
   return key;
 }
 
-const Key kKey = make_key(0xA0);
-const Key kOtherKey = make_key(0x11);
+const Key kConnectionKey = make_key(0xA0);
+const Key kOtherConnectionKey = make_key(0x11);
 
-std::string read_file(const fs::path& path) {
+std::string read_db_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -46,7 +46,7 @@ TEST(OpenDatabase, NewFileIsEncryptedPrivateAndConfigured) {
   rv::testing::TempDir dir;
   const auto path = dir.path() / "rivano.db";
   {
-    auto db = open_database(path, kKey);
+    auto db = open_database(path, kConnectionKey);
     ASSERT_TRUE(db) << describe_storage_error(db.error());
     ASSERT_TRUE(db->exec("CREATE TABLE t (v TEXT) STRICT; INSERT INTO t VALUES ('secret');"));
 
@@ -61,12 +61,12 @@ TEST(OpenDatabase, NewFileIsEncryptedPrivateAndConfigured) {
     EXPECT_EQ(mode_of(path), kPrivate);
     EXPECT_EQ(mode_of(fs::path(path.string() + "-wal")), kPrivate);
   }
-  const std::string bytes = read_file(path);
+  const std::string bytes = read_db_file(path);
   ASSERT_GT(bytes.size(), 0u);
   EXPECT_NE(bytes.rfind("SQLite format 3", 0), 0u) << "the header must be encrypted";
   EXPECT_EQ(bytes.find("secret"), std::string::npos);
 
-  auto again = open_database(path, kKey);
+  auto again = open_database(path, kConnectionKey);
   ASSERT_TRUE(again);
   EXPECT_EQ(pragma_text(*again, "SELECT v FROM t"), "secret");
 }
@@ -75,7 +75,7 @@ TEST(OpenDatabase, WrongKeyOrForeignFileIsRefusedAndLeftUnchanged) {
   rv::testing::TempDir dir;
   const auto db_path = dir.path() / "rivano.db";
   {
-    auto db = open_database(db_path, kKey);
+    auto db = open_database(db_path, kConnectionKey);
     ASSERT_TRUE(db);
     ASSERT_TRUE(db->exec("CREATE TABLE t (v TEXT) STRICT; INSERT INTO t VALUES ('x');"));
   }
@@ -87,21 +87,21 @@ TEST(OpenDatabase, WrongKeyOrForeignFileIsRefusedAndLeftUnchanged) {
     fs::path path;
     Key key;
   };
-  for (const Case& c : {Case{"another key", db_path, kOtherKey},
-                        Case{"not a database", text_path, kKey}}) {
+  for (const Case& c : {Case{"another key", db_path, kOtherConnectionKey},
+                        Case{"not a database", text_path, kConnectionKey}}) {
     SCOPED_TRACE(c.name);
-    const std::string before = read_file(c.path);
+    const std::string before = read_db_file(c.path);
     auto db = open_database(c.path, c.key);
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error().kind, StorageErrorKind::WrongKey);
     EXPECT_EQ(describe_storage_error(db.error()),
               "wrong database key or not a Orvanta Crest database");
-    EXPECT_EQ(read_file(c.path), before);
+    EXPECT_EQ(read_db_file(c.path), before);
     EXPECT_FALSE(fs::exists(c.path.string() + "-wal"));
   }
 
   // The right key still opens it afterwards.
-  EXPECT_TRUE(open_database(db_path, kKey));
+  EXPECT_TRUE(open_database(db_path, kConnectionKey));
 }
 
 TEST(OpenDatabase, KeyOfTheWrongLengthNeverReachesTheFile) {
@@ -115,7 +115,7 @@ TEST(OpenDatabase, KeyOfTheWrongLengthNeverReachesTheFile) {
 
 TEST(OpenDatabase, MissingFolderIsADatabaseError) {
   rv::testing::TempDir dir;
-  auto db = open_database(dir.path() / "absent" / "rivano.db", kKey);
+  auto db = open_database(dir.path() / "absent" / "rivano.db", kConnectionKey);
   ASSERT_FALSE(db);
   EXPECT_EQ(db.error().kind, StorageErrorKind::Sqlite);
 }
@@ -124,7 +124,7 @@ TEST(CheckIntegrity, HealthyFilePassesAndDamagedPageIsReported) {
   rv::testing::TempDir dir;
   const auto path = dir.path() / "rivano.db";
   {
-    auto db = open_database(path, kKey);
+    auto db = open_database(path, kConnectionKey);
     ASSERT_TRUE(db);
     ASSERT_TRUE(migrate_new_database(*db));
     EXPECT_TRUE(check_integrity(*db));
@@ -140,7 +140,7 @@ TEST(CheckIntegrity, HealthyFilePassesAndDamagedPageIsReported) {
     byte = static_cast<char>(byte ^ 0x5A);
     file.write(&byte, 1);
   }
-  auto db = open_database(path, kKey);
+  auto db = open_database(path, kConnectionKey);
   ASSERT_TRUE(db) << describe_storage_error(db.error());
   auto checked = check_integrity(*db);
   ASSERT_FALSE(checked) << "a damaged page must not pass";
@@ -164,15 +164,15 @@ TEST_F(ExportEncrypted, CopyOpensOnlyWithItsKeyAndSearchStillAnswers) {
   const auto folder = dir_.path() / "Shop's Data";
   fs::create_directories(folder);
   const auto copy_path = folder / "copy.db";
-  auto exported = export_encrypted(db_, copy_path, kOtherKey);
+  auto exported = export_encrypted(db_, copy_path, kOtherConnectionKey);
   ASSERT_TRUE(exported) << describe_storage_error(exported.error());
   EXPECT_EQ(mode_of(copy_path), kPrivate);
 
-  auto wrong = open_database(copy_path, kKey);
+  auto wrong = open_database(copy_path, kConnectionKey);
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().kind, StorageErrorKind::WrongKey);
 
-  auto copy = open_database(copy_path, kOtherKey);
+  auto copy = open_database(copy_path, kOtherConnectionKey);
   ASSERT_TRUE(copy);
   EXPECT_TRUE(check_integrity(*copy));
   EXPECT_EQ(*ensure_migrations_table(*copy), kLatestSchemaVersion);
@@ -192,7 +192,7 @@ TEST_F(ExportEncrypted, CopyOpensOnlyWithItsKeyAndSearchStillAnswers) {
   EXPECT_TRUE(*copy->query_row(search, "\"dol\"*"));
 
   // The connection can copy again: the attachment was removed.
-  EXPECT_TRUE(export_encrypted(db_, folder / "second.db", kKey));
+  EXPECT_TRUE(export_encrypted(db_, folder / "second.db", kConnectionKey));
 }
 
 // A copy asked for inside the caller's transaction is refused; the caller's writes stay
@@ -200,7 +200,7 @@ TEST_F(ExportEncrypted, CopyOpensOnlyWithItsKeyAndSearchStillAnswers) {
 TEST_F(ExportEncrypted, CallersOpenTransactionIsLeftAlone) {
   const auto target = dir_.path() / "copy.db";
   ASSERT_TRUE(db_.exec("BEGIN; INSERT INTO meta (key, value) VALUES ('pending', 'x');"));
-  auto exported = export_encrypted(db_, target, kKey);
+  auto exported = export_encrypted(db_, target, kConnectionKey);
   ASSERT_FALSE(exported);
   EXPECT_EQ(describe_storage_error(exported.error()),
             "database: a copy cannot be made inside an open transaction");
@@ -208,26 +208,26 @@ TEST_F(ExportEncrypted, CallersOpenTransactionIsLeftAlone) {
   ASSERT_TRUE(db_.exec("COMMIT"));
   EXPECT_EQ(pragma_text(db_, "SELECT count(*) FROM meta WHERE key = 'pending'"), "1");
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_TRUE(export_encrypted(db_, target, kKey));
+  EXPECT_TRUE(export_encrypted(db_, target, kConnectionKey));
 }
 
 TEST_F(ExportEncrypted, ExistingDatabaseIsNeverOverwritten) {
   const auto target = dir_.path() / "occupied.db";
   {
-    auto other = open_database(target, kOtherKey);
+    auto other = open_database(target, kOtherConnectionKey);
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->exec("CREATE TABLE keep (v TEXT) STRICT; INSERT INTO keep VALUES ('x');"));
   }
-  const std::string before = read_file(target);
-  auto exported = export_encrypted(db_, target, kKey);
+  const std::string before = read_db_file(target);
+  auto exported = export_encrypted(db_, target, kConnectionKey);
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error().kind, StorageErrorKind::Sqlite);
-  EXPECT_EQ(read_file(target), before);
+  EXPECT_EQ(read_db_file(target), before);
 }
 
 TEST_F(ExportEncrypted, PathThatIsNotUtf8IsRefusedNotAltered) {
   const auto target = dir_.path() / std::string("copy-\xff\xfe.db");
-  auto exported = export_encrypted(db_, target, kKey);
+  auto exported = export_encrypted(db_, target, kConnectionKey);
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error().kind, StorageErrorKind::Sqlite);
   for (const auto& entry : fs::directory_iterator(dir_.path())) {
@@ -237,7 +237,7 @@ TEST_F(ExportEncrypted, PathThatIsNotUtf8IsRefusedNotAltered) {
 }
 
 TEST_F(ExportEncrypted, UnwritableFolderIsADatabaseError) {
-  auto exported = export_encrypted(db_, dir_.path() / "absent" / "copy.db", kKey);
+  auto exported = export_encrypted(db_, dir_.path() / "absent" / "copy.db", kConnectionKey);
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error().kind, StorageErrorKind::Sqlite);
 }

@@ -8,11 +8,6 @@
 #include <utility>
 
 namespace rv::storage {
-namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-}  // namespace
 
 std::error_code OutFile::open_with(const std::filesystem::path& path, int flags, unsigned mode, OutFile& out) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, mode);

@@ -2,12 +2,16 @@
 // Files that must survive a power cut once written: written whole, flushed to the device,
 // renamed into place, and the rename itself flushed by syncing the folder (pendrives are
 // vfat or exfat, which lose a rename that only sits in the page cache).
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <system_error>
 
 namespace rv::storage {
+
+// errno as an error code, read straight after the call that failed.
+inline std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // One file open for writing. Closed (without a sync) on destruction.
 class OutFile {

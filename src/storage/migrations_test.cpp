@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::uint8_t, 32> kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+constexpr std::array<std::uint8_t, 32> kMigrationsKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
                                                30, 31, 32};
 
@@ -26,12 +26,12 @@ class MigrationsTest : public ::testing::Test {
   fs::path copies() const { return dir_.path() / "pre-migration"; }
 
   Db open() {
-    auto db = open_database(db_path(), kKey);
+    auto db = open_database(db_path(), kMigrationsKey);
     EXPECT_TRUE(db) << (db ? "" : describe_storage_error(db.error()));
     return std::move(*db);
   }
 
-  StorageResult<void> run(Db& db) { return run_migrations(db, db_path(), kKey, dir_.path()); }
+  StorageResult<void> run(Db& db) { return run_migrations(db, db_path(), kMigrationsKey, dir_.path()); }
 
   // A file as an older program left it: the migrations up to `version`, recorded.
   static void migrate_up_to(Db& db, std::int64_t version) {
@@ -131,7 +131,7 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   EXPECT_EQ(fs::status(copies()).permissions() & fs::perms::all, fs::perms::owner_all);
 
   // The copy is the file as it was, under the live key.
-  auto copy = open_database(files[0], kKey);
+  auto copy = open_database(files[0], kMigrationsKey);
   ASSERT_TRUE(copy);
   EXPECT_EQ(*ensure_migrations_table(*copy), 9);
   EXPECT_FALSE(has_object(*copy, "day_closes"));
@@ -213,7 +213,7 @@ TEST_F(MigrationsTest, NewDatabaseHelperMigratesOnlyEmptyFiles) {
   EXPECT_TRUE(migrate_new_database(db)) << "an up-to-date file is left alone";
 
   rv::testing::TempDir other;
-  auto old = open_database(other.path() / "old.db", kKey);
+  auto old = open_database(other.path() / "old.db", kMigrationsKey);
   ASSERT_TRUE(old);
   migrate_up_to(*old, 3);
   auto refused = migrate_new_database(*old);

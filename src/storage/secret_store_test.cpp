@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kService = "raz.adizide.rarore";
 
-SecretBytes bytes_of(std::string_view text) { return SecretBytes(text.begin(), text.end()); }
+SecretBytes secret_bytes_of(std::string_view text) { return SecretBytes(text.begin(), text.end()); }
 std::string text_of(const std::optional<SecretBytes>& bytes) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<absent>");
 }
@@ -82,7 +82,7 @@ TEST_F(SecretStoreTest, LaterLookupsComeFromMemory) {
 }
 
 TEST_F(SecretStoreTest, OddHexLineReadsAsMissing) {
-  keychain_->put_item(kService, kSecretsAccount, bytes_of("s=abc\n"));
+  keychain_->put_item(kService, kSecretsAccount, secret_bytes_of("s=abc\n"));
   auto value = start()->read_secret("s");
   ASSERT_TRUE(value);
   EXPECT_FALSE(*value);
@@ -127,7 +127,7 @@ TEST_F(SecretStoreTest, StoringTheSameValueAgainDoesNotWrite) {
 }
 
 TEST_F(SecretStoreTest, ItemIsRewrittenSortedAndInLowerCase) {
-  keychain_->put_item(kService, kSecretsAccount, bytes_of("m=ABCD\nbroken line\n"));
+  keychain_->put_item(kService, kSecretsAccount, secret_bytes_of("m=ABCD\nbroken line\n"));
   auto store = start();
   ASSERT_TRUE(store->store_secret("z", SecretBytes{0x01}));
   ASSERT_TRUE(store->store_secret("a", SecretBytes{0x02}));
@@ -148,7 +148,7 @@ TEST_F(SecretStoreTest, TwoThreadsMakeAMissingSecretOnce) {
 }
 
 TEST_F(SecretStoreTest, FailedReadLeavesTheCacheAbsentSoTheNextOperationTriesAgain) {
-  keychain_->put_item(kService, kSecretsAccount, bytes_of("k=01\n"));
+  keychain_->put_item(kService, kSecretsAccount, secret_bytes_of("k=01\n"));
   keychain_->fail_reads("The keyring is locked");
   auto store = start();
   auto failed = store->read_secret("k");
@@ -178,7 +178,7 @@ TEST_F(SecretStoreTest, ItemThatIsNotUtf8IsAKeyStoreError) {
     ASSERT_FALSE(result);
     EXPECT_EQ(describe_crypto_error(result.error()), c.text);
   }
-  keychain_->put_item(kService, kSecretsAccount, bytes_of("n\xc3\xa4me=01\n"));
+  keychain_->put_item(kService, kSecretsAccount, secret_bytes_of("n\xc3\xa4me=01\n"));
   auto ok = start()->read_secret("n\xc3\xa4me");
   ASSERT_TRUE(ok && *ok);
 }
@@ -215,7 +215,7 @@ TEST_F(SecretStoreTest, FailedSaveKeepsWhatIsReallyStored) {
 
 class DatabaseKeyTest : public SecretStoreTest {
  protected:
-  testing::TempDir dir_;
+  rv::testing::TempDir dir_;
   void touch(const char* name) { std::ofstream(dir_.path() / name) << "x"; }
 };
 
@@ -228,7 +228,7 @@ TEST_F(DatabaseKeyTest, NewInstallationMakesTheKey) {
 
 TEST_F(DatabaseKeyTest, ExistingDatabaseWithoutItsKeyFailsAndWritesNothing) {
   for (const char* file : {"rivano.db", "restore-staged.db"}) {
-    testing::TempDir dir;
+    rv::testing::TempDir dir;
     std::ofstream(dir.path() / file) << "x";
     auto key = load_database_key(*start(), dir.path());
     ASSERT_FALSE(key) << file;

@@ -9,8 +9,8 @@
 namespace rv::storage {
 namespace {
 
-constexpr const char* kKey = "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
-constexpr const char* kOtherKey = "PRAGMA key = \"x'ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
+constexpr const char* kKeyPragma = "PRAGMA key = \"x'000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
+constexpr const char* kOtherKeyPragma = "PRAGMA key = \"x'ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f'\"";
 
 TEST(SqlCipher, FeaturesTheSchemaNeeds) {
   rv::testing::TempDir dir;
@@ -23,7 +23,7 @@ TEST(SqlCipher, FeaturesTheSchemaNeeds) {
   EXPECT_EQ((**version).text(0), "4.5.5 community");
   version->reset();
 
-  ASSERT_TRUE(db->exec(kKey));
+  ASSERT_TRUE(db->exec(kKeyPragma));
   ASSERT_TRUE(db->exec("CREATE TABLE t (k TEXT PRIMARY KEY, n INTEGER NOT NULL) STRICT"));
   auto strict = db->execute("INSERT INTO t VALUES (?1, ?2)", "a", "not a number");
   EXPECT_FALSE(strict) << "STRICT must refuse text in an INTEGER column";
@@ -52,7 +52,7 @@ TEST(SqlCipher, ExportedCopyOpensOnlyWithItsOwnKey) {
   {
     auto db = Db::open(source_path);
     ASSERT_TRUE(db);
-    ASSERT_TRUE(db->exec(kKey));
+    ASSERT_TRUE(db->exec(kKeyPragma));
     ASSERT_TRUE(db->exec("CREATE TABLE t (v TEXT) STRICT; INSERT INTO t VALUES ('kept');"));
     auto attach = db->prepare("ATTACH DATABASE ?1 AS export KEY ?2");
     ASSERT_TRUE(attach);
@@ -63,7 +63,7 @@ TEST(SqlCipher, ExportedCopyOpensOnlyWithItsOwnKey) {
   {
     auto copy = Db::open(copy_path);
     ASSERT_TRUE(copy);
-    ASSERT_TRUE(copy->exec(kOtherKey));
+    ASSERT_TRUE(copy->exec(kOtherKeyPragma));
     auto row = copy->query_row("SELECT v FROM t");
     ASSERT_TRUE(row && *row);
     EXPECT_EQ((**row).text(0), "kept");
@@ -71,7 +71,7 @@ TEST(SqlCipher, ExportedCopyOpensOnlyWithItsOwnKey) {
   {
     auto copy = Db::open(copy_path);
     ASSERT_TRUE(copy);
-    ASSERT_TRUE(copy->exec(kKey));
+    ASSERT_TRUE(copy->exec(kKeyPragma));
     EXPECT_FALSE(copy->query_int("SELECT count(*) FROM sqlite_master"));
   }
 }

@@ -19,7 +19,7 @@ std::string read_all(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
+std::span<const std::uint8_t> span_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -29,7 +29,7 @@ TEST(WriteFileAtomically, ReplacesALinkInsteadOfWritingThroughIt) {
   std::ofstream(kept) << "the database";
   const fs::path link = dir.path() / "list.csv";
   fs::create_symlink(kept, link);
-  ASSERT_FALSE(write_file_atomically(link, bytes_of("a,b\r\n"), 0600));
+  ASSERT_FALSE(write_file_atomically(link, span_of("a,b\r\n"), 0600));
   EXPECT_EQ(read_all(kept), "the database");
   EXPECT_FALSE(fs::is_symlink(link));
   EXPECT_EQ(read_all(link), "a,b\r\n");

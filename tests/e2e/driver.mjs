@@ -131,13 +131,15 @@ export async function startSession({ env = process.env } = {}) {
     child.kill("SIGTERM");
     throw error;
   }
+  // The time limits hold no reference: a pending one kept each suite's process alive 15 s after
+  // its last test.
   const stop = async () => {
     try {
-      await Promise.race([driver.quit(), sleep(15_000)]);
+      await Promise.race([driver.quit(), sleep(15_000, undefined, { ref: false })]);
     } finally {
       if (child.exitCode === null) {
         child.kill("SIGTERM");
-        await Promise.race([new Promise((r) => child.once("exit", r)), sleep(5_000)]);
+        await Promise.race([new Promise((r) => child.once("exit", r)), sleep(5_000, undefined, { ref: false })]);
         if (child.exitCode === null) child.kill("SIGKILL");
       }
     }

@@ -105,7 +105,7 @@ test("started with the inspector variables set, the program listens on nothing",
   } finally {
     child.kill("SIGTERM");
     const stopped = new Promise((resolve) => child.once("exit", resolve));
-    if (child.exitCode === null && !(await Promise.race([stopped.then(() => true), sleep(10_000)]))) {
+    if (child.exitCode === null && !(await Promise.race([stopped.then(() => true), sleep(10_000, undefined, { ref: false })]))) {
       child.kill("SIGKILL");
     }
   }

@@ -80,7 +80,7 @@ export async function reattachSession(program) {
     const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
     await driver.manage().setTimeouts({ script: 30_000, pageLoad: 60_000 });
     const stop = async () => {
-      await Promise.race([driver.quit().catch(() => {}), sleep(15_000)]);
+      await Promise.race([driver.quit().catch(() => {}), sleep(15_000, undefined, { ref: false })]);
       child.kill("SIGTERM");
     };
     return { driver, stop };

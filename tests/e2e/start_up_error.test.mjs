@@ -84,7 +84,7 @@ describe("a start-up that fails", () => {
     const second = spawn(program, [], { stdio: "ignore" });
     const code = await Promise.race([
       new Promise((resolve) => second.once("exit", resolve)),
-      sleep(20_000).then(() => "timeout"),
+      sleep(20_000, undefined, { ref: false }).then(() => "timeout"),
     ]);
     if (code === "timeout") second.kill("SIGKILL");
     assert.equal(code, 0);

@@ -186,7 +186,7 @@ describe("the program's window", () => {
     second.stderr.on("data", (chunk) => (stderr += chunk));
     const code = await Promise.race([
       new Promise((resolve) => second.once("exit", (c) => resolve(c))),
-      sleep(20_000).then(() => "timeout"),
+      sleep(20_000, undefined, { ref: false }).then(() => "timeout"),
     ]);
     if (code === "timeout") second.kill("SIGKILL");
     assert.equal(code, 0, `second start: ${code} ${stderr}`);

@@ -15,7 +15,7 @@ namespace rv::app {
 
 storage::StorageResult<void> write_owner_transfer(storage::Db& db, const OwnerTransfer& t) {
   return storage::write_audited(
-      db, {t.owner_id, "users.owner_transfer", storage::AuditEntity{std::string(kUsersTable), t.new_owner_id}},
+      db, {t.owner_id, "users.owner_transfer", user_entity(t.new_owner_id)},
       [&](storage::Db& db) -> storage::StorageResult<void> {
         RV_TRY(storage::update_row(db, kUsersTable, t.identity, t.owner_id, std::nullopt,
                                    {{"is_owner", false}}));

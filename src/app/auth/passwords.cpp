@@ -27,7 +27,7 @@ storage::StorageResult<void> write_password(storage::Db& db, const storage::RowI
                                             std::string_view password_hash, bool must_change,
                                             std::string_view action) {
   return storage::write_audited(
-      db, {actor_id, std::string(action), storage::AuditEntity{std::string(kUsersTable), user_id}},
+      db, {actor_id, std::string(action), user_entity(user_id)},
       [&](storage::Db& db) { return set_user_password(db, identity, user_id, password_hash, must_change); });
 }
 

@@ -5,6 +5,7 @@
 #include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
+#include "app/auth/user_store.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
 #include "app/frame/transaction.hpp"
@@ -25,8 +26,6 @@ AppError locked_out_error() {
 AppError disabled_error() { return AppError::forbidden("This account is disabled"); }
 AppError please_sign_in_error() { return AppError::unauthenticated("Please sign in"); }
 AppError wrong_password_error() { return AppError::unauthenticated("Wrong password"); }
-
-AuditEntity user_entity(const storage::RowId& id) { return {std::string(kUsersTable), id}; }
 
 }  // namespace
 

@@ -59,7 +59,7 @@ AppResult<void> store_signature(AppState& app, const Actor& actor, const storage
   }
   storage::SqlValue image = bytes ? storage::SqlValue(std::move(*bytes)) : storage::SqlValue();
   return write_in_transaction(
-      app, {actor.user_id, "users.signature", storage::AuditEntity{std::string(kUsersTable), user_id}},
+      app, {actor.user_id, "users.signature", user_entity(user_id)},
       [&](storage::Db& db) {
         return storage::update_row(db, kUsersTable, actor.identity, user_id, std::nullopt,
                                    {{"signature_png", std::move(image)}});

@@ -94,7 +94,7 @@ storage::StorageResult<void> write_admin_reset(storage::Db& db, const storage::I
                                                const storage::RowId& user_id, bool active,
                                                std::string_view password_hash) {
   return storage::write_audited(
-      db, {std::nullopt, "auth.admin_reset", storage::AuditEntity{std::string(kUsersTable), user_id}},
+      db, {std::nullopt, "auth.admin_reset", user_entity(user_id)},
       [&](storage::Db& db) -> storage::StorageResult<void> {
         RV_TRY(set_user_password(db, identity, user_id, password_hash, false));
         if (!active) {

@@ -25,10 +25,6 @@ bool chosen(const std::vector<Role>& roles, Role role) {
   return std::ranges::find(roles, role) != roles.end();
 }
 
-storage::AuditEntity user_entity(const storage::RowId& id) {
-  return {std::string(kUsersTable), id};
-}
-
 }  // namespace
 
 AppError password_required_error() { return validation_error("Password is required"); }

@@ -22,5 +22,6 @@ using storage::read_user_sign_in_state;
 using storage::read_user_signature;
 using storage::set_login_failures;
 using storage::set_user_password;
+using storage::user_entity;
 
 }  // namespace rv::app

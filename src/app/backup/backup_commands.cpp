@@ -36,7 +36,7 @@ AppResult<Manifest> stage_restore(AppState& app, const Actor& actor, const Backu
 }
 
 AppResult<BackupResult> backup_after_close(AppState& app, const Actor& actor) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
     auto closes = db->query_int("SELECT count(*) FROM day_closes WHERE close_date = ?1 AND deleted_at IS NULL", today);

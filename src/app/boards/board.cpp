@@ -39,8 +39,6 @@ const RecordSpec<Board>& WireRecord<Board>::layout() {
 
 template <>
 const RecordSpec<BoardCard>& WireRecord<BoardCard>::layout() {
-  constexpr Presence kRequired = Presence::Required;
-  constexpr Presence kOptional = Presence::Optional;
   static const RecordSpec<BoardCard> s{
       "BoardCard",
       {

@@ -77,7 +77,7 @@ AppResult<storage::RowId> save_customer_record(storage::Db& db, const Actor& act
 
 AppResult<Customer> save_customer_checked(AppState& app, const Actor& actor,
                                           const SaveCustomerArgs& in) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   RV_ASSIGN(CustomerFields fields, check_customer_fields(in.input));
   if (in.opening_due && *in.opening_due < 0) {
     return std::unexpected(validation_error("Opening due can't be negative"));

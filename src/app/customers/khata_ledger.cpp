@@ -95,7 +95,7 @@ AppResult<void> write_khata_adjustment(storage::Db& db, const Actor& actor,
 
 AppResult<Customer> post_khata_correction(AppState& app, const Actor& actor,
                                           const AdjustKhataArgs& in) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   auto reason = domain::clean_text_field(in.reason, 200, "Reason");
   if (!reason) return std::unexpected(domain_error_bare(reason.error()));
   if (reason->empty()) return std::unexpected(validation_error("Give a reason for the correction"));

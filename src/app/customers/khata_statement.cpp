@@ -50,10 +50,6 @@ storage::StorageResult<KhataStatementRow> map_khata_row(const storage::Stmt& stm
   return row;
 }
 
-std::string today_text() {
-  return domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
-}
-
 }  // namespace
 
 AppResult<std::string> check_statement_date(std::string_view text, std::string_view label) {
@@ -110,7 +106,7 @@ AppResult<StatementPrint> build_statement_print(AppState& app, const Actor& acto
   RV_ASSIGN(std::string from, check_statement_date(in.from, "From"));
   RV_ASSIGN(std::string to, check_statement_date(in.to, "To"));
   RV_ASSIGN(ShopSettings settings, load_settings(app));
-  StatementPrint print{{}, std::move(settings), {}, today_text()};
+  StatementPrint print{{}, std::move(settings), {}, domain::today_text()};
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto built = [&]() -> AppResult<void> {
     auto statement = load_khata_statement(*db, in.customer_id, from, to);

@@ -16,8 +16,6 @@
 namespace rv::app {
 namespace {
 
-std::string today_text() { return domain::format_date(domain::ist_date_from_ms(domain::now_ms())); }
-
 AppResult<void> check_amount(domain::Paise amount, std::string_view label) {
   if (amount < 0 || amount > kMaxCloseAmount) return std::unexpected(validation_error(fmt::format("{} doesn't look right", label)));
   return {};
@@ -68,7 +66,7 @@ AppResult<CloseDate> resolve_close_date(const std::optional<std::string>& date, 
 }
 
 AppResult<DayClosePreview> day_close_preview(AppState& app, const Actor&, const DayClosePreviewArgs& args) {
-  RV_ASSIGN(CloseDate day, resolve_close_date(args.date, today_text()));
+  RV_ASSIGN(CloseDate day, resolve_close_date(args.date, domain::today_text()));
   RV_ASSIGN(ReadGuard db, read_db(app));
   auto preview = [&]() -> AppResult<DayClosePreview> {
     DayClosePreview p{day.date, day.is_today, {}, 0, "", 0, std::nullopt};
@@ -93,7 +91,7 @@ AppResult<DayClosePreview> day_close_preview(AppState& app, const Actor&, const 
 
 AppResult<storage::DayClose> close_day(AppState& app, const Actor& actor, const CloseDayArgs& args) {
   const CloseDayInput& in = args.input;
-  RV_ASSIGN(CloseDate day, resolve_close_date(in.date, today_text()));
+  RV_ASSIGN(CloseDate day, resolve_close_date(in.date, domain::today_text()));
   RV_TRY(check_amount(in.opening_cash, "Opening cash"));
   RV_TRY(check_amount(in.counted_cash, "Cash counted"));
   RV_TRY(check_amount(in.kept_cash, "Cash kept in the drawer"));
@@ -142,7 +140,7 @@ AppResult<std::vector<storage::DayClose>> list_day_closes(AppState& app, const A
 }
 
 AppResult<storage::DayTotals> sales_today(AppState& app, const Actor&) {
-  const std::string today = today_text();
+  const std::string today = domain::today_text();
   RV_ASSIGN(ReadGuard db, read_db(app));
   auto totals = read_or_map(storage::compute_day_totals(*db, today));
   end_read(std::move(db));
@@ -171,9 +169,6 @@ void serialize_day_close(std::string& out, const DayClose& close) {
 }  // namespace rv::storage
 
 namespace rv::app::wire {
-namespace {
-constexpr Presence kRequired = Presence::Required;
-}  // namespace
 
 template <>
 const RecordSpec<storage::DayTotals>& WireRecord<storage::DayTotals>::layout() {

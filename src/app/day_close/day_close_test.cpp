@@ -13,8 +13,6 @@ namespace rv::app {
 namespace {
 
 using testing::BillTest;
-using testing::refusal;
-
 class DayCloseTest : public BillTest {
  protected:
   void SetUp() override {

@@ -13,7 +13,6 @@ AppResult<std::string> clean_text_input(std::string_view text, std::size_t max_c
 }
 
 AppResult<void> check_search_text(std::string_view q) {
-  constexpr std::size_t kMaxSearchChars = 100;
   if (domain::count_code_points(domain::trim_unicode(q)) > kMaxSearchChars) {
     return std::unexpected(validation_error("Search text is too long"));
   }

@@ -13,6 +13,9 @@ namespace rv::app {
 AppResult<std::string> clean_text_input(std::string_view text, std::size_t max_chars,
                                         std::string_view label);
 
+// The longest search text: no stored name, number or phone is longer.
+inline constexpr std::size_t kMaxSearchChars = 100;
+
 // A list's or picker's search text: no stored name, number or phone is longer than 100
 // characters, and a longer text would only strain the matching; Validation "Search text is
 // too long" (white space around it not counted).

@@ -20,6 +20,8 @@ inline constexpr std::size_t kMaxSharedStringBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxSharedStrings = 4 * 1024 * 1024;
 // One cell's text: Excel holds at most 32,767 characters; anything far beyond is no sheet.
 inline constexpr std::size_t kMaxCellTextBytes = 1024 * 1024;
+// Cell formats of one workbook's styles.
+inline constexpr std::size_t kMaxCellFormats = 1024 * 1024;
 
 struct Relationship {
   std::string id;

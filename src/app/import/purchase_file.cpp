@@ -171,7 +171,7 @@ AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor&
 AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor&,
                                                  const PurchaseFileReadArgs& args) {
   const PurchaseFileSettings& s = args.settings;
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   RV_TRY(check_purchase_columns(s.columns));
   RV_ASSIGN(const auto bytes, open_import_file(s.path));
   if (file_sha256_hex(bytes) != s.file_sha256) {

@@ -22,7 +22,6 @@ constexpr std::uint32_t kEndSheetData = 146, kWbProp = 153, kBundleSh = 156;
 constexpr std::uint32_t kBeginCellXfs = 617, kEndCellXfs = 618;
 
 constexpr std::size_t kMaxRecordBytes = 16 * 1024 * 1024;
-constexpr std::size_t kMaxCellFormats = 1024 * 1024;
 
 // Little-endian reads within one record's data.
 class RecordData {

@@ -11,7 +11,6 @@ namespace rv::app {
 namespace {
 
 constexpr std::size_t kMaxWorkbookPartBytes = 16 * 1024 * 1024;
-constexpr std::size_t kMaxCellFormats = 1024 * 1024;
 
 bool is_true(const char* value) {
   if (!value) return false;

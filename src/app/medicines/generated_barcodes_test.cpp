@@ -11,8 +11,6 @@ namespace rv::app {
 namespace {
 
 using domain::Role;
-using testing::refusal;
-
 class GeneratedBarcodesTest : public testing::MedicinesTest {
  protected:
   storage::RowId coded(std::string name, std::string barcode) {

@@ -15,8 +15,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
-
 class MedicineSearchTest : public testing::MedicinesTest {
  protected:
   MedicinePage search(std::string q, StockFilter filter = StockFilter::All, std::int64_t limit = 100,

@@ -7,8 +7,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
-
 class SaveMedicineTest : public testing::MedicinesTest {
  protected:
   AppResult<storage::RowId> save(const MedicineFields& f, std::optional<RowKey> key = std::nullopt) {

@@ -91,10 +91,14 @@ class MedicinesTest : public AuthTest {
   }
 };
 
+}  // namespace rv::app::testing
+
+namespace rv::app {
+
 // The message of a refusal, or "<ok>".
 template <class T>
 std::string refusal(const AppResult<T>& result) {
   return result ? "<ok>" : result.error().message;
 }
 
-}  // namespace rv::app::testing
+}  // namespace rv::app

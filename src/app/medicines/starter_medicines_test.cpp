@@ -8,8 +8,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
-
 class StarterTest : public testing::MedicinesTest {
  protected:
   void SetUp() override {

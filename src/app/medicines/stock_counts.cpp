@@ -19,9 +19,6 @@
 namespace rv::app {
 namespace {
 
-using storage::CountScope;
-using storage::CountStatus;
-
 bool sees_costs(const Actor& actor) { return actor_has_permission(actor, Permission::CostView); }
 
 AppResult<std::string> cleaned(std::string_view text, std::size_t max, std::string_view label) {
@@ -30,11 +27,11 @@ AppResult<std::string> cleaned(std::string_view text, std::size_t max, std::stri
   return std::move(*clean);
 }
 
-std::string default_title(CountScope scope, const std::string& rack) {
+std::string default_title(storage::CountScope scope, const std::string& rack) {
   switch (scope) {
-    case CountScope::All: return "Whole shop";
-    case CountScope::Rack: return fmt::format("Rack {}", rack);
-    case CountScope::Manual: return "Spot check";
+    case storage::CountScope::All: return "Whole shop";
+    case storage::CountScope::Rack: return fmt::format("Rack {}", rack);
+    case storage::CountScope::Manual: return "Spot check";
   }
   return "Spot check";
 }
@@ -47,7 +44,7 @@ storage::AuditEntity count_entity(const storage::RowId& id) {
 AppResult<storage::StockCount> load_open_count(storage::Db& db, const storage::RowId& id) {
   auto count = storage::get_stock_count(db, id);
   if (!count) return std::unexpected(map_storage_error(count.error()));
-  if (count->status != CountStatus::Open) {
+  if (count->status != storage::CountStatus::Open) {
     return std::unexpected(validation_error(
         fmt::format("Count {} is already {}", count->count_no, storage::count_status_text(count->status))));
   }
@@ -100,7 +97,7 @@ AppResult<void> apply_count_posting(storage::Db& db, const Actor& actor, const P
       RV_TRY(storage::set_line_posted_delta(tx, actor.identity, line_id, -batch.qty_units));
       ++less;
     }
-    RV_TRY(storage::set_count_status(tx, actor.identity, plan.count.id, plan.count.version, CountStatus::Posted,
+    RV_TRY(storage::set_count_status(tx, actor.identity, plan.count.id, plan.count.version, storage::CountStatus::Posted,
                                      plan.at));
     const auto zeroed = static_cast<std::int64_t>(plan.zero.size());
     audit.detail = {{"count_no", plan.count.count_no},
@@ -157,7 +154,7 @@ AppResult<CountDetail> load_count_detail(storage::Db& db, const storage::RowId& 
     CountDetail detail;
     RV_ASSIGN(detail.count, storage::get_stock_count(db, id));
     RV_ASSIGN(detail.lines, storage::list_count_lines(db, id));
-    if (detail.count.status == CountStatus::Open) {
+    if (detail.count.status == storage::CountStatus::Open) {
       RV_ASSIGN(storage::UncountedPage page, storage::list_uncounted_batches(db, detail.count, kUncountedShown));
       detail.uncounted = std::move(page.rows);
       detail.uncounted_total = page.total;
@@ -192,8 +189,8 @@ AppResult<CountDetail> start_count(AppState& app, const Actor& actor, const Star
   RV_ASSIGN(std::string title, cleaned(in.title, 80, "Name"));
   RV_ASSIGN(std::string rack, cleaned(in.rack, 40, "Rack"));
   RV_ASSIGN(std::string note, cleaned(in.note, 300, "Note"));
-  if (in.scope == CountScope::Rack && rack.empty()) return std::unexpected(validation_error("Pick the rack to count"));
-  if (in.scope != CountScope::Rack) rack.clear();
+  if (in.scope == storage::CountScope::Rack && rack.empty()) return std::unexpected(validation_error("Pick the rack to count"));
+  if (in.scope != storage::CountScope::Rack) rack.clear();
   if (title.empty()) title = default_title(in.scope, rack);
   RV_ASSIGN(ShopSettings settings, load_settings(app));
   const std::string fy = domain::financial_year_label(domain::ist_date_from_ms(domain::now_ms()));
@@ -308,7 +305,7 @@ AppResult<void> cancel_count(AppState& app, const Actor& actor, const CancelCoun
     AuditNote note(actor.user_id, "stock.count_cancel", count_entity(count.id),
                    {{"count_no", count.count_no}, {"lines", count.lines}});
     return in_transaction(db, std::move(note), [&](storage::Db& tx) {
-      return storage::set_count_status(tx, actor.identity, count.id, args.version, CountStatus::Cancelled,
+      return storage::set_count_status(tx, actor.identity, count.id, args.version, storage::CountStatus::Cancelled,
                                        domain::now_ms());
     });
   });

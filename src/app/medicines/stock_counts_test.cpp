@@ -12,8 +12,6 @@ namespace {
 
 using storage::CountScope;
 using storage::CountStatus;
-using testing::refusal;
-
 class StockCountsTest : public testing::MedicinesTest {
  protected:
   void SetUp() override {

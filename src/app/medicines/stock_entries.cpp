@@ -62,8 +62,6 @@ std::int64_t saturated(std::uint64_t n) {
   return static_cast<std::int64_t>(n > kMax ? kMax : n);
 }
 
-bool sees_costs(const Actor& actor) { return actor_has_permission(actor, Permission::CostView); }
-
 }  // namespace
 
 AppResult<storage::RowId> post_opening_batch(storage::Db& db, const Actor& actor,
@@ -121,7 +119,7 @@ AppResult<storage::RowId> add_opening_batch(AppState& app, const Actor& actor,
   const domain::Paise mrp = saturated(input.mrp);
   const domain::Paise sale = input.sale ? saturated(*input.sale) : mrp;
   std::optional<domain::Paise> cost;
-  if (input.cost && sees_costs(actor)) cost = saturated(*input.cost);
+  if (input.cost && actor_has_permission(actor, Permission::CostView)) cost = saturated(*input.cost);
   RV_TRY(check_prices(mrp, sale, cost));
   const std::string today = expiry_window_dates().today;
 
@@ -178,7 +176,7 @@ AppResult<void> edit_batch(AppState& app, const Actor& actor, const BatchInput& 
   auto edited = [&]() -> AppResult<void> {
     auto stored = storage::get_batch(*db, input.batch_id);
     if (!stored) return std::unexpected(map_storage_error(stored.error()));
-    const std::optional<domain::Paise> cost = sees_costs(actor) ? input.cost : stored->cost;
+    const std::optional<domain::Paise> cost = actor_has_permission(actor, Permission::CostView) ? input.cost : stored->cost;
     RV_TRY(check_prices(input.mrp, input.sale, cost));
     auto twin = storage::find_batch_by_identity(*db, stored->medicine_id, batch_no, input.mrp, stored->id);
     if (!twin) return std::unexpected(map_storage_error(twin.error()));

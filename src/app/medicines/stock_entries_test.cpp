@@ -9,8 +9,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
-
 class OpeningStockTest : public testing::MedicinesTest {
  protected:
   OpeningStockInput input(std::string batch_no = "B1", std::uint64_t packs = 2, std::uint64_t loose = 0) {

@@ -17,14 +17,15 @@ AppResult<void> set_return_credit(AppState& app, const Actor& actor, const Retur
   auto marked = [&]() -> AppResult<void> {
     auto note = load_purchase_return(*db, in.id);
     if (!note) return std::unexpected(map_storage_error(note.error()));
-    const storage::SqlValue credit_at = in.credited ? storage::SqlValue(domain::now_ms()) : storage::SqlValue();
+    const std::int64_t credited_at = domain::now_ms();
     AuditNote audit{actor.user_id,
                     in.credited ? "purchases.return_credit" : "purchases.return_credit_undo",
                     storage::AuditEntity{std::string(kPurchaseReturnsTable), in.id},
                     nlohmann::json{{"credit_ref", credit_ref}, {"dn_no", note->dn_no}}};
     return in_transaction(*db, std::move(audit), [&](storage::Db& tx) {
       return storage::update_row(tx, kPurchaseReturnsTable, actor.identity, in.id, in.version,
-                                 {{"credit_at", credit_at}, {"credit_ref", credit_ref}});
+                                 {{"credit_at", in.credited ? storage::SqlValue(credited_at) : storage::SqlValue()},
+                                  {"credit_ref", credit_ref}});
     });
   }();
   unlock_db(std::move(db));

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "app/frame/locked_read.hpp"
+#include "app/frame/text_input.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/medicines/medicine_store.hpp"
 
 namespace rv::app {
 namespace {
-
-constexpr std::size_t kMaxSearchChars = 100;
 
 storage::StorageResult<PoDetail> read_po_detail(storage::Db& db, const storage::RowId& id) {
   PoDetail d;

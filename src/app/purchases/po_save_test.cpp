@@ -17,8 +17,6 @@ namespace rv::app {
 namespace {
 
 using testing::PurchaseTest;
-using testing::refusal;
-
 PoLineInput line(const storage::RowId& medicine_id, std::int64_t qty,
                  std::optional<domain::Paise> rate = std::nullopt) {
   return PoLineInput{medicine_id, qty, rate};

@@ -13,8 +13,6 @@ namespace rv::app {
 namespace {
 
 using testing::PurchaseTest;
-using testing::refusal;
-
 TEST(PoMessage, ListsTheLinesAndSignsOffWithTheShop) {
   PoDetail d;
   d.po.po_no = "PHPO/2526/000007";

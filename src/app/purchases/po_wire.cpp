@@ -8,12 +8,6 @@
 
 namespace rv::app::wire {
 
-namespace {
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kOptional = Presence::Optional;
-constexpr Presence kDefaulted = Presence::Defaulted;
-}  // namespace
-
 template <>
 const RecordSpec<PurchaseOrder>& WireRecord<PurchaseOrder>::layout() {
   using R = PurchaseOrder;

@@ -11,8 +11,6 @@ namespace rv::app {
 namespace {
 
 using testing::PurchaseTest;
-using testing::refusal;
-
 class PurchasePostingTest : public PurchaseTest {
  protected:
   void SetUp() override {

@@ -8,8 +8,6 @@ namespace rv::app {
 namespace {
 
 using testing::PurchaseTest;
-using testing::refusal;
-
 class PurchasePricingTest : public PurchaseTest {
  protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
+#include "app/frame/text_input.hpp"
 #include "app/purchases/purchase_return_records.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "domain/try.hpp"
@@ -17,8 +18,7 @@
 namespace rv::app {
 namespace {
 
-constexpr std::size_t kMaxSearchChars = 100;
-constexpr std::uint64_t kMaxPageRows = 500;
+constexpr std::uint64_t kMaxPurchaseRows = 500;
 constexpr std::int64_t kMaxDetailReturns = 100;
 
 constexpr std::string_view kPurchaseColumns =
@@ -235,7 +235,7 @@ AppResult<PurchaseListPage> list_purchases(AppState& app, const Actor&, const Li
                   where, limit_at, limit_at + 1)));
     bind_filters(stmt);
     stmt.bind(limit_at, static_cast<std::int64_t>(
-                            std::clamp<std::uint64_t>(query.limit, 1, kMaxPageRows)));
+                            std::clamp<std::uint64_t>(query.limit, 1, kMaxPurchaseRows)));
     stmt.bind(limit_at + 1, static_cast<std::int64_t>(std::min<std::uint64_t>(
                                 query.offset, std::numeric_limits<std::int64_t>::max())));
     RV_ASSIGN(out.rows, storage::collect_rows(stmt, [](const storage::Stmt& s)

@@ -18,7 +18,6 @@
 namespace rv::app {
 namespace {
 
-constexpr std::size_t kMaxSearchChars = 100;
 constexpr std::int64_t kMaxReturnableRows = 300;
 
 // The bill line a debit-note line names, with what its bill says.

@@ -18,7 +18,7 @@
 namespace rv::app {
 namespace {
 
-constexpr std::int64_t kMaxPageRows = 500;
+constexpr std::int64_t kMaxReturnRows = 500;
 
 constexpr std::string_view kNoteColumns =
     "r.id, r.created_at, u.display_name, r.dn_no, r.return_date, r.supplier_id, r.supplier_name, "
@@ -228,7 +228,7 @@ storage::StorageResult<PurchaseReturnPage> query_purchase_returns(storage::Db& d
                            "LIMIT ?{} OFFSET ?{}",
                            kNoteColumns, where, limit_at, limit_at + 1)));
   bind_filters(stmt);
-  stmt.bind(limit_at, std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows));
+  stmt.bind(limit_at, std::clamp<std::int64_t>(query.limit, 1, kMaxReturnRows));
   stmt.bind(limit_at + 1, std::max<std::int64_t>(query.offset, 0));
   RV_ASSIGN(page.rows, storage::collect_rows(stmt, map_purchase_return));
   return page;

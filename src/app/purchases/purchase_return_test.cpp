@@ -16,8 +16,6 @@ namespace rv::app {
 namespace {
 
 using testing::PurchaseTest;
-using testing::refusal;
-
 class PurchaseReturnTest : public PurchaseTest {
  protected:
   void SetUp() override {

@@ -7,7 +7,7 @@
 namespace rv::app {
 namespace {
 
-void write_quote_line(std::string& out, const PurchaseReturnLine& l) {
+void write_return_quote_line(std::string& out, const PurchaseReturnLine& l) {
   wire::ObjectWriter o(out);
   o.field("name", l.name).field("batch_no", l.batch_no).field("expiry", l.expiry);
   o.field("units", l.units);
@@ -45,7 +45,7 @@ void serialize_purchase_return_quote(std::string& out, const PurchaseReturnQuote
   out.reserve(out.size() + 128);
   wire::ObjectWriter o(out);
   serialize_supply_field(o, q.supply);
-  wire::write_array(o.key("lines"), q.lines, write_quote_line);
+  wire::write_array(o.key("lines"), q.lines, write_return_quote_line);
   serialize_doc_totals_field(o, q.totals);
   o.close();
 }
@@ -70,11 +70,6 @@ void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& 
 }  // namespace rv::app
 
 namespace rv::app::wire {
-
-namespace {
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kDefaulted = Presence::Defaulted;
-}  // namespace
 
 template <>
 const RecordSpec<PReturnInput>& WireRecord<PReturnInput>::layout() {

@@ -88,12 +88,6 @@ void serialize_purchase_detail(std::string& out, const PurchaseDetail& d) {
 
 namespace rv::app::wire {
 
-namespace {
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kOptional = Presence::Optional;
-constexpr Presence kDefaulted = Presence::Defaulted;
-}  // namespace
-
 template <>
 const RecordSpec<PurchaseInput>& WireRecord<PurchaseInput>::layout() {
   using R = PurchaseInput;

@@ -86,7 +86,7 @@ storage::StorageResult<std::vector<ReorderLine>> load_reorder_list(
 
 AppResult<std::vector<ReorderLine>> reorder_list(AppState& app, const Actor&,
                                                  const ReorderListArgs& in) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   return read_locked(app, [&](storage::Db& db) { return load_reorder_list(db, today, in.supplier_id); });
 }
 

@@ -5,8 +5,6 @@ namespace rv::app::wire {
 template <>
 const RecordSpec<ReorderLine>& WireRecord<ReorderLine>::layout() {
   using R = ReorderLine;
-  constexpr Presence kRequired = Presence::Required;
-  constexpr Presence kOptional = Presence::Optional;
   static const RecordSpec<R> s{
       "ReorderLine",
       {

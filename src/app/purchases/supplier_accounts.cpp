@@ -15,8 +15,6 @@
 namespace rv::app {
 namespace {
 
-constexpr std::size_t kMaxSearchChars = 100;
-
 constexpr std::string_view kStatementRowsSql =
     "SELECT l.entry_date, l.created_at, l.kind, l.amount, l.mode, l.pay_ref, l.note, "
     "coalesce(l.voucher_no, p.grn_no || ' · ' || p.invoice_no, r.dn_no, ''), p.id, "
@@ -131,7 +129,7 @@ AppResult<void> write_supplier_adjustment(storage::Db& db, const Actor& actor,
 
 AppResult<Supplier> post_supplier_correction(AppState& app, const Actor& actor,
                                              const AdjustSupplierArgs& in) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   RV_ASSIGN(std::string reason, clean_text_input(in.reason, 200, "Reason"));
   if (reason.empty()) return std::unexpected(validation_error("Give a reason for the correction"));
   if (in.amount == 0) return std::unexpected(validation_error("Enter the amount"));

@@ -100,7 +100,7 @@ AppResult<storage::RowId> write_supplier(storage::Db& db, const Actor& actor,
 
 AppResult<Supplier> save_supplier_checked(AppState& app, const Actor& actor,
                                           const SaveSupplierArgs& in) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   RV_ASSIGN(SupplierFields fields, check_supplier_fields(in.input));
   if (in.opening_due && *in.opening_due < 0) {
     return std::unexpected(validation_error("Opening due can't be negative"));

@@ -6,12 +6,6 @@
 
 namespace rv::app::wire {
 
-namespace {
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kOptional = Presence::Optional;
-constexpr Presence kDefaulted = Presence::Defaulted;
-}  // namespace
-
 template <>
 const RecordSpec<Supplier>& WireRecord<Supplier>::layout() {
   static const RecordSpec<Supplier> s{

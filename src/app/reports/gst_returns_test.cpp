@@ -17,7 +17,6 @@ namespace rv::app {
 namespace {
 
 using json = nlohmann::json;
-using testing::refusal;
 using testing::row_text;
 using testing::rows_text;
 using testing::ReportsTest;

@@ -10,7 +10,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
 using testing::row_text;
 using testing::rows_text;
 using testing::ReportsTest;

@@ -14,7 +14,6 @@ namespace rv::app {
 namespace {
 
 using enum ColumnKind;
-using testing::refusal;
 using testing::ReportsTest;
 
 ReportResult sample() {

@@ -39,7 +39,7 @@ AppResult<domain::Date> parse_report_date(std::string_view text, std::string_vie
 AppResult<ReportResult> run_report_table(AppState& app, const Actor& actor, std::string_view key,
                                          const ReportParams& params) {
   return run_report_table_on(app, actor, key, params,
-                             domain::format_date(domain::ist_date_from_ms(domain::now_ms())));
+                             domain::today_text());
 }
 
 AppResult<ReportResult> run_report_table_on(AppState& app, const Actor& actor, std::string_view key,

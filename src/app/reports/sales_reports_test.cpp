@@ -8,7 +8,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
 using testing::rows_text;
 using testing::ReportsTest;
 

@@ -43,12 +43,10 @@ storage::StorageResult<void> offer_medicine(storage::Db& db, Offer& offer, const
   return {};
 }
 
-std::string today_text() { return domain::format_date(domain::ist_date_from_ms(domain::now_ms())); }
-
 }  // namespace
 
 AppResult<RxBillStart> rx_bill_start(AppState& app, const Actor&, const RxOrderIdArgs& in) {
-  const std::string today = today_text();
+  const std::string today = domain::today_text();
   RV_ASSIGN(DbGuard db, lock_db(app));
   RV_ASSIGN(RxOrder order, read_or_map(load_rx_order(*db, in.id, today)));
   if (rx_order_closed(order.status)) return std::unexpected(validation_error("This order is closed"));
@@ -77,7 +75,7 @@ AppResult<RxBillStart> rx_bill_start(AppState& app, const Actor&, const RxOrderI
 }
 
 AppResult<std::optional<RepeatBill>> repeat_bill(AppState& app, const Actor&, const RepeatBillArgs& in) {
-  const std::string today = today_text();
+  const std::string today = domain::today_text();
   return read_locked(app, [&](storage::Db& db) -> storage::StorageResult<std::optional<RepeatBill>> {
     RV_ASSIGN(auto row, db.query_row("SELECT id FROM sales WHERE customer_id = ?1 AND status = 'posted'\n"
                                      "AND deleted_at IS NULL ORDER BY created_at DESC, rowid DESC LIMIT 1",

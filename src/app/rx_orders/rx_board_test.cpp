@@ -13,7 +13,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
 using testing::RxOrderTest;
 
 // 2025-03-10 in IST at noon.

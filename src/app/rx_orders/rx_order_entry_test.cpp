@@ -12,7 +12,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
 using testing::RxOrderTest;
 
 class RxOrderEntryTest : public RxOrderTest {

@@ -136,7 +136,7 @@ storage::StorageResult<RxOrderDetail> read_rx_detail(storage::Db& db, const stor
 }
 
 AppResult<RxOrderDetail> load_rx_detail(AppState& app, const Actor&, const RxOrderIdArgs& in) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   return read_locked(app, [&](storage::Db& db) { return read_rx_detail(db, in.id, today); });
 }
 

@@ -7,7 +7,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
 using testing::RxOrderTest;
 
 class RxOrderReadsTest : public RxOrderTest {};

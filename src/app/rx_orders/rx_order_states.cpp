@@ -15,8 +15,6 @@
 namespace rv::app {
 namespace {
 
-std::string today_text() { return domain::format_date(domain::ist_date_from_ms(domain::now_ms())); }
-
 // The column a move writes besides the status.
 storage::Column move_column(RxStatus to, const std::string& reason) {
   if (to == RxStatus::OnHold) return {"hold_reason", reason};
@@ -57,7 +55,7 @@ AppResult<void> write_rx_move(storage::Db& db, const Actor& actor, const RxOrder
 }
 
 AppResult<RxOrderDetail> change_rx_status(AppState& app, const Actor& actor, const MoveRxArgs& in) {
-  const std::string today = today_text();
+  const std::string today = domain::today_text();
   RV_ASSIGN(std::string reason, clean_text_input(in.reason, kMaxRxReason, "Reason"));
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
@@ -87,7 +85,7 @@ storage::StorageResult<void> write_rx_line_packed(storage::Db& db, const Actor& 
 }
 
 AppResult<RxOrderDetail> tick_rx_line(AppState& app, const Actor& actor, const PackRxLineArgs& in) {
-  const std::string today = today_text();
+  const std::string today = domain::today_text();
   storage::RowId order_id;
   {
     RV_ASSIGN(DbGuard db, lock_db(app));

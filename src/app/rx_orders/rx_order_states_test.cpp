@@ -11,7 +11,6 @@
 namespace rv::app {
 namespace {
 
-using testing::refusal;
 using testing::RxOrderTest;
 
 constexpr RxStatus H = RxStatus::OnHold, Q = RxStatus::Queue, P = RxStatus::Packing, R = RxStatus::Ready,

@@ -13,12 +13,6 @@ wire::ReadResult<RxInput> deserialize_rx_input(const nlohmann::json& value) {
 
 namespace rv::app::wire {
 
-namespace {
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kOptional = Presence::Optional;
-constexpr Presence kDefaulted = Presence::Defaulted;
-}  // namespace
-
 template <>
 const RecordSpec<RxOrder>& WireRecord<RxOrder>::layout() {
   using O = RxOrder;

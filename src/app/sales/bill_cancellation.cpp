@@ -77,7 +77,7 @@ AppResult<void> write_bill_cancellation(storage::Db& db, const Actor& actor, con
 }
 
 AppResult<SaleDetail> cancel_bill(AppState& app, const Actor& actor, const CancelBillArgs& args) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   RV_ASSIGN(std::string reason, clean_text_input(args.reason, 200, "Reason"));
   if (reason.empty()) return std::unexpected(validation_error("Give a reason for cancelling"));
   RV_ASSIGN(DbGuard db, lock_db(app));

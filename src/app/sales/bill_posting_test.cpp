@@ -17,8 +17,6 @@ namespace rv::app {
 namespace {
 
 using testing::BillTest;
-using testing::refusal;
-
 class BillPostingTest : public BillTest {
  protected:
   static std::string fy() { return domain::financial_year_label(domain::ist_date_from_ms(domain::now_ms())); }

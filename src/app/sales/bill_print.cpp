@@ -34,7 +34,7 @@ storage::StorageResult<void> audit_bill_print(storage::Db& db, const storage::Ro
 
 AppResult<BillPrint> sale_print(AppState& app, const Actor& actor, const SaleIdArgs& in) {
   RV_ASSIGN(ShopSettings shop, load_settings(app));
-  const std::string today = business_today();
+  const std::string today = domain::today_text();
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto printed = [&]() -> AppResult<BillPrint> {
     BillPrint p;

@@ -6,6 +6,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/customers/customer_store.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/sales/sale_wire.hpp"
@@ -43,12 +44,6 @@ AppResult<storage::BillParty> clean_party(const storage::BillParty& typed) {
   RV_ASSIGN(p.prescriber_reg, clean_text_input(typed.prescriber_reg, 40, "Doctor's registration no."));
   RV_ASSIGN(p.rx_note, clean_text_input(typed.rx_note, 300, "Prescription note"));
   return p;
-}
-
-template <class T>
-AppResult<T> read_or_map(storage::StorageResult<T> result) {
-  if (!result) return std::unexpected(map_storage_error(result.error()));
-  return std::move(*result);
 }
 
 bool blank(std::string_view text) { return domain::trim_unicode(text).empty(); }
@@ -297,7 +292,7 @@ void hide_quote_costs(const Actor& actor, BillQuote& quote) {
 
 AppResult<BillQuote> quote_bill(AppState& app, const Actor& actor, const BillArgs& args) {
   RV_ASSIGN(ShopSettings settings, load_settings(app));
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   RV_ASSIGN(ReadGuard db, read_db(app));
   auto quote = build_bill_quote(actor, *db, args.input, settings, today);
   end_read(std::move(db));

@@ -11,8 +11,6 @@ namespace rv::app {
 namespace {
 
 using testing::BillTest;
-using testing::refusal;
-
 class BillQuoteTest : public BillTest {};
 
 TEST_F(BillQuoteTest, BatchesAreTakenEarliestExpiryFirstAndSharedByTheLines) {

@@ -4,12 +4,6 @@
 
 namespace rv::app::wire {
 
-namespace {
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kOptional = Presence::Optional;
-constexpr Presence kDefaulted = Presence::Defaulted;
-}  // namespace
-
 template <>
 const RecordSpec<SaleQuery>& WireRecord<SaleQuery>::layout() {
   static const RecordSpec<SaleQuery> s{"SaleQuery",

@@ -14,8 +14,6 @@ namespace rv::app {
 namespace {
 
 using testing::BillTest;
-using testing::refusal;
-
 class BillViewsTest : public BillTest {
  protected:
   void SetUp() override {

@@ -10,7 +10,7 @@
 namespace rv::app {
 
 AppResult<CounterBatches> counter_batches(AppState& app, const Actor& actor, const CounterBatchesArgs& in) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   RV_ASSIGN(CounterBatches answer, read_locked(app, [&](storage::Db& db) -> storage::StorageResult<CounterBatches> {
               CounterBatches read;
               RV_ASSIGN(read.medicine, storage::get_medicine(db, in.medicine_id, today));

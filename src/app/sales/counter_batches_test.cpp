@@ -38,7 +38,7 @@ TEST_F(CounterBatchesTest, ListsBatchesWithStockByExpiryAndHidesCostsFromMostRol
     EXPECT_EQ(answer->batches[0].id, expired) << c.name;
     EXPECT_EQ(answer->batches[1].id, later) << c.name;
     EXPECT_EQ(answer->batches[0].cost.has_value(), c.costs) << c.name;
-    EXPECT_EQ(answer->today, domain::format_date(domain::ist_date_from_ms(domain::now_ms())));
+    EXPECT_EQ(answer->today, domain::today_text());
   }
 
   const Actor admin = actor(domain::Role::Admin);

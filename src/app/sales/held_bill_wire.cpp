@@ -2,11 +2,6 @@
 
 namespace rv::app::wire {
 
-namespace {
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kOptional = Presence::Optional;
-}  // namespace
-
 template <>
 const RecordSpec<storage::BillDraft>& WireRecord<storage::BillDraft>::layout() {
   using D = storage::BillDraft;

@@ -2,11 +2,6 @@
 
 namespace rv::app::wire {
 
-namespace {
-constexpr Presence kRequired = Presence::Required;
-constexpr Presence kDefaulted = Presence::Defaulted;
-}  // namespace
-
 template <>
 const RecordSpec<storage::Prescriber>& WireRecord<storage::Prescriber>::layout() {
   using P = storage::Prescriber;

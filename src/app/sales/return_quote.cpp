@@ -115,7 +115,7 @@ AppResult<ReturnQuote> build_return_quote(storage::Db& db, const ReturnInput& in
 }
 
 AppResult<ReturnQuote> quote_return(AppState& app, const Actor&, const ReturnArgs& args) {
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+  const std::string today = domain::today_text();
   RV_ASSIGN(ReadGuard db, read_db(app));
   auto quote = build_return_quote(*db, args.input, today);
   end_read(std::move(db));

@@ -15,8 +15,6 @@ namespace rv::app {
 namespace {
 
 using testing::BillTest;
-using testing::refusal;
-
 class ReturnsTest : public BillTest {
  protected:
   void SetUp() override {

@@ -27,8 +27,6 @@ storage::StorageResult<storage::RowId> read_request_id(storage::Db& db, const st
 
 }  // namespace
 
-std::string business_today() { return domain::format_date(domain::ist_date_from_ms(domain::now_ms())); }
-
 AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, const storage::RowId& id,
                                        std::string_view today) {
   SaleDetail d;
@@ -59,7 +57,7 @@ AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, cons
 }
 
 AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleIdArgs& in) {
-  const std::string today = business_today();
+  const std::string today = domain::today_text();
   RV_ASSIGN(ReadGuard db, read_db(app));
   auto detail = load_sale_detail(*db, actor, in.id, today);
   end_read(std::move(db));

@@ -49,7 +49,4 @@ AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleI
 void serialize_sale_detail(std::string& out, const SaleDetail& detail);
 inline void write_value(std::string& out, const SaleDetail& detail) { serialize_sale_detail(out, detail); }
 
-// Today's business date as "%Y-%m-%d".
-std::string business_today();
-
 }  // namespace rv::app

@@ -172,7 +172,7 @@ TEST(ShopSettingsJson, WireReaderRefusals) {
 }
 
 TEST(ShopSettingsStore, SaveWritesTheMetaKey) {
-  testing::TempDir dir;
+  rv::testing::TempDir dir;
   std::array<std::uint8_t, 32> key{};
   key.fill(7);
   auto db = storage::open_database(dir.path() / "rivano.db", key);

@@ -181,6 +181,11 @@ enum class Presence {
   Defaulted,  // absence keeps the record's default; may be left off the end of an array
 };
 
+// The short names every field table uses.
+inline constexpr Presence kRequired = Presence::Required;
+inline constexpr Presence kOptional = Presence::Optional;
+inline constexpr Presence kDefaulted = Presence::Defaulted;
+
 template <class R>
 struct FieldSpec {
   std::string_view key;

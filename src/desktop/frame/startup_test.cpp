@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::vector<std::string> read_lines(const fs::path& path) {
+std::vector<std::string> read_log_lines(const fs::path& path) {
   std::ifstream file(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line.size() > 20 ? line.substr(20) : line);
@@ -220,7 +220,7 @@ TEST_F(Startup, SetupLogsAndServesTheBootCommands) {
   ASSERT_TRUE(setup->boot_result);
   EXPECT_EQ(current_boot_state(), setup);
   EXPECT_EQ(setup->log_path, data_dir / "logs" / "rivano.log");
-  EXPECT_EQ(read_lines(setup->log_path), std::vector<std::string>{"started v0.1.3"});
+  EXPECT_EQ(read_log_lines(setup->log_path), std::vector<std::string>{"started v0.1.3"});
 
   Reply error = call_command("boot_error");
   EXPECT_TRUE(error.ok);
@@ -236,7 +236,7 @@ TEST_F(Startup, FailedSetupStillInstallsTheBootState) {
   ASSERT_TRUE(other->store_secret("tr-pzw-u6", std::vector<std::uint8_t>(32, 0x22)));
   auto setup = app_setup({data_dir, std::move(other), std::string(kBundleIdentifier), "0.1.3", {}});
   ASSERT_FALSE(setup->boot_result);
-  EXPECT_EQ(read_lines(setup->log_path),
+  EXPECT_EQ(read_log_lines(setup->log_path),
             std::vector<std::string>{
                 "boot failed: Internal wrong database key or not a Orvanta Crest database"});
 
@@ -244,12 +244,12 @@ TEST_F(Startup, FailedSetupStillInstallsTheBootState) {
   EXPECT_TRUE(error.ok);
   EXPECT_EQ(error.json,
             R"({"code":"internal","message":"wrong database key or not a Orvanta Crest database"})");
-  EXPECT_EQ(read_lines(setup->log_path).size(), 1u);  // boot_error never logs
+  EXPECT_EQ(read_log_lines(setup->log_path).size(), 1u);  // boot_error never logs
 
   Reply status = call_command("boot_status");
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(status.json, error.json);
-  auto lines = read_lines(setup->log_path);
+  auto lines = read_log_lines(setup->log_path);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "boot_status: Internal wrong database key or not a Orvanta Crest database");
 }

@@ -26,16 +26,17 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 // A desktop whose only https handler is a script that writes down the arguments it was given.
-// GIO reads these folders on first use, so this runs before anything else in the process.
+// GIO reads these folders once per process, so every test of the process shares one desktop.
 class DefaultAppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const fs::path data = dir_.path() / "data";
-    const fs::path config = dir_.path() / "config";
-    const fs::path handler = dir_.path() / "handler.sh";
+  static void SetUpTestSuite() {
+    const fs::path& root = desktop_dir().path();
+    const fs::path data = root / "data";
+    const fs::path config = root / "config";
+    const fs::path handler = root / "handler.sh";
     write_file(handler, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" +
-                            (dir_.path() / "args.tmp").string() + "\"\nmv \"" +
-                            (dir_.path() / "args.tmp").string() + "\" \"" + args_file().string() +
+                            (root / "args.tmp").string() + "\"\nmv \"" +
+                            (root / "args.tmp").string() + "\" \"" + args_file().string() +
                             "\"\n");
     write_file(data / "applications" / "rv-test-browser.desktop",
                "[Desktop Entry]\nType=Application\nName=Test browser\nExec=/bin/sh " + handler.string() +
@@ -49,9 +50,16 @@ class DefaultAppTest : public ::testing::Test {
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/rv-test-bus", 1);
   }
 
-  fs::path args_file() const { return dir_.path() / "args.txt"; }
+  void SetUp() override { fs::remove(args_file()); }
 
-  std::string wait_for_args() {
+  static rv::testing::TempDir& desktop_dir() {
+    static rv::testing::TempDir dir;
+    return dir;
+  }
+
+  static fs::path args_file() { return desktop_dir().path() / "args.txt"; }
+
+  static std::string wait_for_args() {
     for (int i = 0; i < 100 && !fs::exists(args_file()); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -60,8 +68,6 @@ class DefaultAppTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-
-  rv::testing::TempDir dir_;
 };
 
 TEST_F(DefaultAppTest, HandsTheLinkOverAsOneArgumentAndLeavesNoChild) {
@@ -81,7 +87,7 @@ TEST_F(DefaultAppTest, TheSupportAddressIsOneArgumentUntouchedByAnyShell) {
   const std::string address = "https://support.example/help?a=1&b=$(touch x);c='d' \"e\"|f";
   ASSERT_TRUE(open_web_address(address));
   EXPECT_EQ(wait_for_args(), "1\n" + address + "\n");
-  EXPECT_FALSE(fs::exists(dir_.path() / "x"));
+  EXPECT_FALSE(fs::exists(desktop_dir().path() / "x"));
 }
 
 TEST_F(DefaultAppTest, OnlyHttpsSupportAddressesAreOpened) {

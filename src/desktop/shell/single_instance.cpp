@@ -19,14 +19,9 @@
 #include <nlohmann/json.hpp>
 
 namespace rv::desktop {
-namespace {
 
-constexpr std::size_t kMaxMessageBytes = 64 * 1024;
-constexpr int kReadTimeoutMs = 2000;
-// How long a later start keeps knocking while the first one is still setting up its socket.
-constexpr auto kHandOverPatience = std::chrono::seconds(5);
-
-std::string errno_text(int error) { return std::strerror(error); }
+// A named home, not the anonymous namespace: SingleInstance::State holds these.
+namespace single_instance_files {
 
 class Fd {
  public:
@@ -51,6 +46,19 @@ class Fd {
  private:
   int fd_ = -1;
 };
+
+}  // namespace single_instance_files
+
+namespace {
+
+using single_instance_files::Fd;
+
+constexpr std::size_t kMaxMessageBytes = 64 * 1024;
+constexpr int kReadTimeoutMs = 2000;
+// How long a later start keeps knocking while the first one is still setting up its socket.
+constexpr auto kHandOverPatience = std::chrono::seconds(5);
+
+std::string errno_text(int error) { return std::strerror(error); }
 
 std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};

@@ -17,10 +17,9 @@ constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr std::uint64_t kGcmLimit = std::uint64_t{1} << 36;
 
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+// The deleter is OpenSSL's own function: GcmStream::Ctx holds one, and its members' types
+// must not come from this file's anonymous namespace.
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 using CipherUpdate = int (*)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int);
 
@@ -71,7 +70,7 @@ CryptoResult<std::vector<std::uint8_t>> seal_aes_gcm(std::span<const std::uint8_
   auto random = fill_random(std::span(out.data(), kNonceSize));
   if (!random) return std::unexpected(CryptoError::io(random.error()));
 
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) != 1) {
     return std::unexpected(CryptoError::bad_key());
   }
@@ -97,7 +96,7 @@ CryptoResult<std::vector<std::uint8_t>> open_aes_gcm(std::span<const std::uint8_
       aad.size() > kGcmLimit) {
     return std::unexpected(CryptoError::decrypt());
   }
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   if (!ctx ||
       EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) != 1) {
     return std::unexpected(CryptoError::bad_key());
@@ -149,7 +148,7 @@ CryptoResult<GcmStream> GcmStream::open(std::span<const std::uint8_t> key, const
                                         std::span<const std::uint8_t> aad) {
   if (key.size() != 32 || aad.size() > kGcmLimit) return std::unexpected(CryptoError::bad_key());
   GcmStream stream;
-  stream.ctx_ = std::make_unique<Ctx>(Ctx{CipherCtx(EVP_CIPHER_CTX_new())});
+  stream.ctx_ = std::make_unique<Ctx>(Ctx{CipherCtx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free)});
   stream.nonce_ = nonce;
   stream.sealing_ = false;
   EVP_CIPHER_CTX* ctx = stream.ctx_->cipher.get();

@@ -18,6 +18,7 @@
 #include "domain/unicode.hpp"
 #include "storage/backup/backup_keys.hpp"
 #include "storage/digest.hpp"
+#include "storage/durable_file.hpp"
 #include "storage/encoding.hpp"
 #include "storage/random_bytes.hpp"
 
@@ -57,8 +58,6 @@ bool read_text(const json& object, const char* key, std::string& out) {
   out = it->get<std::string>();
   return true;
 }
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // The file through one 8 KiB buffer: the two header lines, then the rest.
 class FileReader {

@@ -15,14 +15,13 @@
 #include "storage/backup/restored_database.hpp"
 #include "storage/backup/scratch_file.hpp"
 #include "storage/digest.hpp"
+#include "storage/durable_file.hpp"
 #include "storage/encoding.hpp"
 
 namespace rv::storage {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 BackupError io_error(const std::error_code& error) { return BackupError::io(error.message()); }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/audit.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 #include "storage/users/user.hpp"
@@ -15,6 +16,9 @@
 namespace rv::storage {
 
 inline constexpr std::string_view kUsersTable = "users";
+
+// The audit log's name for a user's row.
+inline AuditEntity user_entity(const RowId& id) { return {std::string(kUsersTable), id}; }
 
 // Accounts that are not deleted, inactive ones included. 0 means first-run setup is due.
 StorageResult<std::int64_t> count_users(Db& db);

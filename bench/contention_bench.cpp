@@ -7,6 +7,7 @@
 // a copy of the shop, removed afterwards.
 //
 //   contention_bench [shop size options, see synthetic_shop.hpp]
+//                    [--only=TEXT: only the operations whose name holds TEXT]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -135,6 +136,11 @@ void print_row(const std::string& name, double wall_ms, const std::vector<double
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
+  std::string only_operations;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--only=")) only_operations = arg.substr(7);
+  }
   const auto scratch = bench::scratch_folder("contention");
   // The files written go outside the program's data folder, as the program asks.
   const auto out = bench::scratch_folder("contention-files");
@@ -228,6 +234,7 @@ int main(int argc, char** argv) {
   std::printf("5-line post_bill, each operation beside a loop of saves\n");
   print_row("posts alone (floor), 3 s", 3000, alone, alone_p95);
   for (const Operation& op : operations) {
+    if (!op.name.contains(only_operations)) continue;
     counter.start();
     std::this_thread::sleep_for(100ms);
     const auto start = bench::Clock::now();

@@ -9,7 +9,7 @@
 //
 //   stock_import_bench [shop size options, see synthetic_shop.hpp: 20,000 medicines by default;
 //                      --medicines=300000 for the default shop]
-//                      [--rounds=N (4)]
+//                      [--rounds=N (4)] [--explain: the query plans of a commit and its undo]
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +21,8 @@
 
 #include "app/frame/guards.hpp"
 #include "app/import/stock_import.hpp"
+#include "domain/dates.hpp"
+#include "domain/checks.hpp"
 #include "bench_support.hpp"
 #include "stock_list_file.hpp"
 #include "storage/identity.hpp"
@@ -115,6 +117,75 @@ bool plan_floor(app::AppState& app) {
   return true;
 }
 
+// The commit's floor: the same rows (the new medicines, each batch at its balance with its
+// opening move, a change-log row for each row written) inserted by bare SQL, prepared once,
+// in one transaction, committed. Each floor adds its rows to the copied shop under names of
+// its own (`round` keeps them apart), so the floors run after the rounds.
+bool floor_failed(storage::Db& db) {
+  std::fprintf(stderr, "commit floor: %s\n", db.last_error().message.c_str());
+  (void)db.exec("ROLLBACK");
+  return false;
+}
+
+bool commit_floor(app::AppState& app, const app::ImportPlan& plan, int round) {
+  auto db = app::lock_db(app);
+  if (!db) return false;
+  storage::Db& raw = **db;
+  const auto& who = app.identity;
+  const std::string payload(240, 'x');  // about a logged row's payload
+  auto medicine = raw.prepare_uncached(
+      "INSERT INTO medicines (id, org_id, branch_id, device_id, created_at, updated_at, name, name_key, "
+      "manufacturer, manufacturer_key, pack_size, hsn, gst_rate_bp) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, "
+      "?10, ?11, ?12)");
+  auto batch = raw.prepare_uncached(
+      "INSERT INTO batches (id, org_id, branch_id, device_id, created_at, updated_at, medicine_id, batch_no, "
+      "expiry, mrp_paise, sale_paise, qty_units) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  auto move = raw.prepare_uncached(
+      "INSERT INTO stock_moves (id, org_id, branch_id, device_id, created_at, updated_at, batch_id, medicine_id, "
+      "kind, qty_units, balance_after, ref_entity, ref_id) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, 'opening', ?8, "
+      "?8, 'imports', ?9)");
+  auto logged = raw.prepare_uncached(
+      "INSERT INTO change_log (at, device_id, entity, entity_id, op, payload) VALUES (?1, ?2, ?3, ?4, 'insert', ?5)");
+  if (!medicine || !batch || !move || !logged || !raw.exec("BEGIN")) return floor_failed(raw);
+  const std::int64_t now = domain::now_ms();
+  const std::string reference = storage::new_row_id().text();
+  const auto log = [&](std::string_view entity, const std::string& id) {
+    logged->reset();
+    logged->bind_all(now, who.device_id, entity, id, payload);
+    return logged->run().has_value();
+  };
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < plan.planned_medicines.size(); ++i) {
+    const app::PlannedMedicine& planned = plan.planned_medicines[i];
+    if (planned.medicine_id) {
+      ids.push_back(planned.medicine_id->text());
+      continue;
+    }
+    ids.push_back(storage::new_row_id().text());
+    const std::string name = fmt::format("Floor {} {}", round, i);
+    medicine->reset();
+    medicine->bind_all(ids.back(), who.org_id, who.branch_id, who.device_id, now, name,
+                       domain::make_name_key(name), planned.fields.manufacturer,
+                       domain::make_name_key(planned.fields.manufacturer), planned.fields.pack_size,
+                       planned.fields.hsn, static_cast<std::int64_t>(planned.fields.gst_rate_bp));
+    if (!medicine->run() || !log("medicines", ids.back())) return floor_failed(raw);
+  }
+  for (const app::PlannedBatch& planned : plan.planned_batches) {
+    const std::string id = storage::new_row_id().text();
+    batch->reset();
+    batch->bind_all(id, who.org_id, who.branch_id, who.device_id, now, ids[planned.medicine],
+                    fmt::format("F{}{}", round, planned.batch_no), domain::format_date(planned.expiry),
+                    planned.mrp_paise, planned.sale_paise, planned.units);
+    if (!batch->run() || !log("batches", id)) return floor_failed(raw);
+    const std::string move_id = storage::new_row_id().text();
+    move->reset();
+    move->bind_all(move_id, who.org_id, who.branch_id, who.device_id, now, id, ids[planned.medicine],
+                   planned.units, reference);
+    if (!move->run() || !log("stock_moves", move_id)) return floor_failed(raw);
+  }
+  return raw.exec("COMMIT").has_value();
+}
+
 // The rounds after the first; the first alone when there is no other.
 std::vector<double> warm(const std::vector<double>& samples) {
   return samples.size() > 1 ? std::vector<double>(samples.begin() + 1, samples.end()) : samples;
@@ -134,6 +205,7 @@ void report(const char* name, const Step& step) {
 
 int main(int argc, char** argv) {
   int rounds = 4;
+  const bool explain = bench::take_flag(argc, argv, "--explain");
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--rounds=")) rounds = std::max(1, std::stoi(std::string(arg.substr(9))));
@@ -203,6 +275,31 @@ int main(int argc, char** argv) {
       floors.push_back(bench::ms_between(floor_start, bench::Clock::now()));
     }
   }
+  if (explain) {
+    // The write connection's statements of one more commit and undo (the plan reads the whole
+    // shop on a read connection, by design).
+    storage::Db* writer = nullptr;
+    {
+      auto db = app::lock_db(app);
+      if (!db) return 1;
+      writer = &**db;
+    }
+    std::optional<storage::RowId> import_id;
+    bench::print_plans(*writer, "commit", [&] {
+      if (auto done = app::import_commit(app, actor, {settings, true})) import_id = done->import_id;
+    });
+    if (!import_id) return 1;
+    bench::print_plans(*writer, "undo", [&] { (void)app::undo_import(app, actor, {*import_id}); });
+  }
+  std::vector<double> commit_floors;
+  for (int round = 0; round < rounds; ++round) {
+    const auto floor_start = bench::Clock::now();
+    if (!commit_floor(app, *planned, round)) {
+      std::fprintf(stderr, "commit floor failed\n");
+      return 1;
+    }
+    commit_floors.push_back(bench::ms_between(floor_start, bench::Clock::now()));
+  }
   std::printf("rows %d: %u new medicines, %u existing, %u batches, %u issues; %d rounds\n", kRows,
               planned->new_medicines, planned->existing_medicines, planned->batches, planned->issues_total, rounds);
   std::printf("file read and hashed (no lock): %.0f ms\n", read_ms);
@@ -213,6 +310,14 @@ int main(int argc, char** argv) {
               floor50, floor95, floor50 > 0 ? bench::percentile(plans, 0.50) / floor50 : 0,
               floor95 > 0 ? bench::percentile(plans, 0.95) / floor95 : 0);
   report("commit", commit);
+  {
+    const auto commits = warm(commit.wall), bare_commits = warm(commit_floors);
+    const double floor50 = bench::percentile(bare_commits, 0.50), floor95 = bench::percentile(bare_commits, 0.95);
+    std::printf("        floor (the same rows by bare SQL, one transaction) p50 %.0f ms, p95 %.0f ms; "
+                "ratio p50 %.2f, p95 %.2f\n",
+                floor50, floor95, floor50 > 0 ? bench::percentile(commits, 0.50) / floor50 : 0,
+                floor95 > 0 ? bench::percentile(commits, 0.95) / floor95 : 0);
+  }
   report("undo", undo);
   shop.app.reset();
   std::filesystem::remove_all(folder);

@@ -780,7 +780,7 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
       folder, "raz.adizide.rarore", "bench", storage::make_memory_secret_store(), app::Kdf{},
       storage::new_install_identity(ids.org_id, ids.branch_id, ids.device_id), std::move(db),
       app::make_local_drives());
-  if (!app::open_read_connections(app, path, kShopKey)) throw std::runtime_error("synthetic shop: read connections");
+  if (!app::open_read_connections(*app, path, kShopKey)) throw std::runtime_error("synthetic shop: read connections");
   return {std::move(app), std::move(facts)};
 }
 

@@ -103,6 +103,7 @@ std::span<const Migration> migrations() {
       {17, "medicine_search_indexes", migration_sql::medicine_search_indexes()},
       {18, "purchase_line_medicine_index", migration_sql::purchase_line_medicine_index()},
       {19, "counter_read_indexes", migration_sql::counter_read_indexes()},
+      {20, "supplier_ledger_index", migration_sql::supplier_ledger_index()},
   }};
   return list;
 }

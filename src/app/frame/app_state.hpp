@@ -17,6 +17,7 @@
 #include "app/frame/poison_lock.hpp"
 #include "domain/enums.hpp"
 #include "storage/backup/backup_crypto.hpp"
+#include "storage/connection_pool.hpp"
 #include "storage/identity.hpp"
 #include "storage/secret_store.hpp"
 #include "storage/sqlite.hpp"
@@ -68,6 +69,10 @@ struct AppState {
   Guarded<storage::Db> db;
   Guarded<SessionTable> sessions;
   Guarded<std::optional<std::string>> pending_reset;  // the support-reset challenge
+  // The read connections (read_db): filled by start-up once the file is migrated
+  // (open_read_connections); empty, reads take the write connection under its lock.
+  // Declared last so that they close before the write connection.
+  storage::ReadPool reads;
 };
 
 }  // namespace rv::app

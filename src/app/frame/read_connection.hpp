@@ -1,11 +1,10 @@
 #pragma once
 // The read connections of an application state: a read takes one of its own (read_db) and
 // runs on one snapshot of the database, so that it never waits for the write lock and a
-// write never waits for it. The pool is opened by start-up once the file is migrated, and
-// lives as long as the state that owns it; a state without one reads on the write
+// write never waits for it. The connections are opened by start-up once the file is migrated
+// into the state's pool (AppState::reads); a state without them reads on the write
 // connection under its lock, as every command did before.
 #include <filesystem>
-#include <memory>
 #include <utility>
 
 #include "app/frame/app_error.hpp"
@@ -15,17 +14,16 @@
 
 namespace rv::app {
 
-// Opens storage::kReadConnections read connections to `path` under `key` for `app`. Errors:
-// the first connection that fails (those opened before it are kept).
-AppResult<void> open_read_connections(const std::shared_ptr<AppState>& app, const std::filesystem::path& path,
+// Opens storage::kReadConnections read connections to `path` under `key` into `app.reads`.
+// Errors: the first connection that fails (those opened before it are kept).
+AppResult<void> open_read_connections(AppState& app, const std::filesystem::path& path,
                                       storage::DatabaseKeyView key);
 
 // A read's connection, used like DbGuard: a lent read connection inside its own read
 // transaction or, for a state without read connections, the write connection under its lock.
 class ReadGuard {
  public:
-  ReadGuard(std::shared_ptr<storage::ReadPool> pool, storage::ReadLease lease)
-      : pool_(std::move(pool)), lease_(std::move(lease)), db_(&*lease_) {}
+  explicit ReadGuard(storage::ReadLease lease) : lease_(std::move(lease)), db_(&*lease_) {}
   explicit ReadGuard(DbGuard writer) : writer_(std::move(writer)), db_(&*writer_) {}
 
   storage::Db& operator*() const { return *db_; }
@@ -36,7 +34,6 @@ class ReadGuard {
   }
 
  private:
-  std::shared_ptr<storage::ReadPool> pool_;  // outlives the lease
   storage::ReadLease lease_;
   DbGuard writer_;
   storage::Db* db_ = nullptr;

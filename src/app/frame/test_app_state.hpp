@@ -30,7 +30,7 @@ inline std::shared_ptr<AppState> make_test_app_state(
       storage::new_install_identity(ids->org_id, ids->branch_id, ids->device_id), std::move(*db),
       std::move(drives));
   // As start-up does, so that the tests read the way the program does.
-  if (auto opened = open_read_connections(state, data_dir / "rivano.db", key); !opened) {
+  if (auto opened = open_read_connections(*state, data_dir / "rivano.db", key); !opened) {
     throw std::runtime_error(opened.error().message);
   }
   return state;

@@ -121,9 +121,25 @@ AppResult<ImportOutcome> import_commit(AppState& app, const Actor& actor,
   const domain::Date today = business_today();
   const std::string file_name = file_name_of(settings.path);
   const std::string source = clean_source(settings.source);
+  const bool sees_costs = actor_sees_costs(actor);
+  // Planned on a read snapshot, so that the counter's writes go on meanwhile; the write lock
+  // is taken only for the transaction. Should the medicines or batches have changed since that
+  // snapshot, the plan is made again under the lock.
+  std::int64_t planned_at_seq = 0;
+  ImportPlan plan;
+  {
+    RV_ASSIGN(auto reader, read_db(app));
+    auto seq = storage::last_change_seq(*reader);
+    if (!seq) return std::unexpected(map_storage_error(seq.error()));
+    planned_at_seq = *seq;
+    RV_ASSIGN(plan, plan_stock_import(*reader, loaded.table.rows, settings, today, sees_costs));
+  }
   RV_ASSIGN(auto db, lock_db(app));
-  RV_ASSIGN(const ImportPlan plan,
-            plan_stock_import(*db, loaded.table.rows, settings, today, actor_sees_costs(actor)));
+  auto changed = storage::stock_identities_changed_since(*db, planned_at_seq);
+  if (!changed) return std::unexpected(map_storage_error(changed.error()));
+  if (*changed) {
+    RV_ASSIGN(plan, plan_stock_import(*db, loaded.table.rows, settings, today, sees_costs));
+  }
   if (plan.errors > 0 && !args.leave_out_errors) {
     return std::unexpected(validation_error(
         fmt::format("{} line{} need fixing first", plan.errors, plan.errors == 1 ? "" : "s")));

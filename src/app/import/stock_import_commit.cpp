@@ -88,8 +88,9 @@ AppResult<ImportCommitResult> commit_stock_import(storage::Db& db, const Actor& 
                                            std::nullopt, batch.mrp_paise, batch.sale_paise,
                                            batch.cost_paise},
                                           import_id));
-          RV_TRY(storage::apply_stock_move(
-              tx, identity, batch_id,
+          // Its balance is 0 and its medicine known: nothing to read back.
+          RV_TRY(storage::apply_stock_move_to_held(
+              tx, identity, {batch_id, medicine_ids[batch.medicine].text(), 0},
               {"", batch.units, reference, storage::StockMoveKind::Opening}));
         }
 

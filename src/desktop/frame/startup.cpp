@@ -149,7 +149,7 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const fs::path& data_dir,
   };
   // Opened under the same key once the file is migrated. One that fails only leaves the
   // reads fewer connections (with none, they take the write connection as before).
-  if (auto opened = app::open_read_connections(state, db_path, key); !opened) {
+  if (auto opened = app::open_read_connections(*state, db_path, key); !opened) {
     state->log_line(fmt::format("read connections: {}", opened.error().message));
   }
   return state;

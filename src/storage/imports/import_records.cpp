@@ -87,13 +87,28 @@ StorageResult<std::vector<std::string>> list_live_barcodes(Db& db) {
   return collect_rows(stmt, [](const Stmt& row) -> StorageResult<std::string> { return row.text(0); });
 }
 
+StorageResult<std::int64_t> last_change_seq(Db& db) {
+  return db.query_int("SELECT coalesce(max(seq), 0) FROM change_log");
+}
+
+StorageResult<bool> stock_identities_changed_since(Db& db, std::int64_t seq) {
+  // A balance written alone logs the payload {"qty_units":N} (keys in byte order, so one
+  // key means no comma).
+  RV_ASSIGN(const std::int64_t changed,
+            db.query_int("SELECT EXISTS (SELECT 1 FROM change_log WHERE seq > ?1 AND "
+                         "entity IN ('medicines', 'batches') AND NOT (entity = 'batches' AND "
+                         "op = 'update' AND payload GLOB '{\"qty_units\":*' AND instr(payload, ',') = 0))",
+                         seq));
+  return changed != 0;
+}
+
 StorageResult<std::vector<ImportBatch>> list_import_batches(Db& db, const RowId& import_id) {
-  RV_ASSIGN(auto stmt, db.prepare("SELECT id, qty_units FROM batches WHERE import_id = ?1 AND "
+  RV_ASSIGN(auto stmt, db.prepare("SELECT id, qty_units, medicine_id FROM batches WHERE import_id = ?1 AND "
                                   "deleted_at IS NULL"));
   stmt.bind_all(import_id.text());
   return collect_rows(stmt, [](const Stmt& row) -> StorageResult<ImportBatch> {
     RV_ASSIGN(RowId id, column_row_id(row, 0));
-    return ImportBatch{id, row.int64(1)};
+    return ImportBatch{id, row.int64(1), row.text(2)};
   });
 }
 
@@ -144,11 +159,12 @@ StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
                                       const UndoImport& undo, std::int64_t now) {
   for (const ImportBatch& batch : undo.batches) {
     if (batch.qty_units > 0) {
-      RV_TRY(apply_stock_move(db, identity, batch.id,
-                              NewStockMove{"Import undone", -batch.qty_units,
-                                           StockReference{std::string(kImportsTable),
-                                                          undo.import_id.text()},
-                                           StockMoveKind::Adjust}));
+      // The batches were read under the same lock: no need to read each again.
+      RV_TRY(apply_stock_move_to_held(db, identity, {batch.id, batch.medicine_id, batch.qty_units},
+                                      NewStockMove{"Import undone", -batch.qty_units,
+                                                   StockReference{std::string(kImportsTable),
+                                                                  undo.import_id.text()},
+                                                   StockMoveKind::Adjust}));
     }
     RV_TRY(soft_delete(db, kBatchesTable, identity, batch.id));
   }

@@ -60,10 +60,18 @@ StorageResult<std::vector<BatchIdentity>> list_batch_identities(Db& db);
 // The barcodes of live medicines, switched-off ones too (they are unique among those).
 StorageResult<std::vector<std::string>> list_live_barcodes(Db& db);
 
+// The seq of the newest change-log row (0 when none): with stock_identities_changed_since, tells
+// whether a plan made on an earlier snapshot still holds.
+StorageResult<std::int64_t> last_change_seq(Db& db);
+// Whether a change logged after `seq` touched what a stock import matches against: any
+// medicine, or a batch in any way but its balance alone (a sale's or a count's).
+StorageResult<bool> stock_identities_changed_since(Db& db, std::int64_t seq);
+
 // A live batch that the import created, with its balance.
 struct ImportBatch {
   RowId id;
   std::int64_t qty_units = 0;
+  std::string medicine_id;  // as stored
 };
 StorageResult<std::vector<ImportBatch>> list_import_batches(Db& db, const RowId& import_id);
 // The live medicines the import created that hold no live batch but the import's own.

@@ -75,23 +75,29 @@ StorageResult<std::int64_t> apply_stock_move(Db& db, const InstallIdentity& iden
                                    "WHERE id = ?1 AND deleted_at IS NULL",
                                    batch_id.text()));
   if (!row) return std::unexpected(StorageError::not_found("batch"));
-  const std::string medicine_id = row->text(0);
-  const std::int64_t balance = row->int64(1);
+  HeldBatch batch{batch_id, row->text(0), row->int64(1)};
   row.reset();  // gives the cached statement back before the writes
+  return apply_stock_move_to_held(db, identity, batch, move);
+}
 
+StorageResult<std::int64_t> apply_stock_move_to_held(Db& db, const InstallIdentity& identity,
+                                                     const HeldBatch& batch, const NewStockMove& move) {
+  if (move.qty_units == 0) {
+    return std::unexpected(domain::DomainError::invalid("Quantity can't be zero"));
+  }
   std::int64_t after = 0;
-  if (__builtin_add_overflow(balance, move.qty_units, &after)) {
+  if (__builtin_add_overflow(batch.balance, move.qty_units, &after)) {
     return std::unexpected(domain::make_quantity_too_large_error());
   }
   if (after < 0) {
     return std::unexpected(
-        domain::DomainError::invalid(fmt::format("Only {} in stock in this batch", balance)));
+        domain::DomainError::invalid(fmt::format("Only {} in stock in this batch", batch.balance)));
   }
-  RV_TRY(update_row(db, kBatchesTable, identity, batch_id, std::nullopt, {{"qty_units", after}}));
+  RV_TRY(update_row(db, kBatchesTable, identity, batch.id, std::nullopt, {{"qty_units", after}}));
   const bool referenced = move.reference.has_value();
   RV_TRY(insert_row(db, kStockMovesTable, identity, new_row_id(),
-                    {{"batch_id", batch_id},
-                     {"medicine_id", medicine_id},
+                    {{"batch_id", batch.id},
+                     {"medicine_id", batch.medicine_id},
                      {"kind", stock_move_kind_text(move.kind)},
                      {"qty_units", move.qty_units},
                      {"balance_after", after},

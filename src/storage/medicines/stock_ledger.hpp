@@ -105,6 +105,17 @@ struct StockMove {
 StorageResult<std::int64_t> apply_stock_move(Db& db, const InstallIdentity& identity,
                                              const RowId& batch_id, const NewStockMove& move);
 
+// A live batch as the caller already holds it, read or written under the same lock.
+struct HeldBatch {
+  RowId id;
+  std::string medicine_id;  // as stored
+  std::int64_t balance = 0;
+};
+// apply_stock_move without reading the batch again: for writes of many batches at once (an
+// import and its undo), which know each batch's medicine and balance.
+StorageResult<std::int64_t> apply_stock_move_to_held(Db& db, const InstallIdentity& identity,
+                                                     const HeldBatch& batch, const NewStockMove& move);
+
 // Another live batch of the medicine with the same batch number (case-blind) and MRP,
 // leaving `exclude` out. Callers refuse or reuse with it before they insert or edit.
 StorageResult<std::optional<RowId>> find_batch_by_identity(Db& db, const RowId& medicine_id,

@@ -1,0 +1,51 @@
+// The change mark that lets a stock import plan on a read snapshot: only a change to what the
+// plan matches against sends it back to plan again under the write lock.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "storage/imports/import_records.hpp"
+#include "storage/medicines/stock_test_support.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::storage {
+namespace {
+
+class ImportChangeMarkTest : public testing::StockDbTest {
+ protected:
+  // Whether `change`, made after the mark, counts as a change of the stock's identities.
+  bool changes_identities(const std::function<void()>& change) {
+    auto mark = last_change_seq(db_);
+    EXPECT_TRUE(mark);
+    change();
+    auto changed = stock_identities_changed_since(db_, mark.value_or(0));
+    EXPECT_TRUE(changed);
+    return changed.value_or(false);
+  }
+};
+
+TEST_F(ImportChangeMarkTest, OnlyABalanceWrittenAloneLeavesThePlanStanding) {
+  const RowId medicine = add_medicine("Dolo 650");
+  const RowId batch = add_batch(medicine, testing::BatchSpec("B1", "2030-01-31").units(50));
+
+  EXPECT_FALSE(changes_identities([] {}));
+  // A sale or a count moves the balance alone.
+  EXPECT_FALSE(changes_identities([&] {
+    ASSERT_TRUE(apply_stock_move(db_, identity_, batch, {"", -5, std::nullopt, StockMoveKind::Sale}));
+  }));
+  // Rows of other tables (here the import's own).
+  EXPECT_FALSE(changes_identities([&] {
+    ASSERT_TRUE(insert_import(db_, identity_, new_row_id(), {"list.csv", "ab12", "", 1, 0, 0, 0}));
+  }));
+
+  EXPECT_TRUE(changes_identities([&] { add_medicine("Crocin"); }));
+  EXPECT_TRUE(changes_identities([&] { add_batch(medicine, testing::BatchSpec("B2", "2031-01-31")); }));
+  EXPECT_TRUE(changes_identities([&] {
+    ASSERT_TRUE(update_batch_row(db_, identity_, batch, 3, {"B1X", "2030-01-31", std::nullopt, 10000, 10000, std::nullopt}));
+  }));
+  EXPECT_TRUE(changes_identities([&] { ASSERT_TRUE(soft_delete(db_, kBatchesTable, identity_, batch)); }));
+  EXPECT_TRUE(changes_identities([&] { ASSERT_TRUE(update_medicine_active(db_, identity_, medicine, 1, false)); }));
+}
+
+}  // namespace
+}  // namespace rv::storage

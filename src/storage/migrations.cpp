@@ -104,6 +104,7 @@ std::span<const Migration> migrations() {
       {18, "purchase_line_medicine_index", migration_sql::purchase_line_medicine_index()},
       {19, "counter_read_indexes", migration_sql::counter_read_indexes()},
       {20, "supplier_ledger_index", migration_sql::supplier_ledger_index()},
+      {21, "report_read_indexes", migration_sql::report_read_indexes()},
   }};
   return list;
 }

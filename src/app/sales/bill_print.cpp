@@ -2,6 +2,7 @@
 
 #include "app/sales/upi_link.hpp"
 #include "app/wire/result_fields.hpp"
+#include "domain/dates.hpp"
 #include "domain/state_codes.hpp"
 #include "domain/try.hpp"
 #include "domain/words.hpp"

@@ -256,7 +256,7 @@ StorageResult<std::optional<std::vector<CounterVisit>>> counter_visits_by_walk(D
     if (matches && (!page_full() || at == found.back().at)) found.push_back({match.int64(0), at});
   }
   if (!page_full()) return std::nullopt;
-  RV_ASSIGN(auto added, db.prepare(fmt::format("SELECT c.rowid, c.created_at FROM customers c NOT INDEXED\n"
+  RV_ASSIGN(auto added, db.prepare(fmt::format("SELECT c.rowid, c.created_at FROM customers c\n"
                                                "WHERE c.deleted_at IS NULL AND c.active = 1 AND c.created_at >= ?2 "
                                                "AND {}\nAND NOT EXISTS (SELECT 1 FROM sales s WHERE s.customer_id = c.id)",
                                                filter.condition)));

@@ -163,6 +163,12 @@ TEST_F(SaleStoreTest, ReadsUseTheirIndexes) {
       {"SELECT id FROM sales WHERE request_id = ?1", "sales_request"},
       {"SELECT 1 FROM sale_lines WHERE sale_id = ?1 AND deleted_at IS NULL ORDER BY position",
        "sale_lines_sale"},
+      // The sales register's item count and the slow movers' last sale read no line row.
+      {"SELECT count(*) FROM sale_lines WHERE sale_id = ?1 AND deleted_at IS NULL",
+       "COVERING INDEX sale_lines_sale"},
+      {"SELECT sale_id FROM sale_lines WHERE medicine_id = ?1", "COVERING INDEX sale_lines_medicine"},
+      {"SELECT rowid FROM customers WHERE deleted_at IS NULL AND active = 1 AND created_at >= ?1",
+       "customers_created"},
       {"SELECT 1 FROM sale_payments WHERE sale_id = ?1 AND deleted_at IS NULL "
        "ORDER BY created_at, rowid",
        "sale_payments_sale"},

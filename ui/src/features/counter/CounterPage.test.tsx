@@ -82,6 +82,30 @@ describe("the counter", () => {
     expect(byId("counter-customer-chosen").textContent).toContain("Owes ₹120.00 on khata");
   });
 
+  it("a customer taken by a late answer stays on the bill when the focus moves on before it is drawn", async () => {
+    // The focus goes to the medicine search in the same frame as the choice, so the customer
+    // field is left while it still shows the typed text.
+    const frames = vi.spyOn(window, "requestAnimationFrame").mockImplementation((step) => {
+      step(0);
+      return 0;
+    });
+    try {
+      const answer = later<(typeof asha)[]>();
+      core.search_customers = ({ q }) => (q === "asha" ? answer.promise : []);
+      mount();
+      await waitFor(() => expect(called("list_drafts").length).toBe(1));
+      act(() => byId("counter-customer").focus());
+      fireEvent.change(byId("counter-customer"), { target: { value: "asha" } });
+      await waitFor(() => expect(called("search_customers").some((a) => a.q === "asha")).toBe(true));
+      key("Enter", byId("counter-customer"));
+      await act(async () => answer.settle([asha]));
+      await waitFor(() => expect(document.activeElement?.id).toBe("counter-search"));
+      await waitFor(() => expect(byId("counter-customer-chosen").textContent).toContain("Asha Nair"));
+    } finally {
+      frames.mockRestore();
+    }
+  });
+
   it("typed text saved as a customer from the list becomes the bill's customer", async () => {
     core.search_customers = () => [];
     core.save_customer = ({ input }) => ({ ...asha, ...(input as object), id: "c9", balance: 0, version: 1, active: true, credit_limit: 0, notes: "" });

@@ -37,7 +37,14 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
   const toast = useToast();
   // An order billed from the board carries both the name and the phone: the name is shown.
   const walkIn = walkInText(bill);
-  const [text, setText] = useState<string | null>(null);
+  const [text, setTextState] = useState<string | null>(null);
+  // Leaving the field reads the text from here: a choice that moves the focus on can blur the
+  // field before it is drawn again, when the field's handlers still see the typed text.
+  const typedText = useRef<string | null>(null);
+  const setText = (value: string | null) => {
+    typedText.current = value;
+    setTextState(value);
+  };
   const [asked, setAsked] = useState<string | null>(null);
   const timer = useRef(0);
   const typing = text ?? walkIn;
@@ -108,10 +115,11 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
   };
   const leave = () => {
     window.setTimeout(() => setAsked(null), 100);
-    if (text === null) return;
+    const typed = typedText.current;
+    if (typed === null) return;
     setText(null);
     window.clearTimeout(timer.current);
-    takeWalkIn(text);
+    takeWalkIn(typed);
   };
   const saved = bill.party.customer_id !== null;
   const balance = bill.customer_balance ?? 0;

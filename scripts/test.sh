@@ -6,14 +6,15 @@
 # shipped configuration: its run checks that the program offers no automation or inspector.
 #
 # The same steps on any number of cores: once the plain build is done, its tests run while the
-# sanitizer build, at a lower priority, takes what CPU they leave. The end-to-end suites run
-# one at a time: two side by side on two busy cores lost a pick in the counter's customer search
-# and a "Show more" click. Each stage's time is printed at the end ("stage: <name> <seconds> s").
+# sanitizer build, at a lower priority, takes what CPU they leave. The end-to-end suites run two
+# side by side (half the cores on a larger machine): each has its own display, D-Bus and
+# keyring. Each stage's time is printed at the end ("stage: <name> <seconds> s").
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 
 jobs="$(nproc)"
+e2e_jobs=$((jobs > 4 ? jobs / 2 : 2))
 run_start="$(date +%s)"
 logs="$(mktemp -d "${TMPDIR:-/tmp}/rivano-test-XXXXXX")"
 trap 'rm -rf "$logs"' EXIT
@@ -84,7 +85,7 @@ sanitizer_lane() {
 # wait on their windows, the sanitizer build takes the CPU.
 plain_lane() {
   local status=0
-  stage e2e run_ctest build-test -j 1 -L e2e || status=1
+  stage e2e run_ctest build-test -j "$e2e_jobs" -L e2e || status=1
   stage ctest-test run_ctest build-test -j "$jobs" -LE e2e || status=1
   if [[ -f ui/package.json ]]; then
     stage vitest bash -c "cd ui && npm test" || status=1

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { invoke, startSession, waitForPage } from "./driver.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, fill, focusedId, gone, present, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, fill, focusedId, gone, present, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -58,6 +58,8 @@ describe("inventory", () => {
   const searchFor = async (text, first) => {
     await fill(driver, 'input[aria-label="Search medicines"]', text);
     await driver.wait(async () => (await rowNames())[0] === first, 30_000, `"${text}" does not find ${first} first`);
+    // Typed on a busy machine, a word can be asked in parts: the list answers it whole only once settled.
+    await driver.wait(async () => (await countOf(driver, '[data-medicine-box][aria-busy="true"]')) === 0, SLOW_MS, `"${text}" did not settle`);
   };
 
   before(async () => {
@@ -211,7 +213,10 @@ describe("inventory", () => {
     // From the search box the arrows walk down to the 510th row, which is kept in view.
     const far = 510;
     await click(driver, 'input[aria-label="Search medicines"]');
-    await driver.actions().sendKeys(Key.ARROW_DOWN.repeat(far - 1)).perform();
+    // A hundred presses a request: on a busy machine all of them in one outlasts the driver's limit.
+    for (let pressed = 0; pressed < far - 1; pressed += 100) {
+      await driver.actions().sendKeys(Key.ARROW_DOWN.repeat(Math.min(100, far - 1 - pressed))).perform();
+    }
     await driver.wait(async () => (await selectedInView()) === longName(far), SLOW_MS, `${longName(far)} is not selected in view`);
     assert.ok((await rowNames()).length < 60, "rows out of view are drawn");
     await shots("long-list-keys");

@@ -229,7 +229,7 @@ describe("a long list", () => {
   it("draws only the rows in view of ten thousand, wherever the box is scrolled", async () => {
     const all = many(10_000);
     const table = (at: number) => (
-      <MedicineTable rows={all} total={all.length} at={at} start="" today="2027-06-15" fetching={false} onOpen={() => {}} onMore={() => {}} />
+      <MedicineTable rows={all} total={all.length} at={at} start="" today="2027-06-15" fetching={false} settling={false} onOpen={() => {}} onMore={() => {}} />
     );
     const { rerender } = render(table(0));
     await waitFor(() => expect(rows().length).toBeGreaterThan(0));

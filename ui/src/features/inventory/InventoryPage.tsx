@@ -235,7 +235,7 @@ export default function InventoryPage({ id }: PageProps) {
           <NoRows q={q} filter={filter} writes={writes} onAdd={openForm} onStarter={() => setStarter(true)} />
         </div>
       ) : (
-        <MedicineTable rows={rows} total={total} at={at} start={start} today={today} fetching={list.isFetching} onOpen={openRow} onMore={showMore} />
+        <MedicineTable rows={rows} total={total} at={at} start={start} today={today} fetching={list.isFetching} settling={q !== text || list.isPlaceholderData} onOpen={openRow} onMore={showMore} />
       )}
       <p className="mt-2 text-xs text-slate-600">↑ ↓ to move · Enter to open · / to search</p>
 

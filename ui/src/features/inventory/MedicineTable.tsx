@@ -24,12 +24,14 @@ export interface MedicineTableProps {
   start: string;
   today: string;
   fetching: boolean;
+  /** The rows shown do not yet answer the search as typed: it is still settling or loading. */
+  settling: boolean;
   onOpen: (index: number) => void;
   onMore: () => void;
 }
 
 /** The medicines in a scrolling box with the header kept in view and "Show more" below the rows. */
-export const MedicineTable = memo(function MedicineTable({ rows, total, at, start, today, fetching, onOpen, onMore }: MedicineTableProps) {
+export const MedicineTable = memo(function MedicineTable({ rows, total, at, start, today, fetching, settling, onOpen, onMore }: MedicineTableProps) {
   const box = useRef<HTMLDivElement>(null);
   const head = useRef<HTMLTableSectionElement>(null);
   const [headPx, setHeadPx] = useState(HEAD_GUESS_PX);
@@ -70,7 +72,7 @@ export const MedicineTable = memo(function MedicineTable({ rows, total, at, star
   const below = items.length > 0 ? virtual.getTotalSize() - items[items.length - 1]!.end : 0;
 
   return (
-    <div ref={box} data-medicine-box="" className="max-h-[calc(100vh-20rem)] overflow-auto rounded-xl border border-slate-200 bg-white">
+    <div ref={box} data-medicine-box="" aria-busy={settling || undefined} className="max-h-[calc(100vh-20rem)] overflow-auto rounded-xl border border-slate-200 bg-white">
       <table className="w-full min-w-[62rem] table-fixed text-sm" data-medicine-table="" aria-rowcount={rows.length + 1}>
         <colgroup>
           <col />

@@ -14,7 +14,7 @@ import {
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatDate, formatDateTime, formatTime, todayIst } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, SectionCard, SelectInput, TextInput, cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import {
   NO_FILTERS,
   TIMES,

@@ -16,8 +16,7 @@ import {
 import { normalizeError } from "../../lib/api";
 import { formatDateTime } from "../../lib/formats";
 import { Button, cx, ErrorBox, Loading, PageHeader, SectionCard, SettingRow, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { SETTINGS_KEY } from "../session/queryKeys";
+import { SETTINGS_KEY, useSession } from "../session";
 import { BACKUP_ALERTS_KEY, BACKUP_KEY, backupStatus, pickFolder, runBackup, type BackupStatus } from "./calls";
 import { ChangePasswordDialog, ExportDialog, RecoveryKeyDialog, RestoreDialog, TestBackupDialog } from "./dialogs";
 import { freeText, hourText, protectionState, sinceText, sizeText } from "./format";

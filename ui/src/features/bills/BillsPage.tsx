@@ -6,7 +6,7 @@ import { formatDateTime, formatMoney, todayIst } from "../../lib/formats";
 import { rowKeys, rowProps, searchToRows } from "../../lib/keys";
 import { Badge, Button, cx, ErrorBox, Loading, PageHeader, Tabs } from "../../lib/kit";
 import { navigate } from "../../lib/route";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { PERIODS, dayLine, listSales, periodRange, salesToday, type Period } from "./calls";
 
 const SEARCH_WAIT_MS = 150;

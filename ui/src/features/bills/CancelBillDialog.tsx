@@ -2,8 +2,8 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { formatMoney } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, ReasonChips, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import type { SaleDetail } from "../counter/calls";
+import { useSession } from "../session";
+import type { SaleDetail } from "../../lib/sales";
 import { cancelBill } from "./calls";
 
 /** Same-day cancellation: every item back to stock, the khata part off the customer's khata. */

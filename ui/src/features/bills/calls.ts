@@ -1,7 +1,7 @@
 import { normalizeError, type Caller } from "../../lib/api";
-import type { SaleDetail } from "../counter/calls";
-import type { DayTotals } from "../day-close/calls";
-import { printSaleBill } from "../printing/SaleBill";
+import type { SaleDetail } from "../../lib/sales";
+import type { DayTotals } from "../day-close";
+import { printSaleBill } from "../printing";
 
 export type { DayTotals };
 import { addDays, formatMoney } from "../../lib/formats";
@@ -76,6 +76,7 @@ export function dayLine(t: DayTotals): string {
   return `${line} · cash in drawer ${money(t.cash_net)}`;
 }
 
+export const saleDetail = (api: Caller, id: string) => api<SaleDetail>("sale_detail", { id });
 export const salesToday = (api: Caller) => api<DayTotals>("sales_today");
 export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
   api<SaleDetail>("cancel_bill", { id, version, reason });

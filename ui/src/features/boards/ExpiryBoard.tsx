@@ -4,9 +4,8 @@ import { normalizeError } from "../../lib/api";
 import { formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Button, Dialog, ErrorBox, Field, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { AdjustDialog } from "../inventory/BatchDialogs";
-import { medicineDetail, type Batch, type Medicine } from "../inventory/calls";
+import { useSession } from "../session";
+import { AdjustDialog, type Batch, type Medicine, medicineDetail } from "../inventory";
 import { BoardView } from "./BoardView";
 import type { Board, BoardCard, BoardColumn } from "./board";
 

@@ -4,10 +4,8 @@ import { normalizeError } from "../../lib/api";
 import { addDays, formatMoney, parseRupees, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Button, Dialog, ErrorBox, Field, StatusNote, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { getCustomer, khataReminder, type Customer } from "../customers/calls";
-import { CollectDialog } from "../customers/dialogs";
-import { rupeesText } from "../customers/format";
+import { useSession } from "../session";
+import { CollectDialog, type Customer, getCustomer, khataReminder, rupeesText } from "../customers";
 import { BoardView } from "./BoardView";
 import type { Board, BoardCard, BoardColumn } from "./board";
 

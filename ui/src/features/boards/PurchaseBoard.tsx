@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { navigate } from "../../lib/route";
 import { useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { BoardView } from "./BoardView";
 import type { Board, BoardCard, BoardColumn } from "./board";
 

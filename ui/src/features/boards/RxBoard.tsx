@@ -2,14 +2,10 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Plus } from "lucide-react";
 import { normalizeError } from "../../lib/api";
-import { Button, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { RX_BOARD_KEY, moveRx, type RxOrderDetail, type RxStatus } from "../rx-orders/calls";
-import { OrderDialog, useKeepDetail } from "../rx-orders/OrderDialog";
-import { OrderForm } from "../rx-orders/OrderForm";
-import { useBillOrder } from "../rx-orders/useBillOrder";
+import { Button, ReasonDialog, useToast } from "../../lib/kit";
+import { useSession } from "../session";
+import { moveRx, OrderDialog, OrderForm, RX_BOARD_KEY, type RxOrderDetail, type RxStatus, useBillOrder, useKeepDetail } from "../rx-orders";
 import { BoardView } from "./BoardView";
-import { ReasonDialog } from "./ReasonDialog";
 import type { Board, BoardCard, BoardColumn } from "./board";
 
 const COLUMNS: readonly BoardColumn[] = [

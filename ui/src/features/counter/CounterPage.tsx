@@ -7,7 +7,7 @@ import { focusWhenReady, useListNav } from "../../lib/keys";
 import { ACTIVE_OPTION, Badge, Button, cx, Dialog, ErrorBox, Loading, Segmented, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { EXPIRY_CLASSES, PAYMENT_MODE_LABELS, PAYMENT_MODES, type PaymentMode } from "../../lib/vocab";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import {
   billLabel,
   changeDue,
@@ -40,9 +40,9 @@ import {
   searchMedicines,
   type BillDraft,
   type BillQuote,
-  type SaleDetail,
 } from "./calls";
-import { printBill } from "../bills/calls";
+import { printBill } from "../bills";
+import type { SaleDetail } from "../../lib/sales";
 import { CustomerCard, PrescriptionCard } from "./PartyCards";
 import { ReturnFinder } from "./ReturnFinder";
 import { UpiQr } from "./UpiQr";
@@ -610,7 +610,7 @@ export default function CounterPage() {
   // Saving.
   const post = useMutation({
     mutationFn: () => postBill(api, { ...input, payments: paymentsToPost(bill, total), expected_total: total }),
-    onSuccess: async (detail, _vars) => {
+    onSuccess: async (detail) => {
       setLastSaved(detail);
       const change = changeDue(bill, total, received);
       toast(`Saved ${detail.sale.bill_no} · ${formatMoney(detail.sale.totals.grand_total)}${change && change > 0 ? ` · change ${formatMoney(change)}` : ""}`, "success");

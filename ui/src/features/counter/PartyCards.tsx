@@ -4,10 +4,10 @@ import { normalizeError } from "../../lib/api";
 import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
 import { ACTIVE_OPTION, Badge, cx, PickList, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { CustomerDialog } from "../customers/CustomerDialog";
+import { useSession } from "../session";
+import { CustomerDialog } from "../customers";
 import { walkInText, withRepeated, withWalkIn, type CounterBill } from "./bill";
-import { RxPhotoStrip } from "./RxPhotoStrip";
+import { RxPhotoStrip } from "../rx-photos";
 import { addPrescriber, repeatBill, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
 
 type SetBill = (change: (b: CounterBill) => CounterBill) => void;

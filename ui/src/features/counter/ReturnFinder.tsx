@@ -4,8 +4,8 @@ import { formatDateTime, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
 import { ACTIVE_OPTION, cx, Dialog, TextInput } from "../../lib/kit";
 import { navigate } from "../../lib/route";
-import { useSession } from "../session/SessionContext";
-import { listSales, type SaleListRow } from "../bills/calls";
+import { useSession } from "../session";
+import { listSales, type SaleListRow } from "../bills";
 
 const FIND_WAIT_MS = 150;
 

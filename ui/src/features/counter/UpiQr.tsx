@@ -1,8 +1,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { formatMoney } from "../../lib/formats";
 import { qrDataUrl } from "../../lib/qr";
-import { useSession } from "../session/SessionContext";
-import { getSettings, SETTINGS_KEY } from "../shop-settings/calls";
+import { useSession } from "../session";
+import { getSettings, SETTINGS_KEY } from "../shop-settings";
 import { counterUpiLink } from "./calls";
 
 /** The payment QR for the UPI part of the bill, from the core's link; nothing when it can't be drawn. */

@@ -5,9 +5,8 @@ import { normalizeError, type AppError } from "../../lib/api";
 import { expiryLevel, formatDateTime, formatExpiry, formatMoney, formatQty } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Badge, Button, Card, cx, Dialog, EmptyState, ErrorBox, Loading, PageHeader, TextInput, useToast } from "../../lib/kit";
-import type { PageProps } from "../../app/pages";
-import { useSession } from "../session/SessionContext";
-import { SETTINGS_KEY } from "../session/queryKeys";
+import type { PageProps } from "../../lib/pageProps";
+import { SETTINGS_KEY, useSession } from "../session";
 import {
   cancelCount, countDetail, countKey, COUNTS_KEY, findMedicines, medicineDetail, MEDICINES_KEY, postCount, recordCount, removeCountLine,
   type CountDetail, type CountLine, type PickedMedicine,

@@ -5,7 +5,7 @@ import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { parseRupees } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, Field, TextArea, TextInput, useAttempt } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { customerKey, saveCustomer, type Customer } from "./calls";
 import { isPhoneText, rupeesText } from "./format";
 

@@ -1,5 +1,5 @@
 import type { Caller } from "../../lib/api";
-import type { ShopSettings } from "../shop-settings/calls";
+import type { ShopSettings } from "../shop-settings";
 
 /** What `save_customer` takes of a customer; the limit in paise. */
 export interface CustomerInput {

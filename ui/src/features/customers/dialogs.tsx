@@ -3,7 +3,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { formatMoney, parseRupees } from "../../lib/formats";
 import { Button, CorrectionDialog as BalanceCorrectionDialog, Dialog, ErrorBox, Field, Segmented, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { adjustKhata, collectKhata, type Customer, type PaymentMode } from "./calls";
 import { rupeesText } from "./format";
 import { printReceipt } from "./khataPrints";

@@ -5,7 +5,7 @@ import { normalizeError } from "../../lib/api";
 import { enterMovesNext } from "../../lib/keys";
 import { expiryLevel, formatMoney, parseExpiry, parseRupees } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, Field, ReasonChips, Segmented, StatusNote, TextInput, cx, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY, medicineKey, type Batch, type Medicine, type MedicineDetail } from "./calls";
 import { ExpiryChip } from "./ExpiryChip";
 import { qty } from "./inventory";

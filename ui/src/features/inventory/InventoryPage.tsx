@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Search, X } from "lucide-react";
-import type { PageProps } from "../../app/pages";
+import type { PageProps } from "../../lib/pageProps";
 import { normalizeError } from "../../lib/api";
 import { formatMoney, todayIst } from "../../lib/formats";
 import { Button, EmptyState, ErrorBox, Loading, PageHeader, SelectInput, cx } from "../../lib/kit";
 import { navigate } from "../../lib/route";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY, listFirstMedicines, stockSummary, type Schedule, type StockFilter, type StockSummary } from "./calls";
 import { filterOfRoute } from "./inventory";
 import { MedicineDrawer } from "./MedicineDrawer";

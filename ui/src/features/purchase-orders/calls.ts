@@ -1,8 +1,8 @@
 import type { Caller } from "../../lib/api";
-import type { Medicine } from "../inventory/calls";
-import type { PurchasePage } from "../purchases/calls";
-import type { ShopSettings } from "../shop-settings/calls";
-import type { Supplier } from "../suppliers/calls";
+import type { Medicine } from "../inventory";
+import type { PurchasePage } from "../purchases";
+import type { ShopSettings } from "../shop-settings";
+import type { Supplier } from "../suppliers";
 
 export type PoStatus = "open" | "partial" | "received" | "closed" | "cancelled";
 

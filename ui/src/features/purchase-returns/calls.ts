@@ -1,9 +1,9 @@
 import type { Caller } from "../../lib/api";
-import type { DocTotals, LineCalc, PurchaseReturn, Supply } from "../purchases/calls";
-import type { ShopSettings } from "../shop-settings/calls";
-import type { Supplier } from "../suppliers/calls";
+import type { DocTotals, LineCalc, PurchaseReturn, Supply } from "../purchases";
+import type { ShopSettings } from "../shop-settings";
+import type { Supplier } from "../suppliers";
 
-export type { PurchaseReturn } from "../purchases/calls";
+export type { PurchaseReturn } from "../purchases";
 
 /** A bill line that can still go back to its supplier. */
 export interface ReturnableLine {

@@ -4,8 +4,8 @@ import { Search } from "lucide-react";
 import { formatMoney, formatQty, packLabel } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
 import { TextInput, cx } from "../../lib/kit";
-import { listMedicines, type Medicine } from "../inventory/calls";
-import { useSession } from "../session/SessionContext";
+import { listMedicines, type Medicine } from "../inventory";
+import { useSession } from "../session";
 
 const WAIT_MS = 90;
 

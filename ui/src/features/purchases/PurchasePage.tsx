@@ -4,10 +4,10 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { formatBp, formatDateTime, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { BackLink, Button, Card, cx, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, useAttempt, useToast } from "../../lib/kit";
-import type { PageProps } from "../../app/pages";
-import { useSession } from "../session/SessionContext";
-import { LabelDialog, purchaseLabelRows } from "../printing/LabelDialog";
-import { DebitNotesTable } from "../purchase-returns/DebitNotesTable";
+import type { PageProps } from "../../lib/pageProps";
+import { useSession } from "../session";
+import { LabelDialog, purchaseLabelRows } from "../inventory";
+import { DebitNotesTable } from "./DebitNotesTable";
 import { cancelPurchase, purchaseDetail, purchaseKey, type PurchaseDetail } from "./calls";
 
 function TotalsCards({ d }: { d: PurchaseDetail }) {

@@ -1,5 +1,5 @@
 import type { Caller } from "../../lib/api";
-import type { Supplier, SupplierPayMode } from "../suppliers/calls";
+import type { Supplier, SupplierPayMode } from "../suppliers";
 
 export interface LineCalc {
   gross: number;

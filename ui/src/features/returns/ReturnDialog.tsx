@@ -3,7 +3,7 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatExpiry, formatMoney, formatQty, plural, todayIst } from "../../lib/formats";
 import { Button, cx, Dialog, ErrorBox, ReasonChips, Segmented, TextInput, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { postReturn, quoteKey, quoteReturn, returnPrint, type RefundMode, type ReturnableBill, type ReturnInput } from "./calls";
 import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines, stepOf, type Entry } from "./returnForm";
 import { printReturnNote } from "./ReturnNote";

@@ -1,5 +1,5 @@
 import type { Caller } from "../../lib/api";
-import { SETTINGS_KEY } from "../session/queryKeys";
+import { SETTINGS_KEY } from "../session";
 
 export type GstMode = "unregistered" | "regular" | "composition";
 export type SchedulePolicy = "warn" | "block";

@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent, type KeyboardEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Button, Dialog, ErrorBox, Field, Segmented, TextArea, TextInput, useAttempt } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { saveSupplier, supplierKey, type Supplier, type SupplierFields } from "./calls";
 import { readCreditDays, readOpeningDue } from "./format";
 

@@ -1,6 +1,6 @@
 import type { Caller } from "../../lib/api";
 import type { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
-import type { ShopSettings } from "../shop-settings/calls";
+import type { ShopSettings } from "../shop-settings";
 
 export type SupplierPayMode = keyof typeof SUPPLIER_PAY_MODE_LABELS;
 

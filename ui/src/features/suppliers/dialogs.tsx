@@ -1,10 +1,9 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { formatMoney, parseRupees } from "../../lib/formats";
+import { formatMoney, hundredthsText, parseRupees } from "../../lib/formats";
 import { Button, CorrectionDialog as BalanceCorrectionDialog, Dialog, ErrorBox, Field, Switch, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { newRequestId } from "../customers/dialogs";
-import { hundredthsText } from "../purchases/entry";
-import { useSession } from "../session/SessionContext";
+import { newRequestId } from "../customers";
+import { useSession } from "../session";
 import { adjustSupplier, paySupplier, supplierKey, type Supplier, type SupplierPayMode } from "./calls";
 import { balanceWords, paidToast } from "./format";
 import { PayModeChooser } from "./PayModeChooser";

@@ -20,13 +20,13 @@ import {
 } from "lucide-react";
 import { formatDateTime, formatMoney } from "../../lib/formats";
 import { PageHeader, cx } from "../../lib/kit";
-import { backupStatus, BACKUP_KEY } from "../backup/calls";
-import { salesToday } from "../bills/calls";
-import { billingMissing } from "../counter/calls";
-import { STOCK_SUMMARY_KEY, stockSummary } from "../inventory/calls";
-import { useSession } from "../session/SessionContext";
-import { USERS_KEY, listUsers } from "../staff/calls";
-import { listCustomers } from "../customers/calls";
+import { BACKUP_KEY, backupStatus } from "../backup";
+import { salesToday } from "../bills";
+import { billingMissing } from "../counter";
+import { STOCK_SUMMARY_KEY, stockSummary } from "../inventory";
+import { useSession } from "../session";
+import { listUsers, USERS_KEY } from "../staff";
+import { listCustomers } from "../customers";
 import { readySteps, greeting, withS, type Step } from "./today";
 
 interface DuesPage {

@@ -5,12 +5,9 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { formatExpiry } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, TextInput } from "../../lib/kit";
-import { MEDICINES_KEY } from "../inventory/calls";
-import { useSession } from "../session/SessionContext";
-import { SETTINGS_KEY } from "../session/queryKeys";
-import { money } from "./billPayload";
-import { LABEL_LIMIT, isSheet, labelCount, type LabelItem, type LabelSettings } from "./labelSheet";
-import { printLabels } from "./PriceLabels";
+import { MEDICINES_KEY } from "./calls";
+import { SETTINGS_KEY, useSession } from "../session";
+import { isSheet, LABEL_LIMIT, labelCount, type LabelItem, type LabelSettings, money, printLabels } from "../printing";
 
 /** One line of the dialog: a medicine (and batch) with the suggested number of labels. */
 export interface LabelRow {

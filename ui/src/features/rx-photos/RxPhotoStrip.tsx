@@ -4,7 +4,7 @@ import { Camera } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime } from "../../lib/formats";
 import { Button, cx, Dialog, Loading, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { MAX_RX_PHOTOS, UnreadablePhoto, addRxPhoto, listRxPhotos, photoAsJpeg, removeRxPhoto, rxImage, rxKey, type RxImage } from "./rxPhotos";
 
 /**

@@ -1,0 +1,1 @@
+export { listSales, printBill, salesToday, type SaleListRow } from "./calls";

@@ -1,0 +1,2 @@
+export { PoList } from "./PoList";
+export { useOrderToReceive } from "./receiveOrder";

@@ -15,6 +15,7 @@ import { differenceValue, lineDifference, splitUnits } from "./countMath";
 import { CountQtyEntry } from "./CountQtyEntry";
 import { printCountSheet, printDifferences, type PrintShop } from "./countPrints";
 import { STATUS_LABELS } from "./StatusBadge";
+import { getSettings } from "../shop-settings";
 
 const EXPIRY_TONES = { expired: "red", soon: "red", near: "amber", ok: "slate" } as const;
 
@@ -412,7 +413,7 @@ export default function CountPage({ id }: PageProps) {
   const toast = useToast();
   const countId = id ?? "";
   const detail = useQuery({ queryKey: countKey(countId), queryFn: () => countDetail(api, countId), enabled: countId !== "" });
-  const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => api<PrintShop>("get_settings") });
+  const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => getSettings(api) });
   const [dialog, setDialog] = useState<"post" | "cancel" | null>(null);
   const d = detail.data;
   const canChange = can("stock_adjust");

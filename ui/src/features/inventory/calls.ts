@@ -137,5 +137,9 @@ export const setMedicineActive = (api: Caller, id: string, version: number, acti
   api<null>("set_medicine_active", { id, version, active });
 export const saveMedicine = (api: Caller, key: [string, number] | null, input: MedicineFields) =>
   api<string>("save_medicine", { id: key, input });
+export const addOpeningStock = (api: Caller, input: Record<string, unknown>) => api("add_opening_stock", { input });
+export const updateBatch = (api: Caller, input: Record<string, unknown>) => api("update_batch", { input });
+export const adjustStock = (api: Caller, input: Record<string, unknown>) => api("adjust_stock", { input });
+export const ensureBarcodes = (api: Caller, medicineIds: string[]) => api<[string, string][]>("ensure_barcodes", { medicine_ids: medicineIds });
 export const starterList = (api: Caller) => api<StarterEntry[]>("starter_list");
 export const addStarter = (api: Caller, picks: number[]) => api<{ added: number; skipped: number }>("add_starter", { picks });

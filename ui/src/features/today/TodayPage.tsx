@@ -28,11 +28,9 @@ import { useSession } from "../session";
 import { listUsers, USERS_KEY } from "../staff";
 import { listCustomers } from "../customers";
 import { readySteps, greeting, withS, type Step } from "./today";
+import { listSuppliers, suppliersKey } from "../suppliers";
 
-interface DuesPage {
-  total_due: number;
-  with_dues: number;
-}
+const OWED_QUERY = { q: "", dues_only: true, include_inactive: false, limit: 1 };
 
 function Checklist({ steps }: { steps: Step[] }) {
   const done = steps.filter((s) => s.done).length;
@@ -133,8 +131,8 @@ export default function TodayPage() {
     enabled: can("customers_read"),
   });
   const owed = useQuery({
-    queryKey: ["suppliers", "list", "", true, 1],
-    queryFn: () => api<DuesPage>("list_suppliers", { query: { q: "", dues_only: true, include_inactive: false, limit: 1, offset: 0 } }),
+    queryKey: suppliersKey(OWED_QUERY),
+    queryFn: () => listSuppliers(api, OWED_QUERY),
     enabled: buys,
   });
 

@@ -151,7 +151,7 @@ export const PAGES = definePages([
     guard: writesPurchases,
     otherwise: "purchases",
     lights: "purchases",
-    screen: () => import("../features/purchase-orders/ReceiveOrderPage"),
+    screen: () => import("../features/purchases/ReceiveOrderPage"),
   },
   {
     key: "purchase",

@@ -1,2 +1,2 @@
+export { poDetail, poKey, type PoDetail } from "./calls";
 export { PoList } from "./PoList";
-export { useOrderToReceive } from "./receiveOrder";

@@ -10,7 +10,7 @@ import { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
 import type { PageProps } from "../../lib/pageProps";
 import { newRequestId } from "../customers";
 import { type Medicine, medicineDetail, MedicineForm } from "../inventory";
-import { useOrderToReceive } from "../purchase-orders";
+import { useOrderToReceive } from "./receiveOrder";
 import { useSession } from "../session";
 import { listSuppliers, PayModeChooser, type Supplier, SupplierForm, type SupplierPayMode, suppliersKey } from "../suppliers";
 import { postPurchase, quotePurchase, type PurchaseQuote, type PurchaseQuoteLine } from "./calls";

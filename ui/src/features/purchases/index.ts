@@ -3,5 +3,4 @@ export { listPurchases, supplierBillsKey, type DocTotals, type LineCalc, type Pu
 export { DebitNotesTable } from "./DebitNotesTable";
 export { newRow, readPercent, type EntryRow } from "./entry";
 export { ItemSearch } from "./ItemSearch";
-export { PurchaseEntry } from "./PurchaseEntryPage";
 export { SupplierPick } from "./SupplierPick";

@@ -4,9 +4,9 @@ import { useEffect, useRef } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { newRequestId } from "../customers";
 import { hundredthsText } from "../../lib/formats";
-import { type EntryRow, newRow } from "../purchases";
+import { newRow, type EntryRow } from "./entry";
 import { useSession } from "../session";
-import { poDetail, poKey, type PoDetail } from "./calls";
+import { poDetail, poKey, type PoDetail } from "../purchase-orders";
 
 /** Entry rows for what is still to come; a line whose medicine record is missing is skipped. */
 export function rowsToReceive(d: PoDetail, key: () => string = newRequestId): EntryRow[] {

@@ -13,7 +13,7 @@ import { RxPhotoStrip } from "../rx-photos";
 import { leftOf, ReturnDialog } from "../returns";
 import { BillReturns } from "./BillReturns";
 import { CancelBillDialog } from "./CancelBillDialog";
-import { doctorLine, printBill, saleDetail } from "./calls";
+import { doctorLine, printBill, saleDetail, saleKey } from "./calls";
 
 const modeLabel = (mode: string) => PAYMENT_MODE_LABELS[mode as PaymentMode] ?? mode;
 
@@ -27,7 +27,7 @@ export default function BillPage({ id }: PageProps) {
   const route = useRoute();
   const [printing, setPrinting] = useState(false);
   const [dialog, setDialog] = useState<"cancel" | "return" | null>(null);
-  const query = useQuery({ queryKey: ["sale", id], queryFn: () => saleDetail(api, id!), enabled: !!id });
+  const query = useQuery({ queryKey: saleKey(id ?? ""), queryFn: () => saleDetail(api, id!), enabled: !!id });
   const d = query.data;
   const canReturn = !!d && can("sales_return") && returnable(d);
   const canCancel = !!d && can("sales_cancel") && d.sale.status === "posted";

@@ -5,6 +5,9 @@ import { printSaleBill } from "../printing";
 
 export type { DayTotals };
 import { addDays, formatMoney } from "../../lib/formats";
+import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey } from "../../lib/queryKeys";
+
+export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey };
 
 export interface SaleListRow {
   id: string;
@@ -88,3 +91,4 @@ export const cancelBill = (api: Caller, id: string, version: number, reason: str
 export async function printBill(api: Caller, id: string): Promise<void> {
   if ((await printSaleBill(api, id)) === "failed") throw normalizeError("The bill didn't reach the printer");
 }
+export const salesKey = (from: string, to: string, q: string, limit: number) => ["sales", from, to, q, limit] as const;

@@ -1,9 +1,10 @@
 import type { Caller } from "../../lib/api";
 import type { Board, BoardCard } from "./board";
+import { KHATA_BOARD_KEY, PURCHASE_BOARD_KEY } from "../../lib/queryKeys";
 
-export const PURCHASE_BOARD_KEY = ["board", "purchases"] as const;
+export { KHATA_BOARD_KEY, PURCHASE_BOARD_KEY };
+
 export const EXPIRY_BOARD_KEY = ["board", "expiry"] as const;
-export const KHATA_BOARD_KEY = ["board", "khata"] as const;
 
 export const purchaseBoard = (api: Caller) => api<Board>("purchase_board");
 export const expiryBoard = (api: Caller) => api<Board>("expiry_board");

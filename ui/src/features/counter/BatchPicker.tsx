@@ -6,12 +6,12 @@ import { ACTIVE_OPTION, cx, Dialog, Loading } from "../../lib/kit";
 import { EXPIRY_CLASSES } from "../../lib/vocab";
 import { useSession } from "../session";
 import type { BillLine } from "./bill";
-import { counterBatches } from "./calls";
+import { counterBatches, counterBatchesKey } from "./calls";
 import { useDialogListKeys } from "./useDialogListKeys";
 
 export function BatchPicker({ line, onChoose, onClose }: { line: BillLine; onChoose: (batchId: string | null) => void; onClose: () => void }) {
   const { api } = useSession();
-  const query = useQuery({ queryKey: ["counter-batches", line.medicine.id], queryFn: () => counterBatches(api, line.medicine.id) });
+  const query = useQuery({ queryKey: counterBatchesKey(line.medicine.id), queryFn: () => counterBatches(api, line.medicine.id) });
   const today = query.data?.today ?? todayIst();
   const choices = useMemo(() => [null, ...(query.data?.batches ?? [])], [query.data]);
   const choose = (i: number) => {

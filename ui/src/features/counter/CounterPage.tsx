@@ -8,7 +8,7 @@ import { Button, cx, ErrorBox, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { useSession } from "../session";
 import { billLabel, changeDue, newBill, paymentsToPost, readBill, splitBalance, type BillLine, type CounterBill, type CounterMedicine } from "./bill";
-import { DRAFTS_KEY, billingMissing, dropDraft, postBill, saveDraft, type BillDraft } from "./calls";
+import { type BillDraft, BILLING_MISSING_KEY, billingMissing, DRAFTS_KEY, dropDraft, MEDICINES_KEY, postBill, SALES_KEY, saveDraft, STOCK_SUMMARY_KEY } from "./calls";
 import { printBill } from "../bills";
 import type { SaleDetail } from "../../lib/sales";
 import { CustomerCard, PrescriptionCard } from "./PartyCards";
@@ -80,7 +80,7 @@ export default function CounterPage() {
   // Pricing: the quote of the settled input, the last one kept while the next loads.
   const { input, quote, q, checking, total } = useBillQuote(bill);
 
-  const missing = useQuery({ queryKey: ["billing-missing"], queryFn: () => billingMissing(api) });
+  const missing = useQuery({ queryKey: BILLING_MISSING_KEY, queryFn: () => billingMissing(api) });
 
   const addMedicine = useCallback(
     (m: CounterMedicine) => {
@@ -117,7 +117,7 @@ export default function CounterPage() {
       setLastSaved(detail);
       const change = changeDue(bill, total, received);
       toast(`Saved ${detail.sale.bill_no} · ${formatMoney(detail.sale.totals.grand_total)}${change && change > 0 ? ` · change ${formatMoney(change)}` : ""}`, "success");
-      for (const key of [["medicines"], ["stock-summary"], ["sales"], DRAFTS_KEY]) void client.invalidateQueries({ queryKey: key });
+      for (const key of [MEDICINES_KEY, STOCK_SUMMARY_KEY, SALES_KEY, DRAFTS_KEY]) void client.invalidateQueries({ queryKey: key });
       if (pending.current) {
         window.clearTimeout(pending.current.timer);
         pending.current = null;

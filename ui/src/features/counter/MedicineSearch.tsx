@@ -6,7 +6,7 @@ import { ACTIVE_OPTION, cx, useToast } from "../../lib/kit";
 import { EXPIRY_CLASSES } from "../../lib/vocab";
 import { useSession } from "../session";
 import { looksLikeBarcode, scannedRow, type CounterMedicine } from "./bill";
-import { searchMedicines } from "./calls";
+import { counterSearchKey, searchMedicines } from "./calls";
 import { useSettled } from "./useSettled";
 import { ScheduleBadge } from "./ScheduleBadge";
 
@@ -23,7 +23,7 @@ export function MedicineSearch({ onTake, onEmptyEnter, inputRef }: {
   const trimmed = text.trim();
   const asked = useSettled(trimmed, SEARCH_WAIT_MS);
   const search = useQuery({
-    queryKey: ["counter-search", asked],
+    queryKey: counterSearchKey(asked),
     queryFn: () => searchMedicines(api, asked),
     enabled: asked !== "",
     placeholderData: keepPreviousData,

@@ -1,6 +1,9 @@
 import type { Caller } from "../../lib/api";
 import type { SaleDetail } from "../../lib/sales";
 import type { BillInput, CounterMedicine, RepeatOffer } from "./bill";
+import { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
+
+export { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY };
 
 export interface QuoteSaleLine {
   medicine_id: string;
@@ -84,3 +87,11 @@ export const saveDraft = (api: Caller, draft: { request_id: string; label: strin
   api<string>("save_draft", { draft });
 export const dropDraft = (api: Caller, requestId: string, discard: boolean) =>
   api<null>("drop_draft", { request_id: requestId, discard });
+export const customerSearchKey = (asked: string) => ["customers", asked] as const;
+export const PRESCRIBERS_KEY = ["prescribers"] as const;
+export const upiLinkKey = (vpa: string, amount: number) => ["upi-link", vpa, amount] as const;
+export const upiQrKey = (link: string | null | undefined) => ["upi-qr", link] as const;
+export const findReturnKey = (q: string) => ["sales", "find-return", q] as const;
+export const counterSearchKey = (asked: string) => ["counter-search", asked] as const;
+export const counterBatchesKey = (medicineId: string) => ["counter-batches", medicineId] as const;
+export const quoteKey = (asked: string) => ["quote", asked] as const;

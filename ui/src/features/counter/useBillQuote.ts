@@ -2,7 +2,7 @@ import { useMemo } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useSession } from "../session";
 import { quoteInput, type CounterBill } from "./bill";
-import { quoteBill, type BillQuote } from "./calls";
+import { type BillQuote, quoteBill, quoteKey } from "./calls";
 import { useSettled } from "./useSettled";
 
 const QUOTE_WAIT_MS = 120;
@@ -15,7 +15,7 @@ export function useBillQuote(bill: CounterBill) {
   const inputText = useMemo(() => JSON.stringify(input), [input]);
   const askedText = useSettled(inputText, QUOTE_WAIT_MS);
   const quote = useQuery({
-    queryKey: ["quote", askedText],
+    queryKey: quoteKey(askedText),
     queryFn: () => quoteBill(api, JSON.parse(askedText)),
     enabled: bill.lines.length > 0 && askedText === inputText,
     placeholderData: keepPreviousData,

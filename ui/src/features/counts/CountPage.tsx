@@ -7,10 +7,7 @@ import { navigate } from "../../lib/route";
 import { Badge, Button, Card, cx, Dialog, EmptyState, ErrorBox, Loading, PageHeader, TextInput, useToast } from "../../lib/kit";
 import type { PageProps } from "../../lib/pageProps";
 import { SETTINGS_KEY, useSession } from "../session";
-import {
-  cancelCount, countDetail, countKey, COUNTS_KEY, findMedicines, medicineDetail, MEDICINES_KEY, postCount, recordCount, removeCountLine,
-  type CountDetail, type CountLine, type PickedMedicine,
-} from "./calls";
+import { cancelCount, countDetail, type CountDetail, countFindKey, countKey, type CountLine, COUNTS_KEY, findMedicines, medicineDetail, MEDICINES_KEY, type PickedMedicine, postCount, recordCount, removeCountLine } from "./calls";
 import { differenceValue, lineDifference, splitUnits } from "./countMath";
 import { CountQtyEntry } from "./CountQtyEntry";
 import { printCountSheet, printDifferences, type PrintShop } from "./countPrints";
@@ -64,7 +61,7 @@ function CountingPanel({ detail }: { detail: CountDetail }) {
   const record = useRecord(detail);
   const [q, setQ] = useState("");
   const [picked, setPicked] = useState<PickedMedicine | null>(null);
-  const found = useQuery({ queryKey: ["count-find", q], queryFn: () => findMedicines(api, q.trim()), enabled: q.trim() !== "" });
+  const found = useQuery({ queryKey: countFindKey(q), queryFn: () => findMedicines(api, q.trim()), enabled: q.trim() !== "" });
 
   const pick = async (id: string) => {
     try {

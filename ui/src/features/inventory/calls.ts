@@ -1,4 +1,7 @@
 import type { Caller } from "../../lib/api";
+import { MEDICINES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
+
+export { MEDICINES_KEY, STOCK_SUMMARY_KEY };
 
 export type StockFilter = "all" | "low" | "out" | "expiring" | "expired" | "inactive";
 export type Schedule = "none" | "h" | "h1" | "x";
@@ -106,8 +109,6 @@ export interface ListQuery {
   offset: number;
 }
 
-export const STOCK_SUMMARY_KEY = ["stock-summary"] as const;
-export const MEDICINES_KEY = ["medicines"] as const;
 export const STARTER_LIST_KEY = ["starter-list"] as const;
 export const medicineKey = (id: string) => ["medicine", id] as const;
 
@@ -143,3 +144,4 @@ export const adjustStock = (api: Caller, input: Record<string, unknown>) => api(
 export const ensureBarcodes = (api: Caller, medicineIds: string[]) => api<[string, string][]>("ensure_barcodes", { medicine_ids: medicineIds });
 export const starterList = (api: Caller) => api<StarterEntry[]>("starter_list");
 export const addStarter = (api: Caller, picks: number[]) => api<{ added: number; skipped: number }>("add_starter", { picks });
+export const medicinesKey = (q: string, filter: StockFilter, schedule: Schedule | null, limit: number) => [...MEDICINES_KEY, q, filter, schedule, limit] as const;

@@ -100,3 +100,4 @@ export const closePo = (api: Caller, id: string, version: number, cancel: boolea
   api<PoDetail>("close_po", { id, version, cancel, reason });
 export const sendPo = (api: Caller, id: string, whatsapp: boolean) => api<null>("send_po", { id, whatsapp });
 export const reorderList = (api: Caller, supplierId: string | null) => api<ReorderLine[]>("reorder_list", { supplier_id: supplierId });
+export const POS_KEY = ["pos"] as const;

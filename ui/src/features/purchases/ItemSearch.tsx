@@ -6,6 +6,7 @@ import { useListNav } from "../../lib/keys";
 import { TextInput, cx } from "../../lib/kit";
 import { listMedicines, type Medicine } from "../inventory";
 import { useSession } from "../session";
+import { itemSearchKey } from "./calls";
 
 const WAIT_MS = 90;
 
@@ -33,7 +34,7 @@ export function ItemSearch({ onPick, entry, placeholder, id = "item-search", inp
 
   const query = { q: text, filter: "all" as const, schedule: null, limit: 12, offset: 0 };
   const found = useQuery({
-    queryKey: [entry ? "purchase-search" : "med-pick", text],
+    queryKey: itemSearchKey(entry, text),
     queryFn: () => listMedicines(api, query),
     enabled: text !== "",
     placeholderData: keepPreviousData,

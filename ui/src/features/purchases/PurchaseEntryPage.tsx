@@ -13,7 +13,7 @@ import { type Medicine, medicineDetail, MedicineForm } from "../inventory";
 import { useOrderToReceive } from "./receiveOrder";
 import { useSession } from "../session";
 import { listSuppliers, PayModeChooser, type Supplier, SupplierForm, type SupplierPayMode, suppliersKey } from "../suppliers";
-import { postPurchase, quotePurchase, type PurchaseQuote, type PurchaseQuoteLine } from "./calls";
+import { MEDICINES_KEY, postPurchase, PURCHASE_BOARD_KEY, type PurchaseQuote, purchaseQuoteKey, type PurchaseQuoteLine, PURCHASES_KEY, quotePurchase, SALES_TODAY_KEY, supplierKey, SUPPLIERS_KEY } from "./calls";
 import { assembleInput, type EntryRow, marginText, marginTone, newRow } from "./entry";
 import { useFileImport } from "./FileImport";
 import { ItemSearch } from "./ItemSearch";
@@ -148,7 +148,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
     return () => clearTimeout(wait);
   }, [text]);
   const quote = useQuery({
-    queryKey: ["purchase-quote", asked],
+    queryKey: purchaseQuoteKey(asked),
     queryFn: () => quotePurchase(api, JSON.parse(asked)),
     enabled: asked !== "",
     retry: false,
@@ -188,7 +188,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
       file.rememberMatches(input.supplier_id);
       toast(`Saved ${saved.purchase.grn_no} · ${saved.lines.length} items into stock${saved.due > 0 ? ` · owe ${formatMoney(saved.due)}` : " · paid"}`, "success");
       const orderKeys = orderId ? [["pos"], ["po", orderId]] : [];
-      for (const key of [["purchases"], ["suppliers"], ["supplier", input.supplier_id], ["medicines"], ["sales", "today"], ["board", "purchases"], ...orderKeys]) {
+      for (const key of [PURCHASES_KEY, SUPPLIERS_KEY, supplierKey(input.supplier_id), MEDICINES_KEY, SALES_TODAY_KEY, PURCHASE_BOARD_KEY, ...orderKeys]) {
         void client.invalidateQueries({ queryKey: key });
       }
       clearUnsavedGuard();

@@ -1,5 +1,8 @@
 import type { Caller } from "../../lib/api";
 import type { Supplier, SupplierPayMode } from "../suppliers";
+import { MEDICINES_KEY, PURCHASE_BOARD_KEY, PURCHASE_KEY, PURCHASES_KEY, purchaseKey, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
+
+export { MEDICINES_KEY, PURCHASE_BOARD_KEY, PURCHASE_KEY, PURCHASES_KEY, purchaseKey, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey };
 
 export interface LineCalc {
   gross: number;
@@ -191,7 +194,6 @@ export interface PurchaseQuote {
 
 export const purchasesKey = (q: PurchaseQuery) => ["purchases", "list", q.from, q.q, q.limit] as const;
 export const supplierBillsKey = (supplierId: string) => ["purchases", "supplier", supplierId] as const;
-export const purchaseKey = (id: string) => ["purchase", id] as const;
 
 export const listPurchases = (api: Caller, q: PurchaseQuery) =>
   api<PurchasePage>("list_purchases", { query: { from: q.from, to: "", q: q.q, supplier_id: q.supplier_id, status: null, limit: q.limit, offset: 0 } });
@@ -200,3 +202,6 @@ export const cancelPurchase = (api: Caller, id: string, version: number, reason:
   api<PurchaseDetail>("cancel_purchase", { id, version, reason });
 export const quotePurchase = (api: Caller, input: PurchaseInput) => api<PurchaseQuote>("quote_purchase", { input });
 export const postPurchase = (api: Caller, input: PurchaseInput) => api<PurchaseDetail>("post_purchase", { input });
+export const purchaseQuoteKey = (asked: string) => ["purchase-quote", asked] as const;
+/** The medicine search of a purchase entry, or of a pick elsewhere (an order, a return). */
+export const itemSearchKey = (entry: boolean | undefined, text: string) => [entry ? "purchase-search" : "med-pick", text] as const;

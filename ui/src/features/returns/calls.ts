@@ -1,6 +1,9 @@
 import type { Caller } from "../../lib/api";
 import type { ShopSettings } from "../shop-settings";
 import type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn } from "../../lib/sales";
+import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey } from "../../lib/queryKeys";
+
+export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey };
 
 export type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn };
 

@@ -21,12 +21,12 @@ import {
 import { formatDateTime, formatMoney } from "../../lib/formats";
 import { PageHeader, cx } from "../../lib/kit";
 import { BACKUP_KEY, backupStatus } from "../backup";
-import { salesToday } from "../bills";
-import { billingMissing } from "../counter";
+import { SALES_TODAY_KEY, salesToday } from "../bills";
+import { BILLING_MISSING_KEY, billingMissing } from "../counter";
 import { STOCK_SUMMARY_KEY, stockSummary } from "../inventory";
 import { useSession } from "../session";
 import { listUsers, USERS_KEY } from "../staff";
-import { listCustomers } from "../customers";
+import { DUES_TOTAL_KEY, listCustomers } from "../customers";
 import { readySteps, greeting, withS, type Step } from "./today";
 import { listSuppliers, suppliersKey } from "../suppliers";
 
@@ -120,13 +120,13 @@ export default function TodayPage() {
   const { api, can, session } = useSession();
   const sells = can("sales_write") || can("reports_finance");
   const buys = can("purchases_write") || can("cost_view");
-  const missing = useQuery({ queryKey: ["billing-missing"], queryFn: () => billingMissing(api) });
+  const missing = useQuery({ queryKey: BILLING_MISSING_KEY, queryFn: () => billingMissing(api) });
   const backup = useQuery({ queryKey: BACKUP_KEY, queryFn: () => backupStatus(api), enabled: can("backup_manage") });
   const users = useQuery({ queryKey: USERS_KEY, queryFn: () => listUsers(api), enabled: can("users_manage") });
   const stock = useQuery({ queryKey: STOCK_SUMMARY_KEY, queryFn: () => stockSummary(api) });
-  const sales = useQuery({ queryKey: ["sales", "today"], queryFn: () => salesToday(api), enabled: sells });
+  const sales = useQuery({ queryKey: SALES_TODAY_KEY, queryFn: () => salesToday(api), enabled: sells });
   const dues = useQuery({
-    queryKey: ["customers", "dues-total"],
+    queryKey: DUES_TOTAL_KEY,
     queryFn: () => listCustomers(api, { q: "", dues_only: true, limit: 1 }),
     enabled: can("customers_read"),
   });

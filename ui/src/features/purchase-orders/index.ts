@@ -1,2 +1,1 @@
-export { poDetail, poKey, type PoDetail } from "./calls";
 export { PoList } from "./PoList";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PoDetail } from "../purchase-orders";
+import type { PoDetail } from "./calls";
 import { rowsToReceive } from "./receiveOrder";
 
 describe("receiving an order", () => {

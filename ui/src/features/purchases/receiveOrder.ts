@@ -6,7 +6,7 @@ import { newRequestId } from "../customers";
 import { hundredthsText } from "../../lib/formats";
 import { newRow, type EntryRow } from "./entry";
 import { useSession } from "../session";
-import { poDetail, poKey, type PoDetail } from "../purchase-orders";
+import { poDetail, poKey, type PoDetail } from "./calls";
 
 /** Entry rows for what is still to come; a line whose medicine record is missing is skipped. */
 export function rowsToReceive(d: PoDetail, key: () => string = newRequestId): EntryRow[] {

@@ -88,7 +88,7 @@ plain_lane() {
   stage e2e run_ctest build-test -j "$e2e_jobs" -L e2e || status=1
   stage ctest-test run_ctest build-test -j "$jobs" -LE e2e || status=1
   if [[ -f ui/package.json ]]; then
-    stage vitest bash -c "cd ui && npm test" || status=1
+    stage vitest bash -c "cd ui && npm run lint && npm test" || status=1
   fi
   return "$status"
 }

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeCore, Refusal } from "../test/fakeCore";
 import { ToastProvider } from "../lib/kit/toast";
-import type { SessionInfo } from "../features/session/types";
+import type { SessionInfo } from "../features/session";
 import { testSession } from "../test/session";
 import { BootGate } from "./BootGate";
 

@@ -1,13 +1,9 @@
 import { useCallback, useEffect, useState } from "react";
 import { normalizeError, type AppError } from "../lib/api";
 import { Loading } from "../lib/kit";
-import { BootErrorView } from "../features/boot/BootErrorView";
-import { bootError, bootStatus } from "../features/boot/calls";
-import { SessionProvider } from "../features/session/SessionContext";
-import type { BootStatus, SessionInfo } from "../features/session/types";
-import { FirstPasswordScreen } from "../features/welcome/FirstPasswordScreen";
-import { SetupScreen } from "../features/welcome/SetupScreen";
-import { SignInScreen } from "../features/welcome/SignInScreen";
+import { BootErrorView, FirstPasswordScreen, SetupScreen, SignInScreen } from "../features/welcome";
+import { bootError, bootStatus } from "../features/boot";
+import { type BootStatus, type SessionInfo, SessionProvider } from "../features/session";
 import { SignedInApp } from "./SignedInApp";
 
 type Boot = { phase: "starting" } | { phase: "error"; error: AppError } | { phase: "ready"; status: BootStatus };

@@ -1,8 +1,7 @@
 import { useRef, useState } from "react";
 import { MutationCache, QueryCache, QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { isAppError } from "../lib/api";
-import { LockOverlay } from "../features/session/LockOverlay";
-import { useSession } from "../features/session/SessionContext";
+import { LockOverlay, useSession } from "../features/session";
 import { AppShell } from "./AppShell";
 
 export function SignedInApp() {

@@ -7,6 +7,7 @@
 //   screen: () => import("../features/audit/AuditPage"),
 // It is loaded the first time it is shown. A page without `screen` shows "Not available yet".
 import type { ComponentType } from "react";
+import type { PageProps } from "../lib/pageProps";
 import {
   ChartColumn,
   Contact,
@@ -23,15 +24,9 @@ import {
   Vault,
   type LucideIcon,
 } from "lucide-react";
-import { hasCountAccess, hasPurchaseAccess, hasReportAccess, type Can } from "../features/session/access";
+import { type Can, hasCountAccess, hasPurchaseAccess, hasReportAccess } from "../features/session";
 
-/** What a screen is given from its route. */
-export interface PageProps {
-  /** the record's id, or the sub-page (inventory filter, boards tab, settings tab) */
-  id?: string;
-  /** the other values of the route in order: presets such as a supplier, purchase or order id */
-  params?: string[];
-}
+export type { PageProps };
 
 export interface PageEntry<K extends string = string> {
   /** Names the page: the `data-page` mark of the page area, and what `otherwise` and `lights` name. */
@@ -156,7 +151,7 @@ export const PAGES = definePages([
     guard: writesPurchases,
     otherwise: "purchases",
     lights: "purchases",
-    screen: () => import("../features/purchase-orders/ReceiveOrderPage"),
+    screen: () => import("../features/purchases/ReceiveOrderPage"),
   },
   {
     key: "purchase",
@@ -244,7 +239,7 @@ export const PAGES = definePages([
     guard: hasPurchaseAccess,
     otherwise: "suppliers",
     lights: "suppliers",
-    screen: () => import("../features/suppliers/SupplierPage"),
+    screen: () => import("../features/supplier-account/SupplierPage"),
   },
 
   {

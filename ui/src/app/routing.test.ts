@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Can } from "../features/session/access";
-import { PERMISSIONS, type Permission } from "../features/session/types";
+import { type Can, type Permission, PERMISSIONS } from "../features/session";
 import { PAGES } from "./pages";
 import { litEntry, resolveRoute, visibleEntries } from "./routing";
 

@@ -1,6 +1,6 @@
 // Which page a route shows, and what the sidebar shows, from the page list in pages.ts.
 import type { LucideIcon } from "lucide-react";
-import type { Can } from "../features/session/access";
+import type { Can } from "../features/session";
 import { PAGES, type PageEntry, type PageKey, type PageProps } from "./pages";
 
 /** The route with no pieces, and where unknown routes and failed guards lead. */

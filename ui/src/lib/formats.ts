@@ -46,6 +46,14 @@ export function formatThousandths(n: number): string {
   return fixedDecimals(n, 1000, 3);
 }
 
+/** Paise or basis points as typed decimals: 12050 → "120.5", 1200 → "12". */
+export function hundredthsText(n: number): string {
+  const whole = Math.trunc(n / 100);
+  const rest = Math.abs(n % 100);
+  if (rest === 0) return String(whole);
+  return `${whole}.${String(rest).padStart(2, "0").replace(/0$/, "")}`;
+}
+
 // Dates and times are worked out here rather than by the web view's date formats: those
 // follow the machine's ICU, and some write "17-Dec-2026" where the shop's one form is
 // "17 Dec 2026".

@@ -121,7 +121,7 @@ export function rowKeys(e: ReactKeyboardEvent<HTMLElement>): void {
   const rows = Array.from(e.currentTarget.querySelectorAll<HTMLElement>("[data-row]"));
   if (rows.length === 0) return;
   const current = rows.findIndex((r) => r === document.activeElement);
-  let next: number | null = null;
+  let next: number;
   switch (e.key) {
     case "ArrowDown":
     case "j":

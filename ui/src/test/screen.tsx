@@ -2,8 +2,7 @@ import type { ReactNode } from "react";
 import { render } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { ToastProvider } from "../lib/kit/toast";
-import { PERMISSIONS, type Permission } from "../features/session/types";
-import { SessionProvider } from "../features/session/SessionContext";
+import { type Permission, PERMISSIONS, SessionProvider } from "../features/session";
 import { testSession } from "./session";
 
 /** Renders a screen as the signed-in shell holds it: toasts, a session and a fresh query cache. */

@@ -1,4 +1,4 @@
-import { PERMISSIONS, type SessionInfo, type User } from "../features/session/types";
+import { PERMISSIONS, type SessionInfo, type User } from "../features/session";
 
 /** An account for screen tests: the owner admin Asha Menon, unless changed. */
 export function testUser(over: Partial<User> = {}): User {

@@ -1,4 +1,4 @@
-import type { ShopSettings } from "../features/shop-settings/calls";
+import type { ShopSettings } from "../features/shop-settings";
 
 /** A filled-in settings record of Sree Medicals for screen tests (regular GST), unless changed. */
 export function sampleSettings(over: Partial<ShopSettings> = {}): ShopSettings {

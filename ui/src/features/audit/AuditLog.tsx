@@ -14,19 +14,8 @@ import {
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatDate, formatDateTime, formatTime, todayIst } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, SectionCard, SelectInput, TextInput, cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import {
-  NO_FILTERS,
-  TIMES,
-  anyFilter,
-  auditPeople,
-  auditSearch,
-  buildQuery,
-  type AuditFilters,
-  type AuditQuery,
-  type AuditRow,
-  type TimeChoice,
-} from "./auditQuery";
+import { useSession } from "../session";
+import { anyFilter, AUDIT_PEOPLE_KEY, type AuditFilters, auditPeople, type AuditQuery, type AuditRow, auditSearch, buildQuery, NO_FILTERS, type TimeChoice, TIMES } from "./auditQuery";
 import { entityWord, splitDetail } from "./details";
 import { AREAS, readDetail, tell, type AuditArea, type AuditTone, type Told } from "./sentences";
 
@@ -167,7 +156,7 @@ export function AuditLog() {
   const [error, setError] = useState<AppError | null>(null);
   const [open, setOpen] = useState<AuditRow | null>(null);
   const latest = useRef(0);
-  const people = useQuery({ queryKey: ["audit_people"], queryFn: () => auditPeople(api) });
+  const people = useQuery({ queryKey: AUDIT_PEOPLE_KEY, queryFn: () => auditPeople(api) });
   const set = (change: Partial<AuditFilters>) => setFilters((f) => ({ ...f, ...change }));
 
   useEffect(() => {

@@ -106,3 +106,4 @@ export const anyFilter = (f: AuditFilters) => f.area !== "all" || f.person !== "
 
 export const auditSearch = (api: Caller, query: AuditQuery) => api<AuditPage>("audit_search", { query });
 export const auditPeople = (api: Caller) => api<AuditPerson[]>("audit_people");
+export const AUDIT_PEOPLE_KEY = ["audit_people"] as const;

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { Button, Dialog, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { BACKUP_ALERTS_KEY, BACKUP_KEY, backupAfterClose } from "./calls";
 
 /**

@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore, Refusal } from "../../test/fakeCore";
 import { ToastProvider } from "../../lib/kit/toast";
-import { SessionProvider } from "../session/SessionContext";
+import { SessionProvider } from "../session";
 import { testSession } from "../../test/session";
 import type { BackupFile, BackupStatus } from "./calls";
 import BackupPage from "./BackupPage";

@@ -16,17 +16,16 @@ import {
 import { normalizeError } from "../../lib/api";
 import { formatDateTime } from "../../lib/formats";
 import { Button, cx, ErrorBox, Loading, PageHeader, SectionCard, SettingRow, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { SETTINGS_KEY } from "../session/queryKeys";
+import { SETTINGS_KEY, useSession } from "../session";
 import { BACKUP_ALERTS_KEY, BACKUP_KEY, backupStatus, pickFolder, runBackup, type BackupStatus } from "./calls";
 import { ChangePasswordDialog, ExportDialog, RecoveryKeyDialog, RestoreDialog, TestBackupDialog } from "./dialogs";
 import { freeText, hourText, protectionState, sinceText, sizeText } from "./format";
+import { getSettings, saveSettings } from "../shop-settings";
 
 const STATUS_MS = 15_000;
 const ROWS_FOLDED = 8;
 const DEFAULT_HOUR = 20;
 
-type Settings = Record<string, unknown> & { backup_hour?: number; backup_dir?: string };
 type Tile = { key: string; dest: string | null; kind: "drive" | "local" | "folder" };
 type Open = "password" | "key" | "test" | "export" | "restore" | null;
 
@@ -99,7 +98,7 @@ function StatusView({ status }: { status: BackupStatus }) {
   const { api, session } = useSession();
   const client = useQueryClient();
   const toast = useToast();
-  const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => api<Settings>("get_settings") });
+  const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => getSettings(api) });
   const [running, setRunning] = useState<string | null>(null);
   const [allRows, setAllRows] = useState(false);
   const [open, setOpen] = useState<Open>(null);
@@ -146,7 +145,7 @@ function StatusView({ status }: { status: BackupStatus }) {
     try {
       const folder = await pickFolder();
       if (!folder) return;
-      await api("save_settings", { settings: { ...record, backup_dir: folder } });
+      await saveSettings(api, { ...record, backup_dir: folder });
       toast("Daily backup folder changed");
       void client.invalidateQueries({ queryKey: SETTINGS_KEY });
       reread();

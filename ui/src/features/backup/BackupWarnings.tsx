@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { DatabaseBackup, TriangleAlert, X } from "lucide-react";
 import { cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { BACKUP_ALERTS_KEY, backupAlerts } from "./calls";
 import { alertShown, alertText, snoozeAlert } from "./format";
 

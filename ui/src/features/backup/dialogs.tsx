@@ -4,7 +4,7 @@ import { normalizeError, saveFileDialog, type AppError, type Caller } from "../.
 import { formatDateTime } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
 import { Button, Dialog, ErrorBox, Field, SelectInput, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { RecoverySheet } from "../welcome/RecoveryKey";
+import { RecoverySheet } from "./RecoverySheet";
 import {
   changeBackupPassword,
   exportAllData,
@@ -20,7 +20,7 @@ import {
   type RestoreTest,
 } from "./calls";
 import { exportFileName, sizeText } from "./format";
-import { restartApp } from "../boot/calls";
+import { restartApp } from "../boot";
 
 const MISMATCH = "Doesn't match";
 const count = (n: number) => n.toLocaleString("en-IN");

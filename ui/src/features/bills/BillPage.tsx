@@ -6,15 +6,14 @@ import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } f
 import { Badge, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
 import { navigate, useRoute } from "../../lib/route";
 import { PAYMENT_MODE_LABELS, type PaymentMode } from "../../lib/vocab";
-import type { PageProps } from "../../app/pages";
-import { useSession } from "../session/SessionContext";
-import { saleDetail, type SaleDetail } from "../counter/calls";
-import { RxPhotoStrip } from "../counter/RxPhotoStrip";
-import { ReturnDialog } from "../returns/ReturnDialog";
-import { leftOf } from "../returns/returnForm";
+import type { PageProps } from "../../lib/pageProps";
+import { useSession } from "../session";
+import type { SaleDetail } from "../../lib/sales";
+import { RxPhotoStrip } from "../rx-photos";
+import { leftOf, ReturnDialog } from "../returns";
 import { BillReturns } from "./BillReturns";
 import { CancelBillDialog } from "./CancelBillDialog";
-import { doctorLine, printBill } from "./calls";
+import { doctorLine, printBill, saleDetail, saleKey } from "./calls";
 
 const modeLabel = (mode: string) => PAYMENT_MODE_LABELS[mode as PaymentMode] ?? mode;
 
@@ -28,7 +27,7 @@ export default function BillPage({ id }: PageProps) {
   const route = useRoute();
   const [printing, setPrinting] = useState(false);
   const [dialog, setDialog] = useState<"cancel" | "return" | null>(null);
-  const query = useQuery({ queryKey: ["sale", id], queryFn: () => saleDetail(api, id!), enabled: !!id });
+  const query = useQuery({ queryKey: saleKey(id ?? ""), queryFn: () => saleDetail(api, id!), enabled: !!id });
   const d = query.data;
   const canReturn = !!d && can("sales_return") && returnable(d);
   const canCancel = !!d && can("sales_cancel") && d.sale.status === "posted";

@@ -4,9 +4,8 @@ import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatMoney } from "../../lib/formats";
 import { Badge, Button, Card, useToast } from "../../lib/kit";
 import { PAYMENT_MODE_LABELS } from "../../lib/vocab";
-import { useSession } from "../session/SessionContext";
-import type { SaleReturn } from "../returns/calls";
-import { printReturn } from "../returns/ReturnDialog";
+import { useSession } from "../session";
+import { printReturn, type SaleReturn } from "../returns";
 
 /** What came back on a bill: one row per return, each with its print. */
 export function BillReturns({ returns }: { returns: SaleReturn[] }) {

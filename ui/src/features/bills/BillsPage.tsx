@@ -6,8 +6,8 @@ import { formatDateTime, formatMoney, todayIst } from "../../lib/formats";
 import { rowKeys, rowProps, searchToRows } from "../../lib/keys";
 import { Badge, Button, cx, ErrorBox, Loading, PageHeader, Tabs } from "../../lib/kit";
 import { navigate } from "../../lib/route";
-import { useSession } from "../session/SessionContext";
-import { PERIODS, dayLine, listSales, periodRange, salesToday, type Period } from "./calls";
+import { useSession } from "../session";
+import { dayLine, listSales, type Period, periodRange, PERIODS, SALES_TODAY_KEY, salesKey, salesToday } from "./calls";
 
 const SEARCH_WAIT_MS = 150;
 const PAGE_ROWS = 100;
@@ -26,12 +26,12 @@ export default function BillsPage() {
   }, [text]);
   const { from, to } = periodRange(period, todayIst());
   const list = useQuery({
-    queryKey: ["sales", from, to, q, limit],
+    queryKey: salesKey(from, to, q, limit),
     queryFn: () => listSales(api, { from, to, q, customer_id: null, status: null, limit, offset: 0 }),
     placeholderData: keepPreviousData,
   });
   const page = list.data;
-  const today = useQuery({ queryKey: ["sales", "today"], queryFn: () => salesToday(api) });
+  const today = useQuery({ queryKey: SALES_TODAY_KEY, queryFn: () => salesToday(api) });
   return (
     <div data-screen="bills" className="flex flex-col gap-3">
       <PageHeader

@@ -2,9 +2,9 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { formatMoney } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, ReasonChips, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import type { SaleDetail } from "../counter/calls";
-import { cancelBill } from "./calls";
+import { useSession } from "../session";
+import type { SaleDetail } from "../../lib/sales";
+import { cancelBill, CUSTOMERS_KEY, MEDICINES_KEY, saleKey, SALES_KEY } from "./calls";
 
 /** Same-day cancellation: every item back to stock, the khata part off the customer's khata. */
 export function CancelBillDialog({ bill, onClose }: { bill: SaleDetail; onClose: () => void }) {
@@ -23,7 +23,7 @@ export function CancelBillDialog({ bill, onClose }: { bill: SaleDetail; onClose:
     const done = await attempt(() => cancelBill(api, sale.id, sale.version, reason));
     if (!done) return;
     toast(`Cancelled ${sale.bill_no}. Stock and khata are back as before.`, "success");
-    for (const key of [["sale", sale.id], ["sales"], ["medicines"], ["customers"]]) void client.invalidateQueries({ queryKey: key });
+    for (const key of [saleKey(sale.id), SALES_KEY, MEDICINES_KEY, CUSTOMERS_KEY]) void client.invalidateQueries({ queryKey: key });
     onClose();
   };
 

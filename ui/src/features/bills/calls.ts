@@ -1,10 +1,13 @@
 import { normalizeError, type Caller } from "../../lib/api";
-import type { SaleDetail } from "../counter/calls";
-import type { DayTotals } from "../day-close/calls";
-import { printSaleBill } from "../printing/SaleBill";
+import type { SaleDetail } from "../../lib/sales";
+import type { DayTotals } from "../day-close";
+import { printSaleBill } from "../printing";
 
 export type { DayTotals };
 import { addDays, formatMoney } from "../../lib/formats";
+import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey } from "../../lib/queryKeys";
+
+export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey };
 
 export interface SaleListRow {
   id: string;
@@ -76,6 +79,7 @@ export function dayLine(t: DayTotals): string {
   return `${line} · cash in drawer ${money(t.cash_net)}`;
 }
 
+export const saleDetail = (api: Caller, id: string) => api<SaleDetail>("sale_detail", { id });
 export const salesToday = (api: Caller) => api<DayTotals>("sales_today");
 export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
   api<SaleDetail>("cancel_bill", { id, version, reason });
@@ -87,3 +91,4 @@ export const cancelBill = (api: Caller, id: string, version: number, reason: str
 export async function printBill(api: Caller, id: string): Promise<void> {
   if ((await printSaleBill(api, id)) === "failed") throw normalizeError("The bill didn't reach the printer");
 }
+export const salesKey = (from: string, to: string, q: string, limit: number) => ["sales", from, to, q, limit] as const;

@@ -88,7 +88,7 @@ export function BoardView({ board, loading, error, columns, dateWord, onOpen, on
   const search = useRef<HTMLInputElement>(null);
   const root = useRef<HTMLDivElement>(null);
 
-  const cards = board?.cards ?? [];
+  const cards = useMemo(() => board?.cards ?? [], [board]);
   const shown = useMemo(() => cards.filter((c) => cardShown(c, filter)), [cards, filter]);
   const columnsOf = useMemo(() => byColumn(columns, shown), [columns, shown]);
   const filtered = filterSet(filter);

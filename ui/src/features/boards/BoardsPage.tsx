@@ -1,8 +1,7 @@
 import { PageHeader, Tabs } from "../../lib/kit";
-import type { PageProps } from "../../app/pages";
+import type { PageProps } from "../../lib/pageProps";
 import { navigate } from "../../lib/route";
-import { hasPurchaseAccess, type Can } from "../session/access";
-import { useSession } from "../session/SessionContext";
+import { type Can, hasPurchaseAccess, useSession } from "../session";
 import { ExpiryBoard } from "./ExpiryBoard";
 import { KhataBoard } from "./KhataBoard";
 import { PurchaseBoard } from "./PurchaseBoard";

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { SessionProvider } from "../session/SessionContext";
+import { SessionProvider } from "../session";
 import type { BoardCard } from "./board";
 import { ExpiryBoard } from "./ExpiryBoard";
 

@@ -4,13 +4,12 @@ import { normalizeError } from "../../lib/api";
 import { formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Button, Dialog, ErrorBox, Field, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { AdjustDialog } from "../inventory/BatchDialogs";
-import { medicineDetail, type Batch, type Medicine } from "../inventory/calls";
+import { useSession } from "../session";
+import { AdjustDialog, type Batch, type Medicine, medicineDetail } from "../inventory";
 import { BoardView } from "./BoardView";
-import type { Board, BoardCard, BoardColumn } from "./board";
+import type { BoardCard, BoardColumn } from "./board";
+import { EXPIRY_BOARD_KEY, expiryBoard, markReturnCredit } from "./calls";
 
-export const EXPIRY_BOARD_KEY = ["board", "expiry"] as const;
 
 const COLUMNS: readonly BoardColumn[] = [
   { id: "d90", label: "Expires in 90 days", hint: "61–90 days left" },
@@ -22,16 +21,13 @@ const COLUMNS: readonly BoardColumn[] = [
   { id: "written_off", label: "Written off", hint: "Last 90 days" },
 ];
 
-const markCredit = (api: ReturnType<typeof useSession>["api"], card: BoardCard, credited: boolean, ref: string) =>
-  api<unknown>("mark_return_credit", { id: card.id, version: card.version, credited, credit_ref: ref });
-
 function CreditDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: () => void; onSaved: () => void }) {
   const { api } = useSession();
   const [ref, setRef] = useState("");
   const { busy, error, attempt } = useAttempt();
   const submit = async (e: FormEvent) => {
     e.preventDefault();
-    if ((await attempt(() => markCredit(api, card, true, ref))) === undefined) return;
+    if ((await attempt(() => markReturnCredit(api, card, true, ref))) === undefined) return;
     onSaved();
     onClose();
   };
@@ -72,7 +68,7 @@ export function ExpiryBoard() {
   const client = useQueryClient();
   const [crediting, setCrediting] = useState<BoardCard | null>(null);
   const [writingOff, setWritingOff] = useState<{ batch: Batch; medicine: Medicine } | null>(null);
-  const board = useQuery({ queryKey: EXPIRY_BOARD_KEY, queryFn: () => api<Board>("expiry_board"), refetchInterval: 60_000, refetchOnMount: "always" });
+  const board = useQuery({ queryKey: EXPIRY_BOARD_KEY, queryFn: () => expiryBoard(api), refetchInterval: 60_000, refetchOnMount: "always" });
   const refresh = () => void client.invalidateQueries({ queryKey: EXPIRY_BOARD_KEY });
 
   const sendBack = (card: BoardCard) => {
@@ -112,7 +108,7 @@ export function ExpiryBoard() {
       setCrediting(card);
     } else if (to === "sent" && card.column === "credited") {
       try {
-        await markCredit(api, card, false, "");
+        await markReturnCredit(api, card, false, "");
       } catch (err) {
         toast(normalizeError(err).message, "error");
       }

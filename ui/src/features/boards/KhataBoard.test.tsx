@@ -4,8 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS } from "../session/types";
-import { SessionProvider } from "../session/SessionContext";
+import { PERMISSIONS, SessionProvider } from "../session";
 import type { BoardCard } from "./board";
 import { KhataBoard } from "./KhataBoard";
 

@@ -4,14 +4,12 @@ import { normalizeError } from "../../lib/api";
 import { addDays, formatMoney, parseRupees, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Button, Dialog, ErrorBox, Field, StatusNote, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { getCustomer, khataReminder, type Customer } from "../customers/calls";
-import { CollectDialog } from "../customers/dialogs";
-import { rupeesText } from "../customers/format";
+import { useSession } from "../session";
+import { CollectDialog, type Customer, getCustomer, khataReminder, rupeesText } from "../customers";
 import { BoardView } from "./BoardView";
-import type { Board, BoardCard, BoardColumn } from "./board";
+import type { BoardCard, BoardColumn } from "./board";
+import { clearKhataPromise, KHATA_BOARD_KEY, khataBoard, promiseKhata } from "./calls";
 
-export const KHATA_BOARD_KEY = ["board", "khata"] as const;
 
 const COLUMNS: readonly BoardColumn[] = [
   { id: "due", label: "Due", hint: "Owes, not reminded since the last bill" },
@@ -33,7 +31,7 @@ function PromiseDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: (
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (problem || paise === null) return;
-    const saved = await attempt(() => api<object>("khata_promise", { customer_id: card.id, promised_on: date, amount: paise, note }));
+    const saved = await attempt(() => promiseKhata(api, card.id, date, paise, note));
     if (saved === undefined) return;
     onSaved();
     onClose();
@@ -79,7 +77,7 @@ export function KhataBoard() {
   const [collecting, setCollecting] = useState<Customer | null>(null);
   const board = useQuery({
     queryKey: KHATA_BOARD_KEY,
-    queryFn: () => api<Board>("khata_board"),
+    queryFn: () => khataBoard(api),
     refetchInterval: 60_000,
     refetchOnMount: "always",
   });
@@ -100,7 +98,7 @@ export function KhataBoard() {
       } else if (to === "collected") {
         setCollecting(await getCustomer(api, card.id!));
       } else if (to === "due" && card.column === "promised") {
-        await api("clear_khata_promise", { customer_id: card.id });
+        await clearKhataPromise(api, card.id);
         refresh();
       } else {
         toast(card.column === "collected" ? "They have paid — a new bill on khata brings them back" : "That card can't go there", "info");

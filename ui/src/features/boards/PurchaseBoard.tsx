@@ -1,11 +1,11 @@
 import { useQuery } from "@tanstack/react-query";
 import { navigate } from "../../lib/route";
 import { useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { BoardView } from "./BoardView";
-import type { Board, BoardCard, BoardColumn } from "./board";
+import type { BoardCard, BoardColumn } from "./board";
+import { PURCHASE_BOARD_KEY, purchaseBoard } from "./calls";
 
-export const PURCHASE_BOARD_KEY = ["board", "purchases"] as const;
 
 const COLUMNS: readonly BoardColumn[] = [
   { id: "to_order", label: "To order", hint: "Low stock, by last supplier" },
@@ -21,7 +21,7 @@ const newOrder = (card: BoardCard) => navigate(card.party_id ? `po/new/${card.pa
 export function PurchaseBoard() {
   const { api, can } = useSession();
   const toast = useToast();
-  const board = useQuery({ queryKey: PURCHASE_BOARD_KEY, queryFn: () => api<Board>("purchase_board"), refetchInterval: 60_000 });
+  const board = useQuery({ queryKey: PURCHASE_BOARD_KEY, queryFn: () => purchaseBoard(api), refetchInterval: 60_000 });
 
   const open = (card: BoardCard) => {
     if (card.kind === "reorder") newOrder(card);

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { Refusal, fakeCore } from "../../test/fakeCore";
 import { renderScreen } from "../../test/screen";
-import { rxDetailOf, rxLine } from "../rx-orders/testOrders";
+import { rxDetailOf, rxLine } from "../rx-orders";
 import type { BoardCard } from "./board";
 import { RxBoard } from "./RxBoard";
 

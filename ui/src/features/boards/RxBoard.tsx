@@ -2,15 +2,12 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Plus } from "lucide-react";
 import { normalizeError } from "../../lib/api";
-import { Button, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { RX_BOARD_KEY, moveRx, type RxOrderDetail, type RxStatus } from "../rx-orders/calls";
-import { OrderDialog, useKeepDetail } from "../rx-orders/OrderDialog";
-import { OrderForm } from "../rx-orders/OrderForm";
-import { useBillOrder } from "../rx-orders/useBillOrder";
+import { Button, ReasonDialog, useToast } from "../../lib/kit";
+import { useSession } from "../session";
+import { moveRx, OrderDialog, OrderForm, RX_BOARD_KEY, type RxOrderDetail, type RxStatus, useBillOrder, useKeepDetail } from "../rx-orders";
 import { BoardView } from "./BoardView";
-import { ReasonDialog } from "./ReasonDialog";
-import type { Board, BoardCard, BoardColumn } from "./board";
+import type { BoardCard, BoardColumn } from "./board";
+import { rxBoard } from "./calls";
 
 const COLUMNS: readonly BoardColumn[] = [
   { id: "on_hold", label: "On hold", hint: "Waiting on something" },
@@ -30,7 +27,7 @@ export function RxBoard() {
   const keep = useKeepDetail();
   const { billing, billOrder } = useBillOrder();
   const [shown, setShown] = useState<Shown>(null);
-  const board = useQuery({ queryKey: RX_BOARD_KEY, queryFn: () => api<Board>("rx_board"), refetchInterval: 60_000, refetchOnMount: "always" });
+  const board = useQuery({ queryKey: RX_BOARD_KEY, queryFn: () => rxBoard(api), refetchInterval: 60_000, refetchOnMount: "always" });
   const refresh = () => void client.invalidateQueries({ queryKey: RX_BOARD_KEY });
   const newOrder = () => setShown({ form: null });
 

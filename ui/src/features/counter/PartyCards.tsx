@@ -4,11 +4,11 @@ import { normalizeError } from "../../lib/api";
 import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
 import { ACTIVE_OPTION, Badge, cx, PickList, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { CustomerDialog } from "../customers/CustomerDialog";
+import { useSession } from "../session";
+import { CustomerDialog } from "../customers";
 import { walkInText, withRepeated, withWalkIn, type CounterBill } from "./bill";
-import { RxPhotoStrip } from "./RxPhotoStrip";
-import { addPrescriber, repeatBill, searchCustomers, searchPrescribers, type Customer, type Prescriber } from "./calls";
+import { RxPhotoStrip } from "../rx-photos";
+import { addPrescriber, type Customer, customerSearchKey, type Prescriber, PRESCRIBERS_KEY, repeatBill, searchCustomers, searchPrescribers } from "./calls";
 
 type SetBill = (change: (b: CounterBill) => CounterBill) => void;
 type Row = Customer | { save: string };
@@ -49,7 +49,7 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
   const timer = useRef(0);
   const typing = text ?? walkIn;
   const search = useQuery({
-    queryKey: ["customers", asked ?? ""],
+    queryKey: customerSearchKey(asked ?? ""),
     queryFn: () => searchCustomers(api, asked ?? ""),
     enabled: asked !== null && can("customers_read"),
     placeholderData: keepPreviousData,
@@ -229,13 +229,13 @@ export function PrescriptionCard({ bill, setBill }: { bill: CounterBill; setBill
   const scheduled = bill.lines.some((l) => l.medicine.schedule !== "none");
   const [opened, setOpened] = useState(false);
   const open = opened || scheduled || bill.party.prescriber_name !== "" || bill.party.patient_name !== "";
-  const prescribers = useQuery({ queryKey: ["prescribers"], queryFn: () => searchPrescribers(api), enabled: open });
+  const prescribers = useQuery({ queryKey: PRESCRIBERS_KEY, queryFn: () => searchPrescribers(api), enabled: open });
   const choose = (p: Prescriber | null) =>
     setBill((b) => ({ ...b, party: { ...b.party, prescriber_id: p?.id ?? null, prescriber_name: p?.name ?? "", prescriber_reg: p?.reg_no ?? "" } }));
   const add = async (name: string) => {
     try {
       const p = await addPrescriber(api, name);
-      void client.invalidateQueries({ queryKey: ["prescribers"] });
+      void client.invalidateQueries({ queryKey: PRESCRIBERS_KEY });
       return p;
     } catch (e) {
       toast(normalizeError(e).message, "error");

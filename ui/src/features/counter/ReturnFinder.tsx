@@ -4,8 +4,9 @@ import { formatDateTime, formatMoney } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
 import { ACTIVE_OPTION, cx, Dialog, TextInput } from "../../lib/kit";
 import { navigate } from "../../lib/route";
-import { useSession } from "../session/SessionContext";
-import { listSales, type SaleListRow } from "../bills/calls";
+import { useSession } from "../session";
+import { listSales, type SaleListRow } from "../bills";
+import { findReturnKey } from "./calls";
 
 const FIND_WAIT_MS = 150;
 
@@ -19,7 +20,7 @@ export function ReturnFinder({ onClose }: { onClose: () => void }) {
     return () => window.clearTimeout(t);
   }, [text]);
   const found = useQuery({
-    queryKey: ["sales", "find-return", q],
+    queryKey: findReturnKey(q),
     queryFn: () => listSales(api, { from: "", to: "", q, customer_id: null, status: "posted", limit: 20, offset: 0 }),
     enabled: q.length >= 2,
     placeholderData: keepPreviousData,

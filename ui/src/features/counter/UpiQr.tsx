@@ -1,9 +1,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { formatMoney } from "../../lib/formats";
 import { qrDataUrl } from "../../lib/qr";
-import { useSession } from "../session/SessionContext";
-import { getSettings, SETTINGS_KEY } from "../shop-settings/calls";
-import { counterUpiLink } from "./calls";
+import { useSession } from "../session";
+import { getSettings, SETTINGS_KEY } from "../shop-settings";
+import { counterUpiLink, upiLinkKey, upiQrKey } from "./calls";
 
 /** The payment QR for the UPI part of the bill, from the core's link; nothing when it can't be drawn. */
 export function UpiQr({ amount }: { amount: number }) {
@@ -11,9 +11,9 @@ export function UpiQr({ amount }: { amount: number }) {
   const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => getSettings(api) });
   const vpa = settings.data?.upi_vpa ?? "";
   const wanted = vpa !== "" && amount > 0;
-  const link = useQuery({ queryKey: ["upi-link", vpa, amount], queryFn: () => counterUpiLink(api, amount), enabled: wanted });
+  const link = useQuery({ queryKey: upiLinkKey(vpa, amount), queryFn: () => counterUpiLink(api, amount), enabled: wanted });
   const image = useQuery({
-    queryKey: ["upi-qr", link.data],
+    queryKey: upiQrKey(link.data),
     queryFn: () => qrDataUrl(link.data!),
     enabled: wanted && typeof link.data === "string",
     staleTime: Infinity,

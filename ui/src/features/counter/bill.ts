@@ -3,7 +3,7 @@
 // from the quote). Field names are a stored format: held bills written earlier read back.
 import { formatQty, parseRupees, type PackFields } from "../../lib/formats";
 import { emptyParty, type BillParty, type PaymentMode } from "../../lib/vocab";
-import { isPhoneText } from "../customers/format";
+import { isPhoneText } from "../customers";
 
 export interface CounterMedicine extends PackFields {
   id: string;

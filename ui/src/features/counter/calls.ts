@@ -1,7 +1,9 @@
 import type { Caller } from "../../lib/api";
-import type { BillParty, PaymentMode } from "../../lib/vocab";
-import type { SaleReturn } from "../returns/calls";
+import type { SaleDetail } from "../../lib/sales";
 import type { BillInput, CounterMedicine, RepeatOffer } from "./bill";
+import { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
+
+export { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY };
 
 export interface QuoteSaleLine {
   medicine_id: string;
@@ -66,50 +68,6 @@ export interface BillDraft {
   by_name: string | null;
 }
 
-/** A saved bill as the core answers post_bill and sale_detail. */
-export interface SaleDetail {
-  sale: {
-    id: string;
-    bill_no: string;
-    bill_date: string;
-    created_at: number;
-    by_name: string | null;
-    status: "posted" | "cancelled";
-    party: BillParty;
-    supply: "intra" | "inter" | "no_tax";
-    totals: { gross: number; discount: number; taxable: number; cgst: number; sgst: number; igst: number; round_off: number; grand_total: number };
-    paid: number;
-    credit: number;
-    pharmacist_name: string;
-    pharmacist_reg: string;
-    schedule_reason: string;
-    cancel_reason: string;
-    version: number;
-  };
-  lines: {
-    name: string;
-    manufacturer: string;
-    schedule: string;
-    batch_no: string;
-    expiry: string;
-    units: number;
-    returned_units: number;
-    pack_size: number;
-    pack_unit: string;
-    loose_unit: string;
-    mrp: number;
-    gst_bp: number;
-    calc: { discount: number; total: number };
-  }[];
-  payments: { mode: PaymentMode; amount: number; reference: string }[];
-  title: string;
-  customer_balance: number | null;
-  returns: SaleReturn[];
-  request_id: string;
-  rx: { id: string; created_at: number; by_name: string | null }[];
-  cancel_blocked: string | null;
-}
-
 export const DRAFTS_KEY = ["drafts"] as const;
 
 export const searchMedicines = (api: Caller, q: string) =>
@@ -129,4 +87,11 @@ export const saveDraft = (api: Caller, draft: { request_id: string; label: strin
   api<string>("save_draft", { draft });
 export const dropDraft = (api: Caller, requestId: string, discard: boolean) =>
   api<null>("drop_draft", { request_id: requestId, discard });
-export const saleDetail = (api: Caller, id: string) => api<SaleDetail>("sale_detail", { id });
+export const customerSearchKey = (asked: string) => ["customers", asked] as const;
+export const PRESCRIBERS_KEY = ["prescribers"] as const;
+export const upiLinkKey = (vpa: string, amount: number) => ["upi-link", vpa, amount] as const;
+export const upiQrKey = (link: string | null | undefined) => ["upi-qr", link] as const;
+export const findReturnKey = (q: string) => ["sales", "find-return", q] as const;
+export const counterSearchKey = (asked: string) => ["counter-search", asked] as const;
+export const counterBatchesKey = (medicineId: string) => ["counter-batches", medicineId] as const;
+export const quoteKey = (asked: string) => ["quote", asked] as const;

@@ -5,17 +5,14 @@ import { normalizeError, type AppError } from "../../lib/api";
 import { expiryLevel, formatDateTime, formatExpiry, formatMoney, formatQty } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Badge, Button, Card, cx, Dialog, EmptyState, ErrorBox, Loading, PageHeader, TextInput, useToast } from "../../lib/kit";
-import type { PageProps } from "../../app/pages";
-import { useSession } from "../session/SessionContext";
-import { SETTINGS_KEY } from "../session/queryKeys";
-import {
-  cancelCount, countDetail, countKey, COUNTS_KEY, findMedicines, medicineDetail, MEDICINES_KEY, postCount, recordCount, removeCountLine,
-  type CountDetail, type CountLine, type PickedMedicine,
-} from "./calls";
+import type { PageProps } from "../../lib/pageProps";
+import { SETTINGS_KEY, useSession } from "../session";
+import { cancelCount, countDetail, type CountDetail, countFindKey, countKey, type CountLine, COUNTS_KEY, findMedicines, medicineDetail, MEDICINES_KEY, type PickedMedicine, postCount, recordCount, removeCountLine } from "./calls";
 import { differenceValue, lineDifference, splitUnits } from "./countMath";
 import { CountQtyEntry } from "./CountQtyEntry";
 import { printCountSheet, printDifferences, type PrintShop } from "./countPrints";
 import { STATUS_LABELS } from "./StatusBadge";
+import { getSettings } from "../shop-settings";
 
 const EXPIRY_TONES = { expired: "red", soon: "red", near: "amber", ok: "slate" } as const;
 
@@ -64,7 +61,7 @@ function CountingPanel({ detail }: { detail: CountDetail }) {
   const record = useRecord(detail);
   const [q, setQ] = useState("");
   const [picked, setPicked] = useState<PickedMedicine | null>(null);
-  const found = useQuery({ queryKey: ["count-find", q], queryFn: () => findMedicines(api, q.trim()), enabled: q.trim() !== "" });
+  const found = useQuery({ queryKey: countFindKey(q), queryFn: () => findMedicines(api, q.trim()), enabled: q.trim() !== "" });
 
   const pick = async (id: string) => {
     try {
@@ -413,7 +410,7 @@ export default function CountPage({ id }: PageProps) {
   const toast = useToast();
   const countId = id ?? "";
   const detail = useQuery({ queryKey: countKey(countId), queryFn: () => countDetail(api, countId), enabled: countId !== "" });
-  const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => api<PrintShop>("get_settings") });
+  const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => getSettings(api) });
   const [dialog, setDialog] = useState<"post" | "cancel" | null>(null);
   const d = detail.data;
   const canChange = can("stock_adjust");

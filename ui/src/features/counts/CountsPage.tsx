@@ -6,7 +6,7 @@ import { formatDateTime } from "../../lib/formats";
 import { rowKeys, rowProps } from "../../lib/keys";
 import { navigate } from "../../lib/route";
 import { Button, Card, cx, Dialog, EmptyState, ErrorBox, Field, Loading, PageHeader, SelectInput, TextInput } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { COUNT_RACKS_KEY, COUNTS_KEY, countRacks, listCounts, startCount, type CountScope } from "./calls";
 import { StatusBadge } from "./StatusBadge";
 

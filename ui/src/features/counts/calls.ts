@@ -1,4 +1,7 @@
 import type { Caller } from "../../lib/api";
+import { MEDICINES_KEY } from "../../lib/queryKeys";
+
+export { MEDICINES_KEY };
 
 export type CountScope = "all" | "rack" | "manual";
 export type CountStatus = "open" | "posted" | "cancelled";
@@ -104,7 +107,6 @@ export interface FoundMedicine {
 
 export const COUNTS_KEY = ["counts"] as const;
 export const COUNT_RACKS_KEY = ["count-racks"] as const;
-export const MEDICINES_KEY = ["medicines"] as const;
 export const countKey = (id: string) => ["count", id] as const;
 
 export const listCounts = (api: Caller) => api<StockCount[]>("list_counts");
@@ -124,3 +126,4 @@ export const findMedicines = (api: Caller, q: string) =>
   api<{ rows: FoundMedicine[]; total: number }>("list_medicines", {
     query: { q, filter: "all", schedule: null, limit: 8, offset: 0 },
   });
+export const countFindKey = (q: string) => ["count-find", q] as const;

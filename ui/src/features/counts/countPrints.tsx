@@ -2,7 +2,7 @@
 // differences of a count.
 import { formatDate, formatExpiry, formatMoney } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
-import { money } from "../printing/billPayload";
+import { money } from "../printing";
 import type { CountDetail } from "./calls";
 import { differenceValue, lineDifference } from "./countMath";
 

@@ -3,8 +3,8 @@ import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { rowKeys, rowProps } from "../../lib/keys";
 import { navigate } from "../../lib/route";
 import { Badge, ErrorBox, Loading, cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { listSales } from "../bills/calls";
+import { useSession } from "../session";
+import { listSales } from "../bills";
 
 export const customerSalesKey = (id: string) => ["sales", "customer", id] as const;
 

@@ -5,8 +5,8 @@ import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { parseRupees } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, Field, TextArea, TextInput, useAttempt } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { customerKey, saveCustomer, type Customer } from "./calls";
+import { useSession } from "../session";
+import { type Customer, customerKey, CUSTOMERS_KEY, saveCustomer } from "./calls";
 import { isPhoneText, rupeesText } from "./format";
 
 export interface CustomerDialogProps {
@@ -80,7 +80,7 @@ export function CustomerDialog({ customer = null, seed = "", onSaved, onClose }:
       }),
     );
     if (!saved) return;
-    void client.invalidateQueries({ queryKey: ["customers"] });
+    void client.invalidateQueries({ queryKey: CUSTOMERS_KEY });
     void client.invalidateQueries({ queryKey: customerKey(saved.id) });
     onSaved?.(saved);
     onClose();

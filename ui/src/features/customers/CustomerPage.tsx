@@ -5,9 +5,9 @@ import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Button, Card, ErrorBox, Loading, PageHeader, Segmented, StatementTable, Tabs, cx, useToast } from "../../lib/kit";
-import type { PageProps } from "../../app/pages";
-import { useSession } from "../session/SessionContext";
-import { customerKey, getCustomer, khataReminder, khataStatement, statementKey, type Customer, type KhataStatement } from "./calls";
+import type { PageProps } from "../../lib/pageProps";
+import { useSession } from "../session";
+import { type Customer, customerKey, getCustomer, KHATA_BOARD_KEY, khataReminder, khataStatement, type KhataStatement, statementKey } from "./calls";
 import { CustomerBills } from "./CustomerBills";
 import { CustomerDialog } from "./CustomerDialog";
 import { printStatement } from "./khataPrints";
@@ -129,7 +129,7 @@ export default function CustomerPage({ id = "" }: PageProps) {
     } finally {
       setReminding(false);
       void client.invalidateQueries({ queryKey: customerKey(id) });
-      void client.invalidateQueries({ queryKey: ["board", "khata"] });
+      void client.invalidateQueries({ queryKey: KHATA_BOARD_KEY });
     }
   };
 

@@ -5,7 +5,7 @@ import { formatMoney } from "../../lib/formats";
 import { rowKeys, rowProps, searchToRows } from "../../lib/keys";
 import { navigate } from "../../lib/route";
 import { Button, EmptyState, ErrorBox, Loading, PageHeader, Segmented, TextInput, cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { customersKey, listCustomers, type Customer, type CustomerPage } from "./calls";
 import { CustomerDialog } from "./CustomerDialog";
 import { overLimit, relativeDay } from "./format";

@@ -1,5 +1,8 @@
 import type { Caller } from "../../lib/api";
-import type { ShopSettings } from "../shop-settings/calls";
+import type { ShopSettings } from "../shop-settings";
+import { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY } from "../../lib/queryKeys";
+
+export { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY };
 
 /** What `save_customer` takes of a customer; the limit in paise. */
 export interface CustomerInput {
@@ -81,7 +84,6 @@ export interface CustomerQuery {
 }
 
 export const customersKey = (query: CustomerQuery) => ["customers", "list", query.q, query.dues_only, query.limit] as const;
-export const customerKey = (id: string) => ["customer", id] as const;
 export const statementKey = (id: string, from: string) => ["customers", "statement", id, from] as const;
 
 export const listCustomers = (api: Caller, query: CustomerQuery) =>
@@ -104,3 +106,4 @@ export const saveCustomer = (
   api: Caller,
   args: { id: [string, number] | null; input: CustomerInput; opening_due: number | null },
 ) => api<Customer>("save_customer", args);
+export const DUES_TOTAL_KEY = ["customers", "dues-total"] as const;

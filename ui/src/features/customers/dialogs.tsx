@@ -3,8 +3,8 @@ import { useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { formatMoney, parseRupees } from "../../lib/formats";
 import { Button, CorrectionDialog as BalanceCorrectionDialog, Dialog, ErrorBox, Field, Segmented, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { adjustKhata, collectKhata, type Customer, type PaymentMode } from "./calls";
+import { useSession } from "../session";
+import { adjustKhata, collectKhata, type Customer, customerKey, CUSTOMERS_KEY, KHATA_BOARD_KEY, type PaymentMode, SALES_KEY } from "./calls";
 import { rupeesText } from "./format";
 import { printReceipt } from "./khataPrints";
 
@@ -27,10 +27,10 @@ export function newRequestId(): string {
 function useRefreshKhata(customerId: string) {
   const client = useQueryClient();
   return (sales: boolean) => {
-    void client.invalidateQueries({ queryKey: ["customers"] });
-    void client.invalidateQueries({ queryKey: ["customer", customerId] });
-    void client.invalidateQueries({ queryKey: ["board", "khata"] });
-    if (sales) void client.invalidateQueries({ queryKey: ["sales"] });
+    void client.invalidateQueries({ queryKey: CUSTOMERS_KEY });
+    void client.invalidateQueries({ queryKey: customerKey(customerId) });
+    void client.invalidateQueries({ queryKey: KHATA_BOARD_KEY });
+    if (sales) void client.invalidateQueries({ queryKey: SALES_KEY });
   };
 }
 

@@ -4,10 +4,7 @@ import { formatIsoDate } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
 import { SHEET_CELL, SHEET_NUMBER, SHEET_STYLE, SheetHead, SheetTable } from "../../lib/printSheet";
 import type { Caller } from "../../lib/api";
-import { money } from "../printing/billPayload";
-import { printBillKind } from "../printing/billKindPrint";
-import { documentPageSetup, printerAdjustment } from "../printing/pageSetups";
-import { Row, Separator, ThermalDocument } from "../printing/thermalPieces";
+import { documentPageSetup, money, printBillKind, printerAdjustment, Row, Separator, ThermalDocument } from "../printing";
 import { statementPrint, type KhataReceipt, type StatementPrint } from "./calls";
 import { KHATA_KIND_LABEL, MODE_LABEL } from "./format";
 

@@ -4,10 +4,9 @@ import { Lock, Printer } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, parseRupees, todayIst } from "../../lib/formats";
 import { Badge, Button, Card, cx, ErrorBox, Field, Loading, PageHeader, TextArea, TextInput, useToast } from "../../lib/kit";
-import { BackupOffer } from "../backup/BackupOffer";
-import { useSession } from "../session/SessionContext";
-import { SETTINGS_KEY } from "../session/queryKeys";
-import { getSettings, type ShopSettings } from "../shop-settings/calls";
+import { BackupOffer } from "../backup";
+import { SETTINGS_KEY, useSession } from "../session";
+import { getSettings, type ShopSettings } from "../shop-settings";
 import { closedToast, differenceOf, formError, NOTES, noteCountText, notesTotal, rupeesText } from "./cashForm";
 import {
   closeDay,

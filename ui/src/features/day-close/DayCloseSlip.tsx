@@ -1,9 +1,7 @@
-import type { ShopSettings } from "../shop-settings/calls";
+import type { ShopSettings } from "../shop-settings";
 import { formatIsoDate } from "../../lib/formats";
 import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
-import { money } from "../printing/billPayload";
-import { printBillKind } from "../printing/billKindPrint";
-import { Row as ThermalRow, Separator, SignLine, ThermalDocument } from "../printing/thermalPieces";
+import { money, printBillKind, Row as ThermalRow, Separator, SignLine, ThermalDocument } from "../printing";
 import type { DayClose } from "./calls";
 
 

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
 import { renderScreen } from "../../test/screen";
-import { PERMISSIONS, type Permission } from "../session/types";
+import { type Permission, PERMISSIONS } from "../session";
 import type { ImportPlan, ImportPreview, ImportRecord } from "./calls";
 import ImportPage from "./ImportPage";
 

@@ -5,7 +5,7 @@ import { normalizeError, type AppError } from "../../lib/api";
 import { formatDateTime, formatMoney } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Badge, Button, Card, cx, Dialog, ErrorBox, PageHeader, Segmented, SelectInput, TextInput, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import {
   IMPORTS_KEY, importCommit, importPlan, importPreview, listImports, pickCsvTarget, pickStockList, REFRESHED_KEYS, saveCsv, undoImport,
   type ColumnField, type ColumnMap, type DateOrder, type ImportOutcome, type ImportPlan, type ImportPreview, type ImportRecord,

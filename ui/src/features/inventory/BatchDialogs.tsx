@@ -5,8 +5,8 @@ import { normalizeError } from "../../lib/api";
 import { enterMovesNext } from "../../lib/keys";
 import { expiryLevel, formatMoney, parseExpiry, parseRupees } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, Field, ReasonChips, Segmented, StatusNote, TextInput, cx, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { MEDICINES_KEY, STOCK_SUMMARY_KEY, medicineKey, type Batch, type Medicine, type MedicineDetail } from "./calls";
+import { useSession } from "../session";
+import { addOpeningStock, adjustStock, type Batch, type Medicine, type MedicineDetail, medicineKey, MEDICINES_KEY, STOCK_SUMMARY_KEY, updateBatch } from "./calls";
 import { ExpiryChip } from "./ExpiryChip";
 import { qty } from "./inventory";
 import { expiryHint, expiryText, looseMessage, rupeeText, unitsOf, type PackShape } from "./stockEntry";
@@ -131,7 +131,7 @@ function OpeningStockBody({ detail, onClose }: { detail: MedicineDetail; onClose
     looseMessage(loose, m),
     (units === null || units === 0) && "Enter how many are in stock",
   );
-  const write = useBatchWrite(m.id, (api, input: Record<string, unknown>) => api("add_opening_stock", { input }), () => {
+  const write = useBatchWrite(m.id, addOpeningStock, () => {
     toast(`Added ${qty(units ?? 0, m)} of batch ${batchNo.trim().toUpperCase()}`);
     onClose();
   });
@@ -214,7 +214,7 @@ export function BatchEditDialog({ batch, detail, onClose }: { batch: Batch; deta
     (salePaise === null || salePaise <= 0 || (mrpPaise !== null && salePaise > mrpPaise)) && "Selling price must be above zero and not more than MRP",
     costs && cost.trim() !== "" && costPaise === null && "Cost is not a valid amount",
   );
-  const write = useBatchWrite(m.id, (api, input: Record<string, unknown>) => api("update_batch", { input }), () => {
+  const write = useBatchWrite(m.id, updateBatch, () => {
     toast("Batch updated");
     onClose();
   });
@@ -298,7 +298,7 @@ export function AdjustDialog({ batch, medicine: m, today, writeOff = false, onCl
     after !== null && after < 0 && `Only ${qty(batch.qty_units, m)} in this batch`,
     reason.trim() === "" && "Give a reason",
   );
-  const write = useBatchWrite(m.id, (api, input: Record<string, unknown>) => api("adjust_stock", { input }), () => {
+  const write = useBatchWrite(m.id, adjustStock, () => {
     toast(change === "write_off" ? `Wrote off ${qty(units ?? 0, m)}` : "Stock corrected");
     onClose();
   });

@@ -1,13 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Search, X } from "lucide-react";
-import type { PageProps } from "../../app/pages";
+import type { PageProps } from "../../lib/pageProps";
 import { normalizeError } from "../../lib/api";
 import { formatMoney, todayIst } from "../../lib/formats";
 import { Button, EmptyState, ErrorBox, Loading, PageHeader, SelectInput, cx } from "../../lib/kit";
 import { navigate } from "../../lib/route";
-import { useSession } from "../session/SessionContext";
-import { MEDICINES_KEY, STOCK_SUMMARY_KEY, listFirstMedicines, stockSummary, type Schedule, type StockFilter, type StockSummary } from "./calls";
+import { useSession } from "../session";
+import { listFirstMedicines, medicinesKey, type Schedule, STOCK_SUMMARY_KEY, type StockFilter, type StockSummary, stockSummary } from "./calls";
 import { filterOfRoute } from "./inventory";
 import { MedicineDrawer } from "./MedicineDrawer";
 import { MedicineTable } from "./MedicineTable";
@@ -74,7 +74,7 @@ export default function InventoryPage({ id }: PageProps) {
 
   const summary = useQuery({ queryKey: STOCK_SUMMARY_KEY, queryFn: () => stockSummary(api) });
   const list = useQuery({
-    queryKey: [...MEDICINES_KEY, q, filter, schedule, limit],
+    queryKey: medicinesKey(q, filter, schedule, limit),
     queryFn: () => listFirstMedicines(api, { q, filter, schedule, limit }),
     placeholderData: keepPreviousData,
   });

@@ -5,13 +5,13 @@ import { normalizeError } from "../../lib/api";
 import { expiryLevel, formatDateTime, formatMoney, formatRate, packLabel } from "../../lib/formats";
 import { Badge, Button, EmptyState, ErrorBox, Loading, Tabs, cx, useToast } from "../../lib/kit";
 import { trapTab } from "../../lib/kit/Dialog";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { ExpiryChip } from "./ExpiryChip";
 import { AdjustDialog, BatchEditDialog, OpeningStockDialog } from "./BatchDialogs";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY, medicineDetail, medicineKey, setMedicineActive, type Batch, type MedicineDetail } from "./calls";
 import { MOVE_KIND_LABELS, qty, saltAndMaker, stockTone } from "./inventory";
 import { MedicineForm } from "./MedicineForm";
-import { LabelDialog, medicineLabelRows } from "../printing/LabelDialog";
+import { LabelDialog, medicineLabelRows } from "./LabelDialog";
 
 const SCHEDULE_NAMES: Record<string, string> = { h: "Schedule H", h1: "Schedule H1", x: "Schedule X" };
 

@@ -5,7 +5,7 @@ import { enterMovesNext, focusWhenReady, modKeyLabel } from "../../lib/keys";
 import { formatRate } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, Field, Segmented, SelectInput, Switch, TextInput, useToast } from "../../lib/kit";
 import { GST_RATES_BP, PACK_UNITS, PRODUCT_CATEGORIES, SCHEDULE_OPTIONS, STORAGE_CONDITIONS } from "../../lib/vocab";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY, medicineKey, saveMedicine, type Medicine, type MedicineFields, type Schedule } from "./calls";
 import { qty } from "./inventory";
 import { fieldsOf, newMedicineFields, packSizeOf, reorderText, reorderUnits, sameFields } from "./medicineForm";

@@ -35,6 +35,7 @@ export const MedicineTable = memo(function MedicineTable({ rows, total, at, star
   const box = useRef<HTMLDivElement>(null);
   const head = useRef<HTMLTableSectionElement>(null);
   const [headPx, setHeadPx] = useState(HEAD_GUESS_PX);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- measures the drawn header after every render
   useLayoutEffect(() => {
     const px = head.current?.getBoundingClientRect().height ?? 0;
     if (px > 0 && Math.abs(px - headPx) > 0.5) setHeadPx(px);

@@ -3,7 +3,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { scheduleBadge } from "../../lib/formats";
 import { Badge, Button, Dialog, ErrorBox, Loading, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { MEDICINES_KEY, STARTER_LIST_KEY, STOCK_SUMMARY_KEY, addStarter, starterList, type StarterEntry } from "./calls";
 
 /** The entries grouped by category, groups in the order their first entry comes. */
@@ -46,7 +46,10 @@ export function StarterDialog({ open, onClose }: { open: boolean; onClose: () =>
   const toggle = (indexes: number[], on: boolean) =>
     setChosen((c) => {
       const next = new Set(c);
-      for (const i of indexes) (on ? next.add(i) : next.delete(i));
+      for (const i of indexes) {
+        if (on) next.add(i);
+        else next.delete(i);
+      }
       return next;
     });
   const n = chosen.size;

@@ -1,4 +1,7 @@
 import type { Caller } from "../../lib/api";
+import { MEDICINES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
+
+export { MEDICINES_KEY, STOCK_SUMMARY_KEY };
 
 export type StockFilter = "all" | "low" | "out" | "expiring" | "expired" | "inactive";
 export type Schedule = "none" | "h" | "h1" | "x";
@@ -106,8 +109,6 @@ export interface ListQuery {
   offset: number;
 }
 
-export const STOCK_SUMMARY_KEY = ["stock-summary"] as const;
-export const MEDICINES_KEY = ["medicines"] as const;
 export const STARTER_LIST_KEY = ["starter-list"] as const;
 export const medicineKey = (id: string) => ["medicine", id] as const;
 
@@ -137,5 +138,10 @@ export const setMedicineActive = (api: Caller, id: string, version: number, acti
   api<null>("set_medicine_active", { id, version, active });
 export const saveMedicine = (api: Caller, key: [string, number] | null, input: MedicineFields) =>
   api<string>("save_medicine", { id: key, input });
+export const addOpeningStock = (api: Caller, input: Record<string, unknown>) => api("add_opening_stock", { input });
+export const updateBatch = (api: Caller, input: Record<string, unknown>) => api("update_batch", { input });
+export const adjustStock = (api: Caller, input: Record<string, unknown>) => api("adjust_stock", { input });
+export const ensureBarcodes = (api: Caller, medicineIds: string[]) => api<[string, string][]>("ensure_barcodes", { medicine_ids: medicineIds });
 export const starterList = (api: Caller) => api<StarterEntry[]>("starter_list");
 export const addStarter = (api: Caller, picks: number[]) => api<{ added: number; skipped: number }>("add_starter", { picks });
+export const medicinesKey = (q: string, filter: StockFilter, schedule: Schedule | null, limit: number) => [...MEDICINES_KEY, q, filter, schedule, limit] as const;

@@ -7,6 +7,7 @@ import { dotMatrixCopies } from "./dotMatrix";
 import { billPageSetup, isDotMatrix, isThermal, saleBillAdjustment } from "./pageSetups";
 import { SheetBill } from "./SheetBill";
 import { ThermalBill } from "./ThermalBill";
+import { salePrint } from "./calls";
 
 export function DotMatrixBill({ print }: { print: BillPrint }) {
   const copies = dotMatrixCopies(print);
@@ -42,5 +43,5 @@ export async function printBillPayload(print: BillPrint): Promise<PrintOutcome> 
 
 /** sale_print (which records the print), then the bill on the bill printer. */
 export async function printSaleBill(api: Caller, id: string): Promise<PrintOutcome> {
-  return printBillPayload(await api<BillPrint>("sale_print", { id }));
+  return printBillPayload(await salePrint(api, id));
 }

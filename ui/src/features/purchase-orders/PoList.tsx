@@ -4,7 +4,7 @@ import { formatDateTime, formatIsoDate } from "../../lib/formats";
 import { rowKeys, rowProps } from "../../lib/keys";
 import { navigate } from "../../lib/route";
 import { Badge, EmptyState, ErrorBox, Loading, SearchBox, Segmented, cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { listPos, posKey, type PoStatus } from "./calls";
 import { PO_STATUS } from "./poForm";
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { renderScreen } from "../../test/screen";
 import { fakeCore } from "../../test/fakeCore";
 import { sampleSettings } from "../../test/settings";
-import type { Supplier } from "../suppliers/calls";
+import type { Supplier } from "../suppliers";
 import type { PoDetail } from "./calls";
 import PoPage from "./PoPage";
 

@@ -4,10 +4,10 @@ import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { BackLink, Button, Card, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
-import type { PageProps } from "../../app/pages";
-import { BillsTable } from "../purchases/BillsTable";
-import { useSession } from "../session/SessionContext";
-import { closePo, poBills, poBillsKey, poDetail, poKey, sendPo, type PoDetail } from "./calls";
+import type { PageProps } from "../../lib/pageProps";
+import { BillsTable } from "../purchases";
+import { useSession } from "../session";
+import { closePo, poBills, poBillsKey, poDetail, type PoDetail, poKey, POS_KEY, sendPo } from "./calls";
 import { PoStatusBadge } from "./PoList";
 import { isLive } from "./poForm";
 import { printPurchaseOrder } from "./PoSheet";
@@ -64,7 +64,7 @@ function CloseDialog({ d, cancel, onClose }: { d: PoDetail; cancel: boolean; onC
     if (!done) return;
     toast(cancel ? `Cancelled ${po.po_no}` : `Closed ${po.po_no} — no longer waiting`, "success");
     onClose();
-    for (const key of [["pos"], ["po", po.id]]) void client.invalidateQueries({ queryKey: key });
+    for (const key of [POS_KEY, poKey(po.id)]) void client.invalidateQueries({ queryKey: key });
   };
   return (
     <Dialog
@@ -113,7 +113,7 @@ export default function PoPage({ id = "" }: PageProps) {
   const writes = can("purchases_write");
 
   const refresh = () => {
-    for (const key of [["pos"], ["po", id]]) void client.invalidateQueries({ queryKey: key });
+    for (const key of [POS_KEY, poKey(id)]) void client.invalidateQueries({ queryKey: key });
   };
   const send = async (whatsapp: boolean) => {
     if (!d || sending) return;

@@ -1,7 +1,7 @@
 import { formatIsoDate } from "../../lib/formats";
 import { printDocument, type PrintOutcome } from "../../lib/print";
 import { SHEET_CELL, SHEET_NUMBER, SHEET_STYLE, SheetHead, SheetTable } from "../../lib/printSheet";
-import { documentPageSetup, printerAdjustment } from "../printing/pageSetups";
+import { documentPageSetup, printerAdjustment } from "../printing";
 import type { PoDetail } from "./calls";
 
 /** The order as an A4 sheet for the supplier: what to send, in packs; no rates. */

@@ -1,6 +1,6 @@
 import { navigate } from "../../lib/route";
 import { Button, Card, PageHeader } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { PoList } from "./PoList";
 
 export default function PosPage() {

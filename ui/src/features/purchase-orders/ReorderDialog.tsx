@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { formatMoney, formatQty } from "../../lib/formats";
 import { Button, Dialog, EmptyState, ErrorBox, Loading, Segmented, cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { reorderKey, reorderList, type ReorderLine } from "./calls";
 import { initialTicks } from "./poForm";
 

@@ -1,48 +1,7 @@
 import type { Caller } from "../../lib/api";
-import type { Medicine } from "../inventory/calls";
-import type { PurchasePage } from "../purchases/calls";
-import type { ShopSettings } from "../shop-settings/calls";
-import type { Supplier } from "../suppliers/calls";
+import { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine, type PurchasePage } from "../purchases";
 
-export type PoStatus = "open" | "partial" | "received" | "closed" | "cancelled";
-
-export interface PurchaseOrder {
-  id: string;
-  version: number;
-  created_at: number;
-  by_name: string | null;
-  po_no: string;
-  order_date: string;
-  supplier_id: string;
-  supplier_name: string;
-  status: PoStatus;
-  est_total: number;
-  note: string;
-  sent_at: number | null;
-  closed_reason: string | null;
-  items: number;
-  bills: number;
-}
-
-export interface PurchaseOrderLine {
-  id: string;
-  position: number;
-  medicine_id: string;
-  name: string;
-  pack_label: string;
-  qty: number;
-  rate: number;
-  received: number;
-}
-
-export interface PoDetail {
-  po: PurchaseOrder;
-  lines: PurchaseOrderLine[];
-  medicines: Medicine[];
-  supplier: Supplier;
-  shop: ShopSettings;
-  editable: boolean;
-}
+export { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine };
 
 export interface PoPage {
   rows: PurchaseOrder[];
@@ -87,12 +46,10 @@ const LIST_ROWS = 200;
 const BILL_ROWS = 100;
 
 export const posKey = (q: PoQuery) => ["pos", q.supplier_id ?? "", q.live_only, q.q] as const;
-export const poKey = (id: string) => ["po", id] as const;
 export const poBillsKey = (id: string) => ["purchases", "po", id] as const;
 export const reorderKey = (supplierId: string | null) => ["reorder", supplierId ?? ""] as const;
 
 export const listPos = (api: Caller, q: PoQuery) => api<PoPage>("list_pos", { query: { ...q, limit: LIST_ROWS, offset: 0 } });
-export const poDetail = (api: Caller, id: string) => api<PoDetail>("po_detail", { id });
 export const poBills = (api: Caller, id: string) =>
   api<PurchasePage>("list_purchases", { query: { from: "", to: "", q: "", supplier_id: null, po_id: id, status: null, limit: BILL_ROWS, offset: 0 } });
 export const savePo = (api: Caller, key: [string, number] | null, input: PoInput) => api<PoDetail>("save_po", { id: key, input });
@@ -100,3 +57,4 @@ export const closePo = (api: Caller, id: string, version: number, cancel: boolea
   api<PoDetail>("close_po", { id, version, cancel, reason });
 export const sendPo = (api: Caller, id: string, whatsapp: boolean) => api<null>("send_po", { id, whatsapp });
 export const reorderList = (api: Caller, supplierId: string | null) => api<ReorderLine[]>("reorder_list", { supplier_id: supplierId });
+export const POS_KEY = ["pos"] as const;

@@ -1,8 +1,7 @@
 // The order form's rules: the lines as typed, the lines an order or the reorder list brings in,
 // and the check that turns them into the lines the core saves.
-import { parseRupees } from "../../lib/formats";
+import { hundredthsText, parseRupees } from "../../lib/formats";
 import type { BadgeTone } from "../../lib/kit";
-import { hundredthsText } from "../purchases/entry";
 import type { PoDetail, PoLineInput, PoStatus, ReorderLine } from "./calls";
 
 export const PO_STATUS: Record<PoStatus, { label: string; tone: BadgeTone }> = {

@@ -2,8 +2,8 @@ import { useQuery } from "@tanstack/react-query";
 import { Printer } from "lucide-react";
 import { formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
 import { BackLink, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
-import type { PageProps } from "../../app/pages";
-import { useSession } from "../session/SessionContext";
+import type { PageProps } from "../../lib/pageProps";
+import { useSession } from "../session";
 import { preturnKey, purchaseReturnDetail, type PurchaseReturnDetail } from "./calls";
 import { printDebitNote } from "./DebitNoteSheet";
 

@@ -2,9 +2,9 @@ import { useQuery } from "@tanstack/react-query";
 import { formatMoney } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Button, Card, ErrorBox, Loading, PageHeader } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { listPurchaseReturns, preturnsKey } from "./calls";
-import { DebitNotesTable } from "./DebitNotesTable";
+import { DebitNotesTable } from "../purchases";
 
 const MAX_NOTES = 300;
 

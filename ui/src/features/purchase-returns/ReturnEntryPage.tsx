@@ -2,19 +2,17 @@ import { useEffect, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { expiryLevel, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate, plural, todayIst } from "../../lib/formats";
+import { expiryLevel, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate, hundredthsText, plural, todayIst } from "../../lib/formats";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
 import { BackLink, Button, Card, cx, EmptyState, ErrorBox, Field, Loading, PageHeader, ReasonChips, SearchBox, Segmented, TextInput, useToast } from "../../lib/kit";
 import { EXPIRY_CLASSES } from "../../lib/vocab";
-import type { PageProps } from "../../app/pages";
-import { newRequestId } from "../customers/dialogs";
-import { medicineDetail, type Medicine } from "../inventory/calls";
-import { hundredthsText } from "../purchases/entry";
-import { ItemSearch } from "../purchases/ItemSearch";
-import { SupplierPick } from "../purchases/SupplierPick";
-import { useSession } from "../session/SessionContext";
-import { listSuppliers, type Supplier } from "../suppliers/calls";
-import { postPurchaseReturn, quotePurchaseReturn, returnableKey, returnableLines, type PReturnQuote, type ReturnableLine } from "./calls";
+import type { PageProps } from "../../lib/pageProps";
+import { newRequestId } from "../customers";
+import { type Medicine, medicineDetail } from "../inventory";
+import { ItemSearch, SupplierPick } from "../purchases";
+import { useSession } from "../session";
+import { listSuppliers, type Supplier } from "../suppliers";
+import { MEDICINES_KEY, postPurchaseReturn, type PReturnQuote, preturnQuoteKey, PRETURNS_KEY, PURCHASE_KEY, PURCHASES_KEY, quotePurchaseReturn, RETURN_SUPPLIERS_KEY, RETURNABLE_KEY, returnableKey, type ReturnableLine, returnableLines, supplierKey, SUPPLIERS_KEY } from "./calls";
 import { buildReturnInput, expiringBy, isBlank, pickState, type BillPick, type ExpiryFilter, type ShelfLine } from "./entry";
 
 const SEARCH_WAIT_MS = 150;
@@ -219,7 +217,7 @@ function ReturnEntry({ presetSupplier, presetPurchase }: { presetSupplier: strin
   const [saveError, setSaveError] = useState<AppError | null>(null);
 
   const suppliers = useQuery({
-    queryKey: ["suppliers", "list", "", false, 500, "with-inactive"],
+    queryKey: RETURN_SUPPLIERS_KEY,
     queryFn: () => listSuppliers(api, ALL_SUPPLIERS),
   });
   const list: Supplier[] = suppliers.data?.rows ?? [];
@@ -239,7 +237,7 @@ function ReturnEntry({ presetSupplier, presetPurchase }: { presetSupplier: strin
   const text = input ? JSON.stringify({ ...input, reason: "", note: "" }) : "";
   const asked = useDebounced(text, QUOTE_WAIT_MS);
   const quote = useQuery({
-    queryKey: ["preturn-quote", asked],
+    queryKey: preturnQuoteKey(asked),
     queryFn: () => quotePurchaseReturn(api, JSON.parse(asked)),
     enabled: asked !== "",
     retry: false,
@@ -301,7 +299,7 @@ function ReturnEntry({ presetSupplier, presetPurchase }: { presetSupplier: strin
     try {
       const saved = await postPurchaseReturn(api, input);
       toast(`Made debit note ${saved.ret.dn_no} · ${formatMoney(saved.ret.totals.grand_total)} off what you owe ${saved.ret.supplier_name}`, "success");
-      for (const key of [["preturns"], ["returnable"], ["suppliers"], ["supplier", input.supplier_id], ["purchases"], ["purchase"], ["medicines"]]) {
+      for (const key of [PRETURNS_KEY, RETURNABLE_KEY, SUPPLIERS_KEY, supplierKey(input.supplier_id), PURCHASES_KEY, PURCHASE_KEY, MEDICINES_KEY]) {
         void client.invalidateQueries({ queryKey: key });
       }
       clearUnsavedGuard();

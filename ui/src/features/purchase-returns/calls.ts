@@ -1,9 +1,12 @@
 import type { Caller } from "../../lib/api";
-import type { DocTotals, LineCalc, PurchaseReturn, Supply } from "../purchases/calls";
-import type { ShopSettings } from "../shop-settings/calls";
-import type { Supplier } from "../suppliers/calls";
+import type { DocTotals, LineCalc, PurchaseReturn, Supply } from "../purchases";
+import type { ShopSettings } from "../shop-settings";
+import type { Supplier } from "../suppliers";
+import { MEDICINES_KEY, PURCHASE_KEY, PURCHASES_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
 
-export type { PurchaseReturn } from "../purchases/calls";
+export { MEDICINES_KEY, PURCHASE_KEY, PURCHASES_KEY, SUPPLIERS_KEY, supplierKey };
+
+export type { PurchaseReturn } from "../purchases";
 
 /** A bill line that can still go back to its supplier. */
 export interface ReturnableLine {
@@ -95,3 +98,8 @@ export const postPurchaseReturn = (api: Caller, input: PReturnInput) => api<Purc
 export const listPurchaseReturns = (api: Caller, supplierId: string | null, limit: number) =>
   api<PurchaseReturnPage>("list_purchase_returns", { query: { supplier_id: supplierId, purchase_id: null, from: "", to: "", limit, offset: 0 } });
 export const purchaseReturnDetail = (api: Caller, id: string) => api<PurchaseReturnDetail>("purchase_return_detail", { id });
+/** Every supplier, the inactive too: a return may go back to one no longer bought from. */
+export const RETURN_SUPPLIERS_KEY = ["suppliers", "list", "", false, 500, "with-inactive"] as const;
+export const PRETURNS_KEY = ["preturns"] as const;
+export const RETURNABLE_KEY = ["returnable"] as const;
+export const preturnQuoteKey = (asked: string) => ["preturn-quote", asked] as const;

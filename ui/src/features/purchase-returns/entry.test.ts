@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Medicine } from "../inventory/calls";
+import type { Medicine } from "../inventory";
 import type { ReturnableLine } from "./calls";
 import { buildReturnInput, expiringBy, pickState, readUnits, type BillPick, type ShelfLine } from "./entry";
 

@@ -2,8 +2,8 @@
 // and the debit note input built from the bill picks and the shelf lines, stopping at the first
 // problem.
 import { addDays, formatQty, parseRupees } from "../../lib/formats";
-import type { Batch, Medicine } from "../inventory/calls";
-import { readPercent } from "../purchases/entry";
+import type { Batch, Medicine } from "../inventory";
+import { readPercent } from "../purchases";
 import type { PReturnInput, PReturnLineInput, ReturnableLine } from "./calls";
 
 export type ExpiryFilter = "" | "90d" | "expired";

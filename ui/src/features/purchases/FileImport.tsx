@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { normalizeError } from "../../lib/api";
 import { useToast } from "../../lib/kit";
-import { newRequestId } from "../customers/dialogs";
-import type { Medicine } from "../inventory/calls";
-import { useSession } from "../session/SessionContext";
+import { newRequestId } from "../customers";
+import type { Medicine } from "../inventory";
+import { useSession } from "../session";
 import type { EntryRow } from "./entry";
 import { FileImportDialog } from "./FileImportDialog";
 import { FileMatchBand } from "./FileMatchBand";

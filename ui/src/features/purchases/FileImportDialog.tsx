@@ -1,10 +1,8 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, Dialog, ErrorBox, SelectInput, TextInput, cx } from "../../lib/kit";
-import type { ColumnMap, DateOrder } from "../imports/calls";
-import { columnOf } from "../imports/importForm";
-import { useColumnPicks } from "../imports/useColumnPicks";
-import { useSession } from "../session/SessionContext";
+import { type ColumnMap, columnOf, type DateOrder, useColumnPicks } from "../imports";
+import { useSession } from "../session";
 import { purchaseFilePreview, purchaseFileRead, type PurchaseFilePreview, type PurchaseFileResult } from "./importCalls";
 import { BILL_FIELDS, DATE_ORDERS, changedHeaderLine } from "./importMapping";
 

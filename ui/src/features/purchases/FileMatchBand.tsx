@@ -1,4 +1,4 @@
-import type { Medicine } from "../inventory/calls";
+import type { Medicine } from "../inventory";
 import { Button } from "../../lib/kit";
 import type { PurchaseFileLine } from "./importCalls";
 import { unmatchedHeading } from "./importMapping";

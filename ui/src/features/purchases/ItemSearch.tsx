@@ -4,8 +4,9 @@ import { Search } from "lucide-react";
 import { formatMoney, formatQty, packLabel } from "../../lib/formats";
 import { useListNav } from "../../lib/keys";
 import { TextInput, cx } from "../../lib/kit";
-import { listMedicines, type Medicine } from "../inventory/calls";
-import { useSession } from "../session/SessionContext";
+import { listMedicines, type Medicine } from "../inventory";
+import { useSession } from "../session";
+import { itemSearchKey } from "./calls";
 
 const WAIT_MS = 90;
 
@@ -33,7 +34,7 @@ export function ItemSearch({ onPick, entry, placeholder, id = "item-search", inp
 
   const query = { q: text, filter: "all" as const, schedule: null, limit: 12, offset: 0 };
   const found = useQuery({
-    queryKey: [entry ? "purchase-search" : "med-pick", text],
+    queryKey: itemSearchKey(entry, text),
     queryFn: () => listMedicines(api, query),
     enabled: text !== "",
     placeholderData: keepPreviousData,

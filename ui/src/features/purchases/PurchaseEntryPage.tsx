@@ -2,22 +2,19 @@ import { useEffect, useRef, useState } from "react";
 import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-query";
 import { FileUp, Plus, TriangleAlert, X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { formatMoney, formatQty, packLabel, parseRupees, scheduleBadge, todayIst } from "../../lib/formats";
+import { formatMoney, formatQty, hundredthsText, packLabel, parseRupees, scheduleBadge, todayIst } from "../../lib/formats";
 import { clearOfKeptColumn } from "../../lib/keys";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
 import { BackLink, Badge, Button, Card, cx, EmptyState, ErrorBox, Field, PageHeader, TextInput, useToast } from "../../lib/kit";
 import { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
-import type { PageProps } from "../../app/pages";
-import { newRequestId } from "../customers/dialogs";
-import { medicineDetail, type Medicine } from "../inventory/calls";
-import { MedicineForm } from "../inventory/MedicineForm";
-import { useOrderToReceive } from "../purchase-orders/receiveOrder";
-import { useSession } from "../session/SessionContext";
-import { listSuppliers, suppliersKey, type Supplier, type SupplierPayMode } from "../suppliers/calls";
-import { PayModeChooser } from "../suppliers/PayModeChooser";
-import { SupplierForm } from "../suppliers/SupplierForm";
-import { postPurchase, quotePurchase, type PurchaseQuote, type PurchaseQuoteLine } from "./calls";
-import { assembleInput, hundredthsText, marginText, marginTone, newRow, type EntryRow } from "./entry";
+import type { PageProps } from "../../lib/pageProps";
+import { newRequestId } from "../customers";
+import { type Medicine, medicineDetail, MedicineForm } from "../inventory";
+import { useOrderToReceive } from "./receiveOrder";
+import { useSession } from "../session";
+import { listSuppliers, PayModeChooser, type Supplier, SupplierForm, type SupplierPayMode, suppliersKey } from "../suppliers";
+import { MEDICINES_KEY, postPurchase, PURCHASE_BOARD_KEY, type PurchaseQuote, purchaseQuoteKey, type PurchaseQuoteLine, PURCHASES_KEY, quotePurchase, SALES_TODAY_KEY, supplierKey, SUPPLIERS_KEY } from "./calls";
+import { assembleInput, type EntryRow, marginText, marginTone, newRow } from "./entry";
 import { useFileImport } from "./FileImport";
 import { ItemSearch } from "./ItemSearch";
 import { SupplierPick } from "./SupplierPick";
@@ -151,7 +148,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
     return () => clearTimeout(wait);
   }, [text]);
   const quote = useQuery({
-    queryKey: ["purchase-quote", asked],
+    queryKey: purchaseQuoteKey(asked),
     queryFn: () => quotePurchase(api, JSON.parse(asked)),
     enabled: asked !== "",
     retry: false,
@@ -191,7 +188,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
       file.rememberMatches(input.supplier_id);
       toast(`Saved ${saved.purchase.grn_no} · ${saved.lines.length} items into stock${saved.due > 0 ? ` · owe ${formatMoney(saved.due)}` : " · paid"}`, "success");
       const orderKeys = orderId ? [["pos"], ["po", orderId]] : [];
-      for (const key of [["purchases"], ["suppliers"], ["supplier", input.supplier_id], ["medicines"], ["sales", "today"], ["board", "purchases"], ...orderKeys]) {
+      for (const key of [PURCHASES_KEY, SUPPLIERS_KEY, supplierKey(input.supplier_id), MEDICINES_KEY, SALES_TODAY_KEY, PURCHASE_BOARD_KEY, ...orderKeys]) {
         void client.invalidateQueries({ queryKey: key });
       }
       clearUnsavedGuard();

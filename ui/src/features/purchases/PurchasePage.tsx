@@ -4,11 +4,11 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { formatBp, formatDateTime, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { BackLink, Button, Card, cx, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, useAttempt, useToast } from "../../lib/kit";
-import type { PageProps } from "../../app/pages";
-import { useSession } from "../session/SessionContext";
-import { LabelDialog, purchaseLabelRows } from "../printing/LabelDialog";
-import { DebitNotesTable } from "../purchase-returns/DebitNotesTable";
-import { cancelPurchase, purchaseDetail, purchaseKey, type PurchaseDetail } from "./calls";
+import type { PageProps } from "../../lib/pageProps";
+import { useSession } from "../session";
+import { LabelDialog, purchaseLabelRows } from "../inventory";
+import { DebitNotesTable } from "./DebitNotesTable";
+import { cancelPurchase, MEDICINES_KEY, PURCHASE_BOARD_KEY, purchaseDetail, type PurchaseDetail, purchaseKey, PURCHASES_KEY, supplierKey, SUPPLIERS_KEY } from "./calls";
 
 function TotalsCards({ d }: { d: PurchaseDetail }) {
   const p = d.purchase;
@@ -109,7 +109,7 @@ function CancelDialog({ d, onClose }: { d: PurchaseDetail; onClose: () => void }
     if (!done) return;
     toast(`Cancelled ${p.grn_no}. Its stock is off the shelf and off what you owe.`, "success");
     onClose();
-    for (const key of [["purchases"], ["purchase", p.id], ["suppliers"], ["supplier", p.supplier_id], ["medicines"], ["board", "purchases"]]) {
+    for (const key of [PURCHASES_KEY, purchaseKey(p.id), SUPPLIERS_KEY, supplierKey(p.supplier_id), MEDICINES_KEY, PURCHASE_BOARD_KEY]) {
       void client.invalidateQueries({ queryKey: key });
     }
   };

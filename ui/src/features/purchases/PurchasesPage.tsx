@@ -3,8 +3,8 @@ import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { addDays, formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Button, Card, EmptyState, ErrorBox, Loading, PageHeader, SearchBox, Segmented } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { listSuppliers, suppliersKey, type SupplierPage } from "../suppliers/calls";
+import { useSession } from "../session";
+import { listSuppliers, owedLine, suppliersKey } from "../suppliers";
 import { BillsTable } from "./BillsTable";
 import { listPurchases, purchasesKey } from "./calls";
 
@@ -20,11 +20,6 @@ export function periodFrom(period: Period, today: string): string {
   if (period === "30d") return addDays(today, -29);
   if (period === "90d") return addDays(today, -89);
   return "";
-}
-
-export function owedLine(page: Pick<SupplierPage, "total_due" | "with_dues">, none: string): string {
-  if (page.with_dues === 0) return none;
-  return `You owe ${formatMoney(page.total_due)} to ${page.with_dues} supplier${page.with_dues === 1 ? "" : "s"}`;
 }
 
 const OWED_QUERY = { q: "", dues_only: true, include_inactive: false, limit: 1 };

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useListNav } from "../../lib/keys";
 import { TextInput, cx } from "../../lib/kit";
-import type { Supplier } from "../suppliers/calls";
+import type { Supplier } from "../suppliers";
 
 type Option = { supplier: Supplier } | { add: string };
 

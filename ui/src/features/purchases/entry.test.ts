@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { Medicine } from "../inventory/calls";
-import { assembleInput, checkRow, hundredthsText, marginText, newRow, readPercent, type EntryHead } from "./entry";
+import type { Medicine } from "../inventory";
+import { hundredthsText } from "../../lib/formats";
+import { assembleInput, checkRow, type EntryHead, marginText, newRow, readPercent } from "./entry";
 
 const dolo = { id: "m1", name: "Dolo 650", mrp: 3050, gst_rate_bp: 1200, pack_size: 10 } as Medicine;
 const filled = { ...newRow("k", dolo), batch: "ab1", expiry: "8/27", qty: "10", rate: "20" };

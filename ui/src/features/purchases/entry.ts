@@ -1,7 +1,7 @@
 // The purchase entry screen's rules: an entry row as typed, what a row still needs before it
 // can be priced, and the bill input the core prices and posts.
-import { parseExpiry, parseRupees } from "../../lib/formats";
-import type { Medicine } from "../inventory/calls";
+import { hundredthsText, parseExpiry, parseRupees } from "../../lib/formats";
+import type { Medicine } from "../inventory";
 import type { PurchaseInput, PurchaseLineInput } from "./calls";
 
 export interface EntryRow {
@@ -17,14 +17,6 @@ export interface EntryRow {
   gst: string;
   /** what the file said was wrong with the line it came from */
   fileNote?: string;
-}
-
-/** Paise or basis points as typed decimals: 12050 → "120.5", 1200 → "12". */
-export function hundredthsText(n: number): string {
-  const whole = Math.trunc(n / 100);
-  const rest = Math.abs(n % 100);
-  if (rest === 0) return String(whole);
-  return `${whole}.${String(rest).padStart(2, "0").replace(/0$/, "")}`;
 }
 
 export function newRow(key: string, medicine: Medicine, qty = "", rate = ""): EntryRow {

@@ -1,6 +1,6 @@
 import { openFileDialog, type Caller } from "../../lib/api";
-import type { ColumnMap, DateOrder, ImportPreview } from "../imports/calls";
-import type { Medicine } from "../inventory/calls";
+import type { ColumnMap, DateOrder, ImportPreview } from "../imports";
+import type { Medicine } from "../inventory";
 
 /** The file as the core read it, like the stock-list preview; `remembered` when the supplier's saved columns fit. */
 export type PurchaseFilePreview = Pick<

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Medicine } from "../inventory/calls";
+import type { Medicine } from "../inventory";
 import { checkRow } from "./entry";
 import type { PurchaseFileLine } from "./importCalls";
 import { changedHeaderLine, learnMatch, loadedText, rowFromLine, unmatchedHeading } from "./importMapping";

@@ -1,9 +1,9 @@
 // The rules of loading a supplier's bill file that need no screen: the fields offered for
 // mapping, an entry row made from a read line, the loaded toast and the learned matches.
-import { formatExpiry } from "../../lib/formats";
-import type { ColumnField } from "../imports/calls";
-import type { Medicine } from "../inventory/calls";
-import { hundredthsText, type EntryRow } from "./entry";
+import { formatExpiry, hundredthsText } from "../../lib/formats";
+import type { ColumnField } from "../imports";
+import type { Medicine } from "../inventory";
+import type { EntryRow } from "./entry";
 import type { PurchaseFileLine, PurchaseFileResult, PurchaseMatch } from "./importCalls";
 
 export const BILL_FIELDS: { id: ColumnField; label: string; required: boolean }[] = [

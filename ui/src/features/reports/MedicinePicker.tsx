@@ -3,7 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { useListNav } from "../../lib/keys";
 import { TextInput, cx } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { medicineSearchKey, searchMedicines, type PickMedicine } from "./calls";
 
 const WAIT_MS = 250;

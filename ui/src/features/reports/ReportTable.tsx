@@ -37,6 +37,7 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
     if (el) setView({ top: el.scrollTop, height: el.clientHeight || VIEW_GUESS_PX });
   };
 
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- measures the drawn rows and box after every render
   useLayoutEffect(() => {
     const el = box.current;
     const row = el?.querySelector<HTMLElement>("tbody tr[data-index]");
@@ -67,7 +68,7 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
   const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
     if (isTypingTarget(e) || e.altKey || e.ctrlKey || e.metaKey || openable.length === 0) return;
     const at = focusAt === null ? -1 : openable.indexOf(focusAt);
-    let next: number | null = null;
+    let next: number;
     switch (e.key) {
       case "ArrowDown":
       case "j":

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderScreen } from "../../test/screen";
 import { fakeCore, Refusal, type Args } from "../../test/fakeCore";
 import { sampleSettings } from "../../test/settings";
-import { PERMISSIONS, type Permission } from "../session/types";
+import { type Permission, PERMISSIONS } from "../session";
 import type { ReportInfo, ReportResult } from "./calls";
 import ReportsPage from "./ReportsPage";
 

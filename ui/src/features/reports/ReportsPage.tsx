@@ -5,10 +5,8 @@ import { normalizeError, saveFileDialog } from "../../lib/api";
 import { todayIst } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
 import { Button, EmptyState, ErrorBox, Loading, PageHeader, SearchBox, cx, useToast } from "../../lib/kit";
-import { hasReportAccess } from "../session/access";
-import { SETTINGS_KEY } from "../session/queryKeys";
-import { useSession } from "../session/SessionContext";
-import { getSettings } from "../shop-settings/calls";
+import { hasReportAccess, SETTINGS_KEY, useSession } from "../session";
+import { getSettings } from "../shop-settings";
 import {
   CATALOG_KEY,
   exportReport,

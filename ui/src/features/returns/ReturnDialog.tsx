@@ -3,8 +3,8 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatExpiry, formatMoney, formatQty, plural, todayIst } from "../../lib/formats";
 import { Button, cx, Dialog, ErrorBox, ReasonChips, Segmented, TextInput, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { postReturn, quoteKey, quoteReturn, returnPrint, type RefundMode, type ReturnableBill, type ReturnInput } from "./calls";
+import { useSession } from "../session";
+import { CUSTOMERS_KEY, MEDICINES_KEY, postReturn, quoteKey, quoteReturn, type RefundMode, type ReturnableBill, type ReturnInput, returnPrint, saleKey, SALES_KEY } from "./calls";
 import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines, stepOf, type Entry } from "./returnForm";
 import { printReturnNote } from "./ReturnNote";
 
@@ -73,7 +73,7 @@ export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; op
     try {
       const saved = await postReturn(api, input(q.totals.total));
       toast(`Saved ${saved.return_no} · ${saved.refunded > 0 ? `hand back ${formatMoney(saved.refunded)}` : `${formatMoney(saved.to_khata)} off khata`}`, "success");
-      for (const key of [["sale", bill.sale.id], ["sales"], ["medicines"], ["customers"]]) void client.invalidateQueries({ queryKey: key });
+      for (const key of [saleKey(bill.sale.id), SALES_KEY, MEDICINES_KEY, CUSTOMERS_KEY]) void client.invalidateQueries({ queryKey: key });
       onClose();
       printReturn(api, saved.id).catch((e) => toast(`Saved, but printing failed: ${normalizeError(e).message}`, "warning"));
     } catch (e) {

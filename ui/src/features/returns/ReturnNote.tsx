@@ -1,8 +1,6 @@
 import { formatDate, formatIsoDate } from "../../lib/formats";
 import { SHEET_CELL, SHEET_NUMBER, SHEET_STYLE, SheetHead, SheetTable, Signatures } from "../../lib/printSheet";
-import { money, payModeName } from "../printing/billPayload";
-import { printBillKind } from "../printing/billKindPrint";
-import { Row, Separator, SignLine, ThermalDocument } from "../printing/thermalPieces";
+import { money, payModeName, printBillKind, Row, Separator, SignLine, ThermalDocument } from "../printing";
 import type { ReturnPrint } from "./calls";
 
 const cell = SHEET_CELL;

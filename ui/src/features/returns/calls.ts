@@ -1,7 +1,11 @@
 import type { Caller } from "../../lib/api";
-import type { ShopSettings } from "../shop-settings/calls";
+import type { ShopSettings } from "../shop-settings";
+import type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn } from "../../lib/sales";
+import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey } from "../../lib/queryKeys";
 
-export type RefundMode = "cash" | "upi" | "card";
+export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey };
+
+export type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn };
 
 /** What the return dialog needs of a bill: a SaleDetail, or a bill as posted, will do. */
 export interface ReturnableBill {
@@ -37,38 +41,6 @@ export interface ReturnInput {
   expected_total: number | null;
 }
 
-export interface LineCalc {
-  gross: number;
-  discount: number;
-  taxable: number;
-  cgst: number;
-  sgst: number;
-  igst: number;
-  total: number;
-}
-
-export interface ReturnTotals {
-  gross: number;
-  discount: number;
-  taxable: number;
-  cgst: number;
-  sgst: number;
-  igst: number;
-  round_off: number;
-  total: number;
-}
-
-export interface ReturnedLine {
-  line: number;
-  medicine_id: string;
-  batch_id: string;
-  name: string;
-  batch_no: string;
-  units: number;
-  restock: boolean;
-  calc: LineCalc;
-}
-
 export interface ReturnQuote {
   lines: ReturnedLine[];
   totals: ReturnTotals;
@@ -76,24 +48,6 @@ export interface ReturnQuote {
   refunded: number;
   credit_note: boolean;
   title: string;
-}
-
-export interface SaleReturn {
-  id: string;
-  return_no: string;
-  return_date: string;
-  created_at: number;
-  by_name: string | null;
-  sale_id: string;
-  bill_no: string;
-  bill_date: string;
-  credit_note: boolean;
-  reason: string;
-  totals: ReturnTotals;
-  to_khata: number;
-  refunded: number;
-  refund_mode: RefundMode | "credit" | null;
-  lines: ReturnedLine[];
 }
 
 export interface ReturnPrint {

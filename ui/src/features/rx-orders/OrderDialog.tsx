@@ -4,10 +4,9 @@ import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, formatQty, todayIst } from "../../lib/formats";
 import { focusWhenReady } from "../../lib/keys";
 import { navigate } from "../../lib/route";
-import { Badge, Button, Dialog, ErrorBox, Loading, TextInput, cx, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { RxPhotoStrip } from "../counter/RxPhotoStrip";
-import { ReasonDialog } from "../boards/ReasonDialog";
+import { Badge, Button, Dialog, ErrorBox, Loading, ReasonDialog, TextInput, cx, useToast } from "../../lib/kit";
+import { useSession } from "../session";
+import { RxPhotoStrip } from "../rx-photos";
 import { RX_BOARD_KEY, moveRx, packRxLine, rxDetail, rxKey, type RxOrder, type RxOrderDetail, type RxOrderLine, type RxStatus } from "./calls";
 import { SOURCE_LABEL, STATUS_LABEL, STATUS_TONE, isOpen, scanLine } from "./order";
 

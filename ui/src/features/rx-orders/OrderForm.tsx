@@ -4,9 +4,9 @@ import { Trash2 } from "lucide-react";
 import { todayIst } from "../../lib/formats";
 import { enterMovesNext, focusWhenReady } from "../../lib/keys";
 import { Button, Dialog, ErrorBox, Field, Segmented, StatusNote, TextArea, TextInput, useAttempt } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { ItemSearch } from "../purchases/ItemSearch";
-import type { Medicine } from "../inventory/calls";
+import { useSession } from "../session";
+import { ItemSearch } from "../purchases";
+import type { Medicine } from "../inventory";
 import { createRx, customersByPhone, phoneKey, updateRx, type RxDelivery, type RxOrderDetail, type RxSource } from "./calls";
 import { SOURCE_LABEL, emptyForm, formInput, formLine, formProblem, hasLoose, lastTenDigits, linkedForm, withPhone, type FormLine, type RxForm } from "./order";
 

@@ -1,6 +1,6 @@
 import type { Caller } from "../../lib/api";
 import type { BillParty } from "../../lib/vocab";
-import type { CounterMedicine } from "../counter/bill";
+import type { CounterMedicine } from "../counter";
 
 export type RxStatus = "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled";
 export type RxSource = "phone" | "whatsapp" | "counter" | "other";

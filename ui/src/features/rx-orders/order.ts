@@ -2,7 +2,7 @@
 // form's lines in packs and loose units with its first problem, the packing scan, and the
 // counter bill made from an order.
 import type { BadgeTone } from "../../lib/kit";
-import { newBill, type BillLine, type CounterBill } from "../counter/bill";
+import { type BillLine, type CounterBill, newBill } from "../counter";
 import type { PhoneCustomer, RxBillStart, RxInput, RxOrderFields, RxOrderLine, RxSource, RxStatus } from "./calls";
 
 export const STATUS_LABEL: Record<RxStatus, string> = {

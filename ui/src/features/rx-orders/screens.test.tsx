@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { Refusal, fakeCore } from "../../test/fakeCore";
 import { renderScreen } from "../../test/screen";
-import { readBill } from "../counter/bill";
+import { readBill } from "../counter";
 import type { RxOrderDetail } from "./calls";
 import { OrderDialog } from "./OrderDialog";
 import { OrderForm } from "./OrderForm";

@@ -3,9 +3,8 @@ import { useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
-import { useSession } from "../session/SessionContext";
-import { billLabel, readBill } from "../counter/bill";
-import { DRAFTS_KEY, listDrafts, saveDraft } from "../counter/calls";
+import { useSession } from "../session";
+import { billLabel, DRAFTS_KEY, listDrafts, readBill, saveDraft } from "../counter";
 import { rxBillStart } from "./calls";
 import { orderBill } from "./order";
 

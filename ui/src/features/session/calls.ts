@@ -1,4 +1,4 @@
-import { callCommand, normalizeError } from "../../lib/api";
+import { callCommand, normalizeError, type Caller } from "../../lib/api";
 import type { SessionInfo } from "./types";
 
 // Sign-in needs no token; the others carry the session's own.
@@ -19,3 +19,7 @@ export async function sessionLives(token: string): Promise<boolean> {
     return normalizeError(e).code !== "unauthenticated";
   }
 }
+
+/** The settings the idle lock reads: only its minutes. */
+export const idleSettings = (api: Caller) => api<{ idle_minutes?: unknown }>("get_settings");
+export const lockSession = (api: Caller) => api("lock");

@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { useQuery } from "@tanstack/react-query";
+import { idleSettings, lockSession } from "./calls";
 import { SETTINGS_KEY } from "./queryKeys";
 import { useSession } from "./SessionContext";
 
@@ -11,7 +12,7 @@ export function useIdleLock(): void {
   const { api, locked, setLocked } = useSession();
   const settings = useQuery({
     queryKey: SETTINGS_KEY,
-    queryFn: () => api<{ idle_minutes?: unknown }>("get_settings"),
+    queryFn: () => idleSettings(api),
   });
   const raw = settings.data?.idle_minutes;
   const minutes = typeof raw === "number" && raw > 0 ? raw : DEFAULT_IDLE_MINUTES;
@@ -20,7 +21,7 @@ export function useIdleLock(): void {
     if (locked) return;
     let timer: ReturnType<typeof setTimeout>;
     const fire = () => {
-      api("lock")
+      lockSession(api)
         .catch(() => {})
         .finally(() => setLocked(true));
     };

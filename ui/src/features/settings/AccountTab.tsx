@@ -2,10 +2,8 @@ import { useState, type FormEvent } from "react";
 import { Eye, EyeOff, KeyRound, PenLine } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Badge, Button, cx, ErrorBox, Field, SectionCard, TextInput, useToast } from "../../lib/kit";
-import { changePassword } from "../session/calls";
-import { useSession } from "../session/SessionContext";
-import { SignaturePanel } from "../staff/SignaturePanel";
-import { ROLE_INFO, rolesOf, type RoleKey } from "../staff/staffRules";
+import { changePassword, useSession } from "../session";
+import { ROLE_INFO, type RoleKey, rolesOf, SignaturePanel } from "../staff";
 import { passwordScore, STRENGTH_WORDS } from "./settingsRules";
 
 const BAR_TONE = ["bg-red-600", "bg-red-600", "bg-amber-500", "bg-green-600", "bg-green-800"];

@@ -1,7 +1,7 @@
 import { Check, Monitor, Moon, Palette, Sun, Type, Wind } from "lucide-react";
 import { ACCENTS, DEFAULT_APPEARANCE, type FontId, type Mode, type Size } from "../../lib/appearance";
 import { Button, cx, SectionCard, Segmented, SettingRow, Switch } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 
 const MODES: { value: Mode; label: string; icon: typeof Sun }[] = [
   { value: "light", label: "Light", icon: Sun },

@@ -3,10 +3,9 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Building2, Clock, DatabaseBackup, FileBadge, Printer, ShieldCheck } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { ErrorBox, Loading, SectionCard, Segmented, SelectInput, SettingRow, UnsavedBar, useToast } from "../../lib/kit";
-import { hourText } from "../backup/format";
-import { SETTINGS_KEY } from "../session/queryKeys";
-import { useSession } from "../session/SessionContext";
-import { getSettings, saveSettings, type ShopSettings } from "../shop-settings/calls";
+import { hourText } from "../backup";
+import { SETTINGS_KEY, useSession } from "../session";
+import { getSettings, saveSettings, type ShopSettings } from "../shop-settings";
 import { PrintersCard } from "./PrintersCard";
 import { idleChoices } from "./settingsRules";
 

@@ -4,7 +4,7 @@ import { Printer } from "lucide-react";
 import { callCommand } from "../../lib/api";
 import { chosenPrinter, setChosenPrinter, type PrintKind } from "../../lib/print";
 import { Button, Loading, SectionCard, SelectInput, SettingRow, useToast } from "../../lib/kit";
-import { PRINT_KINDS } from "../printing/printKinds";
+import { PRINT_KINDS } from "../printing";
 
 interface PrinterEntry {
   name: string;

@@ -1,9 +1,9 @@
 import { useState } from "react";
-import type { PageProps } from "../../app/pages";
+import type { PageProps } from "../../lib/pageProps";
 import { PageHeader, Tabs } from "../../lib/kit";
-import { AuditLog } from "../audit/AuditLog";
-import BackupPage from "../backup/BackupPage";
-import { useSession } from "../session/SessionContext";
+import { AuditLog } from "../audit";
+import { BackupPage } from "../backup";
+import { useSession } from "../session";
 import { AccountTab } from "./AccountTab";
 import { AppearanceTab } from "./AppearanceTab";
 import { GeneralTab } from "./GeneralTab";

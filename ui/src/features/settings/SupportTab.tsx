@@ -3,9 +3,8 @@ import { useQuery } from "@tanstack/react-query";
 import { Check, HeartPulse, LifeBuoy, ListChecks, ShieldCheck, Wrench } from "lucide-react";
 import { normalizeError, saveFileDialog } from "../../lib/api";
 import { Button, cx, Loading, SectionCard, SupportLink, useToast } from "../../lib/kit";
-import { BACKUP_KEY, backupStatus } from "../backup/calls";
-import { fileNameOf } from "../backup/calls";
-import { useSession } from "../session/SessionContext";
+import { BACKUP_KEY, backupStatus, fileNameOf } from "../backup";
+import { useSession } from "../session";
 import { SUPPORT_CHECK_KEY, supportBundle, supportCheck } from "./calls";
 import { computerText, healthRows, overallHealth, type Health } from "./settingsRules";
 

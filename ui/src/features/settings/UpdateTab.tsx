@@ -2,7 +2,7 @@ import { useState } from "react";
 import { Download } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { Button, Dialog, SectionCard, SettingRow, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { pickUpdateFile, prepareUpdate, runInstaller, type UpdateManifest } from "./calls";
 
 /** Software update: a signed update file from a pendrive, checked, then installed after a backup. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { BackupStatus } from "../backup/calls";
-import type { Permission } from "../session/types";
+import type { BackupStatus } from "../backup";
+import type { Permission } from "../session";
 import type { SupportCheck } from "./calls";
 import { chosenTab, computerText, healthRows, idleChoices, overallHealth, passwordScore, visibleTabs } from "./settingsRules";
 

@@ -1,8 +1,7 @@
 // The settings screen's rules that are not drawing: which tabs a user sees, the auto-lock
 // choices, the health rows of the Support tab and the strength of a new password.
-import type { Permission } from "../session/types";
-import type { BackupStatus } from "../backup/calls";
-import { sinceText } from "../backup/format";
+import type { Permission } from "../session";
+import { type BackupStatus, sinceText } from "../backup";
 import type { SupportCheck } from "./calls";
 
 export const TABS = [

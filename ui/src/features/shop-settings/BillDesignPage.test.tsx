@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore, Refusal } from "../../test/fakeCore";
 import { renderScreen } from "../../test/screen";
 import { sampleSettings } from "../../test/settings";
-import type { Permission } from "../session/types";
+import type { Permission } from "../session";
 import { cappedNumber, logoProblem, paperWidthMm, previewZoom } from "./billDesign";
 import BillDesignPage from "./BillDesignPage";
 import type { ShopSettings } from "./calls";

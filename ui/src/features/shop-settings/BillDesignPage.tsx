@@ -4,11 +4,8 @@ import { ArrowLeft, FileText, Palette, PanelBottom, PanelTop, Printer, Rows3 } f
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SelectInput, SettingRow, Switch, TextArea, TextInput, UnsavedBar, useToast } from "../../lib/kit";
 import { navigate, useUnsavedGuard } from "../../lib/route";
-import type { PrintShop } from "../printing/billPayload";
-import { billPageSetup } from "../printing/pageSetups";
-import { SaleBill, printBillPayload } from "../printing/SaleBill";
-import { sampleBill } from "../printing/sampleBill";
-import { useSession } from "../session/SessionContext";
+import { billPageSetup, printBillPayload, type PrintShop, SaleBill, sampleBill } from "../printing";
+import { useSession } from "../session";
 import { cappedNumber, logoProblem, paperFamily, paperWidthMm, previewZoom } from "./billDesign";
 import { SETTINGS_KEY, getSettings, saveSettings, type ShopSettings } from "./calls";
 import { PAPER_NAMES, isDirty } from "./settingsForm";

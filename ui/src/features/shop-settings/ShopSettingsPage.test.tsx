@@ -5,8 +5,7 @@ import { fakeCore, Refusal } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
 import { sampleSettings } from "../../test/settings";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS } from "../session/types";
-import { SessionProvider } from "../session/SessionContext";
+import { PERMISSIONS, SessionProvider } from "../session";
 import { BILLING_MISSING_KEY, SETTINGS_KEY, type ShopSettings } from "./calls";
 import ShopSettingsPage from "./ShopSettingsPage";
 

@@ -5,7 +5,7 @@ import { normalizeError, type AppError } from "../../lib/api";
 import { enterMovesNext, focusWhenReady } from "../../lib/keys";
 import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SettingRow, Switch, TextArea, TextInput, UnsavedBar, useToast } from "../../lib/kit";
 import { navigate, useUnsavedGuard } from "../../lib/route";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { BILLING_MISSING_KEY, SETTINGS_KEY, getSettings, saveSettings, type GstMode, type SchedulePolicy, type ShopSettings } from "./calls";
 import { acrossKey, capitals, isDirty, numberOf, paperName, refusedSettingsKey, reseeded } from "./settingsForm";
 import { printTestLabel } from "./testLabel";

@@ -1,6 +1,6 @@
 // The bill design screen's rules: paper families, the preview's width and what the number boxes
 // and the logo accept.
-import { isDotMatrix, isThermal } from "../printing/pageSetups";
+import { isDotMatrix, isThermal } from "../printing";
 
 export type PaperFamily = "thermal" | "dot_matrix" | "sheet";
 

@@ -1,5 +1,8 @@
 import type { Caller } from "../../lib/api";
-import { SETTINGS_KEY } from "../session/queryKeys";
+import { SETTINGS_KEY } from "../session";
+import { BILLING_MISSING_KEY } from "../../lib/queryKeys";
+
+export { BILLING_MISSING_KEY };
 
 export type GstMode = "unregistered" | "regular" | "composition";
 export type SchedulePolicy = "warn" | "block";
@@ -42,7 +45,6 @@ export interface ShopSettings {
 
 export { SETTINGS_KEY };
 /** The statutory details still blank, which Today and the counter show before the first bill. */
-export const BILLING_MISSING_KEY = ["billing-missing"] as const;
 
 export const getSettings = (api: Caller) => api<ShopSettings>("get_settings");
 export const saveSettings = (api: Caller, settings: ShopSettings) => api<ShopSettings>("save_settings", { settings });

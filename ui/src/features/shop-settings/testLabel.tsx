@@ -1,5 +1,5 @@
 import type { PrintOutcome } from "../../lib/print";
-import { printLabels } from "../printing/PriceLabels";
+import { printLabels } from "../printing";
 import type { ShopSettings } from "./calls";
 
 /** The sample item every test label shows. */

@@ -4,8 +4,7 @@ import { Crown, Eye, EyeOff, KeyRound, RefreshCw, ShieldCheck, ShoppingCart, Ste
 import { normalizeError, type AppError } from "../../lib/api";
 import { enterMovesNext } from "../../lib/keys";
 import { Button, cx, Dialog, ErrorBox, Field, Switch, TextInput, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import type { User } from "../session/types";
+import { type User, useSession } from "../session";
 import { adminResetPassword, removeUser, saveUser, transferOwnership, type UserInput } from "./calls";
 import { SignaturePanel } from "./SignaturePanel";
 import { accessTo, cleanUsername, generatePassword, ROLE_INFO, ROLES, rolesOf, toggleRole, type RoleKey } from "./staffRules";

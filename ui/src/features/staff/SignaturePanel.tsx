@@ -3,7 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ImageUp, PenLine, Trash2 } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { Button, Dialog, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { pickSignatureFile, setSignatureFile, setSignatureImage, signatureKey, signaturePng } from "./calls";
 import { croppedPng, INK, INK_WIDTH, PAD_HEIGHT, PAD_WIDTH, padScale } from "./signatureCanvas";
 

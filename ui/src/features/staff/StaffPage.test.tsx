@@ -4,8 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeCore, Refusal } from "../../test/fakeCore";
 import { testSession, testUser } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { SessionProvider } from "../session/SessionContext";
-import type { User } from "../session/types";
+import { SessionProvider, type User } from "../session";
 import StaffPage from "./StaffPage";
 
 const core = fakeCore.commands;

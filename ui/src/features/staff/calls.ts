@@ -1,5 +1,5 @@
 import { openFileDialog, type Caller } from "../../lib/api";
-import type { User } from "../session/types";
+import type { User } from "../session";
 
 /** The staff list, shared with Today. */
 export const USERS_KEY = ["users"] as const;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { testUser } from "../../test/session";
-import type { User } from "../session/types";
+import type { User } from "../session";
 import { accessTo, cleanUsername, countWithRole, generatePassword, lastSignInText, roleCardLabel, toggleRole, visibleStaff } from "./staffRules";
 
 const user = (over: Partial<User>): User => testUser({ is_owner: false, role: "cashier", ...over });

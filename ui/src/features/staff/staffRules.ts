@@ -1,7 +1,7 @@
 // The staff screen's rules that are not drawing: roles and their ticking, who may change
 // whom, the list's order and filter, the last sign-in text and generated passwords. They mirror
 // the core's account rules so that an action it would refuse is not offered.
-import type { User } from "../session/types";
+import type { User } from "../session";
 
 export const ROLES = ["admin", "pharmacist", "store", "cashier"] as const;
 export type RoleKey = (typeof ROLES)[number];

@@ -1,8 +1,8 @@
 import { useEffect, useState, type FormEvent, type KeyboardEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Button, Dialog, ErrorBox, Field, Segmented, TextArea, TextInput, useAttempt } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { saveSupplier, supplierKey, type Supplier, type SupplierFields } from "./calls";
+import { useSession } from "../session";
+import { saveSupplier, type Supplier, type SupplierFields, supplierKey, SUPPLIERS_KEY } from "./calls";
 import { readCreditDays, readOpeningDue } from "./format";
 
 type Texts = Omit<SupplierFields, "credit_days"> & { credit_days: string };
@@ -44,7 +44,7 @@ export function SupplierForm({ supplier, name = "", onClose, onSaved }: Supplier
     const saved = await attempt(() => saveSupplier(api, supplier ? [supplier.id, supplier.version] : null, input, active, opening.value));
     if (!saved) return;
     await Promise.all([
-      client.invalidateQueries({ queryKey: ["suppliers"] }),
+      client.invalidateQueries({ queryKey: SUPPLIERS_KEY }),
       client.invalidateQueries({ queryKey: supplierKey(saved.id) }),
     ]);
     onSaved(saved);

@@ -4,10 +4,9 @@ import { formatIsoDate } from "../../lib/formats";
 import { rowKeys, rowProps } from "../../lib/keys";
 import { navigate } from "../../lib/route";
 import { Badge, Button, Card, EmptyState, ErrorBox, Loading, PageHeader, SearchBox, Segmented, cx } from "../../lib/kit";
-import { owedLine } from "../purchases/PurchasesPage";
-import { useSession } from "../session/SessionContext";
+import { useSession } from "../session";
 import { listSuppliers, suppliersKey } from "./calls";
-import { balanceWords } from "./format";
+import { balanceWords, owedLine } from "./format";
 import { SupplierForm } from "./SupplierForm";
 
 const PAGE_ROWS = 100;

@@ -1,8 +1,7 @@
 import { formatIsoDate, formatMoney } from "../../lib/formats";
 import type { PrintOutcome } from "../../lib/print";
 import { SHEET_STYLE, SheetHead, Signatures } from "../../lib/printSheet";
-import { printBillKind } from "../printing/billKindPrint";
-import { Row, Separator, SignLine, ThermalDocument } from "../printing/thermalPieces";
+import { printBillKind, Row, Separator, SignLine, ThermalDocument } from "../printing";
 import type { SupplierVoucher } from "./calls";
 import { payModeLabel } from "./format";
 

@@ -1,6 +1,9 @@
 import type { Caller } from "../../lib/api";
 import type { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
-import type { ShopSettings } from "../shop-settings/calls";
+import type { ShopSettings } from "../shop-settings";
+import { PURCHASE_BOARD_KEY, PURCHASES_KEY, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
+
+export { PURCHASE_BOARD_KEY, PURCHASES_KEY, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey };
 
 export type SupplierPayMode = keyof typeof SUPPLIER_PAY_MODE_LABELS;
 
@@ -99,7 +102,6 @@ export interface SupplierVoucher {
 }
 
 export const suppliersKey = (query: SupplierQuery) => ["suppliers", "list", query.q, query.dues_only, query.limit] as const;
-export const supplierKey = (id: string) => ["supplier", id] as const;
 export const ledgerKey = (id: string, from: string) => ["suppliers", "ledger", id, from] as const;
 
 export const listSuppliers = (api: Caller, query: SupplierQuery) =>

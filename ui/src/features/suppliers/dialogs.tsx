@@ -1,11 +1,10 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { formatMoney, parseRupees } from "../../lib/formats";
+import { formatMoney, hundredthsText, parseRupees } from "../../lib/formats";
 import { Button, CorrectionDialog as BalanceCorrectionDialog, Dialog, ErrorBox, Field, Switch, TextInput, useAttempt, useToast } from "../../lib/kit";
-import { newRequestId } from "../customers/dialogs";
-import { hundredthsText } from "../purchases/entry";
-import { useSession } from "../session/SessionContext";
-import { adjustSupplier, paySupplier, supplierKey, type Supplier, type SupplierPayMode } from "./calls";
+import { newRequestId } from "../customers";
+import { useSession } from "../session";
+import { adjustSupplier, paySupplier, PURCHASE_BOARD_KEY, PURCHASES_KEY, SALES_TODAY_KEY, type Supplier, supplierKey, type SupplierPayMode, SUPPLIERS_KEY } from "./calls";
 import { balanceWords, paidToast } from "./format";
 import { PayModeChooser } from "./PayModeChooser";
 import { printVoucher } from "./VoucherSheet";
@@ -14,11 +13,11 @@ import { printVoucher } from "./VoucherSheet";
 function useRefreshSupplier(supplierId: string) {
   const client = useQueryClient();
   return (sales: boolean) => {
-    void client.invalidateQueries({ queryKey: ["suppliers"] });
+    void client.invalidateQueries({ queryKey: SUPPLIERS_KEY });
     void client.invalidateQueries({ queryKey: supplierKey(supplierId) });
-    void client.invalidateQueries({ queryKey: ["purchases"] });
-    void client.invalidateQueries({ queryKey: ["board", "purchases"] });
-    if (sales) void client.invalidateQueries({ queryKey: ["sales", "today"] });
+    void client.invalidateQueries({ queryKey: PURCHASES_KEY });
+    void client.invalidateQueries({ queryKey: PURCHASE_BOARD_KEY });
+    if (sales) void client.invalidateQueries({ queryKey: SALES_TODAY_KEY });
   };
 }
 

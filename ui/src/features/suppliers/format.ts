@@ -2,7 +2,7 @@
 // the supplier form makes before it asks the core.
 import { formatMoney, parseRupees } from "../../lib/formats";
 import { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
-import type { LedgerKind, Supplier, SupplierPayMode } from "./calls";
+import type { LedgerKind, Supplier, SupplierPage, SupplierPayMode } from "./calls";
 
 export const LEDGER_KIND_LABEL: Record<LedgerKind, string> = {
   opening: "Due from before",
@@ -51,4 +51,9 @@ export function readOpeningDue(text: string): Checked<number | null> {
 export function paidToast(amount: number, voucherNo: string, balance: number): string {
   const after = balance > 0 ? ` · still owe ${formatMoney(balance)}` : balance < 0 ? ` · ${formatMoney(-balance)} advance` : " · all clear";
   return `Paid ${formatMoney(amount)} · voucher ${voucherNo}${after}`;
+}
+
+export function owedLine(page: Pick<SupplierPage, "total_due" | "with_dues">, none: string): string {
+  if (page.with_dues === 0) return none;
+  return `You owe ${formatMoney(page.total_due)} to ${page.with_dues} supplier${page.with_dues === 1 ? "" : "s"}`;
 }

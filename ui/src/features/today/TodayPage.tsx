@@ -20,19 +20,17 @@ import {
 } from "lucide-react";
 import { formatDateTime, formatMoney } from "../../lib/formats";
 import { PageHeader, cx } from "../../lib/kit";
-import { backupStatus, BACKUP_KEY } from "../backup/calls";
-import { salesToday } from "../bills/calls";
-import { billingMissing } from "../counter/calls";
-import { STOCK_SUMMARY_KEY, stockSummary } from "../inventory/calls";
-import { useSession } from "../session/SessionContext";
-import { USERS_KEY, listUsers } from "../staff/calls";
-import { listCustomers } from "../customers/calls";
+import { BACKUP_KEY, backupStatus } from "../backup";
+import { SALES_TODAY_KEY, salesToday } from "../bills";
+import { BILLING_MISSING_KEY, billingMissing } from "../counter";
+import { STOCK_SUMMARY_KEY, stockSummary } from "../inventory";
+import { useSession } from "../session";
+import { listUsers, USERS_KEY } from "../staff";
+import { DUES_TOTAL_KEY, listCustomers } from "../customers";
 import { readySteps, greeting, withS, type Step } from "./today";
+import { listSuppliers, suppliersKey } from "../suppliers";
 
-interface DuesPage {
-  total_due: number;
-  with_dues: number;
-}
+const OWED_QUERY = { q: "", dues_only: true, include_inactive: false, limit: 1 };
 
 function Checklist({ steps }: { steps: Step[] }) {
   const done = steps.filter((s) => s.done).length;
@@ -122,19 +120,19 @@ export default function TodayPage() {
   const { api, can, session } = useSession();
   const sells = can("sales_write") || can("reports_finance");
   const buys = can("purchases_write") || can("cost_view");
-  const missing = useQuery({ queryKey: ["billing-missing"], queryFn: () => billingMissing(api) });
+  const missing = useQuery({ queryKey: BILLING_MISSING_KEY, queryFn: () => billingMissing(api) });
   const backup = useQuery({ queryKey: BACKUP_KEY, queryFn: () => backupStatus(api), enabled: can("backup_manage") });
   const users = useQuery({ queryKey: USERS_KEY, queryFn: () => listUsers(api), enabled: can("users_manage") });
   const stock = useQuery({ queryKey: STOCK_SUMMARY_KEY, queryFn: () => stockSummary(api) });
-  const sales = useQuery({ queryKey: ["sales", "today"], queryFn: () => salesToday(api), enabled: sells });
+  const sales = useQuery({ queryKey: SALES_TODAY_KEY, queryFn: () => salesToday(api), enabled: sells });
   const dues = useQuery({
-    queryKey: ["customers", "dues-total"],
+    queryKey: DUES_TOTAL_KEY,
     queryFn: () => listCustomers(api, { q: "", dues_only: true, limit: 1 }),
     enabled: can("customers_read"),
   });
   const owed = useQuery({
-    queryKey: ["suppliers", "list", "", true, 1],
-    queryFn: () => api<DuesPage>("list_suppliers", { query: { q: "", dues_only: true, include_inactive: false, limit: 1, offset: 0 } }),
+    queryKey: suppliersKey(OWED_QUERY),
+    queryFn: () => listSuppliers(api, OWED_QUERY),
     enabled: buys,
   });
 

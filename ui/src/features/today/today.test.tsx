@@ -4,8 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { SessionProvider } from "../session/SessionContext";
-import { PERMISSIONS, type Permission } from "../session/types";
+import { type Permission, PERMISSIONS, SessionProvider } from "../session";
 import TodayPage from "./TodayPage";
 import { greeting, readySteps } from "./today";
 

@@ -1,6 +1,6 @@
 // The Today page's words: the greeting and the steps that make a new shop ready to bill.
 import { formatDateTime } from "../../lib/formats";
-import type { Can } from "../session/access";
+import type { Can } from "../session";
 
 export function greeting(hour: number, displayName: string): string {
   const part = hour < 12 ? "Good morning" : hour < 17 ? "Good afternoon" : "Good evening";

@@ -2,8 +2,7 @@ import { useRef, useState, type FormEvent } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { enterMovesNext, focusWhenReady } from "../../lib/keys";
 import { Button, ErrorBox, Field, TextInput, WelcomeLayout } from "../../lib/kit";
-import { changePassword, me } from "../session/calls";
-import type { SessionInfo } from "../session/types";
+import { changePassword, me, type SessionInfo } from "../session";
 import { mismatch } from "./setupForm";
 
 export function FirstPasswordScreen({ session, onDone }: { session: SessionInfo; onDone: (s: SessionInfo) => void }) {

@@ -1,8 +1,8 @@
 import { useState, type FormEvent } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, ErrorBox, Field, TextInput, WelcomeLayout } from "../../lib/kit";
-import { restartApp } from "../boot/calls";
-import { fileNameOf, pickBackupFile, restoreFresh } from "../backup/calls";
+import { restartApp } from "../boot";
+import { fileNameOf, pickBackupFile, restoreFresh } from "../backup";
 
 /** A backup restored into an installation nobody has signed in to yet; the next start opens it. */
 export function FreshRestoreScreen({ onBack }: { onBack: () => void }) {

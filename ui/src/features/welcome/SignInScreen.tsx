@@ -4,8 +4,7 @@ import { normalizeError, type AppError } from "../../lib/api";
 import { focusWhenReady } from "../../lib/keys";
 import { readStored, writeStored } from "../../lib/storage";
 import { Button, ErrorBox, Field, TextInput, WelcomeLayout } from "../../lib/kit";
-import { login } from "../session/calls";
-import type { BootStatus, SessionInfo } from "../session/types";
+import { type BootStatus, login, type SessionInfo } from "../session";
 import { ResetAdminDialog } from "./ResetAdminDialog";
 
 export const LAST_USER_KEY = "tq.lastUser";

@@ -11,6 +11,7 @@ export * from "./useAttempt";
 export * from "./SearchBox";
 export * from "./ReasonChips";
 export * from "./CorrectionDialog";
+export * from "./ReasonDialog";
 export * from "./PickList";
 export * from "./UnsavedBar";
 export * from "./StatementTable";

@@ -5,8 +5,7 @@ import { fakeCore, Refusal } from "../../test/fakeCore";
 import { renderScreen } from "../../test/screen";
 import { sampleSettings } from "../../test/settings";
 import { LabelDialog, medicineLabelRows, purchaseLabelRows, type LabelRow } from "./LabelDialog";
-import { labelBaseSize, labelCount, labelDetails, labelPageSetup, rollRows } from "./labelSheet";
-import { barcodePicture } from "./PriceLabels";
+import { barcodePicture, labelBaseSize, labelCount, labelDetails, labelPageSetup, rollRows } from "../printing";
 
 const settings = sampleSettings({ label_width_mm: 38, label_height_mm: 25, label_columns: 2, label_gap_mm: 2 });
 

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { focusWhenReady } from "../../lib/keys";
-import type { ReasonList } from "../../lib/reasons";
-import { Button, Dialog, ErrorBox, Field, ReasonChips, TextInput, useAttempt } from "../../lib/kit";
+import { focusWhenReady } from "../keys";
+import type { ReasonList } from "../reasons";
+import { Button, Dialog, ErrorBox, Field, ReasonChips, TextInput, useAttempt } from ".";
 
 export interface ReasonDialogProps {
   title: string;

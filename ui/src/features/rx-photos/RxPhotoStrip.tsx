@@ -4,8 +4,8 @@ import { Camera } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime } from "../../lib/formats";
 import { Button, cx, Dialog, Loading, useToast } from "../../lib/kit";
-import { useSession } from "../session/SessionContext";
-import { MAX_RX_PHOTOS, UnreadablePhoto, addRxPhoto, listRxPhotos, photoAsJpeg, removeRxPhoto, rxImage, rxKey, type RxImage } from "./rxPhotos";
+import { useSession } from "../session";
+import { addRxPhoto, listRxPhotos, MAX_RX_PHOTOS, photoAsJpeg, removeRxPhoto, type RxImage, rxImage, rxImageKey, rxKey, UnreadablePhoto } from "./rxPhotos";
 
 /**
  * The prescription photos of a bill request: Rx 1, Rx 2 … to open, and a button to attach
@@ -85,7 +85,7 @@ function RxPhotoDialog({ photo, removable, onClose, onRemoved }: { photo: RxImag
   const { api } = useSession();
   const toast = useToast();
   const [removing, setRemoving] = useState(false);
-  const image = useQuery({ queryKey: ["rx-image", photo.id], queryFn: () => rxImage(api, photo.id), staleTime: Infinity });
+  const image = useQuery({ queryKey: rxImageKey(photo.id), queryFn: () => rxImage(api, photo.id), staleTime: Infinity });
   useEffect(() => {
     if (!image.error) return;
     toast(normalizeError(image.error).message, "error");

@@ -5,17 +5,12 @@ import { normalizeError } from "../../lib/api";
 import { addDays, formatIsoDate, formatMoney, fyStart, todayIst } from "../../lib/formats";
 import { BackLink, Button, Card, cx, ErrorBox, Loading, PageHeader, Segmented, StatementTable, Tabs, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
-import type { PageProps } from "../../app/pages";
-import { BillsTable, isOverdue } from "../purchases/BillsTable";
-import { listPurchases, supplierBillsKey, type PurchaseRow } from "../purchases/calls";
-import { useSession } from "../session/SessionContext";
-import { getSupplier, ledgerKey, supplierKey, supplierLedger, supplierVoucher, type Supplier, type SupplierStatement } from "./calls";
-import { CorrectionDialog, PayDialog } from "./dialogs";
-import { LEDGER_KIND_LABEL, contactLine, creditText, payModeLabel } from "./format";
-import { SupplierForm } from "./SupplierForm";
-import { PoList } from "../purchase-orders/PoList";
-import { printVoucher } from "./VoucherSheet";
-import { SupplierReturns } from "../purchase-returns/DebitNotesPage";
+import type { PageProps } from "../../lib/pageProps";
+import { BillsTable, isOverdue, listPurchases, type PurchaseRow, supplierBillsKey } from "../purchases";
+import { useSession } from "../session";
+import { contactLine, CorrectionDialog, creditText, getSupplier, LEDGER_KIND_LABEL, ledgerKey, PayDialog, payModeLabel, printVoucher, type Supplier, SupplierForm, supplierKey, supplierLedger, type SupplierStatement, supplierVoucher } from "../suppliers";
+import { PoList } from "../purchase-orders";
+import { SupplierReturns } from "../purchase-returns";
 
 const PERIODS = [
   { value: "90d", label: "90 days" },

@@ -1,16 +1,12 @@
 import { cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { fakeCore } from "../../test/fakeCore";
-import { sampleSettings } from "../../test/settings";
-import type { Customer, KhataReceipt } from "../customers/calls";
-import { printReceipt } from "../customers/khataPrints";
-import type { DayClose } from "../day-close/calls";
-import { printSlip } from "../day-close/DayCloseSlip";
-import type { ReturnPrint } from "../returns/calls";
-import { printReturnNote } from "../returns/ReturnNote";
-import type { ShopSettings } from "../shop-settings/calls";
-import type { Supplier, SupplierVoucher } from "../suppliers/calls";
-import { printVoucher } from "../suppliers/VoucherSheet";
+import { fakeCore } from "../test/fakeCore";
+import { sampleSettings } from "../test/settings";
+import { type Customer, type KhataReceipt, printReceipt } from "../features/customers";
+import { type DayClose, printSlip } from "../features/day-close";
+import { printReturnNote, type ReturnPrint } from "../features/returns";
+import type { ShopSettings } from "../features/shop-settings";
+import { printVoucher, type Supplier, type SupplierVoucher } from "../features/suppliers";
 
 const calc = (total: number) => ({ gross: total, discount: 0, taxable: total - 60, cgst: 30, sgst: 30, igst: 0, total });
 

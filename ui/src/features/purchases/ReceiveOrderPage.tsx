@@ -1,5 +1,5 @@
-import type { PageProps } from "../../app/pages";
-import { PurchaseEntry } from "../purchases/PurchaseEntryPage";
+import type { PageProps } from "../../lib/pageProps";
+import { PurchaseEntry } from "./PurchaseEntryPage";
 
 /** purchase/receive/{order}: the purchase entry screen filled from the order; a new order starts it afresh. */
 export default function ReceiveOrderPage({ params }: PageProps) {

@@ -5,12 +5,10 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { formatExpiry } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, TextInput } from "../../lib/kit";
-import { MEDICINES_KEY } from "../inventory/calls";
-import { useSession } from "../session/SessionContext";
-import { SETTINGS_KEY } from "../session/queryKeys";
-import { money } from "./billPayload";
-import { LABEL_LIMIT, isSheet, labelCount, type LabelItem, type LabelSettings } from "./labelSheet";
-import { printLabels } from "./PriceLabels";
+import { ensureBarcodes, MEDICINES_KEY } from "./calls";
+import { SETTINGS_KEY, useSession } from "../session";
+import { isSheet, LABEL_LIMIT, labelCount, type LabelItem, type LabelSettings, money, printLabels } from "../printing";
+import { getSettings } from "../shop-settings";
 
 /** One line of the dialog: a medicine (and batch) with the suggested number of labels. */
 export interface LabelRow {
@@ -45,14 +43,14 @@ const freshCounts = (rows: LabelRow[]) => Object.fromEntries(rows.map((r) => [r.
 export function LabelDialog({ open, rows, title = "Print labels", onClose }: { open: boolean; rows: LabelRow[]; title?: string; onClose: () => void }) {
   const { api } = useSession();
   const client = useQueryClient();
-  const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => api<LabelSettings>("get_settings"), enabled: open });
+  const settings = useQuery({ queryKey: SETTINGS_KEY, queryFn: () => getSettings(api), enabled: open });
   const [counts, setCounts] = useState<Record<string, string>>(() => freshCounts(rows));
 
   const print = useMutation({
     mutationFn: async (s: LabelSettings) => {
       const wanted = rows.filter((r) => labelCount(counts[r.key] ?? "") > 0);
       const ids = [...new Set(wanted.map((r) => r.medicine_id))];
-      const pairs = await api<[string, string][]>("ensure_barcodes", { medicine_ids: ids });
+      const pairs = await ensureBarcodes(api, ids);
       // Medicines may have just been given barcodes.
       void client.invalidateQueries({ queryKey: MEDICINES_KEY });
       await printLabels(labelItems(wanted, counts, new Map(pairs)), s);

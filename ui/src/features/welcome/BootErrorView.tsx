@@ -2,8 +2,8 @@ import { useState } from "react";
 import { CircleAlert } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, ErrorBox } from "../../lib/kit";
-import { FreshRestoreScreen } from "../welcome/FreshRestore";
-import { restartApp } from "./calls";
+import { FreshRestoreScreen } from "./FreshRestore";
+import { restartApp } from "../boot";
 
 export function BootErrorView({ error }: { error: AppError }) {
   const [busy, setBusy] = useState(false);

@@ -2,9 +2,10 @@
 // entry row per line with packs still to come, filled in once per visit.
 import { useEffect, useRef } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { newRequestId } from "../customers/dialogs";
-import { hundredthsText, newRow, type EntryRow } from "../purchases/entry";
-import { useSession } from "../session/SessionContext";
+import { newRequestId } from "../customers";
+import { hundredthsText } from "../../lib/formats";
+import { newRow, type EntryRow } from "./entry";
+import { useSession } from "../session";
 import { poDetail, poKey, type PoDetail } from "./calls";
 
 /** Entry rows for what is still to come; a line whose medicine record is missing is skipped. */

@@ -51,3 +51,4 @@ export async function photoAsJpeg(file: File): Promise<string> {
   const url = canvas.toDataURL("image/jpeg", JPEG_QUALITY);
   return url.slice(url.indexOf(",") + 1);
 }
+export const rxImageKey = (id: string) => ["rx-image", id] as const;

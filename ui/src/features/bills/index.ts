@@ -1,0 +1,2 @@
+export { SALES_TODAY_KEY } from "./calls";
+export { listSales, printBill, salesToday, type SaleListRow } from "./calls";

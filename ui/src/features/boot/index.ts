@@ -1,0 +1,1 @@
+export { bootError, bootStatus, restartApp } from "./calls";

@@ -1,0 +1,2 @@
+export type { DayClose, DayTotals } from "./calls";
+export { printSlip } from "./DayCloseSlip";

@@ -1,0 +1,3 @@
+export type { ColumnField, ColumnMap, DateOrder, ImportPreview } from "./calls";
+export { columnOf } from "./importForm";
+export { useColumnPicks } from "./useColumnPicks";

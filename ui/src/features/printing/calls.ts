@@ -1,0 +1,5 @@
+import type { Caller } from "../../lib/api";
+import type { BillPrint } from "./billPayload";
+
+/** The bill as printed; the core records the print. */
+export const salePrint = (api: Caller, id: string) => api<BillPrint>("sale_print", { id });

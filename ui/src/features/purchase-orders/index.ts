@@ -1,0 +1,1 @@
+export { PoList } from "./PoList";

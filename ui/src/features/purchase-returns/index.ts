@@ -1,0 +1,1 @@
+export { SupplierReturns } from "./DebitNotesPage";

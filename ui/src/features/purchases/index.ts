@@ -1,0 +1,6 @@
+export { BillsTable, isOverdue } from "./BillsTable";
+export { type DocTotals, type LineCalc, listPurchases, poDetail, type PoDetail, poKey, type PoStatus, type PurchaseOrder, type PurchaseOrderLine, type PurchasePage, type PurchaseReturn, type PurchaseRow, supplierBillsKey, type Supply } from "./calls";
+export { DebitNotesTable } from "./DebitNotesTable";
+export { newRow, readPercent, type EntryRow } from "./entry";
+export { ItemSearch } from "./ItemSearch";
+export { SupplierPick } from "./SupplierPick";

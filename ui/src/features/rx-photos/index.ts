@@ -1,0 +1,1 @@
+export { RxPhotoStrip } from "./RxPhotoStrip";

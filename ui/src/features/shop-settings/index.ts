@@ -1,0 +1,1 @@
+export { getSettings, saveSettings, SETTINGS_KEY, type ShopSettings } from "./calls";

@@ -1,2 +1,1 @@
-export { SALES_TODAY_KEY } from "./calls";
-export { listSales, printBill, salesToday, type SaleListRow } from "./calls";
+export { listSales, printBill, type SaleListRow, SALES_TODAY_KEY, salesToday } from "./calls";

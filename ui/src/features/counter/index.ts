@@ -1,3 +1,2 @@
-export { BILLING_MISSING_KEY } from "./calls";
-export { billLabel, newBill, readBill, type BillLine, type CounterBill, type CounterMedicine } from "./bill";
-export { billingMissing, DRAFTS_KEY, listDrafts, saveDraft } from "./calls";
+export { billLabel, type BillLine, type CounterBill, type CounterMedicine, newBill, readBill } from "./bill";
+export { BILLING_MISSING_KEY, billingMissing, DRAFTS_KEY, listDrafts, saveDraft } from "./calls";

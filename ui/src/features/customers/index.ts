@@ -1,6 +1,5 @@
-export { CollectDialog, newRequestId } from "./dialogs";
+export { type Customer, DUES_TOTAL_KEY, getCustomer, type KhataReceipt, khataReminder, listCustomers } from "./calls";
 export { CustomerDialog } from "./CustomerDialog";
-export { DUES_TOTAL_KEY } from "./calls";
-export { getCustomer, khataReminder, listCustomers, type Customer, type KhataReceipt } from "./calls";
+export { CollectDialog, newRequestId } from "./dialogs";
 export { isPhoneText, rupeesText } from "./format";
 export { printReceipt } from "./khataPrints";

@@ -9,14 +9,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../tests/test_support/temp_dir.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/session_info.hpp"
 #include "app/auth/sign_in.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/frame/guards.hpp"
 #include "app/frame/test_app_state.hpp"
 #include "desktop/frame/worker_pool.hpp"
-#include "../tests/test_support/temp_dir.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace {
 
@@ -31,8 +31,9 @@ struct Shop {
     auto hash = app::make_password_hash("password1");
     if (!hash) throw std::runtime_error("hashing failed");
     auto db = app::lock_db(*app);
-    app::NewUser user{"asha", "Asha", domain::Role::Cashier, {}, *hash, false, "", "", false};
-    if (!db || !app::insert_user(**db, app->identity, user)) throw std::runtime_error("no account");
+    storage::NewUser user{"asha", "Asha", domain::Role::Cashier, {}, *hash, false, "", "", false};
+    if (!db || !storage::insert_user(**db, app->identity, user))
+      throw std::runtime_error("no account");
   }
 };
 

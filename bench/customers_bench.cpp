@@ -17,11 +17,11 @@
 #include <fmt/format.h>
 
 #include "app/customers/customer_reads.hpp"
-#include "app/customers/customer_store.hpp"
 #include "app/customers/khata_board.hpp"
 #include "app/frame/guards.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/like_pattern.hpp"
 #include "synthetic_shop.hpp"
 
@@ -39,7 +39,7 @@ bool on_db(F&& read) {
 }
 
 // The list as the command runs it: under the lock, with the shop's dues kept between pages.
-bool list_page(const app::CustomerQuery& query) {
+bool list_page(const storage::CustomerQuery& query) {
   return app::list_customers(*g_shop->app, app::Actor{}, app::ListCustomersArgs{query}).has_value();
 }
 
@@ -103,10 +103,12 @@ void BM_SearchCustomers(benchmark::State& state) {
       state,
       [&] {
         return on_db([&](storage::Db& db) {
-          return app::search_counter_customers(db, kKeystrokes[i % kKeystrokes.size()]);
+          return storage::search_counter_customers(db, kKeystrokes[i % kKeystrokes.size()]);
         });
       },
-      [&] { return matching_customers(kKeystrokes[i++ % kKeystrokes.size()], "LIMIT ?2 OFFSET ?3", 30); });
+      [&] {
+        return matching_customers(kKeystrokes[i++ % kKeystrokes.size()], "LIMIT ?2 OFFSET ?3", 30);
+      });
 }
 
 void BM_SearchCustomersInList(benchmark::State& state) {
@@ -144,12 +146,14 @@ int main(int argc, char** argv) {
     auto db = app::lock_db(*shop.app);
     for (const char* q : {"ram", "98765", ""}) {
       bench::print_plans(**db, fmt::format("search_customers \"{}\"", q),
-                         [&] { (void)app::search_counter_customers(**db, q); });
-      bench::print_plans(**db, fmt::format("list_customers q=\"{}\"", q),
-                         [&] { (void)app::query_customer_page(**db, {q, false, 50, 0}); });
+                         [&] { (void)storage::search_counter_customers(**db, q); });
+      bench::print_plans(**db, fmt::format("list_customers q=\"{}\"", q), [&] {
+        (void)storage::query_customer_page(**db, {q, false, 50, 0});
+      });
     }
-    bench::print_plans(**db, "list_customers with dues",
-                       [&] { (void)app::query_customer_page(**db, {"", true, 50, 0}); });
+    bench::print_plans(**db, "list_customers with dues", [&] {
+      (void)storage::query_customer_page(**db, {"", true, 50, 0});
+    });
     bench::print_plans(**db, "khata_board", [&] {
       (void)app::build_khata_board(**db, domain::ist_date_from_ms(domain::now_ms()));
     });

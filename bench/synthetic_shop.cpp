@@ -18,11 +18,10 @@
 #include <fmt/format.h>
 
 #include "app/backup/drives.hpp"
-#include "app/frame/read_connection.hpp"
-#include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/customers/khata_promises.hpp"
 #include "app/customers/khata_reminders.hpp"
+#include "app/frame/read_connection.hpp"
 #include "app/purchases/purchase_posting.hpp"
 #include "app/purchases/purchase_pricing.hpp"
 #include "app/purchases/supplier_save.hpp"
@@ -30,6 +29,7 @@
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
 #include "storage/connection.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/meta.hpp"
@@ -282,13 +282,14 @@ void fill_customers(storage::Db& db, const storage::InstallIdentity& identity, c
   {
     auto tx = must(storage::Transaction::begin(db), "begin");
     for (std::size_t i = 0; i < count; ++i) {
-      app::CustomerFields f;
+      storage::CustomerFields f;
       f.name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
       if (!random.chance(15)) f.phone = fmt::format("{}{:09}", 7 + random.below(3), random.below(1'000'000'000));
       f.address = fmt::format("{} Main Road", 1 + random.below(400));
       if (random.chance(20)) f.credit_limit = 500'000;
       customers.push_back(storage::new_row_id());
-      must(storage::insert_row(db, app::kCustomersTable, identity, customers.back(), app::build_customer_values(f)),
+      must(storage::insert_row(db, storage::kCustomersTable, identity, customers.back(),
+                               storage::build_customer_values(f)),
            "customer");
     }
     must(tx.commit(), "commit");

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/customers/customer_store.hpp"
 #include "app/customers/khata_board.hpp"
 #include "app/purchases/reorder_list.hpp"
 #include "domain/dates.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/ledger_check.hpp"
 #include "storage/rows_test_support.hpp"
 
@@ -41,7 +41,7 @@ TEST_F(SyntheticShopTest, ASmallShopIsWholeAndConsistent) {
     EXPECT_TRUE(problem.label.starts_with("bill ")) << problem.label;
   }
 
-  auto dues = app::query_customer_page(db_, {"", true, 500, 0});
+  auto dues = storage::query_customer_page(db_, {"", true, 500, 0});
   ASSERT_TRUE(dues);
   EXPECT_GT(dues->with_dues, 0);
   EXPECT_LT(dues->with_dues, size.customers) << "some have settled";

@@ -150,5 +150,6 @@ function(rv_ui_assets name)
     COMMENT "Embedding the front end"
     VERBATIM)
   add_library(${name} STATIC "${table}")
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  rv_layer_root(desktop root)
+  target_include_directories(${name} PRIVATE "${root}")
 endfunction()

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/frame/guards.hpp"
-#include "storage/meta.hpp"
 #include "storage/medicines/stock_ledger.hpp"
+#include "storage/meta.hpp"
+#include "storage/users/user_store.hpp"
 #include "test_support/command_client.hpp"
 #include "test_support/spreadsheet_files.hpp"
 #include "test_support/temp_dir.hpp"
@@ -55,8 +55,9 @@ class StockImportCommands : public ::testing::Test {
     auto hash = app::make_password_hash("password1");
     ASSERT_TRUE(hash.has_value());
     auto db = app::lock_db(client.app());
-    ASSERT_TRUE(app::insert_user(**db, client.app().identity,
-                                 app::NewUser{username, username, role, std::move(extra), *hash,
+    ASSERT_TRUE(
+        storage::insert_user(**db, client.app().identity,
+                             storage::NewUser{username, username, role, std::move(extra), *hash,
                                               false, "", "", role == domain::Role::Admin}));
   }
   std::string sign_in(const std::string& username) {

@@ -4,10 +4,14 @@
 
 #include <fmt/format.h>
 
-#include "app/auth/user_store.hpp"
 #include "domain/try.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
+
+using storage::get_user;
+using storage::read_must_change_pw;
+using storage::User;
 
 AppError permission_error() { return AppError::forbidden("You don't have permission to do this"); }
 

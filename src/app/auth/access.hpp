@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "app/auth/permissions.hpp"
-#include "app/auth/user.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
+#include "storage/users/user.hpp"
 
 namespace rv::app {
 
@@ -45,7 +45,7 @@ AppResult<Actor> require_purchases_view(AppState& app, std::string_view token);
 
 // The account as stored now, read under the database lock and released before answering; a
 // load failure mapped ("user not found" for a missing or removed account).
-AppResult<User> load_user(AppState& app, const storage::RowId& id);
+AppResult<storage::User> load_user(AppState& app, const storage::RowId& id);
 
 // Loads the actor's account under the database lock (a load failure mapped, e.g. "user not
 // found" for a removed account); not the owner: Forbidden "Only the owner can {action}".

@@ -13,11 +13,11 @@
 
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sign_in.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "app/frame/test_app_state.hpp"
 #include "storage/identity.hpp"
+#include "storage/users/user_store.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace rv::app::testing {
@@ -63,10 +63,12 @@ class AuthTest : public ::testing::Test {
   storage::RowId add_account(const AccountSpec& account) {
     auto hash = make_password_hash(account.password);
     EXPECT_TRUE(hash.has_value());
-    NewUser user{account.username, account.display_name.empty() ? account.username : account.display_name,
-                 account.role, account.extra_roles, *hash, account.must_change_pw, "", "", account.is_owner};
+    const std::string& name =
+        account.display_name.empty() ? account.username : account.display_name;
+    storage::NewUser user{account.username, name, account.role, account.extra_roles, *hash,
+                          account.must_change_pw, "", "", account.is_owner};
     auto db = lock_db(app());
-    auto id = insert_user(**db, app().identity, user);
+    auto id = storage::insert_user(**db, app().identity, user);
     EXPECT_TRUE(id.has_value());
     if (!account.active) sql("UPDATE users SET active = 0 WHERE id = ?1", id->text(), **db);
     return *id;
@@ -79,11 +81,11 @@ class AuthTest : public ::testing::Test {
     return info ? info->token : std::string();
   }
 
-  User stored(const storage::RowId& id) {
+  storage::User stored(const storage::RowId& id) {
     auto db = lock_db(app());
-    auto user = get_user(**db, id);
+    auto user = storage::get_user(**db, id);
     EXPECT_TRUE(user.has_value());
-    return user ? *user : User{};
+    return user ? *user : storage::User{};
   }
 
   std::int64_t count(std::string_view sql_text, std::string_view arg = {}) {

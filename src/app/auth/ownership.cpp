@@ -4,14 +4,18 @@
 
 #include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/rows.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
+
+using storage::kUsersTable;
+using storage::User;
+using storage::user_entity;
 
 storage::StorageResult<void> write_owner_transfer(storage::Db& db, const OwnerTransfer& t) {
   return storage::write_audited(

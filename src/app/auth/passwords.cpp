@@ -5,15 +5,19 @@
 #include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
+
+using storage::set_user_password;
+using storage::User;
+using storage::user_entity;
 
 AppResult<void> check_length(std::string_view password) {
   auto ok = domain::check_password_length(password);

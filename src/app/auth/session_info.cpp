@@ -6,6 +6,8 @@
 
 namespace rv::app {
 
+using storage::User;
+
 AppResult<SessionInfo> build_session_info(AppState& app, std::string_view token, User user) {
   std::vector<Permission> permissions = granted_permissions(user.role, user.extra_roles);
   RV_ASSIGN(ShopSettings settings, load_settings(app));

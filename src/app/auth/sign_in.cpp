@@ -5,7 +5,6 @@
 #include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
 #include "app/frame/transaction.hpp"
@@ -13,12 +12,20 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
 
 using storage::AuditEntity;
+using storage::count_login_failure;
+using storage::find_user_by_username;
+using storage::LoginFailureCount;
+using storage::read_user_sign_in_state;
+using storage::set_login_failures;
 using storage::StorageResult;
+using storage::User;
+using storage::user_entity;
 
 AppError locked_out_error() {
   return AppError::locked("Too many wrong attempts. Try again in 5 minutes.");

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "app/auth/session_info.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 
@@ -33,7 +33,7 @@ storage::StorageResult<LoginGate> write_login_success(storage::Db& db, const sto
 // One transaction: counts the wrong password with count_login_failure (the fifth in a row
 // stores 0 and locked_until = now + kLockoutMs) and appends "auth.login_failed". None, with
 // nothing written, when a lock-out is already running. The caller holds the database lock.
-storage::StorageResult<std::optional<LoginFailureCount>> write_login_failure(
+storage::StorageResult<std::optional<storage::LoginFailureCount>> write_login_failure(
     storage::Db& db, const storage::RowId& user_id, std::int64_t now_ms);
 
 // The user name is trimmed and lower-cased, the password used as typed. An unknown name

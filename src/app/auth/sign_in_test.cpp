@@ -16,6 +16,7 @@
 namespace rv::app {
 namespace {
 
+using storage::User;
 using testing::AccountSpec;
 using testing::AuthTest;
 

@@ -11,15 +11,19 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/access.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/encoding.hpp"
 #include "storage/rows.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
+
+using storage::kUsersTable;
+using storage::read_user_signature;
+using storage::user_entity;
 
 constexpr std::string_view kDataUrlPrefix = "data:image/png;base64,";
 

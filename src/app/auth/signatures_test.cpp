@@ -13,6 +13,7 @@ namespace rv::app {
 namespace {
 
 using domain::Role;
+using storage::read_user_signature;
 using testing::AccountSpec;
 using testing::AuthTest;
 

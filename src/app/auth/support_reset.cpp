@@ -7,7 +7,6 @@
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
 #include "app/auth/user_accounts.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
@@ -17,9 +16,16 @@
 #include "storage/encoding.hpp"
 #include "storage/random_bytes.hpp"
 #include "storage/rows.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
+
+using storage::find_user_by_username;
+using storage::kUsersTable;
+using storage::set_user_password;
+using storage::User;
+using storage::user_entity;
 
 constexpr std::size_t kCodeLength = 10;
 

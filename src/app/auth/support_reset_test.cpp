@@ -12,8 +12,9 @@
 namespace rv::app {
 namespace {
 
-using testing::AccountSpec;
 using domain::Role;
+using storage::User;
+using testing::AccountSpec;
 
 constexpr std::string_view kSecret = "test-support-secret";
 constexpr std::string_view kShopId = "SHOP-0001";

@@ -5,7 +5,6 @@
 #include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/frame/guards.hpp"
 #include "app/frame/read_connection.hpp"
 #include "domain/checks.hpp"
@@ -13,11 +12,20 @@
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
 #include "storage/rows.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
 
 using domain::Role;
+using storage::count_active_admins;
+using storage::get_user;
+using storage::insert_user;
+using storage::kUsersTable;
+using storage::list_user_accounts;
+using storage::NewUser;
+using storage::User;
+using storage::user_entity;
 
 std::string trimmed(std::string_view text) { return std::string(domain::trim_unicode(text)); }
 

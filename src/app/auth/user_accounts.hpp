@@ -11,12 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frame/app_error.hpp"
-#include "app/auth/user.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/enums.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/users/user.hpp"
 
 namespace rv::app {
 
@@ -69,7 +69,7 @@ struct UserIdArgs {
 };
 
 // Every account that is not removed, for the staff screen (users_manage is the row's guard).
-AppResult<std::vector<User>> list_users(AppState& app, const Actor& actor);
+AppResult<std::vector<storage::User>> list_users(AppState& app, const Actor& actor);
 
 // Creates (no key) or updates one account; answers its id. The database lock is held from
 // the account's load to its write, so two saves of the same account, or of the last two

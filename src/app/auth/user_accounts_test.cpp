@@ -12,6 +12,7 @@ namespace rv::app {
 namespace {
 
 using domain::Role;
+using storage::User;
 using testing::AccountSpec;
 using testing::AuthTest;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The `users` table's store (storage/users/user_store.hpp) as the account operations name it.
-#include "app/auth/user.hpp"
+#include "storage/users/user.hpp"
 #include "storage/users/user_store.hpp"
 
 namespace rv::app {
@@ -15,6 +15,7 @@ using storage::kUsersTable;
 using storage::list_user_accounts;
 using storage::LoginFailureCount;
 using storage::map_user_row;
+using storage::NewUser;
 using storage::next_user_row;
 using storage::prepare_user_list;
 using storage::read_must_change_pw;
@@ -22,6 +23,7 @@ using storage::read_user_sign_in_state;
 using storage::read_user_signature;
 using storage::set_login_failures;
 using storage::set_user_password;
+using storage::User;
 using storage::user_entity;
 
 }  // namespace rv::app

@@ -1,4 +1,4 @@
-#include "app/auth/user_store.hpp"
+#include "storage/users/user_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,12 @@ namespace rv::app {
 namespace {
 
 using domain::Role;
+using storage::count_active_admins;
+using storage::count_users;
+using storage::find_user_by_username;
+using storage::get_user;
+using storage::kUsersTable;
+using storage::list_user_accounts;
 using testing::AccountSpec;
 using testing::AuthTest;
 

@@ -5,6 +5,8 @@
 
 namespace rv::app {
 
+using storage::User;
+
 wire::ReadResult<std::optional<UserKey>> UserKeyKind::read(const nlohmann::json& value) {
   if (value.is_null()) return std::optional<UserKey>{};
   auto key = wire::IdVersion<UserKey>::read(value);

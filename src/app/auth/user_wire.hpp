@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "app/auth/session_info.hpp"
-#include "app/auth/user.hpp"
 #include "app/auth/ownership.hpp"
 #include "app/auth/passwords.hpp"
+#include "app/auth/session_info.hpp"
 #include "app/auth/support_reset.hpp"
 #include "app/auth/user_accounts.hpp"
 #include "app/wire/reader.hpp"
+#include "storage/users/user.hpp"
 
 namespace rv::app {
 
@@ -53,7 +53,7 @@ struct SignatureImageArgs {
 namespace rv::app::wire {
 // id, username, display_name, role, extra_roles, active, must_change_pw, qualification,
 // registration_no, has_signature, version, is_owner, last_login_at.
-template <> const RecordSpec<User>& WireRecord<User>::layout();
+template <> const RecordSpec<storage::User>& WireRecord<storage::User>::layout();
 // token, user, permissions (Permission order), shop_name.
 template <> const RecordSpec<SessionInfo>& WireRecord<SessionInfo>::layout();
 // An object (unknown keys skipped) or the seven values as an array.

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/access.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/backup/backup_run.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
@@ -19,6 +18,7 @@
 #include "storage/encoding.hpp"
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using storage::BackupError;
 using storage::BackupOr;
+using storage::count_users;
 
 // A backup file with its master key, unwrapped by the typed secret.
 struct OpenedBackup {

@@ -4,13 +4,19 @@
 #include <mutex>
 #include <string>
 
-#include "app/customers/customer_store.hpp"
 #include "app/frame/locked_read.hpp"
 #include "app/frame/text_input.hpp"
 #include "domain/try.hpp"
+#include "storage/customers/customer_store.hpp"
 
 namespace rv::app {
 namespace {
+
+using storage::Customer;
+using storage::CustomerPage;
+using storage::load_customer;
+using storage::query_customer_page;
+using storage::search_counter_customers;
 
 // The shop's dues as last read, per database file (its folder and installation), so that a
 // list page reads every khata row only when the khata has grown since.

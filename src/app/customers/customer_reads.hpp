@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "app/customers/customer.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
+#include "storage/customers/customer.hpp"
 #include "storage/identity.hpp"
 
 namespace rv::app {
 
 struct ListCustomersArgs {
-  CustomerQuery query;
+  storage::CustomerQuery query;
 };
 struct GetCustomerArgs {
   storage::RowId id;
@@ -23,12 +23,13 @@ struct SearchCustomersArgs {
 };
 
 // The body of list_customers (the guard, customers_read, is the caller's).
-AppResult<CustomerPage> list_customers(AppState& app, const Actor& actor,
-                                       const ListCustomersArgs& in);
+AppResult<storage::CustomerPage> list_customers(AppState& app, const Actor& actor,
+                                                const ListCustomersArgs& in);
 // The body of get_customer: NotFound "customer not found" for a missing or deleted one.
-AppResult<Customer> get_customer(AppState& app, const Actor& actor, const GetCustomerArgs& in);
+AppResult<storage::Customer> get_customer(AppState& app, const Actor& actor,
+                                          const GetCustomerArgs& in);
 // The body of search_customers: at most 30, latest visit first.
-AppResult<std::vector<Customer>> search_customers(AppState& app, const Actor& actor,
-                                                  const SearchCustomersArgs& in);
+AppResult<std::vector<storage::Customer>> search_customers(AppState& app, const Actor& actor,
+                                                           const SearchCustomersArgs& in);
 
 }  // namespace rv::app

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
@@ -12,9 +11,18 @@
 #include "domain/state_codes.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
+
+using storage::build_customer_values;
+using storage::Customer;
+using storage::customer_entity;
+using storage::CustomerFields;
+using storage::find_duplicate_customer;
+using storage::kCustomersTable;
+using storage::load_customer;
 
 AppResult<CustomerFields> check_customer_fields(const CustomerFields& in) {
   CustomerFields out;

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "app/customers/customer.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/money.hpp"
+#include "storage/customers/customer.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
@@ -17,15 +17,15 @@ namespace rv::app {
 
 // save_customer's arguments.
 struct SaveCustomerArgs {
-  std::optional<CustomerKey> id;  // none: a new customer
-  CustomerFields input;
+  std::optional<storage::CustomerKey> id;  // none: a new customer
+  storage::CustomerFields input;
   std::optional<domain::Paise> opening_due;  // used for a new customer only
 };
 
 // What save_customer_record writes: checked and normalised fields.
 struct CustomerSave {
-  std::optional<CustomerKey> key;
-  CustomerFields fields;
+  std::optional<storage::CustomerKey> key;
+  storage::CustomerFields fields;
   std::optional<domain::Paise> opening_due;
   std::string today;  // the opening row's entry date
 };
@@ -35,15 +35,15 @@ struct CustomerSave {
 // 32ABCDE1234F1Z5"); state code, taken from a valid GSTIN ("Unknown GST state code"); khata
 // limit ("Khata limit can't be negative", then the cap); phone ("invalid input: Phone number
 // doesn't look right — use the 10-digit number"); address (max 300); notes (max 500).
-AppResult<CustomerFields> check_customer_fields(const CustomerFields& fields);
+AppResult<storage::CustomerFields> check_customer_fields(const storage::CustomerFields& fields);
 
 // The body of save_customer (the guard, customers_write, is the caller's): the field checks,
 // the opening due ("Opening due can't be negative", then the cap; checked on an edit too),
 // then under one hold of the database lock the duplicate rule ("A customer with this name and
 // phone is already saved"), the write and the read-back. An edit of a gone customer is
 // NotFound "customers not found"; an old version Conflict.
-AppResult<Customer> save_customer_checked(AppState& app, const Actor& actor,
-                                          const SaveCustomerArgs& in);
+AppResult<storage::Customer> save_customer_checked(AppState& app, const Actor& actor,
+                                                   const SaveCustomerArgs& in);
 
 // One transaction: update_row with the expected version and "customers.update" {}; or
 // insert_row, the opening khata row when the due is above 0, and "customers.create"

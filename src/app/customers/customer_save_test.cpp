@@ -11,6 +11,9 @@
 namespace rv::app {
 namespace {
 
+using storage::Customer;
+using storage::CustomerFields;
+using storage::CustomerKey;
 using testing::CustomerTest;
 
 class CustomerSaveTest : public CustomerTest {

@@ -1,4 +1,4 @@
-#include "app/customers/customer_store.hpp"
+#include "storage/customers/customer_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,13 @@
 namespace rv::app {
 namespace {
 
+using storage::Customer;
+using storage::CustomerPage;
+using storage::CustomerQuery;
+using storage::find_duplicate_customer;
+using storage::load_customer;
+using storage::query_customer_page;
+using storage::search_counter_customers;
 using testing::CustomerTest;
 
 class CustomerQueryTest : public CustomerTest {

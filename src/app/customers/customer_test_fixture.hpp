@@ -12,10 +12,10 @@
 
 #include "app/auth/auth_test_fixture.hpp"
 #include "app/customers/customer_save.hpp"
-#include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/dates.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/rows.hpp"
 #include "storage/rows_test_support.hpp"
 
@@ -34,9 +34,9 @@ class CustomerTest : public AuthTest {
   }
 
   // A saved customer through the real save; fails the test when the save refuses.
-  Customer customer(std::string name, std::string phone = "",
-                    std::optional<domain::Paise> opening_due = std::nullopt,
-                    domain::Paise credit_limit = 0) {
+  storage::Customer customer(std::string name, std::string phone = "",
+                             std::optional<domain::Paise> opening_due = std::nullopt,
+                             domain::Paise credit_limit = 0) {
     SaveCustomerArgs in;
     in.input.name = std::move(name);
     in.input.phone = std::move(phone);
@@ -44,7 +44,7 @@ class CustomerTest : public AuthTest {
     in.opening_due = opening_due;
     auto saved = save_customer_checked(app(), actor_, in);
     EXPECT_TRUE(saved.has_value()) << (saved ? "" : saved.error().message);
-    return saved ? *saved : Customer{};
+    return saved ? *saved : storage::Customer{};
   }
 
   // A khata row with no mode, note, document, request or receipt.
@@ -91,11 +91,11 @@ class CustomerTest : public AuthTest {
     return put("sales", row);
   }
 
-  Customer load(const storage::RowId& id) {
+  storage::Customer load(const storage::RowId& id) {
     auto db = lock_db(app());
-    auto c = load_customer(**db, id);
+    auto c = storage::load_customer(**db, id);
     EXPECT_TRUE(c.has_value());
-    return c ? *c : Customer{};
+    return c ? *c : storage::Customer{};
   }
 
   std::string last_audit_detail(std::string_view action) {

@@ -6,6 +6,12 @@
 
 namespace rv::app::wire {
 
+using storage::Customer;
+using storage::CustomerFields;
+using storage::CustomerKey;
+using storage::CustomerPage;
+using storage::CustomerQuery;
+
 template <>
 const RecordSpec<Customer>& WireRecord<Customer>::layout() {
   static const RecordSpec<Customer> s{

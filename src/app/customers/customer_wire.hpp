@@ -1,7 +1,6 @@
 #pragma once
 // The wire layouts of the customer and khata records and of their commands' arguments. One
 // layout per record serves reading and writing alike.
-#include "app/customers/customer.hpp"
 #include "app/customers/customer_reads.hpp"
 #include "app/customers/customer_save.hpp"
 #include "app/customers/khata_collect.hpp"
@@ -9,21 +8,22 @@
 #include "app/customers/khata_promises.hpp"
 #include "app/customers/khata_statement.hpp"
 #include "app/wire/reader.hpp"
+#include "storage/customers/customer.hpp"
 
 namespace rv::app::wire {
 // id, name, phone, address, gstin, state_code, credit_limit, notes, active, version, balance,
 // last_bill_at, last_reminded_at.
 template <>
-const RecordSpec<Customer>& WireRecord<Customer>::layout();
+const RecordSpec<storage::Customer>& WireRecord<storage::Customer>::layout();
 // rows, total, total_due, with_dues.
 template <>
-const RecordSpec<CustomerPage>& WireRecord<CustomerPage>::layout();
+const RecordSpec<storage::CustomerPage>& WireRecord<storage::CustomerPage>::layout();
 // q, dues_only, limit, offset: every key may be left out.
 template <>
-const RecordSpec<CustomerQuery>& WireRecord<CustomerQuery>::layout();
+const RecordSpec<storage::CustomerQuery>& WireRecord<storage::CustomerQuery>::layout();
 // name, phone, address, gstin, state_code, credit_limit, notes: every key may be left out.
 template <>
-const RecordSpec<CustomerFields>& WireRecord<CustomerFields>::layout();
+const RecordSpec<storage::CustomerFields>& WireRecord<storage::CustomerFields>::layout();
 // request_id, customer_id, amount, mode; note may be left out.
 template <>
 const RecordSpec<CollectInput>& WireRecord<CollectInput>::layout();

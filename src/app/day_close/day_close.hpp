@@ -11,7 +11,7 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "storage/day_close/day_close.hpp"
+#include "storage/day_close/day_close_records.hpp"
 
 namespace rv::app {
 

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
-#include "app/customers/customer_store.hpp"
 #include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/frame/text_input.hpp"
@@ -18,12 +17,16 @@
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/sales/prescriber_store.hpp"
 
 namespace rv::app {
 namespace {
+
+using storage::Customer;
+using storage::load_customer;
 
 constexpr std::size_t kMaxPaymentReference = 60;
 

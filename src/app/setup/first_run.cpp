@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
-#include "app/auth/user_store.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
 #include "app/settings/shop_settings_checks.hpp"
@@ -17,9 +16,15 @@
 #include "storage/audit.hpp"
 #include "storage/encoding.hpp"
 #include "storage/meta.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
+
+using storage::count_users;
+using storage::insert_user;
+using storage::kUsersTable;
+using storage::NewUser;
 
 constexpr std::string_view kBackupKeysMetaKey = "backup_keys";
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/day_close/day_close.hpp"
+#include "storage/day_close/day_close_records.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::storage {

@@ -2,30 +2,34 @@
 # program per folder (all *_test.cpp below it), so a folder grows by adding files, not by
 # editing CMake.
 
-# With RV_UNITY the sources of one folder compile together, a few files at a time: the shared
-# headers are read once per group. Groups never cross folders, so a file added in one folder
-# leaves every other group as it was.
-option(RV_UNITY "Compile each folder's sources in groups of a few files" OFF)
-set(RV_UNITY_GROUP_FILES 8 CACHE STRING "Files per group when RV_UNITY is on")
+# With RV_UNITY a target's sources compile together, many files at a time: the shared headers
+# are read, and their templates compiled, once per group rather than once per file. Files go
+# folder by folder (a folder's own files before its sub-folders'), so a group holds neighbours.
+option(RV_UNITY "Compile each target's sources in groups of many files" OFF)
+set(RV_UNITY_GROUP_FILES 16 CACHE STRING "Files per group when RV_UNITY is on")
 
 function(rv_unity_groups target)
   if(NOT RV_UNITY)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
-  list(SORT sources)
-  set(folder "")
-  set(count 0)
+  # "folder//name" sorts a folder's own files before its sub-folders' ('/' precedes letters).
+  set(ordered "")
   foreach(source IN LISTS sources)
-    get_filename_component(source_folder "${source}" DIRECTORY)
-    if(NOT source_folder STREQUAL folder)
-      set(folder "${source_folder}")
-      set(count 0)
-    endif()
-    math(EXPR part "${count} / ${RV_UNITY_GROUP_FILES}")
-    file(RELATIVE_PATH relative_folder "${PROJECT_SOURCE_DIR}" "${source_folder}")
-    string(MAKE_C_IDENTIFIER "${relative_folder}_${part}" group)
-    set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}")
+    get_filename_component(folder "${source}" DIRECTORY)
+    get_filename_component(name "${source}" NAME)
+    list(APPEND ordered "${folder}//${name}")
+  endforeach()
+  list(SORT ordered)
+  # As few groups as the size allows, of even sizes.
+  list(LENGTH ordered files)
+  math(EXPR groups "(${files} + ${RV_UNITY_GROUP_FILES} - 1) / ${RV_UNITY_GROUP_FILES}")
+  math(EXPR per_group "(${files} + ${groups} - 1) / ${groups}")
+  set(count 0)
+  foreach(entry IN LISTS ordered)
+    string(REPLACE "//" "/" source "${entry}")
+    math(EXPR part "${count} / ${per_group}")
+    set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "part_${part}")
     math(EXPR count "${count} + 1")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)

@@ -53,13 +53,15 @@ summary() {
 
 # Line tables only (-g1): stack traces and sanitizer reports keep their file:line, and the
 # compiler and linker are spared most of the debug information. The code is otherwise the same.
-# Each folder's files compile a few at a time (RV_UNITY): the shared headers are read once per
-# group. The sanitizer tree runs each test program whole, in parts (RV_TEST_SHARDS): it spends
-# seconds starting each of its large programs, once per test otherwise.
+# Each target's files compile sixteen at a time (RV_UNITY): the shared headers are read, and
+# their templates compiled, once per group. The sanitizer tree runs each test program whole, in
+# parts (RV_TEST_SHARDS): it spends seconds starting each of its large programs, once per test
+# otherwise.
 plain_tree=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_AUTOMATION=ON -DRV_UNITY=ON
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+  -DRV_UNITY_GROUP_FILES=16 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DRV_SANITIZE=ON -DRV_BUILD_BENCH=OFF -DRV_UNITY=ON
-  -DRV_TEST_SHARDS=2 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  -DRV_UNITY_GROUP_FILES=16 -DRV_TEST_SHARDS=2 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
 
 build_tree() {  # <build dir> <cmake options...>
   local dir="$1"

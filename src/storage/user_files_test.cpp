@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& path) {
+std::string file_contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -30,9 +30,9 @@ TEST(WriteFileAtomically, ReplacesALinkInsteadOfWritingThroughIt) {
   const fs::path link = dir.path() / "list.csv";
   fs::create_symlink(kept, link);
   ASSERT_FALSE(write_file_atomically(link, span_of("a,b\r\n"), 0600));
-  EXPECT_EQ(read_all(kept), "the database");
+  EXPECT_EQ(file_contents(kept), "the database");
   EXPECT_FALSE(fs::is_symlink(link));
-  EXPECT_EQ(read_all(link), "a,b\r\n");
+  EXPECT_EQ(file_contents(link), "a,b\r\n");
   EXPECT_EQ(fs::status(link).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 

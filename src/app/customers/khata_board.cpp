@@ -11,7 +11,7 @@
 namespace rv::app {
 namespace {
 
-constexpr std::int64_t kWindowDays = 14;
+constexpr std::int64_t kKhataWindowDays = 14;
 constexpr std::int64_t kMaxCards = 900;
 
 constexpr std::string_view kRecentPaymentsSql =
@@ -21,7 +21,7 @@ constexpr std::string_view kLedgerWalkSql =
     "SELECT entry_date, amount FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
 
 std::string window_start(const domain::Date& today) {
-  auto start = domain::civil_from_days(domain::days_from_civil(today) - kWindowDays);
+  auto start = domain::civil_from_days(domain::days_from_civil(today) - kKhataWindowDays);
   return domain::format_date(start.value_or(today));
 }
 

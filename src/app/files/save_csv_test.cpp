@@ -41,7 +41,7 @@ TEST(GuardCsvFormulas, TextThatASpreadsheetWouldRunIsMadePlain) {
   }
 }
 
-std::string read_file(const fs::path& path) {
+std::string saved_text(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
@@ -74,16 +74,16 @@ class SaveCsv : public ::testing::Test {
 
 TEST_F(SaveCsv, WritesTheByteOrderMarkAndTheGuardedTextAnyCaseOfCsv) {
   ASSERT_TRUE(save(out / "Report.CSV", "name,qty\r\n=HYPERLINK(\"x\"),-2\r\n"));
-  EXPECT_EQ(read_file(out / "Report.CSV"), "\xEF\xBB\xBFname,qty\r\n'=HYPERLINK(\"x\"),-2\r\n");
+  EXPECT_EQ(saved_text(out / "Report.CSV"), "\xEF\xBB\xBFname,qty\r\n'=HYPERLINK(\"x\"),-2\r\n");
   ASSERT_TRUE(save(out / "empty.csv", ""));
-  EXPECT_EQ(read_file(out / "empty.csv"), "\xEF\xBB\xBF");
+  EXPECT_EQ(saved_text(out / "empty.csv"), "\xEF\xBB\xBF");
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"Report.CSV", "empty.csv"}));
 }
 
 TEST_F(SaveCsv, ReplacesAnExistingFileWhole) {
   std::ofstream(out / "list.csv") << "an older and much longer list of many rows";
   ASSERT_TRUE(save(out / "list.csv", "a"));
-  EXPECT_EQ(read_file(out / "list.csv"), "\xEF\xBB\xBF" "a");
+  EXPECT_EQ(saved_text(out / "list.csv"), "\xEF\xBB\xBF" "a");
 }
 
 TEST_F(SaveCsv, RefusesOtherExtensionsAndTheDataFolder) {

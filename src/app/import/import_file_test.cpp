@@ -22,7 +22,7 @@ constexpr const char* kCantOpen =
 constexpr const char* kWrongKind = "Choose a .csv, .xlsx or .xls file";
 
 template <class T>
-std::string refusal(const AppResult<T>& result) {
+std::string rejection(const AppResult<T>& result) {
   if (result) return "<accepted>";
   EXPECT_EQ(result.error().kind, ErrorKind::Validation);
   return result.error().message;
@@ -40,13 +40,13 @@ std::vector<SheetRow> text_rows(std::string_view text, std::string_view name = "
 
 TEST(OpenImportFile, RefusesWhatCannotBeRead) {
   rv::testing::TempDir dir;
-  EXPECT_EQ(refusal(open_import_file((dir.path() / "missing.csv").string())), kCantOpen);
-  EXPECT_EQ(refusal(open_import_file(dir.path().string())), kCantOpen);  // a folder
+  EXPECT_EQ(rejection(open_import_file((dir.path() / "missing.csv").string())), kCantOpen);
+  EXPECT_EQ(rejection(open_import_file(dir.path().string())), kCantOpen);  // a folder
   const auto fifo = dir.path() / "pipe.csv";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(refusal(open_import_file(fifo.string())), kCantOpen);  // answers, never waits
+  EXPECT_EQ(rejection(open_import_file(fifo.string())), kCantOpen);  // answers, never waits
   write_bytes(dir.path() / "empty.csv", {});
-  EXPECT_EQ(refusal(open_import_file((dir.path() / "empty.csv").string())), "That file is empty");
+  EXPECT_EQ(rejection(open_import_file((dir.path() / "empty.csv").string())), "That file is empty");
 }
 
 TEST(OpenImportFile, TwelveMegabytesIsTheLimit) {
@@ -58,10 +58,10 @@ TEST(OpenImportFile, TwelveMegabytesIsTheLimit) {
   EXPECT_EQ(read->size(), kMaxImportFileBytes);
 
   write_bytes(path, Bytes(kMaxImportFileBytes + 1, 'a'));
-  EXPECT_EQ(refusal(open_import_file(path.string())),
+  EXPECT_EQ(rejection(open_import_file(path.string())),
             "That file is 12.0 MB; the limit is 12 MB. Export only the item list.");
   write_bytes(path, Bytes(13'000'000, 'a'));
-  EXPECT_EQ(refusal(open_import_file(path.string())),
+  EXPECT_EQ(rejection(open_import_file(path.string())),
             "That file is 12.4 MB; the limit is 12 MB. Export only the item list.");
 
   // Read through a link like the file itself.
@@ -78,10 +78,10 @@ TEST(ReadTableFile, TheExtensionChoosesTextOrWorkbook) {
   } refused[] = {{"bill.pdf"}, {"bill"}, {".csv"}, {"/x/.csv"}, {"/x.csv/bill"}, {"/x/.."},
                  {"bill.\xff"}};
   for (const auto& c : refused) {
-    EXPECT_EQ(refusal(read_table_file(c.path, as_bytes("a,b"), std::nullopt)), kWrongKind) << c.path;
+    EXPECT_EQ(rejection(read_table_file(c.path, as_bytes("a,b"), std::nullopt)), kWrongKind) << c.path;
   }
   // A workbook extension on text is no workbook.
-  EXPECT_EQ(refusal(read_table_file("bill.xlsx", as_bytes("a,b\n"), std::nullopt)),
+  EXPECT_EQ(rejection(read_table_file("bill.xlsx", as_bytes("a,b\n"), std::nullopt)),
             "That spreadsheet couldn't be read. Save it again from Excel and retry.");
 }
 
@@ -166,7 +166,7 @@ TEST(ReadTextRows, ALoneCarriageReturnEndsALine) {
 }
 
 TEST(ReadTextRows, AnUnclosedQuoteIsRefusedWithItsRecord) {
-  EXPECT_EQ(refusal(read_table_file("a.csv", as_bytes("a,b\n\n;;\n\"open,c\nd\n"), std::nullopt)),
+  EXPECT_EQ(rejection(read_table_file("a.csv", as_bytes("a,b\n\n;;\n\"open,c\nd\n"), std::nullopt)),
             "Line 3: a quoted field has no closing quote");
 }
 
@@ -175,7 +175,7 @@ TEST(ReadTextRows, TwentyThousandFiftyRowsAtMost) {
   for (int i = 0; i < 20'050; ++i) text += "item,1\n\n";  // empty rows are harmless
   EXPECT_EQ(text_rows(text).size(), 20'050u);
   text += "one more,1\n";
-  EXPECT_EQ(refusal(read_table_file("a.csv", as_bytes(text), std::nullopt)),
+  EXPECT_EQ(rejection(read_table_file("a.csv", as_bytes(text), std::nullopt)),
             "That file has more than 20000 rows. Split it into smaller files.");
 }
 

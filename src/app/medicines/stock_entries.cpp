@@ -18,7 +18,7 @@
 namespace rv::app {
 namespace {
 
-storage::AuditEntity medicine_entity(const storage::RowId& medicine_id) {
+storage::AuditEntity stock_entity(const storage::RowId& medicine_id) {
   return {std::string(storage::kMedicinesTable), medicine_id};
 }
 
@@ -68,7 +68,7 @@ AppResult<storage::RowId> post_opening_batch(storage::Db& db, const Actor& actor
                                              const storage::RowId& medicine_id,
                                              const storage::NewBatch& batch, std::int64_t units,
                                              std::int64_t pack_size) {
-  AuditNote note(actor.user_id, "stock.opening", medicine_entity(medicine_id),
+  AuditNote note(actor.user_id, "stock.opening", stock_entity(medicine_id),
                  {{"batch_no", batch.batch_no}, {"units", units}, {"pack_size", pack_size}, {"expiry", batch.expiry}});
   return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
     RV_ASSIGN(storage::RowId id, storage::insert_batch(tx, actor.identity, medicine_id, batch, std::nullopt));
@@ -82,7 +82,7 @@ AppResult<std::int64_t> post_stock_adjustment(storage::Db& db, const Actor& acto
                                               const storage::Batch& batch, AdjustKind kind,
                                               std::int64_t qty_units, const std::string& reason) {
   const bool write_off = kind == AdjustKind::WriteOff;
-  AuditNote note(actor.user_id, write_off ? "stock.write_off" : "stock.adjust", medicine_entity(batch.medicine_id));
+  AuditNote note(actor.user_id, write_off ? "stock.write_off" : "stock.adjust", stock_entity(batch.medicine_id));
   return in_transaction(db, std::move(note), [&](storage::Db& tx, AuditNote& audit) -> storage::StorageResult<std::int64_t> {
     const auto move_kind = write_off ? storage::StockMoveKind::WriteOff : storage::StockMoveKind::Adjust;
     RV_ASSIGN(std::int64_t balance,
@@ -95,7 +95,7 @@ AppResult<std::int64_t> post_stock_adjustment(storage::Db& db, const Actor& acto
 AppResult<void> post_batch_edit(storage::Db& db, const Actor& actor, const storage::Batch& batch,
                                 std::int64_t version, const storage::NewBatch& edit,
                                 nlohmann::json detail) {
-  return in_transaction(db, AuditNote(actor.user_id, "batches.update", medicine_entity(batch.medicine_id), std::move(detail)),
+  return in_transaction(db, AuditNote(actor.user_id, "batches.update", stock_entity(batch.medicine_id), std::move(detail)),
                         [&](storage::Db& tx) { return storage::update_batch_row(tx, actor.identity, batch.id, version, edit); });
 }
 

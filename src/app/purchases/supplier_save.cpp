@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kMaxEmailBytes = 120;
 
-std::string ascii_upper(std::string text) {
+std::string upper_ascii(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -59,7 +59,7 @@ AppResult<SupplierFields> check_supplier_fields(const SupplierFields& in) {
   out.phone = std::move(*phone);
   RV_ASSIGN(out.address, clean_text_input(in.address, 300, "Address"));
   RV_ASSIGN(std::string dl_no, clean_text_input(in.dl_no, 120, "Drug licence"));
-  out.dl_no = ascii_upper(std::move(dl_no));
+  out.dl_no = upper_ascii(std::move(dl_no));
   RV_ASSIGN(out.notes, clean_text_input(in.notes, 500, "Notes"));
   return out;
 }

@@ -11,7 +11,7 @@
 namespace rv::app {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmed_view(std::string_view text) {
   constexpr std::string_view kBlank = " \t\r\n\v\f";
   const auto first = text.find_first_not_of(kBlank);
   if (first == std::string_view::npos) return {};
@@ -42,7 +42,7 @@ std::optional<std::vector<std::uint8_t>> base64url_decode(std::string_view text)
 
 std::expected<std::vector<std::uint8_t>, SignedLineError> read_signed_line(
     std::string_view prefix, std::string_view line, std::span<const storage::Key32> trusted) {
-  line = trimmed(line);
+  line = trimmed_view(line);
   const auto first = line.find('.');
   if (first == std::string_view::npos) return std::unexpected(SignedLineError::Malformed);
   const auto second = line.find('.', first + 1);

@@ -77,7 +77,7 @@ std::string update_file(const Signer& signer, std::string_view manifest, std::st
 
 Bytes bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::string read_text(const std::filesystem::path& path) {
+std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -110,7 +110,7 @@ TEST_F(UpdatePrepTest, StagesTheInstallerUnderItsLastNameAndAuditsTheVersion) {
   EXPECT_EQ(prepared->manifest.version, "2.4.0");
   EXPECT_EQ(prepared->manifest.installer_name, "dist/app.pkg");
   EXPECT_EQ(prepared->installer_path, (updates() / "app.pkg").string());
-  EXPECT_EQ(read_text(updates() / "app.pkg"), installer);
+  EXPECT_EQ(file_text(updates() / "app.pkg"), installer);
   struct stat st {};
   ASSERT_EQ(::stat((updates() / "app.pkg").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -127,7 +127,7 @@ TEST_F(UpdatePrepTest, StagesTheInstallerUnderItsLastNameAndAuditsTheVersion) {
 
   // The same name again replaces the earlier installer.
   ASSERT_TRUE(stage(update_file(signer_, manifest_json("v2"), "v2")));
-  EXPECT_EQ(read_text(updates() / "app.pkg"), "v2");
+  EXPECT_EQ(file_text(updates() / "app.pkg"), "v2");
   EXPECT_FALSE(std::filesystem::exists(updates() / "app.pkg.partial"));
 }
 
@@ -182,14 +182,14 @@ TEST_F(UpdatePrepTest, ReadsALineWithBlanksAndCrLfAndAnEmptyInstaller) {
   file.insert(file.size() - 1, "\r");
   auto prepared = stage(file);
   ASSERT_TRUE(prepared) << prepared.error().message;
-  EXPECT_EQ(read_text(prepared->installer_path), "");
+  EXPECT_EQ(file_text(prepared->installer_path), "");
 
   const std::string installer = "x\r\ny";
   std::string crlf = update_file(signer_, manifest_json(installer), installer);
   crlf.insert(crlf.find('\n'), "\r");
   prepared = stage(crlf);
   ASSERT_TRUE(prepared) << prepared.error().message;
-  EXPECT_EQ(read_text(prepared->installer_path), installer);
+  EXPECT_EQ(file_text(prepared->installer_path), installer);
 }
 
 TEST_F(UpdatePrepTest, OpensOnlyTheStagedInstallerWhileItIsUnchanged) {

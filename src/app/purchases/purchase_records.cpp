@@ -7,12 +7,12 @@
 
 #include "app/auth/access.hpp"
 #include "app/frame/text_input.hpp"
-#include "app/purchases/purchase_return_records.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/like_pattern.hpp"
 #include "storage/medicines/stock_ledger.hpp"
+#include "storage/purchases/purchase_return_store.hpp"
 #include "storage/row_reads.hpp"
 
 namespace rv::app {
@@ -170,7 +170,8 @@ AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::R
   } else {
     RV_ASSIGN(d.cancel_blocked, check_purchase_cancellable(db, d.lines));
   }
-  auto returns = query_purchase_returns(db, PReturnQuery{.purchase_id = id, .limit = kMaxDetailReturns});
+  auto returns = storage::query_purchase_returns(
+      db, storage::PReturnQuery{.purchase_id = id, .limit = kMaxDetailReturns});
   if (!returns) return std::unexpected(map_storage_error(returns.error()));
   d.returns = std::move(returns->rows);
   d.due_date = domain::format_date(due);

@@ -27,7 +27,7 @@ struct PurchaseDetail {
   std::string due_date;
   bool overdue = false;
   std::optional<std::string> cancel_blocked;  // why the bill can't be cancelled
-  std::vector<PurchaseReturn> returns;
+  std::vector<storage::PurchaseReturn> returns;
 };
 
 struct PurchaseQuery {

@@ -80,7 +80,7 @@ void serialize_purchase_detail(std::string& out, const PurchaseDetail& d) {
   wire::write_result(o.key("supplier"), d.supplier);
   o.field("due", d.due).field("due_date", d.due_date).field("overdue", d.overdue);
   o.field("cancel_blocked", d.cancel_blocked);
-  wire::write_array(o.key("returns"), d.returns, serialize_purchase_return);
+  wire::write_array(o.key("returns"), d.returns, storage::serialize_purchase_return);
   o.close();
 }
 

@@ -39,7 +39,7 @@ class PurchaseReturnTest : public PurchaseTest {
     return d ? *d : PurchaseDetail{};
   }
 
-  static PReturnLineInput from_bill(const PurchaseLine& line, std::int64_t units) {
+  static PReturnLineInput from_bill(const storage::PurchaseLine& line, std::int64_t units) {
     return {line.id, std::nullopt, units, std::nullopt, std::nullopt};
   }
   static PReturnLineInput from_shelf(const storage::RowId& batch_id, std::int64_t units,
@@ -111,7 +111,7 @@ PurchaseLineInput one_pack(const storage::RowId& medicine_id) {
 
 TEST_F(PurchaseReturnTest, NotesOfOneBillLineAddUpToTheLineAndNoMoreCanGoBack) {
   const PurchaseDetail bill = bought(seller, one_pack(dolo));
-  const PurchaseLine& line = bill.lines.at(0);
+  const storage::PurchaseLine& line = bill.lines.at(0);
   ASSERT_EQ(line.units, 3);
   domain::LineCalc sum;
   std::vector<domain::Paise> taxables;
@@ -198,7 +198,7 @@ TEST_F(PurchaseReturnTest, RefusesWhatCannotGoBack) {
   const PurchaseDetail cancelled = bought(seller, gone, "inv-2");
   ASSERT_TRUE(cancel_purchase_checked(app(), actor_, CancelPurchaseArgs{cancelled.purchase.id, cancelled.purchase.version, "typo"}));
   const storage::RowId shelf = batch(dolo, "OLD-1", "2027-03-31", 2);
-  const PurchaseLine& line = bill.lines[0];
+  const storage::PurchaseLine& line = bill.lines[0];
 
   struct Case {
     std::string name;

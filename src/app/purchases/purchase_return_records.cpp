@@ -113,7 +113,8 @@ AppResult<storage::PurchaseReturnPage> list_purchase_returns(AppState& app, cons
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto page = storage::query_purchase_returns(*db, in.query);
   unlock_db(std::move(db));
-  return read_or_map(std::move(page));
+  if (!page) return std::unexpected(map_storage_error(page.error()));
+  return std::move(*page);
 }
 
 AppResult<PurchaseReturnDetail> purchase_return_detail(AppState& app, const Actor&,

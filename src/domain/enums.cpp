@@ -46,6 +46,11 @@ DomainResult<SupplierPayMode> parse_supplier_pay_mode(std::string_view text) {
   return std::unexpected(DomainError::invalid(fmt::format("payment mode {}", text)));
 }
 
+DomainResult<PoStatus> parse_po_status(std::string_view text) {
+  if (auto found = find_by_text<PoStatus>(text)) return *found;
+  return std::unexpected(DomainError::invalid(fmt::format("order status {}", text)));
+}
+
 DomainResult<Schedule> parse_schedule(std::string_view text) {
   std::string upper(trim_unicode(text));
   for (char& c : upper)

@@ -19,6 +19,8 @@ enum class PaymentMode : std::uint8_t { Cash, Upi, Card, Credit };
 enum class SupplierPayMode : std::uint8_t { Cash, Upi, Bank, Cheque };
 // A posted document (bill, return) stands until it is cancelled.
 enum class DocStatus : std::uint8_t { Posted, Cancelled };
+// A purchase order from made to done with.
+enum class PoStatus : std::uint8_t { Open, Partial, Received, Closed, Cancelled };
 
 inline constexpr std::array kAllRoles{Role::Admin, Role::Pharmacist, Role::Store, Role::Cashier};
 inline constexpr std::array kAllSupplies{Supply::Intra, Supply::Inter, Supply::NoTax};
@@ -54,6 +56,12 @@ struct EnumNames<SupplierPayMode> {
   static constexpr std::array<std::string_view, 4> names{"cash", "upi", "bank", "cheque"};
 };
 
+template <>
+struct EnumNames<PoStatus> {
+  static constexpr std::array<std::string_view, 5> names{"open", "partial", "received", "closed",
+                                                         "cancelled"};
+};
+
 template <class E>
 constexpr std::string_view enum_text(E value) {
   return EnumNames<E>::names[static_cast<std::size_t>(value)];
@@ -72,6 +80,8 @@ DomainResult<Role> parse_role(std::string_view text);
 DomainResult<Supply> parse_supply(std::string_view text);
 DomainResult<PaymentMode> parse_payment_mode(std::string_view text);
 DomainResult<SupplierPayMode> parse_supplier_pay_mode(std::string_view text);
+// Refusal: Invalid "order status {}".
+DomainResult<PoStatus> parse_po_status(std::string_view text);
 
 // Lenient, for hand-typed lists and imported sheets: trims Unicode white space, upper-cases
 // ASCII letters; "", "OTC" and "NONE" are None. Refusal: Invalid "Unknown schedule “{}”"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/frame/locked_read.hpp"
-#include "app/purchases/purchase_orders.hpp"
+#include "storage/purchases/purchase_order_store.hpp"
 #include "app/purchases/purchase_records.hpp"
 #include "app/purchases/reorder_list.hpp"
 #include "app/purchases/supplier_ledger.hpp"
@@ -66,7 +66,7 @@ BoardCard reorder_card(const ReorderGroup& g, const std::string& today) {
   return card;
 }
 
-BoardCard order_card(const PurchaseOrder& o, const domain::Date& today) {
+BoardCard order_card(const storage::PurchaseOrder& o, const domain::Date& today) {
   BoardCard card;
   const bool partial = o.status == PoStatus::Partial;
   card.key = "po:" + o.id.text();
@@ -138,7 +138,8 @@ storage::StorageResult<Board> build_purchase_board(storage::Db& db, const domain
   RV_ASSIGN(auto reorder, load_reorder_list(db, today_text, std::nullopt));
   for (const auto& group : group_reorder_lines(reorder)) board.cards.push_back(reorder_card(group, today_text));
 
-  RV_ASSIGN(PoPage orders, query_purchase_orders(db, {.limit = kBoardOrders, .live_only = true}));
+  RV_ASSIGN(storage::PoPage orders,
+            storage::query_purchase_orders(db, {.limit = kBoardOrders, .live_only = true}));
   for (const auto& order : orders.rows) board.cards.push_back(order_card(order, today));
 
   RV_ASSIGN(auto bills, load_purchase_board_rows(db, since));

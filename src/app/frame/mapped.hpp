@@ -14,6 +14,11 @@ AppResult<T> read_or_map(storage::StorageResult<T> result) {
   return std::move(*result);
 }
 
+inline AppResult<void> read_or_map(storage::StorageResult<void> result) {
+  if (!result) return std::unexpected(map_storage_error(result.error()));
+  return {};
+}
+
 template <class T>
 AppResult<T> checked(domain::DomainResult<T> result) {
   if (!result) return std::unexpected(domain_error_bare(result.error()));

@@ -4,9 +4,9 @@
 
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
-#include "app/purchases/purchase_return_records.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
+#include "storage/purchases/purchase_return_store.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -15,17 +15,18 @@ AppResult<void> set_return_credit(AppState& app, const Actor& actor, const Retur
   RV_ASSIGN(std::string credit_ref, clean_text_input(in.credit_ref, 40, "Credit note number"));
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto marked = [&]() -> AppResult<void> {
-    auto note = load_purchase_return(*db, in.id);
+    auto note = storage::load_purchase_return(*db, in.id);
     if (!note) return std::unexpected(map_storage_error(note.error()));
     const std::int64_t credited_at = domain::now_ms();
     AuditNote audit{actor.user_id,
                     in.credited ? "purchases.return_credit" : "purchases.return_credit_undo",
-                    storage::AuditEntity{std::string(kPurchaseReturnsTable), in.id},
+                    storage::AuditEntity{std::string(storage::kPurchaseReturnsTable), in.id},
                     nlohmann::json{{"credit_ref", credit_ref}, {"dn_no", note->dn_no}}};
     return in_transaction(*db, std::move(audit), [&](storage::Db& tx) {
-      return storage::update_row(tx, kPurchaseReturnsTable, actor.identity, in.id, in.version,
-                                 {{"credit_at", in.credited ? storage::SqlValue(credited_at) : storage::SqlValue()},
-                                  {"credit_ref", credit_ref}});
+      return storage::update_row(
+          tx, storage::kPurchaseReturnsTable, actor.identity, in.id, in.version,
+          {{"credit_at", in.credited ? storage::SqlValue(credited_at) : storage::SqlValue()},
+           {"credit_ref", credit_ref}});
     });
   }();
   unlock_db(std::move(db));

@@ -5,6 +5,7 @@
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/po_receipts.hpp"
+#include "storage/purchases/purchase_order_store.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {
@@ -26,7 +27,7 @@ AppResult<PoDetail> close_po(AppState& app, const Actor& actor, const ClosePoArg
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto closed = [&]() -> AppResult<PoDetail> {
-    auto order = load_purchase_order(*db, in.id);
+    auto order = storage::load_purchase_order(*db, in.id);
     if (!order) return std::unexpected(map_storage_error(order.error()));
     if (order->status != PoStatus::Open && order->status != PoStatus::Partial) {
       return std::unexpected(validation_error("This order is no longer open"));

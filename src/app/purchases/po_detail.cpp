@@ -13,17 +13,17 @@ namespace {
 
 storage::StorageResult<PoDetail> read_po_detail(storage::Db& db, const storage::RowId& id) {
   PoDetail d;
-  RV_ASSIGN(d.po, load_purchase_order(db, id));
-  RV_ASSIGN(d.lines, load_purchase_order_lines(db, id));
-  for (const PurchaseOrderLine& line : d.lines) {
+  RV_ASSIGN(d.po, storage::load_purchase_order(db, id));
+  RV_ASSIGN(d.lines, storage::load_purchase_order_lines(db, id));
+  for (const storage::PurchaseOrderLine& line : d.lines) {
     const bool listed = std::ranges::any_of(
         d.medicines, [&](const storage::Medicine& m) { return m.id == line.medicine_id; });
     if (listed) continue;
     RV_ASSIGN(storage::Medicine medicine, storage::get_medicine(db, line.medicine_id, ""));
     d.medicines.push_back(std::move(medicine));
   }
-  d.editable = d.po.status == PoStatus::Open &&
-               std::ranges::all_of(d.lines, [](const PurchaseOrderLine& l) { return l.received == 0; });
+  d.editable = d.po.status == domain::PoStatus::Open &&
+               std::ranges::all_of(d.lines, [](const storage::PurchaseOrderLine& l) { return l.received == 0; });
   RV_ASSIGN(d.supplier, load_supplier(db, d.po.supplier_id));
   return d;
 }
@@ -45,11 +45,11 @@ AppResult<PoDetail> po_detail(AppState& app, const Actor&, const PoIdArgs& in) {
   return detail;
 }
 
-AppResult<PoPage> list_pos(AppState& app, const Actor&, const ListPosArgs& in) {
+AppResult<storage::PoPage> list_pos(AppState& app, const Actor&, const ListPosArgs& in) {
   if (domain::count_code_points(in.query.q) > kMaxSearchChars) {
     return std::unexpected(validation_error("Search text is too long"));
   }
-  return read_locked(app, [&](storage::Db& db) { return query_purchase_orders(db, in.query); });
+  return read_locked(app, [&](storage::Db& db) { return storage::query_purchase_orders(db, in.query); });
 }
 
 }  // namespace rv::app

@@ -6,7 +6,7 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "app/purchases/purchase_orders.hpp"
+#include "storage/purchases/purchase_order_store.hpp"
 #include "app/purchases/supplier.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "storage/identity.hpp"
@@ -16,8 +16,8 @@
 namespace rv::app {
 
 struct PoDetail {
-  PurchaseOrder po;
-  std::vector<PurchaseOrderLine> lines;       // position order
+  storage::PurchaseOrder po;
+  std::vector<storage::PurchaseOrderLine> lines;       // position order
   std::vector<storage::Medicine> medicines;   // each medicine once, in the order of its first line
   Supplier supplier;
   ShopSettings shop;
@@ -32,7 +32,7 @@ struct PoIdArgs {
   storage::RowId id;
 };
 struct ListPosArgs {
-  PoQuery query;
+  storage::PoQuery query;
 };
 
 // The body of po_detail (the guard, the purchases view rule, is the caller's).
@@ -40,6 +40,6 @@ AppResult<PoDetail> po_detail(AppState& app, const Actor& actor, const PoIdArgs&
 
 // The body of list_pos (the guard, the purchases view rule, is the caller's): "Search text is
 // too long" for more than 100 characters before trimming.
-AppResult<PoPage> list_pos(AppState& app, const Actor& actor, const ListPosArgs& in);
+AppResult<storage::PoPage> list_pos(AppState& app, const Actor& actor, const ListPosArgs& in);
 
 }  // namespace rv::app

@@ -12,28 +12,10 @@
 #include "app/frame/guards.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "storage/identity.hpp"
+#include "storage/purchases/purchase_order.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
-
-inline constexpr std::string_view kPurchaseOrdersTable = "purchase_orders";
-inline constexpr std::string_view kPurchaseOrderLinesTable = "purchase_order_lines";
-
-// What a bill needs to know of its order.
-struct PoHead {
-  storage::RowId id;
-  std::string po_no;
-  storage::RowId supplier_id;
-  std::string supplier_name;
-  PoStatus status = PoStatus::Open;
-};
-
-struct PoLineReceived {
-  storage::RowId id;
-  storage::RowId medicine_id;
-  std::int64_t qty = 0;
-  std::int64_t received = 0;
-};
 
 // Packs of one medicine that came on a bill line (qty + free).
 struct PoReceipt {
@@ -41,12 +23,6 @@ struct PoReceipt {
   std::int64_t packs = 0;
 };
 
-// The order, whatever its deleted_at; NotFound "purchase order" when there is none. A stored
-// status outside the five fails the read.
-storage::StorageResult<PoHead> load_po_head(storage::Db& db, const storage::RowId& po_id);
-// The order's live lines in position order.
-storage::StorageResult<std::vector<PoLineReceived>> load_po_lines(storage::Db& db,
-                                                                  const storage::RowId& po_id);
 // Sets the order's status, and its closed_reason when a reason is given, moving its version.
 // With an expected version the order must still carry it (Conflict otherwise); NotFound
 // "purchase_orders" when there is no live order.

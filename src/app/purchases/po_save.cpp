@@ -9,6 +9,7 @@
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/po_receipts.hpp"
+#include "storage/purchases/purchase_order_store.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/counters.hpp"
@@ -56,20 +57,12 @@ AppResult<CheckedPoLines> check_po_lines(storage::Db& db, const std::vector<PoLi
   return checked;
 }
 
-storage::StorageResult<std::optional<storage::RowId>> find_po_by_request(storage::Db& db,
-                                                                         const storage::RowId& request_id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id FROM purchase_orders WHERE request_id = ?1", request_id.text()));
-  if (!row) return std::optional<storage::RowId>{};
-  RV_ASSIGN(storage::RowId id, storage::column_row_id(*row, 0));
-  return std::optional<storage::RowId>{id};
-}
-
 storage::StorageResult<void> insert_po_lines(storage::Db& db, const Actor& actor,
                                              const storage::RowId& po_id,
                                              const std::vector<NewPoLine>& lines) {
   std::int64_t position = 0;
   for (const NewPoLine& line : lines) {
-    RV_TRY(storage::insert_row(db, kPurchaseOrderLinesTable, actor.identity, storage::new_row_id(),
+    RV_TRY(storage::insert_row(db, storage::kPurchaseOrderLinesTable, actor.identity, storage::new_row_id(),
                                {{"po_id", po_id},
                                 {"line_position", ++position},
                                 {"medicine_id", line.medicine_id},
@@ -91,7 +84,7 @@ AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& ac
         const std::string po_no =
             domain::format_doc_number(fmt::format("{}PO", order.invoice_prefix), order.fy, seq);
         const storage::RowId id = storage::new_row_id();
-        RV_TRY(storage::insert_row(tx, kPurchaseOrdersTable, actor.identity, id,
+        RV_TRY(storage::insert_row(tx, storage::kPurchaseOrdersTable, actor.identity, id,
                                    {{"request_id", order.request_id},
                                     {"po_no", po_no},
                                     {"fy", order.fy},
@@ -107,16 +100,16 @@ AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& ac
 }
 
 AppResult<void> rewrite_purchase_order(storage::Db& db, const Actor& actor, const PoKey& key,
-                                       const PurchaseOrder& order, domain::Paise est_total,
+                                       const storage::PurchaseOrder& order, domain::Paise est_total,
                                        std::string_view note, const std::vector<NewPoLine>& lines) {
   AuditNote audit{actor.user_id, "purchases.po_update", supplier_entity(order.supplier_id),
                   po_audit_detail(order.po_no, lines.size())};
   return in_transaction(db, std::move(audit), [&](storage::Db& tx) -> storage::StorageResult<void> {
-    RV_TRY(storage::update_row(tx, kPurchaseOrdersTable, actor.identity, key.id, key.version,
+    RV_TRY(storage::update_row(tx, storage::kPurchaseOrdersTable, actor.identity, key.id, key.version,
                                {{"est_total", est_total}, {"note", note}}));
-    RV_ASSIGN(std::vector<PurchaseOrderLine> old_lines, load_purchase_order_lines(tx, key.id));
-    for (const PurchaseOrderLine& line : old_lines) {
-      RV_TRY(storage::soft_delete(tx, kPurchaseOrderLinesTable, actor.identity, line.id));
+    RV_ASSIGN(std::vector<storage::PurchaseOrderLine> old_lines, storage::load_purchase_order_lines(tx, key.id));
+    for (const storage::PurchaseOrderLine& line : old_lines) {
+      RV_TRY(storage::soft_delete(tx, storage::kPurchaseOrderLinesTable, actor.identity, line.id));
     }
     return insert_po_lines(tx, actor, key.id, lines);
   });
@@ -131,7 +124,7 @@ AppResult<PoDetail> save_purchase_order(AppState& app, const Actor& actor, const
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto saved = [&]() -> AppResult<PoDetail> {
     if (!args.id) {
-      auto earlier = find_po_by_request(*db, in.request_id);
+      auto earlier = storage::find_po_by_request(*db, in.request_id);
       if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
       if (*earlier) return load_po_detail(*db, **earlier, settings);
     }

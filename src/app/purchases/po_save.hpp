@@ -66,10 +66,6 @@ struct CheckedPoLines {
 // 1..100000), "{name} is on the order twice", "Rate can't be negative".
 AppResult<CheckedPoLines> check_po_lines(storage::Db& db, const std::vector<PoLineInput>& lines);
 
-// The order made with this request id, if any.
-storage::StorageResult<std::optional<storage::RowId>> find_po_by_request(storage::Db& db,
-                                                                         const storage::RowId& request_id);
-
 // One purchase_order_lines row per line, positions from 1. Inside the caller's transaction.
 storage::StorageResult<void> insert_po_lines(storage::Db& db, const Actor& actor,
                                              const storage::RowId& po_id,
@@ -98,7 +94,7 @@ AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& ac
 // saw (Conflict otherwise), the live lines soft-deleted, the new lines from position 1, and the
 // audit entry "purchases.po_update" {lines, po_no} against the supplier.
 AppResult<void> rewrite_purchase_order(storage::Db& db, const Actor& actor, const PoKey& key,
-                                       const PurchaseOrder& order, domain::Paise est_total,
+                                       const storage::PurchaseOrder& order, domain::Paise est_total,
                                        std::string_view note, const std::vector<NewPoLine>& lines);
 
 // The body of save_po (the guard, purchases_write, is the caller's). "Note is too long (max

@@ -221,12 +221,12 @@ TEST_F(PoSaveTest, TheListFiltersAndPages) {
   PoDetail second = saved(theirs);
   ASSERT_TRUE(close(first, true).has_value());
 
-  auto list = [&](PoQuery q) {
+  auto list = [&](storage::PoQuery q) {
     auto page = list_pos(app(), actor_, ListPosArgs{std::move(q)});
     EXPECT_TRUE(page.has_value()) << refusal(page);
-    return page ? *page : PoPage{};
+    return page ? *page : storage::PoPage{};
   };
-  PoPage one = list({});
+  storage::PoPage one = list({});
   EXPECT_EQ(one.total, 2);
   ASSERT_EQ(one.rows.size(), 1u);  // limit 0 counts as 1
   EXPECT_EQ(one.rows[0].id, second.po.id);  // newest first

@@ -15,7 +15,7 @@ std::string build_po_message(const PoDetail& detail, const ShopSettings& shop) {
   std::string message = fmt::format("Purchase order {} from {}\n", detail.po.po_no,
                                     shop.shop_name.empty() ? "our pharmacy" : shop.shop_name);
   int n = 0;
-  for (const PurchaseOrderLine& line : detail.lines) {
+  for (const storage::PurchaseOrderLine& line : detail.lines) {
     const std::string label = line.pack_label.empty() ? "" : fmt::format(" ({})", line.pack_label);
     message += fmt::format("{}. {}{} — {}\n", ++n, line.name, label, line.qty);
   }

@@ -17,12 +17,12 @@ TEST(PoMessage, ListsTheLinesAndSignsOffWithTheShop) {
   PoDetail d;
   d.po.po_no = "PHPO/2526/000007";
   d.po.note = "Deliver by Saturday";
-  PurchaseOrderLine dolo;
+  storage::PurchaseOrderLine dolo;
   dolo.name = "Dolo 650";
   dolo.pack_label = "strip of 15";
   dolo.qty = 10;
   dolo.received = 4;  // the message asks for what was ordered, not what is still due
-  PurchaseOrderLine pan;
+  storage::PurchaseOrderLine pan;
   pan.name = "Pan 40";
   pan.qty = 3;
   d.lines = {dolo, pan};

@@ -9,8 +9,8 @@
 namespace rv::app::wire {
 
 template <>
-const RecordSpec<PurchaseOrder>& WireRecord<PurchaseOrder>::layout() {
-  using R = PurchaseOrder;
+const RecordSpec<storage::PurchaseOrder>& WireRecord<storage::PurchaseOrder>::layout() {
+  using R = storage::PurchaseOrder;
   static const RecordSpec<R> s{
       "PurchaseOrder",
       {
@@ -34,8 +34,8 @@ const RecordSpec<PurchaseOrder>& WireRecord<PurchaseOrder>::layout() {
 }
 
 template <>
-const RecordSpec<PurchaseOrderLine>& WireRecord<PurchaseOrderLine>::layout() {
-  using R = PurchaseOrderLine;
+const RecordSpec<storage::PurchaseOrderLine>& WireRecord<storage::PurchaseOrderLine>::layout() {
+  using R = storage::PurchaseOrderLine;
   static const RecordSpec<R> s{
       "PurchaseOrderLine",
       {
@@ -57,8 +57,8 @@ const RecordSpec<PoDetail>& WireRecord<PoDetail>::layout() {
   static const RecordSpec<R> s{
       "PoDetail",
       {
-          field<Rec<PurchaseOrder>>("po", kRequired, &R::po),
-          field<ListOf<Rec<PurchaseOrderLine>>>("lines", kRequired, &R::lines),
+          field<Rec<storage::PurchaseOrder>>("po", kRequired, &R::po),
+          field<ListOf<Rec<storage::PurchaseOrderLine>>>("lines", kRequired, &R::lines),
           field<ListOf<Rec<storage::Medicine>>>("medicines", kRequired, &R::medicines),
           field<Rec<Supplier>>("supplier", kRequired, &R::supplier),
           field<Rec<ShopSettings>>("shop", kRequired, &R::shop),
@@ -68,19 +68,19 @@ const RecordSpec<PoDetail>& WireRecord<PoDetail>::layout() {
 }
 
 template <>
-const RecordSpec<PoPage>& WireRecord<PoPage>::layout() {
-  using R = PoPage;
+const RecordSpec<storage::PoPage>& WireRecord<storage::PoPage>::layout() {
+  using R = storage::PoPage;
   static const RecordSpec<R> s{"PoPage",
                                {
-                                   field<ListOf<Rec<PurchaseOrder>>>("rows", kRequired, &R::rows),
+                                   field<ListOf<Rec<storage::PurchaseOrder>>>("rows", kRequired, &R::rows),
                                    field<I64>("total", kRequired, &R::total),
                                }};
   return s;
 }
 
 template <>
-const RecordSpec<PoQuery>& WireRecord<PoQuery>::layout() {
-  using R = PoQuery;
+const RecordSpec<storage::PoQuery>& WireRecord<storage::PoQuery>::layout() {
+  using R = storage::PoQuery;
   static const RecordSpec<R> s{"PoQuery",
                                {
                                    field<Opt<Id>>("supplier_id", kDefaulted, &R::supplier_id),
@@ -125,7 +125,7 @@ const RecordSpec<PoIdArgs>& WireRecord<PoIdArgs>::layout() {
 template <>
 const RecordSpec<ListPosArgs>& WireRecord<ListPosArgs>::layout() {
   static const RecordSpec<ListPosArgs> s{
-      "ListPosArgs", {field<Rec<PoQuery>>("query", kRequired, &ListPosArgs::query)}};
+      "ListPosArgs", {field<Rec<storage::PoQuery>>("query", kRequired, &ListPosArgs::query)}};
   return s;
 }
 

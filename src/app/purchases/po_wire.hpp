@@ -11,19 +11,19 @@ namespace rv::app::wire {
 // id, version, created_at, by_name, po_no, order_date, supplier_id, supplier_name, status,
 // est_total, note, sent_at, closed_reason, items, bills.
 template <>
-const RecordSpec<PurchaseOrder>& WireRecord<PurchaseOrder>::layout();
+const RecordSpec<storage::PurchaseOrder>& WireRecord<storage::PurchaseOrder>::layout();
 // id, position, medicine_id, name, pack_label, qty, rate, received.
 template <>
-const RecordSpec<PurchaseOrderLine>& WireRecord<PurchaseOrderLine>::layout();
+const RecordSpec<storage::PurchaseOrderLine>& WireRecord<storage::PurchaseOrderLine>::layout();
 // po, lines, medicines, supplier, shop, editable.
 template <>
 const RecordSpec<PoDetail>& WireRecord<PoDetail>::layout();
 // rows, total.
 template <>
-const RecordSpec<PoPage>& WireRecord<PoPage>::layout();
+const RecordSpec<storage::PoPage>& WireRecord<storage::PoPage>::layout();
 // supplier_id, live_only, q, limit, offset: every key may be left out.
 template <>
-const RecordSpec<PoQuery>& WireRecord<PoQuery>::layout();
+const RecordSpec<storage::PoQuery>& WireRecord<storage::PoQuery>::layout();
 // request_id, supplier_id, lines, note (left out: "").
 template <>
 const RecordSpec<PoInput>& WireRecord<PoInput>::layout();

@@ -13,6 +13,7 @@
 #include "domain/money.hpp"
 #include "domain/totals.hpp"
 #include "storage/identity.hpp"
+#include "storage/purchases/purchase.hpp"
 
 namespace rv::app {
 
@@ -79,53 +80,6 @@ struct PurchaseQuote {
   domain::DocTotals totals;
   domain::Paise exact = 0;
   domain::Supply supply = domain::Supply::Intra;
-};
-
-// A posted bill as read.
-struct Purchase {
-  storage::RowId id;
-  std::int64_t version = 0;
-  std::int64_t created_at = 0;
-  std::optional<std::string> by_name;
-  std::string grn_no;
-  std::string received_date;
-  storage::RowId supplier_id;
-  std::string supplier_name;
-  std::string supplier_gstin;
-  std::string supplier_state;
-  std::string invoice_no;
-  std::string invoice_date;
-  domain::Supply supply = domain::Supply::Intra;
-  domain::DocTotals totals;
-  std::string note;
-  DocStatus status = DocStatus::Posted;
-  std::optional<std::string> cancel_reason;
-  std::optional<std::int64_t> cancelled_at;
-  std::optional<storage::RowId> po_id;
-  std::optional<std::string> po_no;
-};
-
-// One line of a bill, as written and read back.
-struct PurchaseLine {
-  storage::RowId id;
-  std::int64_t position = 0;
-  storage::RowId medicine_id;
-  storage::RowId batch_id;
-  std::string name;
-  std::string hsn;
-  std::int64_t pack_size = 1;
-  std::string batch_no;
-  std::string expiry;
-  domain::Paise mrp = 0;
-  std::int64_t qty = 0;
-  std::int64_t free = 0;
-  std::int64_t units = 0;
-  domain::Paise rate = 0;
-  domain::BasisPoints discount_bp = 0;
-  domain::BasisPoints gst_bp = 0;
-  domain::LineCalc calc;
-  domain::Paise cost = 0;
-  std::int64_t returned_units = 0;
 };
 
 }  // namespace rv::app

@@ -10,12 +10,13 @@
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/medicines/stock_ledger.hpp"
+#include "storage/purchases/purchase_store.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
 
-AppResult<void> write_purchase_cancel(storage::Db& db, const Actor& actor, const Purchase& bill,
-                                      const std::vector<PurchaseLine>& lines,
+AppResult<void> write_purchase_cancel(storage::Db& db, const Actor& actor, const storage::Purchase& bill,
+                                      const std::vector<storage::PurchaseLine>& lines,
                                       const PurchaseCancel& cancel) {
   const domain::Paise total = bill.totals.grand_total;
   AuditNote note{actor.user_id, "purchases.cancel",
@@ -33,10 +34,10 @@ AppResult<void> write_purchase_cancel(storage::Db& db, const Actor& actor, const
     if (bill.po_id) {
       std::vector<PoReceipt> receipts;
       receipts.reserve(lines.size());
-      for (const PurchaseLine& line : lines) receipts.push_back({line.medicine_id, line.qty + line.free});
+      for (const storage::PurchaseLine& line : lines) receipts.push_back({line.medicine_id, line.qty + line.free});
       RV_TRY(take_back_po_receipts(tx, actor, *bill.po_id, receipts));
     }
-    for (const PurchaseLine& line : lines) {
+    for (const storage::PurchaseLine& line : lines) {
       RV_TRY(storage::apply_stock_move(tx, actor.identity, line.batch_id,
                                        {cancel.note, -line.units,
                                         storage::StockReference{"purchases", cancel.id.text()},
@@ -63,12 +64,12 @@ AppResult<PurchaseDetail> cancel_purchase_checked(AppState& app, const Actor& ac
   if (reason.empty()) return std::unexpected(validation_error("Give a reason for cancelling"));
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto cancelled = [&]() -> AppResult<PurchaseDetail> {
-    auto bill = load_purchase(*db, in.id);
+    auto bill = storage::load_purchase(*db, in.id);
     if (!bill) return std::unexpected(map_storage_error(bill.error()));
     if (bill->status == DocStatus::Cancelled) {
       return std::unexpected(validation_error("This bill is already cancelled"));
     }
-    auto lines = load_purchase_lines(*db, in.id);
+    auto lines = storage::load_purchase_lines(*db, in.id);
     if (!lines) return std::unexpected(map_storage_error(lines.error()));
     RV_ASSIGN(std::optional<std::string> blocked, check_purchase_cancellable(*db, *lines));
     if (blocked) return std::unexpected(validation_error(*blocked));

@@ -29,8 +29,8 @@ struct PurchaseCancel {
 
 // The transaction, with the bill and its lines as loaded; the status is not looked at again,
 // the version check guards against a bill changed in between. The caller holds the lock.
-AppResult<void> write_purchase_cancel(storage::Db& db, const Actor& actor, const Purchase& bill,
-                                      const std::vector<PurchaseLine>& lines,
+AppResult<void> write_purchase_cancel(storage::Db& db, const Actor& actor, const storage::Purchase& bill,
+                                      const std::vector<storage::PurchaseLine>& lines,
                                       const PurchaseCancel& cancel);
 
 struct CancelPurchaseArgs {

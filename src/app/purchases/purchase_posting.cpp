@@ -11,6 +11,7 @@
 #include "domain/try.hpp"
 #include "storage/counters.hpp"
 #include "storage/medicines/stock_ledger.hpp"
+#include "storage/purchases/purchase_order_store.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
@@ -67,7 +68,7 @@ storage::StorageResult<std::optional<storage::RowId>> find_purchase_by_request(
 AppResult<std::optional<DeliveryPayment>> check_posting(storage::Db& db, const PurchaseInput& input,
                                                         const PurchaseQuote& quote) {
   if (input.po_id) {
-    auto order = load_po_head(db, *input.po_id);
+    auto order = storage::load_po_head(db, *input.po_id);
     if (!order) return std::unexpected(map_storage_error(order.error()));
     if (order->supplier_id != input.supplier_id) {
       return std::unexpected(validation_error(fmt::format(

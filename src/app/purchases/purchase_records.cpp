@@ -7,12 +7,13 @@
 
 #include "app/auth/access.hpp"
 #include "app/frame/text_input.hpp"
-#include "app/purchases/purchase_return_records.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/like_pattern.hpp"
 #include "storage/medicines/stock_ledger.hpp"
+#include "storage/purchases/purchase_return_store.hpp"
+#include "storage/purchases/purchase_store.hpp"
 #include "storage/row_reads.hpp"
 
 namespace rv::app {
@@ -20,69 +21,6 @@ namespace {
 
 constexpr std::uint64_t kMaxPurchaseRows = 500;
 constexpr std::int64_t kMaxDetailReturns = 100;
-
-constexpr std::string_view kPurchaseColumns =
-    "SELECT p.id, p.version, p.created_at, u.display_name, p.grn_no, p.received_date, "
-    "p.supplier_id, p.supplier_name, p.supplier_gstin, p.supplier_state, p.invoice_no, "
-    "p.invoice_date, p.supply, p.gross, p.discount, p.taxable, p.cgst, p.sgst, p.igst, "
-    "p.round_off, p.total, p.note, p.cancel_reason, p.status, p.cancelled_at, p.po_id, o.po_no "
-    "FROM purchases p LEFT JOIN users u ON u.id = p.created_by "
-    "LEFT JOIN purchase_orders o ON o.id = p.po_id WHERE p.id = ?1 AND p.deleted_at IS NULL";
-
-DocStatus status_of(std::string_view text) {
-  return text == "cancelled" ? DocStatus::Cancelled : DocStatus::Posted;
-}
-
-storage::StorageResult<Purchase> map_purchase_row(const storage::Stmt& s) {
-  Purchase p;
-  RV_ASSIGN(p.id, storage::column_row_id(s, 0));
-  p.version = s.int64(1);
-  p.created_at = s.int64(2);
-  p.by_name = s.opt_text(3);
-  p.grn_no = s.text(4);
-  p.received_date = s.text(5);
-  RV_ASSIGN(p.supplier_id, storage::column_row_id(s, 6));
-  p.supplier_name = s.text(7);
-  p.supplier_gstin = s.text(8);
-  p.supplier_state = s.text(9);
-  p.invoice_no = s.text(10);
-  p.invoice_date = s.text(11);
-  auto supply = domain::parse_supply(s.text(12));
-  if (!supply) return std::unexpected(storage::column_conversion_error(12, supply.error()));
-  p.supply = *supply;
-  read_doc_totals(s, 13, p.totals);
-  p.note = s.text(21);
-  p.cancel_reason = s.opt_text(22);
-  p.status = status_of(s.text(23));
-  p.cancelled_at = s.opt_int64(24);
-  RV_ASSIGN(p.po_id, storage::column_opt_row_id(s, 25));
-  p.po_no = s.opt_text(26);
-  return p;
-}
-
-storage::StorageResult<PurchaseLine> map_purchase_line(const storage::Stmt& s) {
-  PurchaseLine l;
-  RV_ASSIGN(l.id, storage::column_row_id(s, 0));
-  l.position = s.int64(1);
-  RV_ASSIGN(l.medicine_id, storage::column_row_id(s, 2));
-  RV_ASSIGN(l.batch_id, storage::column_row_id(s, 3));
-  l.name = s.text(4);
-  l.hsn = s.text(5);
-  l.pack_size = s.int64(6);
-  l.batch_no = s.text(7);
-  l.expiry = s.text(8);
-  l.mrp = s.int64(9);
-  l.qty = s.int64(10);
-  l.free = s.int64(11);
-  l.units = s.int64(12);
-  l.rate = s.int64(13);
-  l.discount_bp = static_cast<domain::BasisPoints>(s.int64(14));
-  l.gst_bp = static_cast<domain::BasisPoints>(s.int64(15));
-  l.calc = {s.int64(16), s.int64(17), s.int64(18), s.int64(19), s.int64(20), s.int64(21), s.int64(22)};
-  l.cost = s.int64(23);
-  l.returned_units = s.int64(24);
-  return l;
-}
 
 AppResult<std::string> check_list_date(std::string_view text) {
   const std::string_view trimmed = domain::trim_unicode(text);
@@ -101,42 +39,10 @@ domain::Date due_date_of(const domain::Date& invoice, std::int64_t credit_days,
 
 }  // namespace
 
-void read_doc_totals(const storage::Stmt& s, int first, domain::DocTotals& t) {
-  t.gross = s.int64(first);
-  t.discount = s.int64(first + 1);
-  t.taxable = s.int64(first + 2);
-  t.cgst = s.int64(first + 3);
-  t.sgst = s.int64(first + 4);
-  t.igst = s.int64(first + 5);
-  t.round_off = s.int64(first + 6);
-  t.grand_total = s.int64(first + 7);
-  t.exact = t.grand_total - t.round_off;
-}
-
-storage::StorageResult<Purchase> load_purchase(storage::Db& db, const storage::RowId& id) {
-  RV_ASSIGN(auto stmt, db.prepare(kPurchaseColumns));
-  stmt.bind(1, id.text());
-  RV_ASSIGN(auto row, storage::next_row(stmt, map_purchase_row));
-  if (!row) return std::unexpected(storage::StorageError::not_found("purchase"));
-  return std::move(*row);
-}
-
-storage::StorageResult<std::vector<PurchaseLine>> load_purchase_lines(storage::Db& db,
-                                                                      const storage::RowId& id) {
-  RV_ASSIGN(auto stmt,
-            db.prepare("SELECT id, line_position, medicine_id, batch_id, name, hsn, pack_size, "
-                       "batch_no, expiry, mrp, qty, free, units, rate, discount_bp, gst_bp, gross, "
-                       "discount, taxable, cgst, sgst, igst, total, cost, returned_units "
-                       "FROM purchase_lines WHERE purchase_id = ?1 AND deleted_at IS NULL "
-                       "ORDER BY line_position"));
-  stmt.bind(1, id.text());
-  return storage::collect_rows(stmt, map_purchase_line);
-}
-
 AppResult<std::optional<std::string>> check_purchase_cancellable(
-    storage::Db& db, const std::vector<PurchaseLine>& lines) {
+    storage::Db& db, const std::vector<storage::PurchaseLine>& lines) {
   using Verdict = std::optional<std::string>;
-  for (const PurchaseLine& line : lines) {
+  for (const storage::PurchaseLine& line : lines) {
     if (line.returned_units > 0) {
       return Verdict{fmt::format("Some of {} was already returned to the supplier", line.name)};
     }
@@ -155,8 +61,8 @@ AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::R
                                                const domain::Date& today) {
   PurchaseDetail d;
   auto read = [&]() -> storage::StorageResult<SupplierDues> {
-    RV_ASSIGN(d.purchase, load_purchase(db, id));
-    RV_ASSIGN(d.lines, load_purchase_lines(db, id));
+    RV_ASSIGN(d.purchase, storage::load_purchase(db, id));
+    RV_ASSIGN(d.lines, storage::load_purchase_lines(db, id));
     RV_ASSIGN(d.supplier, load_supplier(db, d.purchase.supplier_id));
     return allocate_supplier_dues(db, d.purchase.supplier_id);
   }();
@@ -170,7 +76,8 @@ AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::R
   } else {
     RV_ASSIGN(d.cancel_blocked, check_purchase_cancellable(db, d.lines));
   }
-  auto returns = query_purchase_returns(db, PReturnQuery{.purchase_id = id, .limit = kMaxDetailReturns});
+  auto returns = storage::query_purchase_returns(
+      db, storage::PReturnQuery{.purchase_id = id, .limit = kMaxDetailReturns});
   if (!returns) return std::unexpected(map_storage_error(returns.error()));
   d.returns = std::move(returns->rows);
   d.due_date = domain::format_date(due);
@@ -250,7 +157,7 @@ AppResult<PurchaseListPage> list_purchases(AppState& app, const Actor&, const Li
       r.invoice_date = s.text(6);
       r.items = s.int64(7);
       r.total = s.int64(8);
-      r.status = status_of(s.text(9));
+      r.status = *storage::parse_bill_status(s.text(9));
       r.by_name = s.opt_text(10);
       r.due_date = s.opt_text(11).value_or("");
       return r;

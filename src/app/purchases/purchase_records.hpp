@@ -20,14 +20,14 @@
 namespace rv::app {
 
 struct PurchaseDetail {
-  Purchase purchase;
-  std::vector<PurchaseLine> lines;
+  storage::Purchase purchase;
+  std::vector<storage::PurchaseLine> lines;
   Supplier supplier;  // as it is now
   domain::Paise due = 0;
   std::string due_date;
   bool overdue = false;
   std::optional<std::string> cancel_blocked;  // why the bill can't be cancelled
-  std::vector<PurchaseReturn> returns;
+  std::vector<storage::PurchaseReturn> returns;
 };
 
 struct PurchaseQuery {
@@ -75,21 +75,11 @@ struct PurchaseBoardRow {
   std::string due_date;
 };
 
-// The money block of a stored bill or debit note from eight columns starting at `first`: gross,
-// discount, taxable, cgst, sgst, igst, round_off, total; exact = total − round_off.
-void read_doc_totals(const storage::Stmt& s, int first, domain::DocTotals& t);
-
-// A live bill; NotFound "purchase" otherwise. A stored supply outside the three fails the read.
-storage::StorageResult<Purchase> load_purchase(storage::Db& db, const storage::RowId& id);
-// Its live lines in position order.
-storage::StorageResult<std::vector<PurchaseLine>> load_purchase_lines(storage::Db& db,
-                                                                      const storage::RowId& id);
-
 // None when every line's units are still in its batch and none went back; otherwise the sentence
 // that says why not ("Some of {} was already returned to the supplier", "Some of {} batch {} is
 // already sold or moved — make a purchase return instead"). A batch that can't be read fails.
 AppResult<std::optional<std::string>> check_purchase_cancellable(
-    storage::Db& db, const std::vector<PurchaseLine>& lines);
+    storage::Db& db, const std::vector<storage::PurchaseLine>& lines);
 
 // The bill for the screen. The caller holds the database lock.
 AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::RowId& id,

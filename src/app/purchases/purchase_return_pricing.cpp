@@ -10,68 +10,15 @@
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
-#include "storage/like_pattern.hpp"
+#include "app/frame/mapped.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/purchases/purchase_return_store.hpp"
 
 namespace rv::app {
 namespace {
 
 constexpr std::int64_t kMaxReturnableRows = 300;
-
-// The bill line a debit-note line names, with what its bill says.
-struct BillLine {
-  storage::RowId purchase_id;
-  storage::RowId supplier_id;
-  bool posted = false;
-  domain::Supply supply = domain::Supply::Intra;
-  storage::RowId medicine_id;
-  storage::RowId batch_id;
-  std::string name;
-  std::string hsn;
-  std::string batch_no;
-  std::string expiry;
-  std::int64_t pack_size = 1;
-  std::int64_t units = 0;
-  std::int64_t returned_units = 0;
-  domain::Paise rate = 0;
-  domain::BasisPoints gst_bp = 0;
-  domain::LineCalc calc;
-};
-
-storage::StorageResult<BillLine> load_bill_line(storage::Db& db, const storage::RowId& id) {
-  RV_ASSIGN(auto row,
-            db.query_row("SELECT p.id, p.supplier_id, p.status = 'posted', p.supply, l.medicine_id, "
-                         "l.batch_id, l.name, l.hsn, l.batch_no, l.expiry, l.pack_size, l.units, "
-                         "l.returned_units, l.rate, l.gst_bp, l.gross, l.discount, l.taxable, l.cgst, "
-                         "l.sgst, l.igst, l.total FROM purchase_lines l JOIN purchases p ON "
-                         "p.id = l.purchase_id WHERE l.id = ?1 AND l.deleted_at IS NULL AND "
-                         "p.deleted_at IS NULL",
-                         id.text()));
-  if (!row) return std::unexpected(storage::StorageError::not_found("purchase line"));
-  const storage::Stmt& s = *row;
-  BillLine l;
-  RV_ASSIGN(l.purchase_id, storage::column_row_id(s, 0));
-  RV_ASSIGN(l.supplier_id, storage::column_row_id(s, 1));
-  l.posted = s.int64(2) != 0;
-  auto supply = domain::parse_supply(s.text(3));
-  if (!supply) return std::unexpected(storage::column_conversion_error(3, supply.error()));
-  l.supply = *supply;
-  RV_ASSIGN(l.medicine_id, storage::column_row_id(s, 4));
-  RV_ASSIGN(l.batch_id, storage::column_row_id(s, 5));
-  l.name = s.text(6);
-  l.hsn = s.text(7);
-  l.batch_no = s.text(8);
-  l.expiry = s.text(9);
-  l.pack_size = s.int64(10);
-  l.units = s.int64(11);
-  l.returned_units = s.int64(12);
-  l.rate = s.int64(13);
-  l.gst_bp = static_cast<domain::BasisPoints>(s.int64(14));
-  l.calc = {s.int64(15), s.int64(16), s.int64(17), s.int64(18), s.int64(19), s.int64(20), s.int64(21)};
-  return l;
-}
 
 // n more units of a bill line of U units of which R went back already: each amount's share is
 // the difference of its cumulative rounded shares, so the notes of a line add up to the line.
@@ -112,7 +59,7 @@ struct BatchUse {
   std::int64_t units = 0;
 };
 
-void add_batch_use(std::vector<BatchUse>& uses, const PurchaseReturnLine& line) {
+void add_batch_use(std::vector<BatchUse>& uses, const storage::PurchaseReturnLine& line) {
   auto known = std::ranges::find(uses, line.batch_id, &BatchUse::batch_id);
   if (known == uses.end()) {
     uses.push_back({line.batch_id, line.name, line.units});
@@ -125,7 +72,7 @@ void add_batch_use(std::vector<BatchUse>& uses, const PurchaseReturnLine& line) 
 }
 
 // A line of stock not bought on a bill here, priced before tax; its tax waits for the supply.
-AppResult<PurchaseReturnLine> price_shelf_line(storage::Db& db, const PReturnLineInput& in) {
+AppResult<storage::PurchaseReturnLine> price_shelf_line(storage::Db& db, const PReturnLineInput& in) {
   if (!in.batch_id) return std::unexpected(validation_error("Pick the batch going back"));
   if (!in.rate) {
     return std::unexpected(validation_error("Enter the rate for stock not bought on a bill here"));
@@ -136,7 +83,7 @@ AppResult<PurchaseReturnLine> price_shelf_line(storage::Db& db, const PReturnLin
   if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
   auto gst = domain::check_gst_rate(in.gst_bp.value_or(medicine->gst_rate_bp));
   if (!gst) return std::unexpected(domain_error_prefixed(gst.error()));
-  PurchaseReturnLine line;
+  storage::PurchaseReturnLine line;
   line.id = storage::new_row_id();
   if (*in.rate < 0) {
     return std::unexpected(domain_error_prefixed(domain::DomainError::invalid("Rate can't be negative")));
@@ -180,7 +127,7 @@ AppResult<PurchaseReturnQuote> price_purchase_return(storage::Db& db, std::strin
   for (std::size_t i = 0; i < input.lines.size(); ++i) {
     const PReturnLineInput& in = input.lines[i];
     if (in.units <= 0) return std::unexpected(validation_error("Quantity must be more than 0"));
-    PurchaseReturnLine line;
+    storage::PurchaseReturnLine line;
     if (!in.purchase_line_id) {
       RV_ASSIGN(line, price_shelf_line(db, in));
       shelf_lines.push_back(i);
@@ -191,41 +138,41 @@ AppResult<PurchaseReturnQuote> price_purchase_return(storage::Db& db, std::strin
           return std::unexpected(validation_error("The same bill item is picked twice"));
         }
       }
-      auto bill = load_bill_line(db, bill_line_id);
-      if (!bill) return std::unexpected(map_storage_error(bill.error()));
-      if (bill->supplier_id != quote.supplier.id || !bill->posted) {
+      RV_ASSIGN(storage::ReturnSourceLine bill,
+                read_or_map(storage::load_return_source_line(db, bill_line_id)));
+      if (bill.supplier_id != quote.supplier.id || !bill.posted) {
         return std::unexpected(validation_error(
-            fmt::format("{} didn't come on a live bill from {}", bill->name, quote.supplier.name)));
+            fmt::format("{} didn't come on a live bill from {}", bill.name, quote.supplier.name)));
       }
-      const std::int64_t available = bill->units - bill->returned_units;
+      const std::int64_t available = bill.units - bill.returned_units;
       if (in.units > available) {
         return std::unexpected(validation_error(fmt::format(
-            "{} batch {}: only {} more can go back on that bill", bill->name, bill->batch_no,
+            "{} batch {}: only {} more can go back on that bill", bill.name, bill.batch_no,
             std::max<std::int64_t>(available, 0))));
       }
-      if (bill->supply != domain::Supply::NoTax) {
-        if (bills_supply && *bills_supply != bill->supply) {
+      if (bill.supply != domain::Supply::NoTax) {
+        if (bills_supply && *bills_supply != bill.supply) {
           return std::unexpected(validation_error(
               "Items from an in-state bill and an out-of-state bill can't go on one debit note — "
               "make one note for each"));
         }
-        bills_supply = bill->supply;
+        bills_supply = bill.supply;
       }
       line.id = storage::new_row_id();
-      auto calc = bill_line_share(bill->calc, bill->units, bill->returned_units, in.units);
+      auto calc = bill_line_share(bill.calc, bill.units, bill.returned_units, in.units);
       if (!calc) return std::unexpected(domain_error_prefixed(calc.error()));
       line.calc = *calc;
       line.purchase_line_id = bill_line_id;
-      line.purchase_id = bill->purchase_id;
-      line.medicine_id = bill->medicine_id;
-      line.batch_id = bill->batch_id;
-      line.name = std::move(bill->name);
-      line.hsn = std::move(bill->hsn);
-      line.batch_no = std::move(bill->batch_no);
-      line.expiry = std::move(bill->expiry);
-      line.pack_size = bill->pack_size;
-      line.rate = bill->rate;
-      line.gst_bp = bill->gst_bp;
+      line.purchase_id = bill.purchase_id;
+      line.medicine_id = bill.medicine_id;
+      line.batch_id = bill.batch_id;
+      line.name = std::move(bill.name);
+      line.hsn = std::move(bill.hsn);
+      line.batch_no = std::move(bill.batch_no);
+      line.expiry = std::move(bill.expiry);
+      line.pack_size = bill.pack_size;
+      line.rate = bill.rate;
+      line.gst_bp = bill.gst_bp;
     }
     line.position = static_cast<std::int64_t>(i) + 1;
     line.units = in.units;
@@ -246,7 +193,7 @@ AppResult<PurchaseReturnQuote> price_purchase_return(storage::Db& db, std::strin
                               shop_state != quote.supplier.state_code;
   quote.supply = bills_supply.value_or(inter_by_state ? domain::Supply::Inter : domain::Supply::Intra);
   for (std::size_t i : shelf_lines) {
-    PurchaseReturnLine& line = quote.lines[i];
+    storage::PurchaseReturnLine& line = quote.lines[i];
     auto calc = shelf_line_calc(line.calc.taxable, line.gst_bp, quote.supply);
     if (!calc) return std::unexpected(domain_error_prefixed(calc.error()));
     line.calc = *calc;
@@ -254,72 +201,22 @@ AppResult<PurchaseReturnQuote> price_purchase_return(storage::Db& db, std::strin
 
   std::vector<domain::LineCalc> calcs;
   calcs.reserve(quote.lines.size());
-  for (const PurchaseReturnLine& line : quote.lines) calcs.push_back(line.calc);
+  for (const storage::PurchaseReturnLine& line : quote.lines) calcs.push_back(line.calc);
   auto totals = domain::sum_bill_totals(calcs, false);
   if (!totals) return std::unexpected(domain_error_prefixed(totals.error()));
   quote.totals = *totals;
   return quote;
 }
 
-storage::StorageResult<ReturnableLine> map_returnable_line(const storage::Stmt& s) {
-  ReturnableLine r;
-  RV_ASSIGN(r.purchase_line_id, storage::column_row_id(s, 0));
-  RV_ASSIGN(r.purchase_id, storage::column_row_id(s, 1));
-  r.grn_no = s.text(2);
-  r.invoice_no = s.text(3);
-  r.received_date = s.text(4);
-  RV_ASSIGN(r.medicine_id, storage::column_row_id(s, 5));
-  RV_ASSIGN(r.batch_id, storage::column_row_id(s, 6));
-  r.name = s.text(7);
-  r.batch_no = s.text(8);
-  r.expiry = s.text(9);
-  r.pack_size = s.int64(10);
-  r.pack_unit = s.text(11);
-  r.loose_unit = s.text(12);
-  r.rate = s.int64(13);
-  r.gst_bp = static_cast<domain::BasisPoints>(s.int64(14));
-  r.returnable = s.int64(15);
-  return r;
-}
-
-AppResult<std::vector<ReturnableLine>> find_returnable_lines(AppState& app, const Actor&,
+AppResult<std::vector<storage::ReturnableLine>> find_returnable_lines(AppState& app, const Actor&,
                                                              const ReturnableLinesArgs& in) {
   if (domain::count_code_points(in.q) > kMaxSearchChars) {
     return std::unexpected(validation_error("Search text is too long"));
   }
-  const std::string_view q = domain::trim_unicode(in.q);
-  // The medicines' units are read for the lines kept only, not for every line of the supplier.
-  std::string sql =
-      "SELECT l.id AS line_id, p.id AS purchase_id, p.grn_no, p.invoice_no, p.received_date, l.medicine_id, "
-      "l.batch_id, l.name, l.batch_no, l.expiry, l.pack_size, l.rate, l.gst_bp, "
-      "min(l.units - l.returned_units, b.qty_units) AS returnable "
-      "FROM purchases p JOIN purchase_lines l ON l.purchase_id = p.id "
-      "JOIN batches b ON b.id = l.batch_id "
-      "WHERE p.supplier_id = ?1 AND p.status = 'posted' AND p.deleted_at IS NULL "
-      "AND l.deleted_at IS NULL AND l.units > l.returned_units AND b.qty_units > 0";
-  if (!q.empty()) {
-    sql += " AND (l.name LIKE '%' || ?2 || '%' ESCAPE '\\' OR l.batch_no LIKE ?2 || '%' ESCAPE '\\' "
-           "OR p.invoice_no LIKE '%' || ?2 || '%' ESCAPE '\\' OR p.grn_no LIKE '%' || ?2 || '%' "
-           "ESCAPE '\\')";
-  }
-  if (!in.expiring_by.empty()) sql += " AND l.expiry <= ?3";
-  sql += " ORDER BY l.expiry, l.name COLLATE NOCASE, p.received_date DESC LIMIT ?4";
-  sql = fmt::format(
-      "SELECT r.line_id, r.purchase_id, r.grn_no, r.invoice_no, r.received_date, r.medicine_id, r.batch_id, "
-      "r.name, r.batch_no, r.expiry, r.pack_size, m.pack_unit, m.loose_unit, r.rate, r.gst_bp, r.returnable "
-      "FROM ({}) r JOIN medicines m ON m.id = r.medicine_id "
-      "ORDER BY r.expiry, r.name COLLATE NOCASE, r.received_date DESC",
-      sql);
-
+  const storage::ReturnableLinesFilter filter{in.supplier_id, domain::trim_unicode(in.q), in.expiring_by,
+                                              kMaxReturnableRows};
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto rows = [&]() -> storage::StorageResult<std::vector<ReturnableLine>> {
-    RV_ASSIGN(auto stmt, db->prepare(sql));
-    stmt.bind(1, in.supplier_id.text());
-    if (!q.empty()) stmt.bind(2, storage::escape_like(q));
-    if (!in.expiring_by.empty()) stmt.bind(3, in.expiring_by);
-    stmt.bind(4, kMaxReturnableRows);
-    return storage::collect_rows(stmt, map_returnable_line);
-  }();
+  auto rows = storage::query_returnable_lines(*db, filter);
   unlock_db(std::move(db));
   if (!rows) return std::unexpected(map_storage_error(rows.error()));
   return std::move(*rows);

@@ -13,7 +13,6 @@
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "app/purchases/purchase_return.hpp"
-#include "storage/rows.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
@@ -36,9 +35,6 @@ namespace rv::app {
 AppResult<PurchaseReturnQuote> price_purchase_return(storage::Db& db, std::string_view shop_state,
                                                      const PReturnInput& input);
 
-// One row of the returnable-lines query, 16 columns in the order of ReturnableLine.
-storage::StorageResult<ReturnableLine> map_returnable_line(const storage::Stmt& row);
-
 struct ReturnableLinesArgs {
   storage::RowId supplier_id;
   std::string q;            // trimmed; at most 100 characters before trimming
@@ -47,7 +43,7 @@ struct ReturnableLinesArgs {
 
 // The body of returnable_lines (the guard, purchases_write, is the caller's): "Search text is
 // too long", then at most 300 lines of the supplier's posted bills by expiry, name, newest bill.
-AppResult<std::vector<ReturnableLine>> find_returnable_lines(AppState& app, const Actor& actor,
+AppResult<std::vector<storage::ReturnableLine>> find_returnable_lines(AppState& app, const Actor& actor,
                                                              const ReturnableLinesArgs& in);
 
 struct PReturnArgs {
@@ -57,7 +53,7 @@ struct PReturnArgs {
 // What the return screen shows of a quote.
 struct PurchaseReturnQuoteView {
   domain::Supply supply = domain::Supply::Intra;
-  std::vector<PurchaseReturnLine> lines;  // written as name, batch_no, expiry, units, calc
+  std::vector<storage::PurchaseReturnLine> lines;  // written as name, batch_no, expiry, units, calc
   domain::DocTotals totals;
 };
 

@@ -30,17 +30,10 @@ AppResult<storage::RowId> write_purchase_return(storage::Db& db, const Actor& ac
                                                 const PurchaseReturnQuote& quote,
                                                 const PurchaseReturnPosting& posting);
 
-// A live note; NotFound "debit note" otherwise.
-storage::StorageResult<PurchaseReturn> load_purchase_return(storage::Db& db, const storage::RowId& id);
 // The note, its live lines by position, the supplier as it is now and the given settings;
 // NotFound "debit note not found" for a missing note.
 AppResult<PurchaseReturnDetail> load_purchase_return_detail(storage::Db& db, const storage::RowId& id,
                                                             const ShopSettings& shop);
-// Live notes by supplier, by a bill one of their lines came on, and by return date; newest first.
-// The count and the amount cover every match; the limit is clamped to 1..500.
-storage::StorageResult<PurchaseReturnPage> query_purchase_returns(storage::Db& db,
-                                                                  const PReturnQuery& query);
-
 // The body of post_purchase_return (the guard, purchases_write, is the caller's): a request id
 // already posted answers that note untouched; otherwise the pricing's refusals, then "Give a
 // reason for sending these back", then the write. Answers the saved note.
@@ -48,7 +41,7 @@ AppResult<PurchaseReturnDetail> post_purchase_return(AppState& app, const Actor&
                                                      const PReturnArgs& in);
 
 struct ListPurchaseReturnsArgs {
-  PReturnQuery query;
+  storage::PReturnQuery query;
 };
 struct PurchaseReturnIdArgs {
   storage::RowId id;
@@ -56,7 +49,7 @@ struct PurchaseReturnIdArgs {
 
 // The bodies of list_purchase_returns and purchase_return_detail (the guard, the purchases view
 // rule, is the caller's). Nothing is written.
-AppResult<PurchaseReturnPage> list_purchase_returns(AppState& app, const Actor& actor,
+AppResult<storage::PurchaseReturnPage> list_purchase_returns(AppState& app, const Actor& actor,
                                                     const ListPurchaseReturnsArgs& in);
 AppResult<PurchaseReturnDetail> purchase_return_detail(AppState& app, const Actor& actor,
                                                        const PurchaseReturnIdArgs& in);

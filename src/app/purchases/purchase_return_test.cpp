@@ -39,7 +39,7 @@ class PurchaseReturnTest : public PurchaseTest {
     return d ? *d : PurchaseDetail{};
   }
 
-  static PReturnLineInput from_bill(const PurchaseLine& line, std::int64_t units) {
+  static PReturnLineInput from_bill(const storage::PurchaseLine& line, std::int64_t units) {
     return {line.id, std::nullopt, units, std::nullopt, std::nullopt};
   }
   static PReturnLineInput from_shelf(const storage::RowId& batch_id, std::int64_t units,
@@ -64,15 +64,15 @@ class PurchaseReturnTest : public PurchaseTest {
     EXPECT_TRUE(d.has_value()) << refusal(d);
     return d ? *d : PurchaseReturnDetail{};
   }
-  PurchaseReturnPage list(PReturnQuery q) {
+  storage::PurchaseReturnPage list(storage::PReturnQuery q) {
     auto page = list_purchase_returns(app(), actor_, ListPurchaseReturnsArgs{std::move(q)});
     EXPECT_TRUE(page.has_value()) << refusal(page);
-    return page ? *page : PurchaseReturnPage{};
+    return page ? *page : storage::PurchaseReturnPage{};
   }
-  std::vector<ReturnableLine> returnable(std::string q = "", std::string expiring_by = "") {
+  std::vector<storage::ReturnableLine> returnable(std::string q = "", std::string expiring_by = "") {
     auto rows = find_returnable_lines(app(), actor_, ReturnableLinesArgs{seller.id, std::move(q), std::move(expiring_by)});
     EXPECT_TRUE(rows.has_value()) << refusal(rows);
-    return rows ? *rows : std::vector<ReturnableLine>{};
+    return rows ? *rows : std::vector<storage::ReturnableLine>{};
   }
   void set_shop_state(std::string code) {
     auto settings = load_settings(app());
@@ -111,7 +111,7 @@ PurchaseLineInput one_pack(const storage::RowId& medicine_id) {
 
 TEST_F(PurchaseReturnTest, NotesOfOneBillLineAddUpToTheLineAndNoMoreCanGoBack) {
   const PurchaseDetail bill = bought(seller, one_pack(dolo));
-  const PurchaseLine& line = bill.lines.at(0);
+  const storage::PurchaseLine& line = bill.lines.at(0);
   ASSERT_EQ(line.units, 3);
   domain::LineCalc sum;
   std::vector<domain::Paise> taxables;
@@ -198,7 +198,7 @@ TEST_F(PurchaseReturnTest, RefusesWhatCannotGoBack) {
   const PurchaseDetail cancelled = bought(seller, gone, "inv-2");
   ASSERT_TRUE(cancel_purchase_checked(app(), actor_, CancelPurchaseArgs{cancelled.purchase.id, cancelled.purchase.version, "typo"}));
   const storage::RowId shelf = batch(dolo, "OLD-1", "2027-03-31", 2);
-  const PurchaseLine& line = bill.lines[0];
+  const storage::PurchaseLine& line = bill.lines[0];
 
   struct Case {
     std::string name;
@@ -309,7 +309,7 @@ TEST_F(PurchaseReturnTest, ListsNotesByFilterWithCountAndAmountOfAllMatches) {
   const PurchaseReturnDetail third = posted(note_of(other, {from_shelf(shelf, 3, 300)}));
   const domain::Paise all = first.ret.totals.grand_total + second.ret.totals.grand_total + third.ret.totals.grand_total;
 
-  PurchaseReturnPage page = list({});
+  storage::PurchaseReturnPage page = list({});
   ASSERT_EQ(page.rows.size(), 1U);  // limit 0 counts as 1
   EXPECT_EQ(page.rows[0].id, third.ret.id);  // newest first
   EXPECT_EQ(page.total, 3);
@@ -381,7 +381,7 @@ TEST_F(PurchaseReturnTest, ReturnableLinesAreWhatIsLeftOnTheShelfFromLiveBills) 
                                           {"sold", -3, std::nullopt, storage::StockMoveKind::Adjust}));
   }
 
-  std::vector<ReturnableLine> rows = returnable();
+  std::vector<storage::ReturnableLine> rows = returnable();
   ASSERT_EQ(rows.size(), 2U);
   EXPECT_EQ(rows[0].batch_no, "N-1");  // soonest expiry first
   EXPECT_EQ(rows[1].batch_no, "50%_OFF");
@@ -419,7 +419,7 @@ TEST_F(PurchaseReturnTest, ReturnableLinesGoBySoonestExpiryThenNameThenNewestBil
                                date_in_days(-1)));
   }
   std::vector<std::string> batches;
-  for (const ReturnableLine& r : returnable()) batches.push_back(r.batch_no);
+  for (const storage::ReturnableLine& r : returnable()) batches.push_back(r.batch_no);
   EXPECT_EQ(batches, (std::vector<std::string>{"D1", "T1", "S2", "S1"}));
 
   std::vector<PurchaseLineInput> many;
@@ -428,7 +428,7 @@ TEST_F(PurchaseReturnTest, ReturnableLinesGoBySoonestExpiryThenNameThenNewestBil
   big.invoice_no = "inv-big";
   auto posted_big = post_purchase(app(), actor_, PurchaseArgs{big});
   ASSERT_TRUE(posted_big.has_value()) << refusal(posted_big);
-  const std::vector<ReturnableLine> capped = returnable();
+  const std::vector<storage::ReturnableLine> capped = returnable();
   ASSERT_EQ(capped.size(), 300U);
   EXPECT_EQ(capped[3].batch_no, "S1") << "the soonest expiring come before the cap";
   EXPECT_TRUE(capped.back().batch_no.starts_with("M"));

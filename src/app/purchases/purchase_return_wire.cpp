@@ -7,7 +7,7 @@
 namespace rv::app {
 namespace {
 
-void write_return_quote_line(std::string& out, const PurchaseReturnLine& l) {
+void write_return_quote_line(std::string& out, const storage::PurchaseReturnLine& l) {
   wire::ObjectWriter o(out);
   o.field("name", l.name).field("batch_no", l.batch_no).field("expiry", l.expiry);
   o.field("units", l.units);
@@ -15,7 +15,7 @@ void write_return_quote_line(std::string& out, const PurchaseReturnLine& l) {
   o.close();
 }
 
-void write_return_line(std::string& out, const PurchaseReturnLine& l) {
+void write_return_line(std::string& out, const storage::PurchaseReturnLine& l) {
   wire::ObjectWriter o(out);
   o.field("id", l.id).field("position", l.position).field("purchase_line_id", l.purchase_line_id);
   o.field("purchase_id", l.purchase_id).field("medicine_id", l.medicine_id);
@@ -27,19 +27,6 @@ void write_return_line(std::string& out, const PurchaseReturnLine& l) {
 }
 
 }  // namespace
-
-void serialize_purchase_return(std::string& out, const PurchaseReturn& r) {
-  wire::ObjectWriter o(out);
-  o.field("id", r.id).field("created_at", r.created_at).field("by_name", r.by_name);
-  o.field("dn_no", r.dn_no).field("return_date", r.return_date).field("supplier_id", r.supplier_id);
-  o.field("supplier_name", r.supplier_name).field("supplier_gstin", r.supplier_gstin);
-  o.field("supplier_state", r.supplier_state);
-  serialize_supply_field(o, r.supply);
-  o.field("reason", r.reason);
-  serialize_doc_totals_field(o, r.totals);
-  o.field("note", r.note).field("items", r.items);
-  o.close();
-}
 
 void serialize_purchase_return_quote(std::string& out, const PurchaseReturnQuoteView& q) {
   out.reserve(out.size() + 128);
@@ -53,21 +40,38 @@ void serialize_purchase_return_quote(std::string& out, const PurchaseReturnQuote
 void serialize_purchase_return_detail(std::string& out, const PurchaseReturnDetail& d) {
   out.reserve(out.size() + 128);
   wire::ObjectWriter o(out);
-  serialize_purchase_return(o.key("ret"), d.ret);
+  storage::serialize_purchase_return(o.key("ret"), d.ret);
   wire::write_array(o.key("lines"), d.lines, write_return_line);
   wire::write_result(o.key("supplier"), d.supplier);
   serialize_shop_field(o, d.shop);
   o.close();
 }
 
+}  // namespace rv::app
+
+namespace rv::storage {
+
+void serialize_purchase_return(std::string& out, const PurchaseReturn& r) {
+  app::wire::ObjectWriter o(out);
+  o.field("id", r.id).field("created_at", r.created_at).field("by_name", r.by_name);
+  o.field("dn_no", r.dn_no).field("return_date", r.return_date).field("supplier_id", r.supplier_id);
+  o.field("supplier_name", r.supplier_name).field("supplier_gstin", r.supplier_gstin);
+  o.field("supplier_state", r.supplier_state);
+  app::serialize_supply_field(o, r.supply);
+  o.field("reason", r.reason);
+  app::serialize_doc_totals_field(o, r.totals);
+  o.field("note", r.note).field("items", r.items);
+  o.close();
+}
+
 void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& page) {
-  wire::ObjectWriter o(out);
-  wire::write_array(o.key("rows"), page.rows, serialize_purchase_return);
+  app::wire::ObjectWriter o(out);
+  app::wire::write_array(o.key("rows"), page.rows, serialize_purchase_return);
   o.field("total", page.total).field("amount", page.amount);
   o.close();
 }
 
-}  // namespace rv::app
+}  // namespace rv::storage
 
 namespace rv::app::wire {
 
@@ -87,8 +91,8 @@ const RecordSpec<PReturnInput>& WireRecord<PReturnInput>::layout() {
 }
 
 template <>
-const RecordSpec<PReturnQuery>& WireRecord<PReturnQuery>::layout() {
-  using R = PReturnQuery;
+const RecordSpec<storage::PReturnQuery>& WireRecord<storage::PReturnQuery>::layout() {
+  using R = storage::PReturnQuery;
   static const RecordSpec<R> s{
       "PReturnQuery",
       {
@@ -103,8 +107,8 @@ const RecordSpec<PReturnQuery>& WireRecord<PReturnQuery>::layout() {
 }
 
 template <>
-const RecordSpec<ReturnableLine>& WireRecord<ReturnableLine>::layout() {
-  using R = ReturnableLine;
+const RecordSpec<storage::ReturnableLine>& WireRecord<storage::ReturnableLine>::layout() {
+  using R = storage::ReturnableLine;
   static const RecordSpec<R> s{
       "ReturnableLine",
       {
@@ -151,7 +155,7 @@ template <>
 const RecordSpec<ListPurchaseReturnsArgs>& WireRecord<ListPurchaseReturnsArgs>::layout() {
   static const RecordSpec<ListPurchaseReturnsArgs> s{
       "ListPurchaseReturnsArgs",
-      {field<Rec<PReturnQuery>>("query", kRequired, &ListPurchaseReturnsArgs::query)}};
+      {field<Rec<storage::PReturnQuery>>("query", kRequired, &ListPurchaseReturnsArgs::query)}};
   return s;
 }
 

@@ -10,12 +10,23 @@
 #include "app/purchases/purchase_return_records.hpp"
 #include "app/wire/reader.hpp"
 
-namespace rv::app {
+// Beside the stored records, so the wire writer finds them.
+namespace rv::storage {
 
 // id, created_at, by_name, dn_no, return_date, supplier_id, supplier_name, supplier_gstin,
 // supplier_state, supply, reason, totals, note, items.
 void serialize_purchase_return(std::string& out, const PurchaseReturn& ret);
 inline void write_value(std::string& out, const PurchaseReturn& ret) { serialize_purchase_return(out, ret); }
+// rows, total, amount.
+void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& page);
+inline void write_value(std::string& out, const PurchaseReturnPage& page) {
+  serialize_purchase_return_page(out, page);
+}
+
+}  // namespace rv::storage
+
+namespace rv::app {
+
 // supply, lines (name, batch_no, expiry, units, calc), totals.
 void serialize_purchase_return_quote(std::string& out, const PurchaseReturnQuoteView& quote);
 inline void write_value(std::string& out, const PurchaseReturnQuoteView& quote) {
@@ -26,12 +37,6 @@ void serialize_purchase_return_detail(std::string& out, const PurchaseReturnDeta
 inline void write_value(std::string& out, const PurchaseReturnDetail& detail) {
   serialize_purchase_return_detail(out, detail);
 }
-// rows, total, amount.
-void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& page);
-inline void write_value(std::string& out, const PurchaseReturnPage& page) {
-  serialize_purchase_return_page(out, page);
-}
-
 }  // namespace rv::app
 
 namespace rv::app::wire {
@@ -40,9 +45,9 @@ template <>
 const RecordSpec<PReturnInput>& WireRecord<PReturnInput>::layout();
 // supplier_id, purchase_id, from, to, limit, offset: every key may be left out.
 template <>
-const RecordSpec<PReturnQuery>& WireRecord<PReturnQuery>::layout();
+const RecordSpec<storage::PReturnQuery>& WireRecord<storage::PReturnQuery>::layout();
 template <>
-const RecordSpec<ReturnableLine>& WireRecord<ReturnableLine>::layout();
+const RecordSpec<storage::ReturnableLine>& WireRecord<storage::ReturnableLine>::layout();
 template <>
 const RecordSpec<PReturnArgs>& WireRecord<PReturnArgs>::layout();
 template <>

@@ -32,7 +32,7 @@ void write_quote_line(std::string& out, const PurchaseQuoteLineResult& l) {
   o.close();
 }
 
-void write_purchase(std::string& out, const Purchase& p) {
+void write_purchase(std::string& out, const storage::Purchase& p) {
   wire::ObjectWriter o(out);
   o.field("id", p.id).field("version", p.version).field("created_at", p.created_at);
   o.field("by_name", p.by_name).field("grn_no", p.grn_no).field("received_date", p.received_date);
@@ -48,7 +48,7 @@ void write_purchase(std::string& out, const Purchase& p) {
   o.close();
 }
 
-void write_purchase_line(std::string& out, const PurchaseLine& l) {
+void write_purchase_line(std::string& out, const storage::PurchaseLine& l) {
   wire::ObjectWriter o(out);
   o.field("id", l.id).field("position", l.position).field("medicine_id", l.medicine_id);
   o.field("batch_id", l.batch_id).field("name", l.name).field("hsn", l.hsn);
@@ -80,7 +80,7 @@ void serialize_purchase_detail(std::string& out, const PurchaseDetail& d) {
   wire::write_result(o.key("supplier"), d.supplier);
   o.field("due", d.due).field("due_date", d.due_date).field("overdue", d.overdue);
   o.field("cancel_blocked", d.cancel_blocked);
-  wire::write_array(o.key("returns"), d.returns, serialize_purchase_return);
+  wire::write_array(o.key("returns"), d.returns, storage::serialize_purchase_return);
   o.close();
 }
 

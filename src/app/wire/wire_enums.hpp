@@ -26,9 +26,9 @@ enum class ColumnField : std::uint8_t {
 };
 enum class AdjustKind : std::uint8_t { Adjust, WriteOff };
 using domain::DocStatus;
+using domain::PoStatus;
 // A list filter on DocStatus: none is every status; read from null or a DocStatus name.
 using DocStatusFilter = std::optional<DocStatus>;
-enum class PoStatus : std::uint8_t { Open, Partial, Received, Closed, Cancelled };
 enum class KhataKind : std::uint8_t { Opening, Sale, Payment, Return, Cancel, Adjust };
 enum class GstReturnKind : std::uint8_t { Gstr1, Gstr3b };
 
@@ -51,6 +51,8 @@ template <>
 struct WireEnum<domain::PaymentMode> : domain::EnumNames<domain::PaymentMode> {};
 template <>
 struct WireEnum<domain::SupplierPayMode> : domain::EnumNames<domain::SupplierPayMode> {};
+template <>
+struct WireEnum<domain::PoStatus> : domain::EnumNames<domain::PoStatus> {};
 // …but for Schedule, whose stored "" and "H1" are none and h1 on the wire.
 RV_WIRE_ENUM(domain::Schedule, "none", "h", "h1", "x");
 RV_WIRE_ENUM(GstMode, "unregistered", "regular", "composition");
@@ -67,7 +69,6 @@ RV_WIRE_ENUM(ColumnField, "name", "manufacturer", "salt", "category", "pack", "h
              "qty", "loose", "free", "discount");
 RV_WIRE_ENUM(AdjustKind, "adjust", "write_off");
 RV_WIRE_ENUM(DocStatus, "posted", "cancelled");
-RV_WIRE_ENUM(PoStatus, "open", "partial", "received", "closed", "cancelled");
 RV_WIRE_ENUM(KhataKind, "opening", "sale", "payment", "return", "cancel", "adjust");
 RV_WIRE_ENUM(GstReturnKind, "gstr1", "gstr3b");
 

@@ -83,10 +83,10 @@ export async function textOf(driver, selector, timeoutMs = SLOW_MS) {
 // Replaces a field's content by typing, the way a person would; checks the field took it.
 export async function fill(driver, selector, value) {
   const input = await shown(driver, selector);
-  await input.clear();
-  if ((await prop(driver, selector, "value")) !== "") {
-    await input.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
-  }
+  // Emptied by keys, as a person would: a value cleared behind the page's back comes back at its
+  // next redraw, and what is typed then joins it.
+  await input.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
+  if ((await prop(driver, selector, "value")) !== "") await input.clear();
   if (value !== "") await input.sendKeys(value);
   await driver.wait(async () => (await prop(driver, selector, "value")) === value, SLOW_MS,
     `${selector} does not hold what was typed`);

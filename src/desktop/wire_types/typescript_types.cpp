@@ -120,8 +120,11 @@ class Writer {
     std::vector<std::pair<std::string, std::string>> out;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       const Entry entry = entries_[i];
-      if (entry.answer) out.emplace_back(entry.name, declaration(entry.name, entry.fields, Side::Answer));
-      if (entry.args && loose(i)) {
+      const bool loose_args = entry.args && loose(i);
+      if (entry.answer || (entry.args && !loose_args)) {
+        out.emplace_back(entry.name, declaration(entry.name, entry.fields, Side::Answer));
+      }
+      if (loose_args) {
         out.emplace_back(entry.name + "In", declaration(entry.name + "In", entry.fields, Side::Args));
       }
     }
@@ -140,7 +143,8 @@ class Writer {
   };
 
   std::string declaration(const std::string& name, FieldsOf fields, Side side) {
-    std::string text = "export interface " + name + " {\n";
+    // A type, not an interface: screens may take it where an index signature is asked for.
+    std::string text = "export type " + name + " = {\n";
     for (const FieldShape& field : fields_of(fields)) {
       text += "  ";
       text += is_identifier(field.key) ? std::string(field.key) : quoted(field.key);
@@ -149,7 +153,7 @@ class Writer {
       text += field.shape ? type(field.shape(), side) : "unknown";
       text += ";\n";
     }
-    text += "}\n";
+    text += "};\n";
     return text;
   }
 
@@ -219,7 +223,12 @@ std::string typescript_wire_types(std::span<const CommandRow> rows) {
   for (const CommandRow* row : sorted) {
     commands += "  " + std::string(row->name) + ": { args: ";
     if (row->args) {
-      commands += writer.object(row->args, Side::Args);
+      std::string args = writer.object(row->args, Side::Args);
+      // A guarded row reads the token before its input; the session's caller sends it.
+      if (row->guard.kind != Guard::Kind::None) {
+        args = args.starts_with("{ ") ? "{ token?: string; " + args.substr(2) : "{ token?: string }";
+      }
+      commands += args;
       commands += "; answer: " + writer.type(row->answer(), Side::Answer) + " };\n";
     } else {
       commands += "Record<string, unknown>; answer: unknown };\n";
@@ -232,7 +241,7 @@ std::string typescript_wire_types(std::span<const CommandRow> rows) {
       "// (src/desktop/wire_types). Do not edit: rebuild and run `cmake --build <build> --target\n"
       "// update_wire_types`; the test wire_types_current fails while this file is stale.\n"
       "//\n"
-      "// A record's interface is its answer form, every key present (absent values null); where\n"
+      "// A record's type is its answer form, every key present (absent values null); where\n"
       "// arguments may leave keys out, its \"In\" form is the one the commands read.\n"
       "\n"
       "/** A UUID as text. */\n"

@@ -8,7 +8,7 @@
 
 namespace rv::desktop {
 
-// The whole file: one interface per record (its answer form, every key present, and where
+// The whole file: one type per record (its answer form, every key present, and where
 // keys may be left out, an "…In" form for arguments) and WireCommands, each command's
 // {args, answer}. A hand-written command takes any arguments and answers unknown.
 std::string typescript_wire_types(std::span<const CommandRow> rows);

@@ -2,22 +2,28 @@
 // (src/desktop/wire_types). Do not edit: rebuild and run `cmake --build <build> --target
 // update_wire_types`; the test wire_types_current fails while this file is stale.
 //
-// A record's interface is its answer form, every key present (absent values null); where
+// A record's type is its answer form, every key present (absent values null); where
 // arguments may leave keys out, its "In" form is the one the commands read.
 
 /** A UUID as text. */
 export type Id = string;
 
-export interface AuditPage {
+export type AdjustInput = {
+  batch_id: Id;
+  kind: "adjust" | "write_off";
+  qty_units: number;
+  reason: string;
+};
+export type AuditPage = {
   rows: AuditRow[];
   has_more: boolean;
-}
-export interface AuditPerson {
+};
+export type AuditPerson = {
   user_id: string;
   name: string;
   former: boolean;
-}
-export interface AuditQueryIn {
+};
+export type AuditQueryIn = {
   user_id?: string | null;
   from_ms?: number | null;
   to_ms?: number | null;
@@ -26,8 +32,8 @@ export interface AuditQueryIn {
   q?: string;
   before_seq?: number | null;
   limit?: number;
-}
-export interface AuditRow {
+};
+export type AuditRow = {
   seq: number;
   at: number;
   user_name: string | null;
@@ -37,25 +43,25 @@ export interface AuditRow {
   detail: string;
   entity_label: string | null;
   bill_id: string | null;
-}
-export interface BackupAlert {
+};
+export type BackupAlert = {
   level: string;
   kind: string;
   message: string;
   at: number | null;
-}
-export interface BackupFile {
+};
+export type BackupFile = {
   path: string;
   name: string;
   taken_at: string;
   size: number;
-}
-export interface BackupResult {
+};
+export type BackupResult = {
   path: string;
   size: number;
   verified: boolean;
-}
-export interface BackupStatus {
+};
+export type BackupStatus = {
   configured: boolean;
   dir: string;
   last_backup_at: number | null;
@@ -65,8 +71,8 @@ export interface BackupStatus {
   volumes: Volume[];
   free_bytes: number | null;
   last_restore_test_at: number | null;
-}
-export interface Batch {
+};
+export type Batch = {
   id: Id;
   medicine_id: Id;
   batch_no: string;
@@ -78,8 +84,8 @@ export interface Batch {
   qty_units: number;
   version: number;
   created_at: number;
-}
-export interface BatchInputIn {
+};
+export type BatchInputIn = {
   batch_id: Id;
   version: number;
   batch_no: string;
@@ -88,8 +94,8 @@ export interface BatchInputIn {
   mrp: number;
   sale: number;
   cost?: number | null;
-}
-export interface BillDraft {
+};
+export type BillDraft = {
   id: Id;
   request_id: Id;
   label: string;
@@ -97,22 +103,22 @@ export interface BillDraft {
   updated_at: number;
   by_name: string | null;
   payload: string;
-}
-export interface BillInputIn {
+};
+export type BillInputIn = {
   request_id: Id;
   party?: BillPartyIn;
   lines: BillLineInputIn[];
   payments?: SalePaymentIn[];
   schedule_reason?: string;
   expected_total?: number | null;
-}
-export interface BillLineInputIn {
+};
+export type BillLineInputIn = {
   medicine_id: Id;
   batch_id?: Id | null;
   units: number;
   discount_bp?: number;
-}
-export interface BillParty {
+};
+export type BillParty = {
   customer_id: Id | null;
   customer_name: string;
   customer_phone: string;
@@ -125,8 +131,8 @@ export interface BillParty {
   prescriber_name: string;
   prescriber_reg: string;
   rx_note: string;
-}
-export interface BillPartyIn {
+};
+export type BillPartyIn = {
   customer_id?: Id | null;
   customer_name: string;
   customer_phone: string;
@@ -139,13 +145,13 @@ export interface BillPartyIn {
   prescriber_name: string;
   prescriber_reg: string;
   rx_note: string;
-}
-export interface Board {
+};
+export type Board = {
   today: string;
   cards: BoardCard[];
   costs: boolean;
-}
-export interface BoardCard {
+};
+export type BoardCard = {
   key: string;
   column: string;
   kind: "batch" | "debit_note" | "write_off" | "reorder" | "order" | "bill" | "customer" | "rx_order";
@@ -164,13 +170,13 @@ export interface BoardCard {
   chip: string;
   tone: "gray" | "blue" | "amber" | "red" | "green";
   codes: string[];
-}
-export interface BootStatus {
+};
+export type BootStatus = {
   needs_setup: boolean;
   shop_name: string;
   app_version: string;
-}
-export interface CloseDayInputIn {
+};
+export type CloseDayInputIn = {
   date: string;
   opening_cash: number;
   counted_cash: number;
@@ -178,29 +184,33 @@ export interface CloseDayInputIn {
   note: string;
   expected_net: number;
   version?: number | null;
-}
-export interface CollectInputIn {
+};
+export type CollectInputIn = {
   request_id: Id;
   customer_id: Id;
   amount: number;
   mode: "cash" | "upi" | "card" | "credit";
   note?: string;
-}
-export interface CountDetail {
+};
+export type ColumnMap = {
+  field: "name" | "manufacturer" | "salt" | "category" | "pack" | "hsn" | "gst" | "schedule" | "barcode" | "rack" | "reorder" | "batch" | "expiry" | "mrp" | "sale" | "cost" | "qty" | "loose" | "free" | "discount";
+  column: number;
+};
+export type CountDetail = {
   count: StockCount;
   lines: StockCountLine[];
   uncounted: UncountedBatch[];
   uncounted_total: number;
   totals: CountTotals;
   held_elsewhere: HeldBatch[];
-}
-export interface CountInputIn {
+};
+export type CountInputIn = {
   title: string;
   scope: "all" | "rack" | "manual";
   rack?: string;
   note?: string;
-}
-export interface CountTotals {
+};
+export type CountTotals = {
   counted: number;
   matched: number;
   short_lines: number;
@@ -210,13 +220,13 @@ export interface CountTotals {
   short_cost: number | null;
   extra_cost: number | null;
   no_cost_lines: number;
-}
-export interface CounterBatches {
+};
+export type CounterBatches = {
   medicine: Medicine;
   batches: Batch[];
   today: string;
-}
-export interface Customer {
+};
+export type Customer = {
   id: Id;
   name: string;
   phone: string;
@@ -230,8 +240,8 @@ export interface Customer {
   balance: number;
   last_bill_at: number | null;
   last_reminded_at: number | null;
-}
-export interface CustomerFieldsIn {
+};
+export type CustomerFieldsIn = {
   name?: string;
   phone?: string;
   address?: string;
@@ -239,20 +249,20 @@ export interface CustomerFieldsIn {
   state_code?: string;
   credit_limit?: number;
   notes?: string;
-}
-export interface CustomerPage {
+};
+export type CustomerPage = {
   rows: Customer[];
   total: number;
   total_due: number;
   with_dues: number;
-}
-export interface CustomerQueryIn {
+};
+export type CustomerQueryIn = {
   q?: string;
   dues_only?: boolean;
   limit?: number;
   offset?: number;
-}
-export interface DayClose {
+};
+export type DayClose = {
   id: Id;
   version: number;
   close_date: string;
@@ -276,8 +286,8 @@ export interface DayClose {
   closed_by: string;
   closed_at: number;
   reclosed: boolean;
-}
-export interface DayTotals {
+};
+export type DayTotals = {
   bills: number;
   total: number;
   cash: number;
@@ -292,28 +302,34 @@ export interface DayTotals {
   collected_cash: number;
   paid_out_cash: number;
   cash_net: number;
-}
-export interface ExportResult {
+};
+export type DraftInput = {
+  request_id: Id;
+  label: string;
+  lines: number;
+  payload: string;
+};
+export type ExportResult = {
   file: string;
   bytes: number;
   format_version: number;
   counts: [string, number][];
   exported_at: number;
-}
-export interface HeldBatch {
+};
+export type HeldBatch = {
   batch_id: Id;
   name: string;
   batch_no: string;
   count_no: string;
-}
-export interface ImportOutcome {
+};
+export type ImportOutcome = {
   import_id: Id;
   new_medicines: number;
   batches: number;
   units: number;
   left_out: number;
-}
-export interface ImportRecord {
+};
+export type ImportRecord = {
   id: Id;
   at: number;
   by_name: string | null;
@@ -324,8 +340,8 @@ export interface ImportRecord {
   batches: number;
   units: number;
   undone_at: number | null;
-}
-export interface ImportSettingsIn {
+};
+export type ImportSettingsIn = {
   path: string;
   file_sha256: string;
   sheet?: string | null;
@@ -337,13 +353,13 @@ export interface ImportSettingsIn {
   default_gst_bp?: number | null;
   default_hsn: string;
   source: string;
-}
-export interface Kdf {
+};
+export type Kdf = {
   m_kib: number;
   t: number;
   p: number;
-}
-export interface KhataReceipt {
+};
+export type KhataReceipt = {
   receipt_no: string;
   date: string;
   amount: number;
@@ -352,8 +368,8 @@ export interface KhataReceipt {
   customer: Customer;
   shop: ShopSettings;
   received_by: string;
-}
-export interface KhataStatement {
+};
+export type KhataStatement = {
   customer: Customer;
   from: string;
   to: string;
@@ -362,8 +378,8 @@ export interface KhataStatement {
   closing: number;
   debits: number;
   credits: number;
-}
-export interface KhataStatementRow {
+};
+export type KhataStatementRow = {
   date: string;
   at: number;
   kind: "opening" | "sale" | "payment" | "return" | "cancel" | "adjust";
@@ -374,8 +390,8 @@ export interface KhataStatementRow {
   sale_id: Id | null;
   balance: number;
   by_name: string | null;
-}
-export interface Manifest {
+};
+export type Manifest = {
   format: number;
   created_at: number;
   app_version: string;
@@ -389,8 +405,8 @@ export interface Manifest {
   wrapped_pw: string;
   salt_rk: string;
   wrapped_rk: string;
-}
-export interface Medicine {
+};
+export type Medicine = {
   id: Id;
   name: string;
   manufacturer: string;
@@ -416,30 +432,50 @@ export interface Medicine {
   nearest_expiry: string | null;
   mrp: number | null;
   sale: number | null;
-}
-export interface MedicineDetail {
+};
+export type MedicineDetail = {
   medicine: Medicine;
   batches: Batch[];
   moves: StockMove[];
   can_change_pack: boolean;
   today: string;
-}
-export interface MedicinePage {
+};
+export type MedicineFields = {
+  name: string;
+  manufacturer: string;
+  salt: string;
+  category: string;
+  product_type: string;
+  storage: string;
+  schedule: "none" | "h" | "h1" | "x";
+  pack_unit: string;
+  pack_label: string;
+  pack_size: number;
+  loose_unit: string;
+  sell_loose: boolean;
+  hsn: string;
+  gst_rate_bp: number;
+  barcode: string;
+  sku: string;
+  rack: string;
+  reorder_units: number;
+};
+export type MedicinePage = {
   rows: Medicine[];
   total: number;
-}
-export interface MedicineQueryIn {
+};
+export type MedicineQueryIn = {
   q: string;
   filter: "all" | "low" | "out" | "expiring" | "expired" | "inactive";
   schedule?: "none" | "h" | "h1" | "x" | null;
   limit: number;
   offset: number;
-}
-export interface NewRecoveryKey {
+};
+export type NewRecoveryKey = {
   recovery_key: string;
   backup_error: string | null;
-}
-export interface OpeningStockInputIn {
+};
+export type OpeningStockInputIn = {
   medicine_id: Id;
   batch_no: string;
   expiry: string;
@@ -449,78 +485,78 @@ export interface OpeningStockInputIn {
   cost?: number | null;
   packs: number;
   loose: number;
-}
-export interface PReturnInputIn {
+};
+export type PReturnInputIn = {
   request_id: Id;
   supplier_id: Id;
   reason: string;
   note?: string;
   lines: PReturnLineInputIn[];
-}
-export interface PReturnLineInputIn {
+};
+export type PReturnLineInputIn = {
   purchase_line_id?: Id | null;
   batch_id?: Id | null;
   units: number;
   rate?: number | null;
   gst_bp?: number | null;
-}
-export interface PReturnQueryIn {
+};
+export type PReturnQueryIn = {
   supplier_id?: Id | null;
   purchase_id?: Id | null;
   from?: string;
   to?: string;
   limit?: number;
   offset?: number;
-}
-export interface PaidNowIn {
+};
+export type PaidNowIn = {
   amount: number;
   mode: "cash" | "upi" | "bank" | "cheque";
   pay_ref?: string;
-}
-export interface PoDetail {
+};
+export type PoDetail = {
   po: PurchaseOrder;
   lines: PurchaseOrderLine[];
   medicines: Medicine[];
   supplier: Supplier;
   shop: ShopSettings;
   editable: boolean;
-}
-export interface PoInputIn {
+};
+export type PoInputIn = {
   request_id: Id;
   supplier_id: Id;
   lines: PoLineInputIn[];
   note?: string;
-}
-export interface PoLineInputIn {
+};
+export type PoLineInputIn = {
   medicine_id: Id;
   qty: number;
   rate?: number | null;
-}
-export interface PoPage {
+};
+export type PoPage = {
   rows: PurchaseOrder[];
   total: number;
-}
-export interface PoQueryIn {
+};
+export type PoQueryIn = {
   supplier_id?: Id | null;
   live_only?: boolean;
   q?: string;
   limit?: number;
   offset?: number;
-}
-export interface Prescriber {
+};
+export type Prescriber = {
   id: Id;
   name: string;
   reg_no: string;
   clinic: string;
   phone: string;
-}
-export interface PrescriberInputIn {
+};
+export type PrescriberInputIn = {
   name: string;
   reg_no?: string;
   clinic?: string;
   phone?: string;
-}
-export interface PurchaseFileLine {
+};
+export type PurchaseFileLine = {
   line: number;
   item: string;
   medicine: Medicine | null;
@@ -533,12 +569,12 @@ export interface PurchaseFileLine {
   discount_bp: number | null;
   gst_bp: number | null;
   problems: string[];
-}
-export interface PurchaseFileResult {
+};
+export type PurchaseFileResult = {
   lines: PurchaseFileLine[];
   skipped: number;
-}
-export interface PurchaseFileSettingsIn {
+};
+export type PurchaseFileSettingsIn = {
   supplier_id: Id;
   path: string;
   file_sha256: string;
@@ -546,8 +582,8 @@ export interface PurchaseFileSettingsIn {
   header_line: number;
   columns: ColumnMap[];
   date_order: "dmy" | "mdy" | "ymd";
-}
-export interface PurchaseInputIn {
+};
+export type PurchaseInputIn = {
   request_id: Id;
   supplier_id: Id;
   invoice_no: string;
@@ -557,8 +593,8 @@ export interface PurchaseInputIn {
   note?: string;
   paid?: PaidNowIn | null;
   po_id?: Id | null;
-}
-export interface PurchaseLineInputIn {
+};
+export type PurchaseLineInputIn = {
   medicine_id: Id;
   batch_no: string;
   expiry: string;
@@ -570,13 +606,13 @@ export interface PurchaseLineInputIn {
   rate: number;
   discount_bp?: number;
   gst_bp?: number | null;
-}
-export interface PurchaseListPage {
+};
+export type PurchaseListPage = {
   rows: PurchaseListRow[];
   total: number;
   amount: number;
-}
-export interface PurchaseListRow {
+};
+export type PurchaseListRow = {
   id: Id;
   grn_no: string;
   received_date: string;
@@ -590,8 +626,12 @@ export interface PurchaseListRow {
   by_name: string | null;
   due: number;
   due_date: string;
-}
-export interface PurchaseOrder {
+};
+export type PurchaseMatch = {
+  item: string;
+  medicine_id: Id;
+};
+export type PurchaseOrder = {
   id: Id;
   version: number;
   created_at: number;
@@ -607,8 +647,8 @@ export interface PurchaseOrder {
   closed_reason: string | null;
   items: number;
   bills: number;
-}
-export interface PurchaseOrderLine {
+};
+export type PurchaseOrderLine = {
   id: Id;
   position: number;
   medicine_id: Id;
@@ -617,8 +657,8 @@ export interface PurchaseOrderLine {
   qty: number;
   rate: number;
   received: number;
-}
-export interface PurchaseQueryIn {
+};
+export type PurchaseQueryIn = {
   q?: string;
   from?: string;
   to?: string;
@@ -627,8 +667,8 @@ export interface PurchaseQueryIn {
   status?: "posted" | "cancelled" | null;
   limit?: number;
   offset?: number;
-}
-export interface ReorderLine {
+};
+export type ReorderLine = {
   medicine_id: Id;
   name: string;
   manufacturer: string;
@@ -641,39 +681,44 @@ export interface ReorderLine {
   last_supplier: string | null;
   last_rate: number | null;
   on_order: number;
-}
-export interface RepeatBill {
+};
+export type RepeatBill = {
   bill_no: string;
   bill_date: string;
   lines: RepeatLine[];
   skipped: string[];
-}
-export interface RepeatLine {
+};
+export type RepeatLine = {
   medicine: Medicine;
   units: number;
-}
-export interface ReportParamsIn {
+};
+export type ReportParamsIn = {
   from?: string;
   to?: string;
   medicine_id?: Id | null;
   days?: number;
-}
-export interface RestoreTest {
+};
+export type RestoreTest = {
   created_at: number;
   shop_name: string;
   app_version: string;
   users: number;
   activity: number;
-}
-export interface ReturnInputIn {
+};
+export type ReturnInputIn = {
   request_id: Id;
   sale_id: Id;
   lines: ReturnLineInput[];
   reason: string;
   refund_mode?: "cash" | "upi" | "card" | "credit" | null;
   expected_total?: number | null;
-}
-export interface ReturnableLine {
+};
+export type ReturnLineInput = {
+  line: number;
+  units: number;
+  restock: boolean;
+};
+export type ReturnableLine = {
   purchase_line_id: Id;
   purchase_id: Id;
   grn_no: string;
@@ -690,20 +735,20 @@ export interface ReturnableLine {
   rate: number;
   gst_bp: number;
   returnable: number;
-}
-export interface RxBillStart {
+};
+export type RxBillStart = {
   bill_request_id: Id;
   party: BillParty;
   lines: RepeatLine[];
   skipped: string[];
-}
-export interface RxImage {
+};
+export type RxImage = {
   id: Id;
   created_at: number;
   by_name: string | null;
   size: number;
-}
-export interface RxInputIn {
+};
+export type RxInputIn = {
   source: "phone" | "whatsapp" | "counter" | "other";
   customer_id?: Id | null;
   customer_name?: string;
@@ -715,13 +760,13 @@ export interface RxInputIn {
   due_by?: string;
   note?: string;
   lines: RxLineInputIn[];
-}
-export interface RxLineInputIn {
+};
+export type RxLineInputIn = {
   medicine_id: Id;
   units: number;
   note?: string;
-}
-export interface RxOrder {
+};
+export type RxOrder = {
   id: Id;
   version: number;
   created_at: number;
@@ -749,12 +794,12 @@ export interface RxOrder {
   packed: number;
   photos: number;
   est_total: number;
-}
-export interface RxOrderDetail {
+};
+export type RxOrderDetail = {
   order: RxOrder;
   lines: RxOrderLine[];
-}
-export interface RxOrderLine {
+};
+export type RxOrderLine = {
   id: Id;
   position: number;
   medicine_id: Id;
@@ -768,13 +813,13 @@ export interface RxOrderLine {
   barcode: string;
   rack: string;
   stock_units: number;
-}
-export interface SaleListPage {
+};
+export type SaleListPage = {
   rows: SaleListRow[];
   total: number;
   amount: number;
-}
-export interface SaleListRow {
+};
+export type SaleListRow = {
   id: Id;
   bill_no: string;
   bill_date: string;
@@ -787,13 +832,13 @@ export interface SaleListRow {
   grand_total: number;
   credit: number;
   returned: number;
-}
-export interface SalePaymentIn {
+};
+export type SalePaymentIn = {
   mode: "cash" | "upi" | "card" | "credit";
   amount: number;
   reference?: string;
-}
-export interface SaleQueryIn {
+};
+export type SaleQueryIn = {
   from?: string;
   to?: string;
   q?: string;
@@ -801,17 +846,32 @@ export interface SaleQueryIn {
   status?: "posted" | "cancelled" | null;
   limit?: number;
   offset?: number;
-}
-export interface SessionInfo {
+};
+export type SessionInfo = {
   token: string;
   user: User;
   permissions: ("customers_read" | "customers_write" | "sales_write" | "sales_return" | "sales_cancel" | "schedule_override" | "registers_read" | "catalog_write" | "stock_adjust" | "purchases_write" | "cost_view" | "reports_finance" | "day_close" | "users_manage" | "settings_manage" | "backup_manage" | "audit_read")[];
   shop_name: string;
-}
-export interface SetupAnswer {
+};
+export type SetupAnswer = {
   recovery_key: string;
-}
-export interface ShopSettings {
+};
+export type SetupInput = {
+  shop_name: string;
+  username: string;
+  display_name: string;
+  password: string;
+  backup_password: string;
+  address: string;
+  phone: string;
+  drug_licence_20b: string;
+  drug_licence_21b: string;
+  pharmacist_name: string;
+  pharmacist_reg_no: string;
+  gst_mode: "unregistered" | "regular" | "composition";
+  gstin: string;
+};
+export type ShopSettings = {
   shop_name: string;
   address: string;
   phone: string;
@@ -877,8 +937,8 @@ export interface ShopSettings {
   idle_minutes: number;
   backup_dir: string;
   backup_hour: number;
-}
-export interface ShopSettingsIn {
+};
+export type ShopSettingsIn = {
   shop_name?: string;
   address?: string;
   phone?: string;
@@ -944,12 +1004,12 @@ export interface ShopSettingsIn {
   idle_minutes?: number;
   backup_dir?: string;
   backup_hour?: number;
-}
-export interface StarterAdded {
+};
+export type StarterAdded = {
   added: number;
   skipped: number;
-}
-export interface StarterEntry {
+};
+export type StarterEntry = {
   index: number;
   name: string;
   salt: string;
@@ -959,14 +1019,14 @@ export interface StarterEntry {
   schedule: "none" | "h" | "h1" | "x";
   gst_rate_bp: number;
   present: boolean;
-}
-export interface StatementPrint {
+};
+export type StatementPrint = {
   statement: KhataStatement;
   shop: ShopSettings;
   printed_by: string;
   today: string;
-}
-export interface StockCount {
+};
+export type StockCount = {
   id: Id;
   version: number;
   created_at: number;
@@ -981,8 +1041,8 @@ export interface StockCount {
   note: string;
   lines: number;
   differences: number;
-}
-export interface StockCountLine {
+};
+export type StockCountLine = {
   id: Id;
   count_id: Id;
   batch_id: Id;
@@ -1003,8 +1063,8 @@ export interface StockCountLine {
   counted_at: number;
   by_name: string | null;
   posted_delta: number | null;
-}
-export interface StockMove {
+};
+export type StockMove = {
   id: Id;
   at: number;
   batch_id: Id;
@@ -1016,8 +1076,8 @@ export interface StockMove {
   by_name: string | null;
   ref_entity: string | null;
   ref_id: string | null;
-}
-export interface StockSummary {
+};
+export type StockSummary = {
   medicines: number;
   low: number;
   out: number;
@@ -1025,8 +1085,8 @@ export interface StockSummary {
   expired: number;
   value_cost: number | null;
   value_mrp: number;
-}
-export interface Supplier {
+};
+export type Supplier = {
   id: Id;
   name: string;
   contact_person: string;
@@ -1042,8 +1102,8 @@ export interface Supplier {
   version: number;
   balance: number;
   last_purchase_at: string | null;
-}
-export interface SupplierFieldsIn {
+};
+export type SupplierFieldsIn = {
   name?: string;
   contact_person?: string;
   phone?: string;
@@ -1054,8 +1114,8 @@ export interface SupplierFieldsIn {
   dl_no?: string;
   credit_days?: number;
   notes?: string;
-}
-export interface SupplierLedgerRow {
+};
+export type SupplierLedgerRow = {
   date: string;
   at: number;
   kind: "opening" | "purchase" | "payment" | "return" | "cancel" | "adjust";
@@ -1069,22 +1129,22 @@ export interface SupplierLedgerRow {
   payment_id: Id | null;
   balance: number;
   by_name: string | null;
-}
-export interface SupplierPage {
+};
+export type SupplierPage = {
   rows: Supplier[];
   total: number;
   total_due: number;
   with_dues: number;
-}
-export interface SupplierPayInputIn {
+};
+export type SupplierPayInputIn = {
   request_id: Id;
   supplier_id: Id;
   amount: number;
   mode: "cash" | "upi" | "bank" | "cheque";
   pay_ref?: string;
   note?: string;
-}
-export interface SupplierPayment {
+};
+export type SupplierPayment = {
   id: Id;
   supplier_id: Id;
   voucher_no: string;
@@ -1094,15 +1154,15 @@ export interface SupplierPayment {
   pay_ref: string;
   note: string;
   by_name: string | null;
-}
-export interface SupplierQueryIn {
+};
+export type SupplierQueryIn = {
   q?: string;
   dues_only?: boolean;
   include_inactive?: boolean;
   limit?: number;
   offset?: number;
-}
-export interface SupplierStatement {
+};
+export type SupplierStatement = {
   supplier: Supplier;
   from: string;
   to: string;
@@ -1111,16 +1171,16 @@ export interface SupplierStatement {
   closing: number;
   debits: number;
   credits: number;
-}
-export interface SupplierVoucher {
+};
+export type SupplierVoucher = {
   payment: SupplierPayment;
   supplier: Supplier;
   shop: ShopSettings;
   balance_after: number;
   amount_words: string;
   printed_by: string;
-}
-export interface SupportCheck {
+};
+export type SupportCheck = {
   app_version: string;
   os: string;
   arch: string;
@@ -1132,8 +1192,8 @@ export interface SupportCheck {
   counts: [string, number][];
   last_backup_at: string | null;
   generated_at: number;
-}
-export interface UncountedBatch {
+};
+export type UncountedBatch = {
   batch_id: Id;
   medicine_id: Id;
   name: string;
@@ -1146,8 +1206,8 @@ export interface UncountedBatch {
   expiry: string;
   mrp: number;
   qty_units: number;
-}
-export interface User {
+};
+export type User = {
   id: Id;
   username: string;
   display_name: string;
@@ -1161,8 +1221,8 @@ export interface User {
   version: number;
   is_owner: boolean;
   last_login_at: number | null;
-}
-export interface UserInputIn {
+};
+export type UserInputIn = {
   username: string;
   display_name: string;
   roles: ("admin" | "pharmacist" | "store" | "cashier")[];
@@ -1170,159 +1230,159 @@ export interface UserInputIn {
   qualification: string;
   registration_no: string;
   password?: string | null;
-}
-export interface Volume {
+};
+export type Volume = {
   name: string;
   path: string;
-}
+};
 
 export interface WireCommands {
-  add_opening_stock: { args: { input: OpeningStockInputIn }; answer: Id };
-  add_prescriber: { args: { input: PrescriberInputIn }; answer: Prescriber };
-  add_starter: { args: { picks: number[] }; answer: StarterAdded };
-  adjust_khata: { args: { customer_id: Id; amount: number; reason: string }; answer: Customer };
-  adjust_stock: { args: { input: AdjustInput }; answer: number };
-  adjust_supplier: { args: { supplier_id: Id; amount: number; reason: string }; answer: Supplier };
-  admin_reset_password: { args: { user_id: Id; temp: string }; answer: null };
-  audit_people: { args: Record<string, never>; answer: AuditPerson[] };
-  audit_search: { args: { query: AuditQueryIn }; answer: AuditPage };
-  backup_after_close: { args: Record<string, never>; answer: BackupResult };
-  backup_alerts: { args: Record<string, never>; answer: BackupAlert[] };
-  backup_status: { args: Record<string, never>; answer: BackupStatus };
-  billing_missing: { args: Record<string, never>; answer: string[] };
+  add_opening_stock: { args: { token?: string; input: OpeningStockInputIn }; answer: Id };
+  add_prescriber: { args: { token?: string; input: PrescriberInputIn }; answer: Prescriber };
+  add_starter: { args: { token?: string; picks: number[] }; answer: StarterAdded };
+  adjust_khata: { args: { token?: string; customer_id: Id; amount: number; reason: string }; answer: Customer };
+  adjust_stock: { args: { token?: string; input: AdjustInput }; answer: number };
+  adjust_supplier: { args: { token?: string; supplier_id: Id; amount: number; reason: string }; answer: Supplier };
+  admin_reset_password: { args: { token?: string; user_id: Id; temp: string }; answer: null };
+  audit_people: { args: { token?: string }; answer: AuditPerson[] };
+  audit_search: { args: { token?: string; query: AuditQueryIn }; answer: AuditPage };
+  backup_after_close: { args: { token?: string }; answer: BackupResult };
+  backup_alerts: { args: { token?: string }; answer: BackupAlert[] };
+  backup_status: { args: { token?: string }; answer: BackupStatus };
+  billing_missing: { args: { token?: string }; answer: string[] };
   boot_error: { args: Record<string, unknown>; answer: unknown };
   boot_status: { args: Record<string, never>; answer: BootStatus };
-  cancel_bill: { args: { id: Id; version: number; reason: string }; answer: unknown /* rv::app::SaleDetail */ };
-  cancel_count: { args: { id: Id; version: number }; answer: null };
-  cancel_purchase: { args: { id: Id; version: number; reason: string }; answer: unknown /* rv::app::PurchaseDetail */ };
-  change_backup_password: { args: { password: string; current: string }; answer: null };
-  change_password: { args: { old: string; new: string }; answer: null };
-  clear_khata_promise: { args: { customer_id: Id }; answer: null };
+  cancel_bill: { args: { token?: string; id: Id; version: number; reason: string }; answer: unknown /* rv::app::SaleDetail */ };
+  cancel_count: { args: { token?: string; id: Id; version: number }; answer: null };
+  cancel_purchase: { args: { token?: string; id: Id; version: number; reason: string }; answer: unknown /* rv::app::PurchaseDetail */ };
+  change_backup_password: { args: { token?: string; password: string; current: string }; answer: null };
+  change_password: { args: { token?: string; old: string; new: string }; answer: null };
+  clear_khata_promise: { args: { token?: string; customer_id: Id }; answer: null };
   client_log: { args: Record<string, unknown>; answer: unknown };
-  close_day: { args: { input: CloseDayInputIn }; answer: DayClose };
-  close_po: { args: { id: Id; version: number; cancel: boolean; reason: string }; answer: PoDetail };
-  collect_khata: { args: { input: CollectInputIn }; answer: KhataReceipt };
-  count_detail: { args: { id: Id }; answer: CountDetail };
-  count_racks: { args: Record<string, never>; answer: string[] };
-  counter_batches: { args: { medicine_id: Id }; answer: CounterBatches };
-  counter_upi_link: { args: { amount: number }; answer: string | null };
-  create_rx: { args: { request_id: Id; input: RxInputIn }; answer: RxOrderDetail };
-  day_close_preview: { args: { date?: string | null }; answer: unknown /* rv::app::DayClosePreview */ };
-  drop_draft: { args: { request_id: Id; discard: boolean }; answer: null };
-  ensure_barcodes: { args: { medicine_ids: Id[] }; answer: (unknown /* rv::app::MedicineBarcode */)[] };
-  expiry_board: { args: Record<string, never>; answer: Board };
-  export_all_data: { args: { password: string; dest: string }; answer: ExportResult };
-  export_report: { args: { key: string; params: ReportParamsIn; path: string }; answer: null };
-  get_customer: { args: { id: Id }; answer: Customer };
-  get_settings: { args: Record<string, never>; answer: ShopSettings };
-  get_supplier: { args: { id: Id }; answer: Supplier };
-  gst_return_json: { args: { form: "gstr1" | "gstr3b"; from: string; to: string; path: string }; answer: null };
-  import_commit: { args: { settings: ImportSettingsIn; leave_out_errors: boolean }; answer: ImportOutcome };
-  import_plan: { args: { settings: ImportSettingsIn }; answer: unknown /* rv::app::ImportPlan */ };
-  import_preview: { args: { path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::ImportPreview */ };
+  close_day: { args: { token?: string; input: CloseDayInputIn }; answer: DayClose };
+  close_po: { args: { token?: string; id: Id; version: number; cancel: boolean; reason: string }; answer: PoDetail };
+  collect_khata: { args: { token?: string; input: CollectInputIn }; answer: KhataReceipt };
+  count_detail: { args: { token?: string; id: Id }; answer: CountDetail };
+  count_racks: { args: { token?: string }; answer: string[] };
+  counter_batches: { args: { token?: string; medicine_id: Id }; answer: CounterBatches };
+  counter_upi_link: { args: { token?: string; amount: number }; answer: string | null };
+  create_rx: { args: { token?: string; request_id: Id; input: RxInputIn }; answer: RxOrderDetail };
+  day_close_preview: { args: { token?: string; date?: string | null }; answer: unknown /* rv::app::DayClosePreview */ };
+  drop_draft: { args: { token?: string; request_id: Id; discard: boolean }; answer: null };
+  ensure_barcodes: { args: { token?: string; medicine_ids: Id[] }; answer: (unknown /* rv::app::MedicineBarcode */)[] };
+  expiry_board: { args: { token?: string }; answer: Board };
+  export_all_data: { args: { token?: string; password: string; dest: string }; answer: ExportResult };
+  export_report: { args: { token?: string; key: string; params: ReportParamsIn; path: string }; answer: null };
+  get_customer: { args: { token?: string; id: Id }; answer: Customer };
+  get_settings: { args: { token?: string }; answer: ShopSettings };
+  get_supplier: { args: { token?: string; id: Id }; answer: Supplier };
+  gst_return_json: { args: { token?: string; form: "gstr1" | "gstr3b"; from: string; to: string; path: string }; answer: null };
+  import_commit: { args: { token?: string; settings: ImportSettingsIn; leave_out_errors: boolean }; answer: ImportOutcome };
+  import_plan: { args: { token?: string; settings: ImportSettingsIn }; answer: unknown /* rv::app::ImportPlan */ };
+  import_preview: { args: { token?: string; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::ImportPreview */ };
   inspect_backup: { args: Record<string, unknown>; answer: unknown };
-  khata_board: { args: Record<string, never>; answer: Board };
-  khata_promise: { args: { customer_id: Id; promised_on: string; amount: number; note: string }; answer: null };
-  khata_reminder: { args: { customer_id: Id }; answer: null };
-  khata_statement: { args: { customer_id: Id; from: string; to: string }; answer: KhataStatement };
-  list_counts: { args: Record<string, never>; answer: StockCount[] };
-  list_customers: { args: { query: CustomerQueryIn }; answer: CustomerPage };
-  list_day_closes: { args: Record<string, never>; answer: DayClose[] };
-  list_drafts: { args: Record<string, never>; answer: BillDraft[] };
-  list_imports: { args: Record<string, never>; answer: ImportRecord[] };
-  list_medicines: { args: { query: MedicineQueryIn }; answer: MedicinePage };
-  list_pos: { args: { query: PoQueryIn }; answer: PoPage };
+  khata_board: { args: { token?: string }; answer: Board };
+  khata_promise: { args: { token?: string; customer_id: Id; promised_on: string; amount: number; note: string }; answer: null };
+  khata_reminder: { args: { token?: string; customer_id: Id }; answer: null };
+  khata_statement: { args: { token?: string; customer_id: Id; from: string; to: string }; answer: KhataStatement };
+  list_counts: { args: { token?: string }; answer: StockCount[] };
+  list_customers: { args: { token?: string; query: CustomerQueryIn }; answer: CustomerPage };
+  list_day_closes: { args: { token?: string }; answer: DayClose[] };
+  list_drafts: { args: { token?: string }; answer: BillDraft[] };
+  list_imports: { args: { token?: string }; answer: ImportRecord[] };
+  list_medicines: { args: { token?: string; query: MedicineQueryIn }; answer: MedicinePage };
+  list_pos: { args: { token?: string; query: PoQueryIn }; answer: PoPage };
   list_printers: { args: Record<string, unknown>; answer: unknown };
-  list_purchase_returns: { args: { query: PReturnQueryIn }; answer: unknown /* rv::app::PurchaseReturnPage */ };
-  list_purchases: { args: { query: PurchaseQueryIn }; answer: PurchaseListPage };
-  list_sales: { args: { query: SaleQueryIn }; answer: SaleListPage };
-  list_suppliers: { args: { query: SupplierQueryIn }; answer: SupplierPage };
-  list_users: { args: Record<string, never>; answer: User[] };
+  list_purchase_returns: { args: { token?: string; query: PReturnQueryIn }; answer: unknown /* rv::app::PurchaseReturnPage */ };
+  list_purchases: { args: { token?: string; query: PurchaseQueryIn }; answer: PurchaseListPage };
+  list_sales: { args: { token?: string; query: SaleQueryIn }; answer: SaleListPage };
+  list_suppliers: { args: { token?: string; query: SupplierQueryIn }; answer: SupplierPage };
+  list_users: { args: { token?: string }; answer: User[] };
   lock: { args: { token?: string }; answer: null };
   login: { args: { username: string; password: string }; answer: SessionInfo };
   logout: { args: { token?: string }; answer: null };
-  mark_return_credit: { args: { id: Id; version: number; credited: boolean; credit_ref: string }; answer: null };
+  mark_return_credit: { args: { token?: string; id: Id; version: number; credited: boolean; credit_ref: string }; answer: null };
   me: { args: { token?: string }; answer: SessionInfo };
-  medicine_detail: { args: { id: Id }; answer: MedicineDetail };
-  move_rx: { args: { id: Id; version: number; to: "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled"; reason: string }; answer: RxOrderDetail };
-  new_backup_recovery_key: { args: { password: string }; answer: NewRecoveryKey };
+  medicine_detail: { args: { token?: string; id: Id }; answer: MedicineDetail };
+  move_rx: { args: { token?: string; id: Id; version: number; to: "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled"; reason: string }; answer: RxOrderDetail };
+  new_backup_recovery_key: { args: { token?: string; password: string }; answer: NewRecoveryKey };
   open_support: { args: Record<string, unknown>; answer: unknown };
-  pack_rx_line: { args: { line_id: Id; packed: boolean }; answer: RxOrderDetail };
-  pay_supplier: { args: { input: SupplierPayInputIn }; answer: SupplierVoucher };
-  po_detail: { args: { id: Id }; answer: PoDetail };
-  post_bill: { args: { input: BillInputIn }; answer: unknown /* rv::app::SaleDetail */ };
-  post_count: { args: { id: Id; version: number; zero_uncounted: boolean }; answer: CountDetail };
-  post_purchase: { args: { input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseDetail */ };
-  post_purchase_return: { args: { input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
-  post_return: { args: { input: ReturnInputIn }; answer: unknown /* rv::storage::SaleReturn */ };
-  prepare_update: { args: { path: string }; answer: unknown /* rv::app::PreparedUpdate */ };
+  pack_rx_line: { args: { token?: string; line_id: Id; packed: boolean }; answer: RxOrderDetail };
+  pay_supplier: { args: { token?: string; input: SupplierPayInputIn }; answer: SupplierVoucher };
+  po_detail: { args: { token?: string; id: Id }; answer: PoDetail };
+  post_bill: { args: { token?: string; input: BillInputIn }; answer: unknown /* rv::app::SaleDetail */ };
+  post_count: { args: { token?: string; id: Id; version: number; zero_uncounted: boolean }; answer: CountDetail };
+  post_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseDetail */ };
+  post_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
+  post_return: { args: { token?: string; input: ReturnInputIn }; answer: unknown /* rv::storage::SaleReturn */ };
+  prepare_update: { args: { token?: string; path: string }; answer: unknown /* rv::app::PreparedUpdate */ };
   print_page: { args: Record<string, unknown>; answer: unknown };
   print_to: { args: Record<string, unknown>; answer: unknown };
-  purchase_board: { args: Record<string, never>; answer: Board };
-  purchase_detail: { args: { id: Id }; answer: unknown /* rv::app::PurchaseDetail */ };
-  purchase_file_preview: { args: { supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::PurchaseFilePreview */ };
-  purchase_file_read: { args: { settings: PurchaseFileSettingsIn }; answer: PurchaseFileResult };
-  purchase_return_detail: { args: { id: Id }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
-  quote_bill: { args: { input: BillInputIn }; answer: unknown /* rv::app::BillQuote */ };
-  quote_purchase: { args: { input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseQuoteView */ };
-  quote_purchase_return: { args: { input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnQuoteView */ };
-  quote_return: { args: { input: ReturnInputIn }; answer: unknown /* rv::app::ReturnQuote */ };
-  record_count: { args: { count_id: Id; batch_id: Id; counted_units: number }; answer: StockCountLine };
-  remember_purchase_matches: { args: { supplier_id: Id; matches: PurchaseMatch[] }; answer: null };
-  remove_count_line: { args: { count_id: Id; line_id: Id }; answer: null };
-  remove_user: { args: { user_id: Id }; answer: null };
-  reorder_list: { args: { supplier_id?: Id | null }; answer: ReorderLine[] };
-  repeat_bill: { args: { customer_id: Id }; answer: RepeatBill | null };
-  report_catalog: { args: Record<string, never>; answer: (unknown /* rv::app::ReportInfo */)[] };
+  purchase_board: { args: { token?: string }; answer: Board };
+  purchase_detail: { args: { token?: string; id: Id }; answer: unknown /* rv::app::PurchaseDetail */ };
+  purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::PurchaseFilePreview */ };
+  purchase_file_read: { args: { token?: string; settings: PurchaseFileSettingsIn }; answer: PurchaseFileResult };
+  purchase_return_detail: { args: { token?: string; id: Id }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
+  quote_bill: { args: { token?: string; input: BillInputIn }; answer: unknown /* rv::app::BillQuote */ };
+  quote_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseQuoteView */ };
+  quote_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnQuoteView */ };
+  quote_return: { args: { token?: string; input: ReturnInputIn }; answer: unknown /* rv::app::ReturnQuote */ };
+  record_count: { args: { token?: string; count_id: Id; batch_id: Id; counted_units: number }; answer: StockCountLine };
+  remember_purchase_matches: { args: { token?: string; supplier_id: Id; matches: PurchaseMatch[] }; answer: null };
+  remove_count_line: { args: { token?: string; count_id: Id; line_id: Id }; answer: null };
+  remove_user: { args: { token?: string; user_id: Id }; answer: null };
+  reorder_list: { args: { token?: string; supplier_id?: Id | null }; answer: ReorderLine[] };
+  repeat_bill: { args: { token?: string; customer_id: Id }; answer: RepeatBill | null };
+  report_catalog: { args: { token?: string }; answer: (unknown /* rv::app::ReportInfo */)[] };
   reset_admin: { args: { username: string; code: string; password: string }; answer: null };
   reset_challenge: { args: Record<string, never>; answer: string };
   restart_app: { args: Record<string, unknown>; answer: unknown };
   restore_fresh: { args: Record<string, unknown>; answer: unknown };
-  return_print: { args: { id: Id }; answer: unknown /* rv::app::ReturnPrint */ };
-  returnable_lines: { args: { supplier_id: Id; q: string; expiring_by: string }; answer: ReturnableLine[] };
-  run_backup: { args: { dest?: string | null }; answer: BackupResult };
-  run_installer: { args: { installer_path: string }; answer: null };
-  run_report: { args: { key: string; params: ReportParamsIn }; answer: unknown /* rv::app::ReportResult */ };
-  rx_add: { args: { request_id: Id; image_b64: string }; answer: RxImage };
-  rx_bill_start: { args: { id: Id }; answer: RxBillStart };
-  rx_board: { args: Record<string, never>; answer: Board };
-  rx_detail: { args: { id: Id }; answer: RxOrderDetail };
-  rx_image: { args: { id: Id }; answer: string };
-  rx_list: { args: { request_id: Id }; answer: RxImage[] };
-  rx_remove: { args: { id: Id }; answer: null };
-  sale_detail: { args: { id: Id }; answer: unknown /* rv::app::SaleDetail */ };
-  sale_print: { args: { id: Id }; answer: unknown /* rv::app::BillPrint */ };
-  sales_today: { args: Record<string, never>; answer: DayTotals };
-  save_csv: { args: { path: string; contents: string }; answer: null };
-  save_customer: { args: { id?: [string, number] | null; input: CustomerFieldsIn; opening_due?: number | null }; answer: Customer };
-  save_draft: { args: { draft: DraftInput }; answer: Id };
-  save_medicine: { args: { id?: [string, number] | null; input: MedicineFields }; answer: Id };
+  return_print: { args: { token?: string; id: Id }; answer: unknown /* rv::app::ReturnPrint */ };
+  returnable_lines: { args: { token?: string; supplier_id: Id; q: string; expiring_by: string }; answer: ReturnableLine[] };
+  run_backup: { args: { token?: string; dest?: string | null }; answer: BackupResult };
+  run_installer: { args: { token?: string; installer_path: string }; answer: null };
+  run_report: { args: { token?: string; key: string; params: ReportParamsIn }; answer: unknown /* rv::app::ReportResult */ };
+  rx_add: { args: { token?: string; request_id: Id; image_b64: string }; answer: RxImage };
+  rx_bill_start: { args: { token?: string; id: Id }; answer: RxBillStart };
+  rx_board: { args: { token?: string }; answer: Board };
+  rx_detail: { args: { token?: string; id: Id }; answer: RxOrderDetail };
+  rx_image: { args: { token?: string; id: Id }; answer: string };
+  rx_list: { args: { token?: string; request_id: Id }; answer: RxImage[] };
+  rx_remove: { args: { token?: string; id: Id }; answer: null };
+  sale_detail: { args: { token?: string; id: Id }; answer: unknown /* rv::app::SaleDetail */ };
+  sale_print: { args: { token?: string; id: Id }; answer: unknown /* rv::app::BillPrint */ };
+  sales_today: { args: { token?: string }; answer: DayTotals };
+  save_csv: { args: { token?: string; path: string; contents: string }; answer: null };
+  save_customer: { args: { token?: string; id?: [string, number] | null; input: CustomerFieldsIn; opening_due?: number | null }; answer: Customer };
+  save_draft: { args: { token?: string; draft: DraftInput }; answer: Id };
+  save_medicine: { args: { token?: string; id?: [string, number] | null; input: MedicineFields }; answer: Id };
   save_pdf: { args: Record<string, unknown>; answer: unknown };
-  save_po: { args: { id?: [string, number] | null; input: PoInputIn }; answer: PoDetail };
-  save_settings: { args: { settings: ShopSettingsIn }; answer: ShopSettings };
-  save_supplier: { args: { id?: [string, number] | null; input: SupplierFieldsIn; active: boolean; opening_due?: number | null }; answer: Supplier };
-  save_user: { args: { id: [string, number] | null; input: UserInputIn }; answer: Id };
-  search_customers: { args: { q: string }; answer: Customer[] };
-  search_prescribers: { args: { q: string }; answer: Prescriber[] };
-  send_po: { args: { id: Id; whatsapp: boolean }; answer: null };
-  set_medicine_active: { args: { id: Id; version: number; active: boolean }; answer: null };
+  save_po: { args: { token?: string; id?: [string, number] | null; input: PoInputIn }; answer: PoDetail };
+  save_settings: { args: { token?: string; settings: ShopSettingsIn }; answer: ShopSettings };
+  save_supplier: { args: { token?: string; id?: [string, number] | null; input: SupplierFieldsIn; active: boolean; opening_due?: number | null }; answer: Supplier };
+  save_user: { args: { token?: string; id: [string, number] | null; input: UserInputIn }; answer: Id };
+  search_customers: { args: { token?: string; q: string }; answer: Customer[] };
+  search_prescribers: { args: { token?: string; q: string }; answer: Prescriber[] };
+  send_po: { args: { token?: string; id: Id; whatsapp: boolean }; answer: null };
+  set_medicine_active: { args: { token?: string; id: Id; version: number; active: boolean }; answer: null };
   set_signature_b64: { args: { token?: string; user_id: Id; png_b64?: string | null }; answer: null };
   set_signature_file: { args: { token?: string; user_id: Id; path?: string | null }; answer: null };
   setup: { args: { input: SetupInput }; answer: SetupAnswer };
   signature_png: { args: { token?: string; user_id: Id }; answer: string | null };
-  stage_restore: { args: { path: string; secret: string }; answer: Manifest };
-  start_count: { args: { input: CountInputIn }; answer: CountDetail };
-  starter_list: { args: Record<string, never>; answer: StarterEntry[] };
-  statement_print: { args: { customer_id: Id; from: string; to: string }; answer: StatementPrint };
-  stock_summary: { args: Record<string, never>; answer: StockSummary };
-  supplier_ledger: { args: { supplier_id: Id; from: string; to: string }; answer: SupplierStatement };
-  supplier_voucher: { args: { id: Id }; answer: SupplierVoucher };
-  support_bundle: { args: { dest: string }; answer: SupportCheck };
-  support_check: { args: Record<string, never>; answer: SupportCheck };
-  test_backup: { args: { path: string; secret: string }; answer: RestoreTest };
-  transfer_ownership: { args: { to_user_id: Id; password: string }; answer: null };
-  undo_import: { args: { id: Id }; answer: null };
+  stage_restore: { args: { token?: string; path: string; secret: string }; answer: Manifest };
+  start_count: { args: { token?: string; input: CountInputIn }; answer: CountDetail };
+  starter_list: { args: { token?: string }; answer: StarterEntry[] };
+  statement_print: { args: { token?: string; customer_id: Id; from: string; to: string }; answer: StatementPrint };
+  stock_summary: { args: { token?: string }; answer: StockSummary };
+  supplier_ledger: { args: { token?: string; supplier_id: Id; from: string; to: string }; answer: SupplierStatement };
+  supplier_voucher: { args: { token?: string; id: Id }; answer: SupplierVoucher };
+  support_bundle: { args: { token?: string; dest: string }; answer: SupportCheck };
+  support_check: { args: { token?: string }; answer: SupportCheck };
+  test_backup: { args: { token?: string; path: string; secret: string }; answer: RestoreTest };
+  transfer_ownership: { args: { token?: string; to_user_id: Id; password: string }; answer: null };
+  undo_import: { args: { token?: string; id: Id }; answer: null };
   unlock: { args: { token?: string; password: string }; answer: SessionInfo };
-  update_batch: { args: { input: BatchInputIn }; answer: null };
-  update_rx: { args: { id: Id; version: number; input: RxInputIn }; answer: RxOrderDetail };
+  update_batch: { args: { token?: string; input: BatchInputIn }; answer: null };
+  update_rx: { args: { token?: string; id: Id; version: number; input: RxInputIn }; answer: RxOrderDetail };
 }

@@ -3,21 +3,7 @@ import type { Caller } from "../../lib/api";
 import { addDays } from "../../lib/formats";
 import { VIEW_ACTIONS, actionsOf, type AuditArea } from "./sentences";
 
-export interface AuditRow {
-  seq: number;
-  at: number;
-  user_name: string | null;
-  action: string;
-  entity: string;
-  entity_id: string;
-  detail: string;
-  entity_label: string | null;
-  bill_id: string | null;
-}
-export interface AuditPage {
-  rows: AuditRow[];
-  has_more: boolean;
-}
+export type { AuditPage, AuditRow } from "../../lib/wire.gen";
 export interface AuditPerson {
   user_id: string;
   name: string;
@@ -104,6 +90,6 @@ export function buildQuery(f: AuditFilters, today: string): AuditQuery | null {
 
 export const anyFilter = (f: AuditFilters) => f.area !== "all" || f.person !== "" || f.time !== "any" || f.q !== "";
 
-export const auditSearch = (api: Caller, query: AuditQuery) => api<AuditPage>("audit_search", { query });
-export const auditPeople = (api: Caller) => api<AuditPerson[]>("audit_people");
+export const auditSearch = (api: Caller, query: AuditQuery) => api("audit_search", { query });
+export const auditPeople = (api: Caller) => api("audit_people");
 export const AUDIT_PEOPLE_KEY = ["audit_people"] as const;

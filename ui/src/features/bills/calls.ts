@@ -63,7 +63,7 @@ export function periodRange(period: Period, today: string): { from: string; to: 
   }
 }
 
-export const listSales = (api: Caller, query: SaleQuery) => api<SaleListPage>("list_sales", { query });
+export const listSales = (api: Caller, query: SaleQuery) => api("list_sales", { query });
 
 /** "Today: 12 bills · ₹4,500.00 (cash … · khata …) · …": the counter's day in one line. */
 /** "Dr {name}", unless the name was typed with the title already (Dr, Dr., dr). */
@@ -79,10 +79,10 @@ export function dayLine(t: DayTotals): string {
   return `${line} · cash in drawer ${money(t.cash_net)}`;
 }
 
-export const saleDetail = (api: Caller, id: string) => api<SaleDetail>("sale_detail", { id });
-export const salesToday = (api: Caller) => api<DayTotals>("sales_today");
+export const saleDetail = (api: Caller, id: string) => (api("sale_detail", { id }) as Promise<SaleDetail>);
+export const salesToday = (api: Caller) => api("sales_today");
 export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
-  api<SaleDetail>("cancel_bill", { id, version, reason });
+  (api("cancel_bill", { id, version, reason }) as Promise<SaleDetail>);
 
 /**
  * Prints a saved bill in the layout of the shop's bill paper (the print payload records the

@@ -109,21 +109,21 @@ export const COUNTS_KEY = ["counts"] as const;
 export const COUNT_RACKS_KEY = ["count-racks"] as const;
 export const countKey = (id: string) => ["count", id] as const;
 
-export const listCounts = (api: Caller) => api<StockCount[]>("list_counts");
-export const countRacks = (api: Caller) => api<string[]>("count_racks");
-export const countDetail = (api: Caller, id: string) => api<CountDetail>("count_detail", { id });
+export const listCounts = (api: Caller) => api("list_counts");
+export const countRacks = (api: Caller) => api("count_racks");
+export const countDetail = (api: Caller, id: string) => api("count_detail", { id });
 export const startCount = (api: Caller, input: { title: string; scope: CountScope; rack: string; note: string }) =>
-  api<CountDetail>("start_count", { input });
+  api("start_count", { input });
 export const recordCount = (api: Caller, countId: string, batchId: string, units: number) =>
-  api<CountLine>("record_count", { count_id: countId, batch_id: batchId, counted_units: units });
+  api("record_count", { count_id: countId, batch_id: batchId, counted_units: units });
 export const removeCountLine = (api: Caller, countId: string, lineId: string) =>
-  api<null>("remove_count_line", { count_id: countId, line_id: lineId });
+  api("remove_count_line", { count_id: countId, line_id: lineId });
 export const postCount = (api: Caller, id: string, version: number, zeroUncounted: boolean) =>
-  api<CountDetail>("post_count", { id, version, zero_uncounted: zeroUncounted });
-export const cancelCount = (api: Caller, id: string, version: number) => api<null>("cancel_count", { id, version });
-export const medicineDetail = (api: Caller, id: string) => api<PickedMedicine>("medicine_detail", { id });
+  api("post_count", { id, version, zero_uncounted: zeroUncounted });
+export const cancelCount = (api: Caller, id: string, version: number) => api("cancel_count", { id, version });
+export const medicineDetail = (api: Caller, id: string) => api("medicine_detail", { id });
 export const findMedicines = (api: Caller, q: string) =>
-  api<{ rows: FoundMedicine[]; total: number }>("list_medicines", {
+  api("list_medicines", {
     query: { q, filter: "all", schedule: null, limit: 8, offset: 0 },
   });
 export const countFindKey = (q: string) => ["count-find", q] as const;

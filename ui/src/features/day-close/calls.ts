@@ -69,6 +69,6 @@ export interface CloseDayInput {
 export const previewKey = (date: string) => ["day_close_preview", date] as const;
 export const DAY_CLOSES_KEY = ["day_closes"] as const;
 
-export const dayClosePreview = (api: Caller, date: string) => api<DayClosePreview>("day_close_preview", { date });
-export const listDayCloses = (api: Caller) => api<DayClose[]>("list_day_closes");
-export const closeDay = (api: Caller, input: CloseDayInput) => api<DayClose>("close_day", { input });
+export const dayClosePreview = (api: Caller, date: string) => (api("day_close_preview", { date }) as Promise<DayClosePreview>);
+export const listDayCloses = (api: Caller) => api("list_day_closes");
+export const closeDay = (api: Caller, input: CloseDayInput) => api("close_day", { input });

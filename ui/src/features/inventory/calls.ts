@@ -1,3 +1,4 @@
+import type { AdjustInput, BatchInputIn, OpeningStockInputIn } from "../../lib/wire.gen";
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
 
@@ -112,8 +113,8 @@ export interface ListQuery {
 export const STARTER_LIST_KEY = ["starter-list"] as const;
 export const medicineKey = (id: string) => ["medicine", id] as const;
 
-export const stockSummary = (api: Caller) => api<StockSummary>("stock_summary");
-export const listMedicines = (api: Caller, query: ListQuery) => api<MedicinePage>("list_medicines", { query });
+export const stockSummary = (api: Caller) => api("stock_summary");
+export const listMedicines = (api: Caller, query: ListQuery) => api("list_medicines", { query });
 
 /** The most rows the core answers in one call. */
 export const CORE_PAGE_MAX = 500;
@@ -133,15 +134,20 @@ export async function listFirstMedicines(api: Caller, query: Omit<ListQuery, "of
   }
   return { rows, total };
 }
-export const medicineDetail = (api: Caller, id: string) => api<MedicineDetail>("medicine_detail", { id });
+export const medicineDetail = (api: Caller, id: string) => api("medicine_detail", { id });
 export const setMedicineActive = (api: Caller, id: string, version: number, active: boolean) =>
-  api<null>("set_medicine_active", { id, version, active });
+  api("set_medicine_active", { id, version, active });
 export const saveMedicine = (api: Caller, key: [string, number] | null, input: MedicineFields) =>
-  api<string>("save_medicine", { id: key, input });
-export const addOpeningStock = (api: Caller, input: Record<string, unknown>) => api("add_opening_stock", { input });
-export const updateBatch = (api: Caller, input: Record<string, unknown>) => api("update_batch", { input });
-export const adjustStock = (api: Caller, input: Record<string, unknown>) => api("adjust_stock", { input });
-export const ensureBarcodes = (api: Caller, medicineIds: string[]) => api<[string, string][]>("ensure_barcodes", { medicine_ids: medicineIds });
-export const starterList = (api: Caller) => api<StarterEntry[]>("starter_list");
-export const addStarter = (api: Caller, picks: number[]) => api<{ added: number; skipped: number }>("add_starter", { picks });
+  api("save_medicine", { id: key, input });
+// The batch dialogs build these from their fields (a price may still be blank): the core's
+// reasons answer what is missing.
+export const addOpeningStock = (api: Caller, input: Record<string, unknown>) =>
+  api("add_opening_stock", { input: input as OpeningStockInputIn });
+export const updateBatch = (api: Caller, input: Record<string, unknown>) => api("update_batch", { input: input as BatchInputIn });
+export const adjustStock = (api: Caller, input: Record<string, unknown>) => api("adjust_stock", { input: input as AdjustInput });
+// The pairs are written by code of their own: [medicine id, barcode].
+export const ensureBarcodes = (api: Caller, medicineIds: string[]) =>
+  api("ensure_barcodes", { medicine_ids: medicineIds }) as Promise<[string, string][]>;
+export const starterList = (api: Caller) => api("starter_list");
+export const addStarter = (api: Caller, picks: number[]) => api("add_starter", { picks });
 export const medicinesKey = (q: string, filter: StockFilter, schedule: Schedule | null, limit: number) => [...MEDICINES_KEY, q, filter, schedule, limit] as const;

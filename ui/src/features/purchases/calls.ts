@@ -198,12 +198,12 @@ export const purchasesKey = (q: PurchaseQuery) => ["purchases", "list", q.from, 
 export const supplierBillsKey = (supplierId: string) => ["purchases", "supplier", supplierId] as const;
 
 export const listPurchases = (api: Caller, q: PurchaseQuery) =>
-  api<PurchasePage>("list_purchases", { query: { from: q.from, to: "", q: q.q, supplier_id: q.supplier_id, status: null, limit: q.limit, offset: 0 } });
-export const purchaseDetail = (api: Caller, id: string) => api<PurchaseDetail>("purchase_detail", { id });
+  api("list_purchases", { query: { from: q.from, to: "", q: q.q, supplier_id: q.supplier_id, status: null, limit: q.limit, offset: 0 } });
+export const purchaseDetail = (api: Caller, id: string) => (api("purchase_detail", { id }) as Promise<PurchaseDetail>);
 export const cancelPurchase = (api: Caller, id: string, version: number, reason: string) =>
-  api<PurchaseDetail>("cancel_purchase", { id, version, reason });
-export const quotePurchase = (api: Caller, input: PurchaseInput) => api<PurchaseQuote>("quote_purchase", { input });
-export const postPurchase = (api: Caller, input: PurchaseInput) => api<PurchaseDetail>("post_purchase", { input });
+  (api("cancel_purchase", { id, version, reason }) as Promise<PurchaseDetail>);
+export const quotePurchase = (api: Caller, input: PurchaseInput) => (api("quote_purchase", { input }) as Promise<PurchaseQuote>);
+export const postPurchase = (api: Caller, input: PurchaseInput) => (api("post_purchase", { input }) as Promise<PurchaseDetail>);
 export const purchaseQuoteKey = (asked: string) => ["purchase-quote", asked] as const;
 /** The medicine search of a purchase entry, or of a pick elsewhere (an order, a return). */
 export const itemSearchKey = (entry: boolean | undefined, text: string) => [entry ? "purchase-search" : "med-pick", text] as const;
@@ -250,4 +250,4 @@ export interface PoDetail {
 }
 
 export const poKey = (id: string) => ["po", id] as const;
-export const poDetail = (api: Caller, id: string) => api<PoDetail>("po_detail", { id });
+export const poDetail = (api: Caller, id: string) => api("po_detail", { id });

@@ -45,10 +45,10 @@ export interface PurchaseMatch {
 }
 
 export const purchaseFilePreview = (api: Caller, supplierId: string, path: string, sheet: string | null, headerLine: number | null) =>
-  api<PurchaseFilePreview>("purchase_file_preview", { supplier_id: supplierId, path, sheet, header_line: headerLine });
-export const purchaseFileRead = (api: Caller, settings: PurchaseFileSettings) => api<PurchaseFileResult>("purchase_file_read", { settings });
+  (api("purchase_file_preview", { supplier_id: supplierId, path, sheet, header_line: headerLine }) as Promise<PurchaseFilePreview>);
+export const purchaseFileRead = (api: Caller, settings: PurchaseFileSettings) => api("purchase_file_read", { settings });
 export const rememberPurchaseMatches = (api: Caller, supplierId: string, matches: PurchaseMatch[]) =>
-  api<null>("remember_purchase_matches", { supplier_id: supplierId, matches });
+  api("remember_purchase_matches", { supplier_id: supplierId, matches });
 
 /** Asks for the supplier's bill file; null when the dialog is cancelled. */
 export async function pickSupplierBill(): Promise<string | null> {

@@ -61,6 +61,6 @@ export interface ReturnPrint {
 
 export const quoteKey = (billId: string, linesJson: string) => ["return-quote", billId, linesJson] as const;
 
-export const quoteReturn = (api: Caller, input: ReturnInput) => api<ReturnQuote>("quote_return", { input });
-export const postReturn = (api: Caller, input: ReturnInput) => api<SaleReturn>("post_return", { input });
-export const returnPrint = (api: Caller, id: string) => api<ReturnPrint>("return_print", { id });
+export const quoteReturn = (api: Caller, input: ReturnInput) => (api("quote_return", { input }) as Promise<ReturnQuote>);
+export const postReturn = (api: Caller, input: ReturnInput) => (api("post_return", { input }) as Promise<SaleReturn>);
+export const returnPrint = (api: Caller, id: string) => (api("return_print", { id }) as Promise<ReturnPrint>);

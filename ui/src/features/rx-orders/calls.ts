@@ -84,16 +84,16 @@ export const RX_BOARD_KEY = ["board", "rx"] as const;
 // Apart from the prescription photos' ["rx", request id].
 export const rxKey = (id: string) => ["rx-order", id] as const;
 
-export const rxDetail = (api: Caller, id: string) => api<RxOrderDetail>("rx_detail", { id });
+export const rxDetail = (api: Caller, id: string) => api("rx_detail", { id });
 export const createRx = (api: Caller, requestId: string, input: RxInput) =>
-  api<RxOrderDetail>("create_rx", { request_id: requestId, input });
+  api("create_rx", { request_id: requestId, input });
 export const updateRx = (api: Caller, id: string, version: number, input: RxInput) =>
-  api<RxOrderDetail>("update_rx", { id, version, input });
+  api("update_rx", { id, version, input });
 export const moveRx = (api: Caller, order: Pick<RxOrder, "id" | "version">, to: RxStatus, reason = "") =>
-  api<RxOrderDetail>("move_rx", { id: order.id, version: order.version, to, reason });
+  api("move_rx", { id: order.id, version: order.version, to, reason });
 export const packRxLine = (api: Caller, lineId: string, packed: boolean) =>
-  api<RxOrderDetail>("pack_rx_line", { line_id: lineId, packed });
-export const rxBillStart = (api: Caller, id: string) => api<RxBillStart>("rx_bill_start", { id });
+  api("pack_rx_line", { line_id: lineId, packed });
+export const rxBillStart = (api: Caller, id: string) => api("rx_bill_start", { id });
 
 /** A saved customer as the order form's phone look-up reads it. */
 export interface PhoneCustomer {
@@ -104,4 +104,4 @@ export interface PhoneCustomer {
 }
 export const phoneKey = (digits: string) => ["customers", "phone", digits] as const;
 export const customersByPhone = (api: Caller, digits: string) =>
-  api<{ rows: PhoneCustomer[] }>("list_customers", { query: { q: digits, dues_only: false, limit: 5, offset: 0 } });
+  api("list_customers", { query: { q: digits, dues_only: false, limit: 5, offset: 0 } });

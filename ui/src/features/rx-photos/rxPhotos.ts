@@ -15,11 +15,11 @@ const JPEG_QUALITY = 0.82;
 
 export const rxKey = (requestId: string) => ["rx", requestId] as const;
 
-export const listRxPhotos = (api: Caller, requestId: string) => api<RxImage[]>("rx_list", { request_id: requestId });
+export const listRxPhotos = (api: Caller, requestId: string) => api("rx_list", { request_id: requestId });
 export const addRxPhoto = (api: Caller, requestId: string, imageB64: string) =>
-  api<unknown>("rx_add", { request_id: requestId, image_b64: imageB64 });
-export const rxImage = (api: Caller, id: string) => api<string>("rx_image", { id });
-export const removeRxPhoto = (api: Caller, id: string) => api<null>("rx_remove", { id });
+  api("rx_add", { request_id: requestId, image_b64: imageB64 });
+export const rxImage = (api: Caller, id: string) => api("rx_image", { id });
+export const removeRxPhoto = (api: Caller, id: string) => api("rx_remove", { id });
 
 /** The size a picture is sent at: no side above 1600 pixels, never enlarged. */
 export function scaledSize(width: number, height: number): { width: number; height: number } {

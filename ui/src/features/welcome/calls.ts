@@ -19,9 +19,9 @@ export interface SetupInput {
   gstin: string;
 }
 
-export const setupShop = (input: SetupInput) => callCommand<{ recovery_key: string }>("setup", { input });
+export const setupShop = (input: SetupInput) => callCommand("setup", { input });
 
 /** The support-assisted admin reset: an 8-character challenge, then the code support sends. */
-export const resetChallenge = () => callCommand<string>("reset_challenge");
+export const resetChallenge = () => callCommand("reset_challenge");
 export const resetAdmin = (username: string, code: string, password: string) =>
-  callCommand<null>("reset_admin", { username, code, password });
+  callCommand("reset_admin", { username, code, password });

@@ -2,13 +2,9 @@
 import type { Caller } from "../../lib/api";
 import { addDays } from "../../lib/formats";
 import { VIEW_ACTIONS, actionsOf, type AuditArea } from "./sentences";
+export type { AuditPerson } from "../../lib/wire.gen";
 
 export type { AuditPage, AuditRow } from "../../lib/wire.gen";
-export interface AuditPerson {
-  user_id: string;
-  name: string;
-  former: boolean;
-}
 export interface AuditQuery {
   from_ms: number | null;
   to_ms: number | null;

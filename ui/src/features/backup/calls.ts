@@ -1,59 +1,9 @@
 import { callCommand, openFileDialog, type Caller } from "../../lib/api";
-
-/** A saved copy in the daily backup folder; `taken_at` is the local time as written by the core. */
-export interface BackupFile {
-  path: string;
-  name: string;
-  taken_at: string;
-  size: number;
-}
-
-/** A removable drive that holds the shop's backup folder. */
-export interface Volume {
-  name: string;
-  path: string;
-}
-
-export interface BackupStatus {
-  configured: boolean;
-  dir: string;
-  last_backup_at: number | null;
-  last_pendrive_at: number | null;
-  pendrive_overdue: boolean;
-  files: BackupFile[];
-  volumes: Volume[];
-  free_bytes: number | null;
-  last_restore_test_at: number | null;
-}
+import type { Manifest } from "../../lib/wire.gen";
+export type { BackupFile, BackupResult, BackupStatus, Manifest, NewRecoveryKey, RestoreTest, Volume } from "../../lib/wire.gen";
 
 /** An alert's `level` is "danger" or "warn". */
 export type { BackupAlert } from "../../lib/wire.gen";
-
-export interface BackupResult {
-  path: string;
-  size: number;
-  verified: boolean;
-}
-
-export interface RestoreTest {
-  created_at: number;
-  shop_name: string;
-  app_version: string;
-  users: number;
-  activity: number;
-}
-
-/** The fields of a backup file's manifest that the screens show. */
-export interface Manifest {
-  created_at: number;
-  app_version: string;
-  shop_name: string;
-}
-
-export interface NewRecoveryKey {
-  recovery_key: string;
-  backup_error: string | null;
-}
 
 export const BACKUP_KEY = ["backup"] as const;
 export const BACKUP_ALERTS_KEY = ["backup-alerts"] as const;

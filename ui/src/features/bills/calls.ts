@@ -6,28 +6,10 @@ import { printSaleBill } from "../printing";
 export type { DayTotals };
 import { addDays, formatMoney } from "../../lib/formats";
 import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey } from "../../lib/queryKeys";
+export type { SaleListPage, SaleListRow } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey };
 
-export interface SaleListRow {
-  id: string;
-  bill_no: string;
-  bill_date: string;
-  created_at: number;
-  by_name: string | null;
-  status: "posted" | "cancelled";
-  customer_name: string;
-  customer_phone: string;
-  items: number;
-  grand_total: number;
-  credit: number;
-  returned: number;
-}
-export interface SaleListPage {
-  rows: SaleListRow[];
-  total: number;
-  amount: number;
-}
 export interface SaleQuery {
   from: string;
   to: string;

@@ -1,7 +1,8 @@
 import type { Caller } from "../../lib/api";
 import type { SaleDetail } from "../../lib/sales";
-import type { BillInput, CounterMedicine } from "./bill";
+import type { BillInput } from "./bill";
 import { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
+export type { Batch, BillDraft, CounterBatches, Customer, Prescriber } from "../../lib/wire.gen";
 
 export { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY };
 
@@ -27,45 +28,6 @@ export interface BillQuote {
   problems: QuoteProblem[];
   needs_schedule_reason: boolean;
   due: number;
-}
-
-export interface Batch {
-  id: string;
-  batch_no: string;
-  expiry: string;
-  qty_units: number;
-  sale: number;
-  mrp: number;
-}
-export interface CounterBatches {
-  medicine: CounterMedicine;
-  batches: Batch[];
-  today: string;
-}
-
-export interface Customer {
-  id: string;
-  name: string;
-  phone: string;
-  address: string;
-  gstin: string;
-  state_code: string;
-  balance: number;
-}
-export interface Prescriber {
-  id: string;
-  name: string;
-  reg_no: string;
-  clinic?: string;
-}
-export interface BillDraft {
-  id: string;
-  request_id: string;
-  label: string;
-  lines: number;
-  payload: string;
-  updated_at: number;
-  by_name: string | null;
 }
 
 export const DRAFTS_KEY = ["drafts"] as const;

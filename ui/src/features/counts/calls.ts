@@ -1,27 +1,11 @@
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY } from "../../lib/queryKeys";
+export type { CountDetail, CountTotals, HeldBatch, StockCount, UncountedBatch } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY };
 
 export type CountScope = "all" | "rack" | "manual";
 export type CountStatus = "open" | "posted" | "cancelled";
-
-export interface StockCount {
-  id: string;
-  version: number;
-  created_at: number;
-  by_name: string | null;
-  count_no: string;
-  title: string;
-  scope: CountScope;
-  rack: string;
-  status: CountStatus;
-  posted_at: number | null;
-  posted_by_name: string | null;
-  note: string;
-  lines: number;
-  differences: number;
-}
 
 export interface CountLine {
   id: string;
@@ -44,50 +28,6 @@ export interface CountLine {
   counted_at: number;
   by_name: string | null;
   posted_delta: number | null;
-}
-
-export interface UncountedBatch {
-  batch_id: string;
-  medicine_id: string;
-  name: string;
-  manufacturer: string;
-  pack_size: number;
-  pack_unit: string;
-  loose_unit: string;
-  rack: string;
-  batch_no: string;
-  expiry: string;
-  mrp: number;
-  qty_units: number;
-}
-
-export interface CountTotals {
-  counted: number;
-  matched: number;
-  short_lines: number;
-  extra_lines: number;
-  short_mrp: number;
-  extra_mrp: number;
-  short_cost: number | null;
-  extra_cost: number | null;
-  no_cost_lines: number;
-}
-
-/** A batch a posting left as it was because another open count holds it. */
-export interface HeldBatch {
-  batch_id: string;
-  name: string;
-  batch_no: string;
-  count_no: string;
-}
-
-export interface CountDetail {
-  count: StockCount;
-  lines: CountLine[];
-  uncounted: UncountedBatch[];
-  uncounted_total: number;
-  totals: CountTotals;
-  held_elsewhere: HeldBatch[];
 }
 
 /** A medicine picked to count, as medicine_detail answers it (the fields read here). */

@@ -1,6 +1,8 @@
 import type { Caller } from "../../lib/api";
 import type { ShopSettings } from "../shop-settings";
 import { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY } from "../../lib/queryKeys";
+import type { Customer } from "../../lib/wire.gen";
+export type { Customer, CustomerPage } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY };
 
@@ -13,23 +15,6 @@ export interface CustomerInput {
   state_code: string;
   credit_limit: number;
   notes: string;
-}
-
-/** One customer as the core answers it; money in paise, times in UTC ms. */
-export interface Customer extends CustomerInput {
-  id: string;
-  active: boolean;
-  version: number;
-  balance: number;
-  last_bill_at: number | null;
-  last_reminded_at: number | null;
-}
-
-export interface CustomerPage {
-  rows: Customer[];
-  total: number;
-  total_due: number;
-  with_dues: number;
 }
 
 export type KhataKind = "opening" | "sale" | "payment" | "return" | "cancel" | "adjust";

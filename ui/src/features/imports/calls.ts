@@ -1,28 +1,12 @@
 import { openFileDialog, saveFileDialog, type Caller } from "../../lib/api";
+import type { ColumnMap, ImportRecord } from "../../lib/wire.gen";
+export type { ColumnMap, ImportOutcome, ImportRecord } from "../../lib/wire.gen";
 
 export type ColumnField =
   | "name" | "manufacturer" | "salt" | "category" | "pack" | "hsn" | "gst" | "schedule" | "barcode" | "rack" | "reorder"
   | "batch" | "expiry" | "mrp" | "sale" | "cost" | "qty" | "loose" | "free" | "discount";
 export type DateOrder = "dmy" | "mdy" | "ymd";
 export type IssueLevel = "error" | "warning" | "skipped";
-
-export interface ColumnMap {
-  field: ColumnField;
-  column: number;
-}
-
-export interface ImportRecord {
-  id: string;
-  at: number;
-  by_name: string | null;
-  file_name: string;
-  source: string;
-  rows: number;
-  new_medicines: number;
-  batches: number;
-  units: number;
-  undone_at: number | null;
-}
 
 export interface ImportPreview {
   file_name: string;
@@ -77,14 +61,6 @@ export interface ImportPlan {
   issues: ImportIssue[];
   issues_total: number;
   notes: string[];
-}
-
-export interface ImportOutcome {
-  import_id: string;
-  new_medicines: number;
-  batches: number;
-  units: number;
-  left_out: number;
 }
 
 export const IMPORTS_KEY = ["imports"] as const;

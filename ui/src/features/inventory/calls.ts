@@ -1,33 +1,13 @@
 import type { AdjustInput, BatchInputIn, OpeningStockInputIn } from "../../lib/wire.gen";
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
+import type { MedicineFields, MedicinePage } from "../../lib/wire.gen";
+export type { Batch, MedicineDetail, MedicineFields, MedicinePage, StarterEntry, StockMove, StockSummary } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY, STOCK_SUMMARY_KEY };
 
 export type StockFilter = "all" | "low" | "out" | "expiring" | "expired" | "inactive";
 export type Schedule = "none" | "h" | "h1" | "x";
-
-/** The eighteen fields a user states about a medicine, in the order the core reads them. */
-export interface MedicineFields {
-  name: string;
-  manufacturer: string;
-  salt: string;
-  category: string;
-  product_type: string;
-  storage: string;
-  schedule: Schedule;
-  pack_unit: string;
-  pack_label: string;
-  pack_size: number;
-  loose_unit: string;
-  sell_loose: boolean;
-  hsn: string;
-  gst_rate_bp: number;
-  barcode: string;
-  sku: string;
-  rack: string;
-  reorder_units: number;
-}
 
 export interface Medicine extends MedicineFields {
   id: string;
@@ -39,68 +19,7 @@ export interface Medicine extends MedicineFields {
   sale: number | null;
 }
 
-export interface MedicinePage {
-  rows: Medicine[];
-  total: number;
-}
-
-export interface StockSummary {
-  medicines: number;
-  low: number;
-  out: number;
-  expiring: number;
-  expired: number;
-  value_cost: number | null;
-  value_mrp: number;
-}
-
-export interface Batch {
-  id: string;
-  medicine_id: string;
-  batch_no: string;
-  expiry: string;
-  mfg_date: string | null;
-  mrp: number;
-  sale: number;
-  cost: number | null;
-  qty_units: number;
-  version: number;
-  created_at: number;
-}
-
 export type StockMoveKind = "opening" | "purchase" | "purchase_return" | "sale" | "sale_return" | "adjust" | "write_off" | "count";
-
-export interface StockMove {
-  id: string;
-  at: number;
-  batch_id: string;
-  batch_no: string;
-  kind: StockMoveKind;
-  qty_units: number;
-  balance_after: number;
-  reason: string;
-  by_name: string | null;
-}
-
-export interface MedicineDetail {
-  medicine: Medicine;
-  batches: Batch[];
-  moves: StockMove[];
-  can_change_pack: boolean;
-  today: string;
-}
-
-export interface StarterEntry {
-  index: number;
-  name: string;
-  salt: string;
-  manufacturer: string;
-  pack_label: string;
-  category: string;
-  schedule: Schedule;
-  gst_rate_bp: number;
-  present: boolean;
-}
 
 export interface ListQuery {
   q: string;

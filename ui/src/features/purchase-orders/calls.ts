@@ -1,12 +1,8 @@
 import type { Caller } from "../../lib/api";
 import { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine } from "../purchases";
+export type { PoPage, ReorderLine } from "../../lib/wire.gen";
 
 export { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine };
-
-export interface PoPage {
-  rows: PurchaseOrder[];
-  total: number;
-}
 
 export interface PoQuery {
   supplier_id: string | null;
@@ -25,21 +21,6 @@ export interface PoInput {
   supplier_id: string;
   lines: PoLineInput[];
   note: string;
-}
-
-export interface ReorderLine {
-  medicine_id: string;
-  name: string;
-  manufacturer: string;
-  pack_label: string;
-  pack_size: number;
-  stock_units: number;
-  reorder_units: number;
-  suggest_packs: number;
-  last_supplier_id: string | null;
-  last_supplier: string | null;
-  last_rate: number | null;
-  on_order: number;
 }
 
 const LIST_ROWS = 200;

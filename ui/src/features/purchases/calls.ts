@@ -3,6 +3,8 @@ import type { Medicine } from "../inventory";
 import type { ShopSettings } from "../shop-settings";
 import type { Supplier, SupplierPayMode } from "../suppliers";
 import { MEDICINES_KEY, PURCHASE_BOARD_KEY, PURCHASE_KEY, PURCHASES_KEY, purchaseKey, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
+import type { PurchaseOrder, PurchaseOrderLine } from "../../lib/wire.gen";
+export type { PurchaseOrder, PurchaseOrderLine } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY, PURCHASE_BOARD_KEY, PURCHASE_KEY, PURCHASES_KEY, purchaseKey, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey };
 
@@ -210,35 +212,6 @@ export const itemSearchKey = (entry: boolean | undefined, text: string) => [entr
 
 // The order a purchase bill is received against: the order screens build on these.
 export type PoStatus = "open" | "partial" | "received" | "closed" | "cancelled";
-
-export interface PurchaseOrder {
-  id: string;
-  version: number;
-  created_at: number;
-  by_name: string | null;
-  po_no: string;
-  order_date: string;
-  supplier_id: string;
-  supplier_name: string;
-  status: PoStatus;
-  est_total: number;
-  note: string;
-  sent_at: number | null;
-  closed_reason: string | null;
-  items: number;
-  bills: number;
-}
-
-export interface PurchaseOrderLine {
-  id: string;
-  position: number;
-  medicine_id: string;
-  name: string;
-  pack_label: string;
-  qty: number;
-  rate: number;
-  received: number;
-}
 
 export interface PoDetail {
   po: PurchaseOrder;

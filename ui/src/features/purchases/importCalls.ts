@@ -1,6 +1,7 @@
 import { openFileDialog, type Caller } from "../../lib/api";
 import type { ColumnMap, DateOrder, ImportPreview } from "../imports";
-import type { Medicine } from "../inventory";
+import type { PurchaseMatch } from "../../lib/wire.gen";
+export type { PurchaseFileLine, PurchaseFileResult, PurchaseMatch } from "../../lib/wire.gen";
 
 /** The file as the core read it, like the stock-list preview; `remembered` when the supplier's saved columns fit. */
 export type PurchaseFilePreview = Pick<
@@ -16,32 +17,6 @@ export interface PurchaseFileSettings {
   header_line: number;
   columns: ColumnMap[];
   date_order: DateOrder;
-}
-
-/** One item row of the file as the core read it; money in paise, rates in basis points. */
-export interface PurchaseFileLine {
-  line: number;
-  item: string;
-  medicine: Medicine | null;
-  batch_no: string;
-  expiry: string | null;
-  mrp: number | null;
-  qty: number | null;
-  free: number | null;
-  rate: number | null;
-  discount_bp: number | null;
-  gst_bp: number | null;
-  problems: string[];
-}
-
-export interface PurchaseFileResult {
-  lines: PurchaseFileLine[];
-  skipped: number;
-}
-
-export interface PurchaseMatch {
-  item: string;
-  medicine_id: string;
 }
 
 export const purchaseFilePreview = (api: Caller, supplierId: string, path: string, sheet: string | null, headerLine: number | null) =>

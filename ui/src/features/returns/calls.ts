@@ -2,6 +2,8 @@ import type { Caller } from "../../lib/api";
 import type { ShopSettings } from "../shop-settings";
 import type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn } from "../../lib/sales";
 import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey } from "../../lib/queryKeys";
+import type { ReturnLineInput } from "../../lib/wire.gen";
+export type { ReturnLineInput } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey };
 
@@ -24,12 +26,6 @@ export interface ReturnableLine {
   pack_size: number;
   pack_unit: string;
   loose_unit: string;
-}
-
-export interface ReturnLineInput {
-  line: number;
-  units: number;
-  restock: boolean;
 }
 
 export interface ReturnInput {

@@ -1,61 +1,12 @@
 import type { Caller } from "../../lib/api";
 import type { BillParty } from "../../lib/vocab";
 import type { CounterMedicine } from "../counter";
+import type { RxOrder } from "../../lib/wire.gen";
+export type { RxOrder, RxOrderDetail, RxOrderLine } from "../../lib/wire.gen";
 
 export type RxStatus = "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled";
 export type RxSource = "phone" | "whatsapp" | "counter" | "other";
 export type RxDelivery = "pickup" | "home";
-
-export interface RxOrder {
-  id: string;
-  version: number;
-  created_at: number;
-  by_name: string | null;
-  order_no: string;
-  bill_request_id: string;
-  source: RxSource;
-  status: RxStatus;
-  status_at: number;
-  customer_id: string | null;
-  customer_name: string;
-  customer_phone: string;
-  address: string;
-  patient_name: string;
-  prescriber_name: string;
-  delivery: RxDelivery;
-  due_by: string;
-  note: string;
-  hold_reason: string;
-  cancel_reason: string | null;
-  sale_id: string | null;
-  bill_no: string | null;
-  bill_total: number | null;
-  lines: number;
-  packed: number;
-  photos: number;
-  est_total: number;
-}
-
-export interface RxOrderLine {
-  id: string;
-  position: number;
-  medicine_id: string;
-  name: string;
-  units: number;
-  packed: boolean;
-  note: string;
-  pack_size: number;
-  pack_unit: string;
-  loose_unit: string;
-  barcode: string;
-  rack: string;
-  stock_units: number;
-}
-
-export interface RxOrderDetail {
-  order: RxOrder;
-  lines: RxOrderLine[];
-}
 
 export interface RxLineInput {
   medicine_id: string;

@@ -2,12 +2,7 @@
 // so they follow it through held bills and saving. Pictures are shrunk and re-encoded here
 // before they are sent.
 import type { Caller } from "../../lib/api";
-
-export interface RxImage {
-  id: string;
-  created_at: number;
-  by_name: string | null;
-}
+export type { RxImage } from "../../lib/wire.gen";
 
 export const MAX_RX_PHOTOS = 4;
 const LONGEST_SIDE = 1600;

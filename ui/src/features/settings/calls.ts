@@ -1,19 +1,5 @@
 import { openFileDialog, type Caller } from "../../lib/api";
-
-/** The installation's health as the core reads it. */
-export interface SupportCheck {
-  app_version: string;
-  os: string;
-  arch: string;
-  schema_version: number;
-  integrity_ok: boolean;
-  integrity_error: string | null;
-  audit_chain_ok: boolean;
-  ledger_problems: [string, number][];
-  counts: [string, number][];
-  last_backup_at: string | null;
-  generated_at: number;
-}
+export type { SupportCheck } from "../../lib/wire.gen";
 
 export interface UpdateManifest {
   version: string;

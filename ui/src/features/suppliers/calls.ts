@@ -2,29 +2,12 @@ import type { Caller } from "../../lib/api";
 import type { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
 import type { ShopSettings } from "../shop-settings";
 import { PURCHASE_BOARD_KEY, PURCHASES_KEY, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
+import type { Supplier } from "../../lib/wire.gen";
+export type { Supplier, SupplierPage } from "../../lib/wire.gen";
 
 export { PURCHASE_BOARD_KEY, PURCHASES_KEY, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey };
 
 export type SupplierPayMode = keyof typeof SUPPLIER_PAY_MODE_LABELS;
-
-/** One supplier as the core answers it; balance above zero is what the shop owes. */
-export interface Supplier {
-  id: string;
-  name: string;
-  contact_person: string;
-  phone: string;
-  email: string;
-  address: string;
-  gstin: string;
-  state_code: string;
-  dl_no: string;
-  credit_days: number;
-  notes: string;
-  active: boolean;
-  version: number;
-  balance: number;
-  last_purchase_at: string | null;
-}
 
 export interface SupplierFields {
   name: string;
@@ -37,13 +20,6 @@ export interface SupplierFields {
   dl_no: string;
   credit_days: number;
   notes: string;
-}
-
-export interface SupplierPage {
-  rows: Supplier[];
-  total: number;
-  total_due: number;
-  with_dues: number;
 }
 
 export interface SupplierQuery {

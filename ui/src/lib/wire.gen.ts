@@ -1293,7 +1293,7 @@ export interface WireCommands {
   list_medicines: { args: { token?: string; query: MedicineQueryIn }; answer: MedicinePage };
   list_pos: { args: { token?: string; query: PoQueryIn }; answer: PoPage };
   list_printers: { args: Record<string, unknown>; answer: unknown };
-  list_purchase_returns: { args: { token?: string; query: PReturnQueryIn }; answer: unknown /* rv::app::PurchaseReturnPage */ };
+  list_purchase_returns: { args: { token?: string; query: PReturnQueryIn }; answer: unknown /* rv::storage::PurchaseReturnPage */ };
   list_purchases: { args: { token?: string; query: PurchaseQueryIn }; answer: PurchaseListPage };
   list_sales: { args: { token?: string; query: SaleQueryIn }; answer: SaleListPage };
   list_suppliers: { args: { token?: string; query: SupplierQueryIn }; answer: SupplierPage };

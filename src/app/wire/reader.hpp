@@ -37,6 +37,7 @@
 
 #include "app/wire/reasons.hpp"
 #include "app/wire/wire_enum.hpp"
+#include "app/wire/wire_shape.hpp"
 #include "app/wire/writer.hpp"
 #include "storage/identity.hpp"
 
@@ -194,6 +195,7 @@ struct FieldSpec {
   // Appends the member's JSON value; empty for a kind that only reads (write_record then
   // fails with std::bad_function_call).
   std::function<void(std::string&, const R&)> write;
+  ShapeOf shape = nullptr;  // what the value looks like, for the front end's generated types
 };
 
 template <class R>
@@ -218,7 +220,8 @@ FieldSpec<R> field(std::string_view key, Presence presence, M R::*member) {
                       record.*member = std::move(*read);
                       return {};
                     },
-                    {}};
+                    {},
+                    &shape_of<K>};
   if constexpr (KindWrites<K>) {
     entry.write = [member](std::string& out, const R& record) { write_kind<K>(out, record.*member); };
   }

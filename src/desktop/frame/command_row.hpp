@@ -33,6 +33,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/auth/access.hpp"
 #include "app/auth/permissions.hpp"
@@ -94,6 +95,10 @@ struct CommandRow {
   RowHandler run = nullptr;
   RunOn run_on = RunOn::Worker;
   Logging logging = Logging::Internal;
+  // The wire shapes of the arguments (In's fields) and the answer; null for a hand-written
+  // body. The front end's command types are generated from them.
+  app::wire::FieldsOf args = nullptr;
+  app::wire::ShapeOf answer = nullptr;
 };
 
 namespace detail {
@@ -202,6 +207,11 @@ void run_row(const CommandRow& row, Call&& call) {
       row.logging);
 }
 
+template <class In>
+void input_fields(std::vector<app::wire::FieldShape>& out) {
+  if constexpr (!std::is_empty_v<In>) app::wire::detail::record_fields<In>(out);
+}
+
 template <void (*Body)(Call&&)>
 void run_handwritten(const CommandRow&, Call&& call) {
   Body(std::move(call));
@@ -216,7 +226,9 @@ consteval CommandRow command(std::string_view name, Guard guard = Guard::none(),
   if (detail::OpShape<decltype(+Op)>::kActor && guard.kind == Guard::Kind::None) {
     throw "an operation that takes the Actor needs a guard";
   }
-  return {name, guard, &detail::run_row<Op>, RunOn::Worker, logging};
+  using Shape = detail::OpShape<decltype(+Op)>;
+  return {name,     guard, &detail::run_row<Op>, RunOn::Worker, logging, &detail::input_fields<typename Shape::Input>,
+          &app::wire::result_shape<typename Shape::Output>};
 }
 
 // The row of a hand-written body, which reads, guards and answers by itself.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { fakeCore, RawReply } from "../test/fakeCore";
-import { callCommand, isAppError, normalizeError, openFileDialog, sessionApi } from "./api";
+import { callCommand, isAppError, normalizeError, openFileDialog, sessionApi, type Caller } from "./api";
 
 describe("callCommand unwraps the shell's envelope", () => {
   const cases: { name: string; reply: unknown; value?: unknown; error?: unknown }[] = [
@@ -71,10 +71,31 @@ describe("sessionApi", () => {
     fakeCore.commands.me = () => null;
     const api = sessionApi("t1");
     await api("me");
+    // @ts-expect-error a key the command does not read still travels
     await api("me", { a: 1 });
     await api("me", { token: "t2" });
     expect(fakeCore.called("me")).toEqual([{ token: "t1" }, { token: "t1", a: 1 }, { token: "t2" }]);
     expect(Object.keys(fakeCore.called("me")[1]!)).toEqual(["token", "a"]);
+  });
+});
+
+describe("the command types", () => {
+  it("refuse a call that disagrees with the core's layouts", () => {
+    // Checked by `tsc -b`; never called.
+    const calls = async (api: Caller) => {
+      // @ts-expect-error an argument the command does not read
+      await api("get_customer", { id: "c1", name: "A" });
+      // @ts-expect-error an argument left out
+      await api("get_customer", {});
+      // @ts-expect-error an argument of the wrong type
+      await api("get_customer", { id: 5 });
+      // @ts-expect-error an answer taken for what the core does not send
+      const name: string = await api("get_customer", { id: "c1" });
+      const customer = await api("get_customer", { id: "c1" });
+      // @ts-expect-error a key the answer does not have
+      return [name, customer.nickname];
+    };
+    expect(calls).toBeTypeOf("function");
   });
 });
 

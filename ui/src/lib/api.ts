@@ -1,5 +1,6 @@
 import { postCommand, postDialog } from "./bridge";
 import type { CORE_COMMANDS, PENDING_COMMANDS } from "./commandNames";
+import type { WireCommands } from "./wire.gen";
 
 /** A command the front end may call: one of the core's, or one waiting for its issue to land. */
 export type CommandName = (typeof CORE_COMMANDS)[number] | (typeof PENDING_COMMANDS)[number];
@@ -19,7 +20,18 @@ export interface AppError {
   message: string;
 }
 
-export type Caller = <T = unknown>(name: CommandName, args?: Record<string, unknown>) => Promise<T>;
+/** What a command takes and answers, as the core's layouts read and write them (wire.gen.ts). */
+export type CommandArgs<K extends CommandName> = K extends keyof WireCommands
+  ? WireCommands[K]["args"]
+  : Record<string, unknown>;
+export type CommandAnswer<K extends CommandName> = K extends keyof WireCommands ? WireCommands[K]["answer"] : unknown;
+
+/** The arguments may be left out when the command needs none of them. */
+export type CommandArgsParam<K extends CommandName> =
+  Record<string, never> extends CommandArgs<K> ? [args?: CommandArgs<K>] : [args: CommandArgs<K>];
+
+/** A call of a command by name: its arguments and its answer are the command's own. */
+export type Caller = <K extends CommandName>(name: K, ...args: CommandArgsParam<K>) => Promise<CommandAnswer<K>>;
 
 export function isAppError(value: unknown): value is AppError {
   return typeof value === "object" && value !== null && "code" in value && "message" in value;
@@ -53,19 +65,22 @@ export function unwrapReply(reply: unknown): unknown {
   throw normalizeError(err);
 }
 
-export async function callCommand<T = unknown>(name: CommandName, args: Record<string, unknown> = {}): Promise<T> {
+async function send(name: CommandName, args: object): Promise<unknown> {
   let reply: unknown;
   try {
-    reply = await postCommand(name, args);
+    reply = await postCommand(name, args as Record<string, unknown>);
   } catch (e) {
     throw normalizeError(e instanceof Error ? e.message : e);
   }
-  return unwrapReply(reply) as T;
+  return unwrapReply(reply);
 }
+
+export const callCommand: Caller = async (name, ...args) =>
+  (await send(name, args[0] ?? {})) as CommandAnswer<typeof name>;
 
 /** A caller that sends the session's token with every command (a token in the arguments wins). */
 export function sessionApi(token: string): Caller {
-  return (name, args = {}) => callCommand(name, { token, ...args });
+  return async (name, ...args) => (await send(name, { token, ...args[0] })) as CommandAnswer<typeof name>;
 }
 
 export interface FileFilter {

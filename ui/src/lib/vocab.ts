@@ -1,3 +1,5 @@
+import type { BillParty } from "./wire.gen";
+export type { BillParty } from "./wire.gen";
 // Choices the screens offer; the core decides what it accepts.
 
 export const SCHEDULE_OPTIONS = [
@@ -38,21 +40,6 @@ export const EXPIRY_CLASSES = {
   near: "bg-amber-50 text-amber-700",
   ok: "text-slate-700",
 } as const;
-
-export interface BillParty {
-  customer_id: string | null;
-  customer_name: string;
-  customer_phone: string;
-  customer_address: string;
-  customer_gstin: string;
-  customer_state: string;
-  patient_name: string;
-  patient_address: string;
-  prescriber_id: string | null;
-  prescriber_name: string;
-  prescriber_reg: string;
-  rx_note: string;
-}
 
 export function emptyParty(): BillParty {
   return {

@@ -2,27 +2,9 @@
 import type { Caller } from "../../lib/api";
 import { addDays } from "../../lib/formats";
 import { VIEW_ACTIONS, actionsOf, type AuditArea } from "./sentences";
+export type { AuditPerson } from "../../lib/wire.gen";
 
-export interface AuditRow {
-  seq: number;
-  at: number;
-  user_name: string | null;
-  action: string;
-  entity: string;
-  entity_id: string;
-  detail: string;
-  entity_label: string | null;
-  bill_id: string | null;
-}
-export interface AuditPage {
-  rows: AuditRow[];
-  has_more: boolean;
-}
-export interface AuditPerson {
-  user_id: string;
-  name: string;
-  former: boolean;
-}
+export type { AuditPage, AuditRow } from "../../lib/wire.gen";
 export interface AuditQuery {
   from_ms: number | null;
   to_ms: number | null;
@@ -104,6 +86,6 @@ export function buildQuery(f: AuditFilters, today: string): AuditQuery | null {
 
 export const anyFilter = (f: AuditFilters) => f.area !== "all" || f.person !== "" || f.time !== "any" || f.q !== "";
 
-export const auditSearch = (api: Caller, query: AuditQuery) => api<AuditPage>("audit_search", { query });
-export const auditPeople = (api: Caller) => api<AuditPerson[]>("audit_people");
+export const auditSearch = (api: Caller, query: AuditQuery) => api("audit_search", { query });
+export const auditPeople = (api: Caller) => api("audit_people");
 export const AUDIT_PEOPLE_KEY = ["audit_people"] as const;

@@ -1,81 +1,27 @@
 import { callCommand, openFileDialog, type Caller } from "../../lib/api";
+import type { Manifest } from "../../lib/wire.gen";
+export type { BackupFile, BackupResult, BackupStatus, Manifest, NewRecoveryKey, RestoreTest, Volume } from "../../lib/wire.gen";
 
-/** A saved copy in the daily backup folder; `taken_at` is the local time as written by the core. */
-export interface BackupFile {
-  path: string;
-  name: string;
-  taken_at: string;
-  size: number;
-}
-
-/** A removable drive that holds the shop's backup folder. */
-export interface Volume {
-  name: string;
-  path: string;
-}
-
-export interface BackupStatus {
-  configured: boolean;
-  dir: string;
-  last_backup_at: number | null;
-  last_pendrive_at: number | null;
-  pendrive_overdue: boolean;
-  files: BackupFile[];
-  volumes: Volume[];
-  free_bytes: number | null;
-  last_restore_test_at: number | null;
-}
-
-export interface BackupAlert {
-  level: "danger" | "warn";
-  kind: string;
-  message: string;
-  at: number | null;
-}
-
-export interface BackupResult {
-  path: string;
-  size: number;
-  verified: boolean;
-}
-
-export interface RestoreTest {
-  created_at: number;
-  shop_name: string;
-  app_version: string;
-  users: number;
-  activity: number;
-}
-
-/** The fields of a backup file's manifest that the screens show. */
-export interface Manifest {
-  created_at: number;
-  app_version: string;
-  shop_name: string;
-}
-
-export interface NewRecoveryKey {
-  recovery_key: string;
-  backup_error: string | null;
-}
+/** An alert's `level` is "danger" or "warn". */
+export type { BackupAlert } from "../../lib/wire.gen";
 
 export const BACKUP_KEY = ["backup"] as const;
 export const BACKUP_ALERTS_KEY = ["backup-alerts"] as const;
 
-export const backupStatus = (api: Caller) => api<BackupStatus>("backup_status");
-export const backupAlerts = (api: Caller) => api<BackupAlert[]>("backup_alerts");
-export const runBackup = (api: Caller, dest: string | null) => api<BackupResult>("run_backup", { dest });
+export const backupStatus = (api: Caller) => api("backup_status");
+export const backupAlerts = (api: Caller) => api("backup_alerts");
+export const runBackup = (api: Caller, dest: string | null) => api("run_backup", { dest });
 export const changeBackupPassword = (api: Caller, current: string, password: string) =>
-  api<null>("change_backup_password", { password, current });
-export const newRecoveryKey = (api: Caller, password: string) => api<NewRecoveryKey>("new_backup_recovery_key", { password });
-export const testBackup = (api: Caller, path: string, secret: string) => api<RestoreTest>("test_backup", { path, secret });
-export const stageRestore = (api: Caller, path: string, secret: string) => api<Manifest>("stage_restore", { path, secret });
-export const exportAllData = (api: Caller, password: string, dest: string) => api<{ bytes: number }>("export_all_data", { password, dest });
-export const backupAfterClose = (api: Caller) => api<BackupResult>("backup_after_close");
+  api("change_backup_password", { password, current });
+export const newRecoveryKey = (api: Caller, password: string) => api("new_backup_recovery_key", { password });
+export const testBackup = (api: Caller, path: string, secret: string) => api("test_backup", { path, secret });
+export const stageRestore = (api: Caller, path: string, secret: string) => api("stage_restore", { path, secret });
+export const exportAllData = (api: Caller, password: string, dest: string) => api("export_all_data", { password, dest });
+export const backupAfterClose = (api: Caller) => api("backup_after_close");
 
 // Neither needs a session: the first-run screen calls them too.
-export const inspectBackup = (path: string) => callCommand<Manifest>("inspect_backup", { path });
-export const restoreFresh = (path: string, secret: string) => callCommand<Manifest>("restore_fresh", { path, secret });
+export const inspectBackup = (path: string) => (callCommand("inspect_backup", { path }) as Promise<Manifest>);
+export const restoreFresh = (path: string, secret: string) => (callCommand("restore_fresh", { path, secret }) as Promise<Manifest>);
 
 /** Asks for one backup file; null when the dialog is cancelled. */
 export async function pickBackupFile(): Promise<string | null> {

@@ -6,28 +6,10 @@ import { printSaleBill } from "../printing";
 export type { DayTotals };
 import { addDays, formatMoney } from "../../lib/formats";
 import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey } from "../../lib/queryKeys";
+export type { SaleListPage, SaleListRow } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey };
 
-export interface SaleListRow {
-  id: string;
-  bill_no: string;
-  bill_date: string;
-  created_at: number;
-  by_name: string | null;
-  status: "posted" | "cancelled";
-  customer_name: string;
-  customer_phone: string;
-  items: number;
-  grand_total: number;
-  credit: number;
-  returned: number;
-}
-export interface SaleListPage {
-  rows: SaleListRow[];
-  total: number;
-  amount: number;
-}
 export interface SaleQuery {
   from: string;
   to: string;
@@ -63,7 +45,7 @@ export function periodRange(period: Period, today: string): { from: string; to: 
   }
 }
 
-export const listSales = (api: Caller, query: SaleQuery) => api<SaleListPage>("list_sales", { query });
+export const listSales = (api: Caller, query: SaleQuery) => api("list_sales", { query });
 
 /** "Today: 12 bills · ₹4,500.00 (cash … · khata …) · …": the counter's day in one line. */
 /** "Dr {name}", unless the name was typed with the title already (Dr, Dr., dr). */
@@ -79,10 +61,10 @@ export function dayLine(t: DayTotals): string {
   return `${line} · cash in drawer ${money(t.cash_net)}`;
 }
 
-export const saleDetail = (api: Caller, id: string) => api<SaleDetail>("sale_detail", { id });
-export const salesToday = (api: Caller) => api<DayTotals>("sales_today");
+export const saleDetail = (api: Caller, id: string) => (api("sale_detail", { id }) as Promise<SaleDetail>);
+export const salesToday = (api: Caller) => api("sales_today");
 export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
-  api<SaleDetail>("cancel_bill", { id, version, reason });
+  (api("cancel_bill", { id, version, reason }) as Promise<SaleDetail>);
 
 /**
  * Prints a saved bill in the layout of the shop's bill paper (the print payload records the

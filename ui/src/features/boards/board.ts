@@ -1,33 +1,8 @@
+import type { BoardCard } from "../../lib/wire.gen";
+export type { Board, BoardCard } from "../../lib/wire.gen";
 // The shared card format of the work boards, and the filter, age and column rules of the view.
 
 export type BoardTone = "gray" | "blue" | "amber" | "red" | "green";
-
-export interface BoardCard {
-  key: string;
-  column: string;
-  kind: string;
-  id: string | null;
-  version: number | null;
-  party_id: string | null;
-  medicine_id: string | null;
-  number: string;
-  title: string;
-  party: string;
-  detail: string;
-  amount: number | null;
-  amount_note: string;
-  date: string;
-  age_days: number;
-  chip: string;
-  tone: BoardTone;
-  codes: string[];
-}
-
-export interface Board {
-  today: string;
-  cards: BoardCard[];
-  costs: boolean;
-}
 
 export interface BoardColumn {
   id: string;

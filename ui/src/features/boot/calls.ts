@@ -1,6 +1,5 @@
 import { callCommand, type AppError } from "../../lib/api";
-import type { BootStatus } from "../session";
 
-export const bootError = () => callCommand<AppError | null>("boot_error");
-export const bootStatus = () => callCommand<BootStatus>("boot_status");
-export const restartApp = () => callCommand<null>("restart_app");
+export const bootError = () => (callCommand("boot_error") as Promise<AppError | null>);
+export const bootStatus = () => callCommand("boot_status");
+export const restartApp = () => (callCommand("restart_app") as Promise<null>);

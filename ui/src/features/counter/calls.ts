@@ -1,7 +1,8 @@
 import type { Caller } from "../../lib/api";
 import type { SaleDetail } from "../../lib/sales";
-import type { BillInput, CounterMedicine, RepeatOffer } from "./bill";
+import type { BillInput } from "./bill";
 import { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
+export type { Batch, BillDraft, CounterBatches, Customer, Prescriber } from "../../lib/wire.gen";
 
 export { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY };
 
@@ -29,64 +30,25 @@ export interface BillQuote {
   due: number;
 }
 
-export interface Batch {
-  id: string;
-  batch_no: string;
-  expiry: string;
-  qty_units: number;
-  sale: number;
-  mrp: number;
-}
-export interface CounterBatches {
-  medicine: CounterMedicine;
-  batches: Batch[];
-  today: string;
-}
-
-export interface Customer {
-  id: string;
-  name: string;
-  phone: string;
-  address: string;
-  gstin: string;
-  state_code: string;
-  balance: number;
-}
-export interface Prescriber {
-  id: string;
-  name: string;
-  reg_no: string;
-  clinic?: string;
-}
-export interface BillDraft {
-  id: string;
-  request_id: string;
-  label: string;
-  lines: number;
-  payload: string;
-  updated_at: number;
-  by_name: string | null;
-}
-
 export const DRAFTS_KEY = ["drafts"] as const;
 
 export const searchMedicines = (api: Caller, q: string) =>
-  api<{ rows: CounterMedicine[] }>("list_medicines", { query: { q, filter: "all", schedule: null, limit: 12, offset: 0 } });
-export const counterBatches = (api: Caller, medicineId: string) => api<CounterBatches>("counter_batches", { medicine_id: medicineId });
-export const quoteBill = (api: Caller, input: BillInput) => api<BillQuote>("quote_bill", { input });
-export const postBill = (api: Caller, input: BillInput) => api<SaleDetail>("post_bill", { input });
-export const repeatBill = (api: Caller, customerId: string) => api<RepeatOffer | null>("repeat_bill", { customer_id: customerId });
-export const counterUpiLink = (api: Caller, amount: number) => api<string | null>("counter_upi_link", { amount });
-export const billingMissing = (api: Caller) => api<string[]>("billing_missing");
-export const searchCustomers = (api: Caller, q: string) => api<Customer[]>("search_customers", { q });
-export const searchPrescribers = (api: Caller) => api<Prescriber[]>("search_prescribers", { q: "" });
+  api("list_medicines", { query: { q, filter: "all", schedule: null, limit: 12, offset: 0 } });
+export const counterBatches = (api: Caller, medicineId: string) => api("counter_batches", { medicine_id: medicineId });
+export const quoteBill = (api: Caller, input: BillInput) => (api("quote_bill", { input }) as Promise<BillQuote>);
+export const postBill = (api: Caller, input: BillInput) => (api("post_bill", { input }) as Promise<SaleDetail>);
+export const repeatBill = (api: Caller, customerId: string) => api("repeat_bill", { customer_id: customerId });
+export const counterUpiLink = (api: Caller, amount: number) => api("counter_upi_link", { amount });
+export const billingMissing = (api: Caller) => api("billing_missing");
+export const searchCustomers = (api: Caller, q: string) => api("search_customers", { q });
+export const searchPrescribers = (api: Caller) => api("search_prescribers", { q: "" });
 export const addPrescriber = (api: Caller, name: string) =>
-  api<Prescriber>("add_prescriber", { input: { name, reg_no: "", clinic: "", phone: "" } });
-export const listDrafts = (api: Caller) => api<BillDraft[]>("list_drafts");
+  api("add_prescriber", { input: { name, reg_no: "", clinic: "", phone: "" } });
+export const listDrafts = (api: Caller) => api("list_drafts");
 export const saveDraft = (api: Caller, draft: { request_id: string; label: string; lines: number; payload: string }) =>
-  api<string>("save_draft", { draft });
+  api("save_draft", { draft });
 export const dropDraft = (api: Caller, requestId: string, discard: boolean) =>
-  api<null>("drop_draft", { request_id: requestId, discard });
+  api("drop_draft", { request_id: requestId, discard });
 export const customerSearchKey = (asked: string) => ["customers", asked] as const;
 export const PRESCRIBERS_KEY = ["prescribers"] as const;
 export const upiLinkKey = (vpa: string, amount: number) => ["upi-link", vpa, amount] as const;

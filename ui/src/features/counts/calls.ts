@@ -1,27 +1,11 @@
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY } from "../../lib/queryKeys";
+export type { CountDetail, CountTotals, HeldBatch, StockCount, UncountedBatch } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY };
 
 export type CountScope = "all" | "rack" | "manual";
 export type CountStatus = "open" | "posted" | "cancelled";
-
-export interface StockCount {
-  id: string;
-  version: number;
-  created_at: number;
-  by_name: string | null;
-  count_no: string;
-  title: string;
-  scope: CountScope;
-  rack: string;
-  status: CountStatus;
-  posted_at: number | null;
-  posted_by_name: string | null;
-  note: string;
-  lines: number;
-  differences: number;
-}
 
 export interface CountLine {
   id: string;
@@ -46,50 +30,6 @@ export interface CountLine {
   posted_delta: number | null;
 }
 
-export interface UncountedBatch {
-  batch_id: string;
-  medicine_id: string;
-  name: string;
-  manufacturer: string;
-  pack_size: number;
-  pack_unit: string;
-  loose_unit: string;
-  rack: string;
-  batch_no: string;
-  expiry: string;
-  mrp: number;
-  qty_units: number;
-}
-
-export interface CountTotals {
-  counted: number;
-  matched: number;
-  short_lines: number;
-  extra_lines: number;
-  short_mrp: number;
-  extra_mrp: number;
-  short_cost: number | null;
-  extra_cost: number | null;
-  no_cost_lines: number;
-}
-
-/** A batch a posting left as it was because another open count holds it. */
-export interface HeldBatch {
-  batch_id: string;
-  name: string;
-  batch_no: string;
-  count_no: string;
-}
-
-export interface CountDetail {
-  count: StockCount;
-  lines: CountLine[];
-  uncounted: UncountedBatch[];
-  uncounted_total: number;
-  totals: CountTotals;
-  held_elsewhere: HeldBatch[];
-}
-
 /** A medicine picked to count, as medicine_detail answers it (the fields read here). */
 export interface PickedMedicine {
   medicine: { id: string; name: string; rack: string; pack_size: number; pack_unit: string; loose_unit: string };
@@ -109,21 +49,21 @@ export const COUNTS_KEY = ["counts"] as const;
 export const COUNT_RACKS_KEY = ["count-racks"] as const;
 export const countKey = (id: string) => ["count", id] as const;
 
-export const listCounts = (api: Caller) => api<StockCount[]>("list_counts");
-export const countRacks = (api: Caller) => api<string[]>("count_racks");
-export const countDetail = (api: Caller, id: string) => api<CountDetail>("count_detail", { id });
+export const listCounts = (api: Caller) => api("list_counts");
+export const countRacks = (api: Caller) => api("count_racks");
+export const countDetail = (api: Caller, id: string) => api("count_detail", { id });
 export const startCount = (api: Caller, input: { title: string; scope: CountScope; rack: string; note: string }) =>
-  api<CountDetail>("start_count", { input });
+  api("start_count", { input });
 export const recordCount = (api: Caller, countId: string, batchId: string, units: number) =>
-  api<CountLine>("record_count", { count_id: countId, batch_id: batchId, counted_units: units });
+  api("record_count", { count_id: countId, batch_id: batchId, counted_units: units });
 export const removeCountLine = (api: Caller, countId: string, lineId: string) =>
-  api<null>("remove_count_line", { count_id: countId, line_id: lineId });
+  api("remove_count_line", { count_id: countId, line_id: lineId });
 export const postCount = (api: Caller, id: string, version: number, zeroUncounted: boolean) =>
-  api<CountDetail>("post_count", { id, version, zero_uncounted: zeroUncounted });
-export const cancelCount = (api: Caller, id: string, version: number) => api<null>("cancel_count", { id, version });
-export const medicineDetail = (api: Caller, id: string) => api<PickedMedicine>("medicine_detail", { id });
+  api("post_count", { id, version, zero_uncounted: zeroUncounted });
+export const cancelCount = (api: Caller, id: string, version: number) => api("cancel_count", { id, version });
+export const medicineDetail = (api: Caller, id: string) => api("medicine_detail", { id });
 export const findMedicines = (api: Caller, q: string) =>
-  api<{ rows: FoundMedicine[]; total: number }>("list_medicines", {
+  api("list_medicines", {
     query: { q, filter: "all", schedule: null, limit: 8, offset: 0 },
   });
 export const countFindKey = (q: string) => ["count-find", q] as const;

@@ -1,6 +1,8 @@
 import type { Caller } from "../../lib/api";
 import type { ShopSettings } from "../shop-settings";
 import { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY } from "../../lib/queryKeys";
+import type { Customer } from "../../lib/wire.gen";
+export type { Customer, CustomerPage } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY };
 
@@ -13,23 +15,6 @@ export interface CustomerInput {
   state_code: string;
   credit_limit: number;
   notes: string;
-}
-
-/** One customer as the core answers it; money in paise, times in UTC ms. */
-export interface Customer extends CustomerInput {
-  id: string;
-  active: boolean;
-  version: number;
-  balance: number;
-  last_bill_at: number | null;
-  last_reminded_at: number | null;
-}
-
-export interface CustomerPage {
-  rows: Customer[];
-  total: number;
-  total_due: number;
-  with_dues: number;
 }
 
 export type KhataKind = "opening" | "sale" | "payment" | "return" | "cancel" | "adjust";
@@ -87,23 +72,23 @@ export const customersKey = (query: CustomerQuery) => ["customers", "list", quer
 export const statementKey = (id: string, from: string) => ["customers", "statement", id, from] as const;
 
 export const listCustomers = (api: Caller, query: CustomerQuery) =>
-  api<CustomerPage>("list_customers", { query: { ...query, offset: 0 } });
-export const getCustomer = (api: Caller, id: string) => api<Customer>("get_customer", { id });
+  api("list_customers", { query: { ...query, offset: 0 } });
+export const getCustomer = (api: Caller, id: string) => api("get_customer", { id });
 export const khataStatement = (api: Caller, customerId: string, from: string) =>
-  api<KhataStatement>("khata_statement", { customer_id: customerId, from, to: "" });
+  api("khata_statement", { customer_id: customerId, from, to: "" }) as Promise<KhataStatement>;
 export const statementPrint = (api: Caller, customerId: string, from: string) =>
-  api<StatementPrint>("statement_print", { customer_id: customerId, from, to: "" });
-export const khataReminder = (api: Caller, customerId: string) => api<null>("khata_reminder", { customer_id: customerId });
+  api("statement_print", { customer_id: customerId, from, to: "" }) as Promise<StatementPrint>;
+export const khataReminder = (api: Caller, customerId: string) => api("khata_reminder", { customer_id: customerId });
 export const collectKhata = (
   api: Caller,
   input: { request_id: string; customer_id: string; amount: number; mode: PaymentMode; note: string },
-) => api<KhataReceipt>("collect_khata", { input });
+) => api("collect_khata", { input }) as Promise<KhataReceipt>;
 export const adjustKhata = (api: Caller, customerId: string, amount: number, reason: string) =>
-  api<Customer>("adjust_khata", { customer_id: customerId, amount, reason });
+  api("adjust_khata", { customer_id: customerId, amount, reason });
 
 /** `id` is null for a new customer, else [id, version]; `opening_due` counts for a new customer only. */
 export const saveCustomer = (
   api: Caller,
   args: { id: [string, number] | null; input: CustomerInput; opening_due: number | null },
-) => api<Customer>("save_customer", args);
+) => api("save_customer", args);
 export const DUES_TOTAL_KEY = ["customers", "dues-total"] as const;

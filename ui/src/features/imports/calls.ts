@@ -1,28 +1,12 @@
 import { openFileDialog, saveFileDialog, type Caller } from "../../lib/api";
+import type { ColumnMap, ImportRecord } from "../../lib/wire.gen";
+export type { ColumnMap, ImportOutcome, ImportRecord } from "../../lib/wire.gen";
 
 export type ColumnField =
   | "name" | "manufacturer" | "salt" | "category" | "pack" | "hsn" | "gst" | "schedule" | "barcode" | "rack" | "reorder"
   | "batch" | "expiry" | "mrp" | "sale" | "cost" | "qty" | "loose" | "free" | "discount";
 export type DateOrder = "dmy" | "mdy" | "ymd";
 export type IssueLevel = "error" | "warning" | "skipped";
-
-export interface ColumnMap {
-  field: ColumnField;
-  column: number;
-}
-
-export interface ImportRecord {
-  id: string;
-  at: number;
-  by_name: string | null;
-  file_name: string;
-  source: string;
-  rows: number;
-  new_medicines: number;
-  batches: number;
-  units: number;
-  undone_at: number | null;
-}
 
 export interface ImportPreview {
   file_name: string;
@@ -79,25 +63,17 @@ export interface ImportPlan {
   notes: string[];
 }
 
-export interface ImportOutcome {
-  import_id: string;
-  new_medicines: number;
-  batches: number;
-  units: number;
-  left_out: number;
-}
-
 export const IMPORTS_KEY = ["imports"] as const;
 export const REFRESHED_KEYS = [["medicines"], ["stock-summary"], IMPORTS_KEY] as const;
 
 export const importPreview = (api: Caller, path: string, sheet: string | null, headerLine: number | null) =>
-  api<ImportPreview>("import_preview", { path, sheet, header_line: headerLine });
-export const importPlan = (api: Caller, settings: ImportSettings) => api<ImportPlan>("import_plan", { settings });
+  (api("import_preview", { path, sheet, header_line: headerLine }) as Promise<ImportPreview>);
+export const importPlan = (api: Caller, settings: ImportSettings) => (api("import_plan", { settings }) as Promise<ImportPlan>);
 export const importCommit = (api: Caller, settings: ImportSettings, leaveOutErrors: boolean) =>
-  api<ImportOutcome>("import_commit", { settings, leave_out_errors: leaveOutErrors });
-export const listImports = (api: Caller) => api<ImportRecord[]>("list_imports");
-export const undoImport = (api: Caller, id: string) => api<null>("undo_import", { id });
-export const saveCsv = (api: Caller, path: string, contents: string) => api<null>("save_csv", { path, contents });
+  api("import_commit", { settings, leave_out_errors: leaveOutErrors });
+export const listImports = (api: Caller) => api("list_imports");
+export const undoImport = (api: Caller, id: string) => api("undo_import", { id });
+export const saveCsv = (api: Caller, path: string, contents: string) => api("save_csv", { path, contents });
 
 /** Asks for the stock list; null when the dialog is cancelled. */
 export async function pickStockList(): Promise<string | null> {

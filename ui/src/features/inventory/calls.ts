@@ -1,32 +1,13 @@
+import type { AdjustInput, BatchInputIn, OpeningStockInputIn } from "../../lib/wire.gen";
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
+import type { MedicineFields, MedicinePage } from "../../lib/wire.gen";
+export type { Batch, MedicineDetail, MedicineFields, MedicinePage, StarterEntry, StockMove, StockSummary } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY, STOCK_SUMMARY_KEY };
 
 export type StockFilter = "all" | "low" | "out" | "expiring" | "expired" | "inactive";
 export type Schedule = "none" | "h" | "h1" | "x";
-
-/** The eighteen fields a user states about a medicine, in the order the core reads them. */
-export interface MedicineFields {
-  name: string;
-  manufacturer: string;
-  salt: string;
-  category: string;
-  product_type: string;
-  storage: string;
-  schedule: Schedule;
-  pack_unit: string;
-  pack_label: string;
-  pack_size: number;
-  loose_unit: string;
-  sell_loose: boolean;
-  hsn: string;
-  gst_rate_bp: number;
-  barcode: string;
-  sku: string;
-  rack: string;
-  reorder_units: number;
-}
 
 export interface Medicine extends MedicineFields {
   id: string;
@@ -38,68 +19,7 @@ export interface Medicine extends MedicineFields {
   sale: number | null;
 }
 
-export interface MedicinePage {
-  rows: Medicine[];
-  total: number;
-}
-
-export interface StockSummary {
-  medicines: number;
-  low: number;
-  out: number;
-  expiring: number;
-  expired: number;
-  value_cost: number | null;
-  value_mrp: number;
-}
-
-export interface Batch {
-  id: string;
-  medicine_id: string;
-  batch_no: string;
-  expiry: string;
-  mfg_date: string | null;
-  mrp: number;
-  sale: number;
-  cost: number | null;
-  qty_units: number;
-  version: number;
-  created_at: number;
-}
-
 export type StockMoveKind = "opening" | "purchase" | "purchase_return" | "sale" | "sale_return" | "adjust" | "write_off" | "count";
-
-export interface StockMove {
-  id: string;
-  at: number;
-  batch_id: string;
-  batch_no: string;
-  kind: StockMoveKind;
-  qty_units: number;
-  balance_after: number;
-  reason: string;
-  by_name: string | null;
-}
-
-export interface MedicineDetail {
-  medicine: Medicine;
-  batches: Batch[];
-  moves: StockMove[];
-  can_change_pack: boolean;
-  today: string;
-}
-
-export interface StarterEntry {
-  index: number;
-  name: string;
-  salt: string;
-  manufacturer: string;
-  pack_label: string;
-  category: string;
-  schedule: Schedule;
-  gst_rate_bp: number;
-  present: boolean;
-}
 
 export interface ListQuery {
   q: string;
@@ -112,8 +32,8 @@ export interface ListQuery {
 export const STARTER_LIST_KEY = ["starter-list"] as const;
 export const medicineKey = (id: string) => ["medicine", id] as const;
 
-export const stockSummary = (api: Caller) => api<StockSummary>("stock_summary");
-export const listMedicines = (api: Caller, query: ListQuery) => api<MedicinePage>("list_medicines", { query });
+export const stockSummary = (api: Caller) => api("stock_summary");
+export const listMedicines = (api: Caller, query: ListQuery) => api("list_medicines", { query });
 
 /** The most rows the core answers in one call. */
 export const CORE_PAGE_MAX = 500;
@@ -133,15 +53,20 @@ export async function listFirstMedicines(api: Caller, query: Omit<ListQuery, "of
   }
   return { rows, total };
 }
-export const medicineDetail = (api: Caller, id: string) => api<MedicineDetail>("medicine_detail", { id });
+export const medicineDetail = (api: Caller, id: string) => api("medicine_detail", { id });
 export const setMedicineActive = (api: Caller, id: string, version: number, active: boolean) =>
-  api<null>("set_medicine_active", { id, version, active });
+  api("set_medicine_active", { id, version, active });
 export const saveMedicine = (api: Caller, key: [string, number] | null, input: MedicineFields) =>
-  api<string>("save_medicine", { id: key, input });
-export const addOpeningStock = (api: Caller, input: Record<string, unknown>) => api("add_opening_stock", { input });
-export const updateBatch = (api: Caller, input: Record<string, unknown>) => api("update_batch", { input });
-export const adjustStock = (api: Caller, input: Record<string, unknown>) => api("adjust_stock", { input });
-export const ensureBarcodes = (api: Caller, medicineIds: string[]) => api<[string, string][]>("ensure_barcodes", { medicine_ids: medicineIds });
-export const starterList = (api: Caller) => api<StarterEntry[]>("starter_list");
-export const addStarter = (api: Caller, picks: number[]) => api<{ added: number; skipped: number }>("add_starter", { picks });
+  api("save_medicine", { id: key, input });
+// The batch dialogs build these from their fields (a price may still be blank): the core's
+// reasons answer what is missing.
+export const addOpeningStock = (api: Caller, input: Record<string, unknown>) =>
+  api("add_opening_stock", { input: input as OpeningStockInputIn });
+export const updateBatch = (api: Caller, input: Record<string, unknown>) => api("update_batch", { input: input as BatchInputIn });
+export const adjustStock = (api: Caller, input: Record<string, unknown>) => api("adjust_stock", { input: input as AdjustInput });
+// The pairs are written by code of their own: [medicine id, barcode].
+export const ensureBarcodes = (api: Caller, medicineIds: string[]) =>
+  api("ensure_barcodes", { medicine_ids: medicineIds }) as Promise<[string, string][]>;
+export const starterList = (api: Caller) => api("starter_list");
+export const addStarter = (api: Caller, picks: number[]) => api("add_starter", { picks });
 export const medicinesKey = (q: string, filter: StockFilter, schedule: Schedule | null, limit: number) => [...MEDICINES_KEY, q, filter, schedule, limit] as const;

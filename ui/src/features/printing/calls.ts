@@ -2,4 +2,4 @@ import type { Caller } from "../../lib/api";
 import type { BillPrint } from "./billPayload";
 
 /** The bill as printed; the core records the print. */
-export const salePrint = (api: Caller, id: string) => api<BillPrint>("sale_print", { id });
+export const salePrint = (api: Caller, id: string) => (api("sale_print", { id }) as Promise<BillPrint>);

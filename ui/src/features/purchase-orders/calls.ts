@@ -1,12 +1,8 @@
 import type { Caller } from "../../lib/api";
-import { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine, type PurchasePage } from "../purchases";
+import { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine } from "../purchases";
+export type { PoPage, ReorderLine } from "../../lib/wire.gen";
 
 export { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine };
-
-export interface PoPage {
-  rows: PurchaseOrder[];
-  total: number;
-}
 
 export interface PoQuery {
   supplier_id: string | null;
@@ -27,21 +23,6 @@ export interface PoInput {
   note: string;
 }
 
-export interface ReorderLine {
-  medicine_id: string;
-  name: string;
-  manufacturer: string;
-  pack_label: string;
-  pack_size: number;
-  stock_units: number;
-  reorder_units: number;
-  suggest_packs: number;
-  last_supplier_id: string | null;
-  last_supplier: string | null;
-  last_rate: number | null;
-  on_order: number;
-}
-
 const LIST_ROWS = 200;
 const BILL_ROWS = 100;
 
@@ -49,12 +30,12 @@ export const posKey = (q: PoQuery) => ["pos", q.supplier_id ?? "", q.live_only, 
 export const poBillsKey = (id: string) => ["purchases", "po", id] as const;
 export const reorderKey = (supplierId: string | null) => ["reorder", supplierId ?? ""] as const;
 
-export const listPos = (api: Caller, q: PoQuery) => api<PoPage>("list_pos", { query: { ...q, limit: LIST_ROWS, offset: 0 } });
+export const listPos = (api: Caller, q: PoQuery) => api("list_pos", { query: { ...q, limit: LIST_ROWS, offset: 0 } });
 export const poBills = (api: Caller, id: string) =>
-  api<PurchasePage>("list_purchases", { query: { from: "", to: "", q: "", supplier_id: null, po_id: id, status: null, limit: BILL_ROWS, offset: 0 } });
-export const savePo = (api: Caller, key: [string, number] | null, input: PoInput) => api<PoDetail>("save_po", { id: key, input });
+  api("list_purchases", { query: { from: "", to: "", q: "", supplier_id: null, po_id: id, status: null, limit: BILL_ROWS, offset: 0 } });
+export const savePo = (api: Caller, key: [string, number] | null, input: PoInput) => api("save_po", { id: key, input });
 export const closePo = (api: Caller, id: string, version: number, cancel: boolean, reason: string) =>
-  api<PoDetail>("close_po", { id, version, cancel, reason });
-export const sendPo = (api: Caller, id: string, whatsapp: boolean) => api<null>("send_po", { id, whatsapp });
-export const reorderList = (api: Caller, supplierId: string | null) => api<ReorderLine[]>("reorder_list", { supplier_id: supplierId });
+  api("close_po", { id, version, cancel, reason });
+export const sendPo = (api: Caller, id: string, whatsapp: boolean) => api("send_po", { id, whatsapp });
+export const reorderList = (api: Caller, supplierId: string | null) => api("reorder_list", { supplier_id: supplierId });
 export const POS_KEY = ["pos"] as const;

@@ -92,12 +92,12 @@ export const preturnsKey = (supplierId: string | null) => (supplierId ? (["pretu
 export const preturnKey = (id: string) => ["preturn", id] as const;
 
 export const returnableLines = (api: Caller, supplierId: string, q: string, expiringBy: string) =>
-  api<ReturnableLine[]>("returnable_lines", { supplier_id: supplierId, q, expiring_by: expiringBy });
-export const quotePurchaseReturn = (api: Caller, input: PReturnInput) => api<PReturnQuote>("quote_purchase_return", { input });
-export const postPurchaseReturn = (api: Caller, input: PReturnInput) => api<PurchaseReturnDetail>("post_purchase_return", { input });
+  api("returnable_lines", { supplier_id: supplierId, q, expiring_by: expiringBy });
+export const quotePurchaseReturn = (api: Caller, input: PReturnInput) => (api("quote_purchase_return", { input }) as Promise<PReturnQuote>);
+export const postPurchaseReturn = (api: Caller, input: PReturnInput) => (api("post_purchase_return", { input }) as Promise<PurchaseReturnDetail>);
 export const listPurchaseReturns = (api: Caller, supplierId: string | null, limit: number) =>
-  api<PurchaseReturnPage>("list_purchase_returns", { query: { supplier_id: supplierId, purchase_id: null, from: "", to: "", limit, offset: 0 } });
-export const purchaseReturnDetail = (api: Caller, id: string) => api<PurchaseReturnDetail>("purchase_return_detail", { id });
+  (api("list_purchase_returns", { query: { supplier_id: supplierId, purchase_id: null, from: "", to: "", limit, offset: 0 } }) as Promise<PurchaseReturnPage>);
+export const purchaseReturnDetail = (api: Caller, id: string) => (api("purchase_return_detail", { id }) as Promise<PurchaseReturnDetail>);
 /** Every supplier, the inactive too: a return may go back to one no longer bought from. */
 export const RETURN_SUPPLIERS_KEY = ["suppliers", "list", "", false, 500, "with-inactive"] as const;
 export const PRETURNS_KEY = ["preturns"] as const;

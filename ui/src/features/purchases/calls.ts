@@ -3,6 +3,8 @@ import type { Medicine } from "../inventory";
 import type { ShopSettings } from "../shop-settings";
 import type { Supplier, SupplierPayMode } from "../suppliers";
 import { MEDICINES_KEY, PURCHASE_BOARD_KEY, PURCHASE_KEY, PURCHASES_KEY, purchaseKey, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
+import type { PurchaseOrder, PurchaseOrderLine } from "../../lib/wire.gen";
+export type { PurchaseOrder, PurchaseOrderLine } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY, PURCHASE_BOARD_KEY, PURCHASE_KEY, PURCHASES_KEY, purchaseKey, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey };
 
@@ -198,47 +200,18 @@ export const purchasesKey = (q: PurchaseQuery) => ["purchases", "list", q.from, 
 export const supplierBillsKey = (supplierId: string) => ["purchases", "supplier", supplierId] as const;
 
 export const listPurchases = (api: Caller, q: PurchaseQuery) =>
-  api<PurchasePage>("list_purchases", { query: { from: q.from, to: "", q: q.q, supplier_id: q.supplier_id, status: null, limit: q.limit, offset: 0 } });
-export const purchaseDetail = (api: Caller, id: string) => api<PurchaseDetail>("purchase_detail", { id });
+  api("list_purchases", { query: { from: q.from, to: "", q: q.q, supplier_id: q.supplier_id, status: null, limit: q.limit, offset: 0 } });
+export const purchaseDetail = (api: Caller, id: string) => (api("purchase_detail", { id }) as Promise<PurchaseDetail>);
 export const cancelPurchase = (api: Caller, id: string, version: number, reason: string) =>
-  api<PurchaseDetail>("cancel_purchase", { id, version, reason });
-export const quotePurchase = (api: Caller, input: PurchaseInput) => api<PurchaseQuote>("quote_purchase", { input });
-export const postPurchase = (api: Caller, input: PurchaseInput) => api<PurchaseDetail>("post_purchase", { input });
+  (api("cancel_purchase", { id, version, reason }) as Promise<PurchaseDetail>);
+export const quotePurchase = (api: Caller, input: PurchaseInput) => (api("quote_purchase", { input }) as Promise<PurchaseQuote>);
+export const postPurchase = (api: Caller, input: PurchaseInput) => (api("post_purchase", { input }) as Promise<PurchaseDetail>);
 export const purchaseQuoteKey = (asked: string) => ["purchase-quote", asked] as const;
 /** The medicine search of a purchase entry, or of a pick elsewhere (an order, a return). */
 export const itemSearchKey = (entry: boolean | undefined, text: string) => [entry ? "purchase-search" : "med-pick", text] as const;
 
 // The order a purchase bill is received against: the order screens build on these.
 export type PoStatus = "open" | "partial" | "received" | "closed" | "cancelled";
-
-export interface PurchaseOrder {
-  id: string;
-  version: number;
-  created_at: number;
-  by_name: string | null;
-  po_no: string;
-  order_date: string;
-  supplier_id: string;
-  supplier_name: string;
-  status: PoStatus;
-  est_total: number;
-  note: string;
-  sent_at: number | null;
-  closed_reason: string | null;
-  items: number;
-  bills: number;
-}
-
-export interface PurchaseOrderLine {
-  id: string;
-  position: number;
-  medicine_id: string;
-  name: string;
-  pack_label: string;
-  qty: number;
-  rate: number;
-  received: number;
-}
 
 export interface PoDetail {
   po: PurchaseOrder;
@@ -250,4 +223,4 @@ export interface PoDetail {
 }
 
 export const poKey = (id: string) => ["po", id] as const;
-export const poDetail = (api: Caller, id: string) => api<PoDetail>("po_detail", { id });
+export const poDetail = (api: Caller, id: string) => api("po_detail", { id });

@@ -1,6 +1,7 @@
 import { openFileDialog, type Caller } from "../../lib/api";
 import type { ColumnMap, DateOrder, ImportPreview } from "../imports";
-import type { Medicine } from "../inventory";
+import type { PurchaseMatch } from "../../lib/wire.gen";
+export type { PurchaseFileLine, PurchaseFileResult, PurchaseMatch } from "../../lib/wire.gen";
 
 /** The file as the core read it, like the stock-list preview; `remembered` when the supplier's saved columns fit. */
 export type PurchaseFilePreview = Pick<
@@ -18,37 +19,11 @@ export interface PurchaseFileSettings {
   date_order: DateOrder;
 }
 
-/** One item row of the file as the core read it; money in paise, rates in basis points. */
-export interface PurchaseFileLine {
-  line: number;
-  item: string;
-  medicine: Medicine | null;
-  batch_no: string;
-  expiry: string | null;
-  mrp: number | null;
-  qty: number | null;
-  free: number | null;
-  rate: number | null;
-  discount_bp: number | null;
-  gst_bp: number | null;
-  problems: string[];
-}
-
-export interface PurchaseFileResult {
-  lines: PurchaseFileLine[];
-  skipped: number;
-}
-
-export interface PurchaseMatch {
-  item: string;
-  medicine_id: string;
-}
-
 export const purchaseFilePreview = (api: Caller, supplierId: string, path: string, sheet: string | null, headerLine: number | null) =>
-  api<PurchaseFilePreview>("purchase_file_preview", { supplier_id: supplierId, path, sheet, header_line: headerLine });
-export const purchaseFileRead = (api: Caller, settings: PurchaseFileSettings) => api<PurchaseFileResult>("purchase_file_read", { settings });
+  (api("purchase_file_preview", { supplier_id: supplierId, path, sheet, header_line: headerLine }) as Promise<PurchaseFilePreview>);
+export const purchaseFileRead = (api: Caller, settings: PurchaseFileSettings) => api("purchase_file_read", { settings });
 export const rememberPurchaseMatches = (api: Caller, supplierId: string, matches: PurchaseMatch[]) =>
-  api<null>("remember_purchase_matches", { supplier_id: supplierId, matches });
+  api("remember_purchase_matches", { supplier_id: supplierId, matches });
 
 /** Asks for the supplier's bill file; null when the dialog is cancelled. */
 export async function pickSupplierBill(): Promise<string | null> {

@@ -54,11 +54,12 @@ export const CATALOG_KEY = ["report_catalog"] as const;
 export const reportKey = (key: string, params: ReportParams) => ["report", key, params] as const;
 export const medicineSearchKey = (text: string) => ["report_medicine_search", text] as const;
 
-export const reportCatalog = (api: Caller) => api<ReportInfo[]>("report_catalog");
-export const runReport = (api: Caller, key: string, params: ReportParams) => api<ReportResult>("run_report", { key, params });
+// The catalogue is written by code of its own: its type is kept here by hand.
+export const reportCatalog = (api: Caller) => api("report_catalog") as Promise<ReportInfo[]>;
+export const runReport = (api: Caller, key: string, params: ReportParams) => (api("run_report", { key, params }) as Promise<ReportResult>);
 export const exportReport = (api: Caller, key: string, params: ReportParams, path: string) =>
-  api<null>("export_report", { key, params, path });
+  api("export_report", { key, params, path });
 export const gstReturnJson = (api: Caller, form: GstForm, from: string, to: string, path: string) =>
-  api<null>("gst_return_json", { form, from, to, path });
+  api("gst_return_json", { form, from, to, path });
 export const searchMedicines = (api: Caller, q: string) =>
-  api<{ rows: PickMedicine[] }>("list_medicines", { query: { q, filter: "all", schedule: null, limit: 15, offset: 0 } });
+  api("list_medicines", { query: { q, filter: "all", schedule: null, limit: 15, offset: 0 } });

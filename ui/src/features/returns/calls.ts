@@ -2,6 +2,8 @@ import type { Caller } from "../../lib/api";
 import type { ShopSettings } from "../shop-settings";
 import type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn } from "../../lib/sales";
 import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey } from "../../lib/queryKeys";
+import type { ReturnLineInput } from "../../lib/wire.gen";
+export type { ReturnLineInput } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey };
 
@@ -24,12 +26,6 @@ export interface ReturnableLine {
   pack_size: number;
   pack_unit: string;
   loose_unit: string;
-}
-
-export interface ReturnLineInput {
-  line: number;
-  units: number;
-  restock: boolean;
 }
 
 export interface ReturnInput {
@@ -61,6 +57,6 @@ export interface ReturnPrint {
 
 export const quoteKey = (billId: string, linesJson: string) => ["return-quote", billId, linesJson] as const;
 
-export const quoteReturn = (api: Caller, input: ReturnInput) => api<ReturnQuote>("quote_return", { input });
-export const postReturn = (api: Caller, input: ReturnInput) => api<SaleReturn>("post_return", { input });
-export const returnPrint = (api: Caller, id: string) => api<ReturnPrint>("return_print", { id });
+export const quoteReturn = (api: Caller, input: ReturnInput) => (api("quote_return", { input }) as Promise<ReturnQuote>);
+export const postReturn = (api: Caller, input: ReturnInput) => (api("post_return", { input }) as Promise<SaleReturn>);
+export const returnPrint = (api: Caller, id: string) => (api("return_print", { id }) as Promise<ReturnPrint>);

@@ -1,61 +1,12 @@
 import type { Caller } from "../../lib/api";
 import type { BillParty } from "../../lib/vocab";
 import type { CounterMedicine } from "../counter";
+import type { RxOrder } from "../../lib/wire.gen";
+export type { RxOrder, RxOrderDetail, RxOrderLine } from "../../lib/wire.gen";
 
 export type RxStatus = "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled";
 export type RxSource = "phone" | "whatsapp" | "counter" | "other";
 export type RxDelivery = "pickup" | "home";
-
-export interface RxOrder {
-  id: string;
-  version: number;
-  created_at: number;
-  by_name: string | null;
-  order_no: string;
-  bill_request_id: string;
-  source: RxSource;
-  status: RxStatus;
-  status_at: number;
-  customer_id: string | null;
-  customer_name: string;
-  customer_phone: string;
-  address: string;
-  patient_name: string;
-  prescriber_name: string;
-  delivery: RxDelivery;
-  due_by: string;
-  note: string;
-  hold_reason: string;
-  cancel_reason: string | null;
-  sale_id: string | null;
-  bill_no: string | null;
-  bill_total: number | null;
-  lines: number;
-  packed: number;
-  photos: number;
-  est_total: number;
-}
-
-export interface RxOrderLine {
-  id: string;
-  position: number;
-  medicine_id: string;
-  name: string;
-  units: number;
-  packed: boolean;
-  note: string;
-  pack_size: number;
-  pack_unit: string;
-  loose_unit: string;
-  barcode: string;
-  rack: string;
-  stock_units: number;
-}
-
-export interface RxOrderDetail {
-  order: RxOrder;
-  lines: RxOrderLine[];
-}
 
 export interface RxLineInput {
   medicine_id: string;
@@ -84,16 +35,16 @@ export const RX_BOARD_KEY = ["board", "rx"] as const;
 // Apart from the prescription photos' ["rx", request id].
 export const rxKey = (id: string) => ["rx-order", id] as const;
 
-export const rxDetail = (api: Caller, id: string) => api<RxOrderDetail>("rx_detail", { id });
+export const rxDetail = (api: Caller, id: string) => api("rx_detail", { id });
 export const createRx = (api: Caller, requestId: string, input: RxInput) =>
-  api<RxOrderDetail>("create_rx", { request_id: requestId, input });
+  api("create_rx", { request_id: requestId, input });
 export const updateRx = (api: Caller, id: string, version: number, input: RxInput) =>
-  api<RxOrderDetail>("update_rx", { id, version, input });
+  api("update_rx", { id, version, input });
 export const moveRx = (api: Caller, order: Pick<RxOrder, "id" | "version">, to: RxStatus, reason = "") =>
-  api<RxOrderDetail>("move_rx", { id: order.id, version: order.version, to, reason });
+  api("move_rx", { id: order.id, version: order.version, to, reason });
 export const packRxLine = (api: Caller, lineId: string, packed: boolean) =>
-  api<RxOrderDetail>("pack_rx_line", { line_id: lineId, packed });
-export const rxBillStart = (api: Caller, id: string) => api<RxBillStart>("rx_bill_start", { id });
+  api("pack_rx_line", { line_id: lineId, packed });
+export const rxBillStart = (api: Caller, id: string) => api("rx_bill_start", { id });
 
 /** A saved customer as the order form's phone look-up reads it. */
 export interface PhoneCustomer {
@@ -104,4 +55,4 @@ export interface PhoneCustomer {
 }
 export const phoneKey = (digits: string) => ["customers", "phone", digits] as const;
 export const customersByPhone = (api: Caller, digits: string) =>
-  api<{ rows: PhoneCustomer[] }>("list_customers", { query: { q: digits, dues_only: false, limit: 5, offset: 0 } });
+  api("list_customers", { query: { q: digits, dues_only: false, limit: 5, offset: 0 } });

@@ -2,12 +2,7 @@
 // so they follow it through held bills and saving. Pictures are shrunk and re-encoded here
 // before they are sent.
 import type { Caller } from "../../lib/api";
-
-export interface RxImage {
-  id: string;
-  created_at: number;
-  by_name: string | null;
-}
+export type { RxImage } from "../../lib/wire.gen";
 
 export const MAX_RX_PHOTOS = 4;
 const LONGEST_SIDE = 1600;
@@ -15,11 +10,11 @@ const JPEG_QUALITY = 0.82;
 
 export const rxKey = (requestId: string) => ["rx", requestId] as const;
 
-export const listRxPhotos = (api: Caller, requestId: string) => api<RxImage[]>("rx_list", { request_id: requestId });
+export const listRxPhotos = (api: Caller, requestId: string) => api("rx_list", { request_id: requestId });
 export const addRxPhoto = (api: Caller, requestId: string, imageB64: string) =>
-  api<unknown>("rx_add", { request_id: requestId, image_b64: imageB64 });
-export const rxImage = (api: Caller, id: string) => api<string>("rx_image", { id });
-export const removeRxPhoto = (api: Caller, id: string) => api<null>("rx_remove", { id });
+  api("rx_add", { request_id: requestId, image_b64: imageB64 });
+export const rxImage = (api: Caller, id: string) => api("rx_image", { id });
+export const removeRxPhoto = (api: Caller, id: string) => api("rx_remove", { id });
 
 /** The size a picture is sent at: no side above 1600 pixels, never enlarged. */
 export function scaledSize(width: number, height: number): { width: number; height: number } {

@@ -1,14 +1,13 @@
 import { callCommand, normalizeError, type Caller } from "../../lib/api";
-import type { SessionInfo } from "./types";
 
 // Sign-in needs no token; the others carry the session's own.
-export const login = (username: string, password: string) => callCommand<SessionInfo>("login", { username, password });
-export const logout = (token: string) => callCommand<null>("logout", { token });
-export const lock = (token: string) => callCommand<null>("lock", { token });
-export const unlock = (token: string, password: string) => callCommand<SessionInfo>("unlock", { token, password });
-export const me = (token: string) => callCommand<SessionInfo>("me", { token });
+export const login = (username: string, password: string) => callCommand("login", { username, password });
+export const logout = (token: string) => callCommand("logout", { token });
+export const lock = (token: string) => callCommand("lock", { token });
+export const unlock = (token: string, password: string) => callCommand("unlock", { token, password });
+export const me = (token: string) => callCommand("me", { token });
 export const changePassword = (token: string, oldPassword: string, newPassword: string) =>
-  callCommand<null>("change_password", { token, old: oldPassword, new: newPassword });
+  callCommand("change_password", { token, old: oldPassword, new: newPassword });
 
 /** Whether the core still holds the session, locked or not. */
 export async function sessionLives(token: string): Promise<boolean> {
@@ -21,5 +20,5 @@ export async function sessionLives(token: string): Promise<boolean> {
 }
 
 /** The settings the idle lock reads: only its minutes. */
-export const idleSettings = (api: Caller) => api<{ idle_minutes?: unknown }>("get_settings");
+export const idleSettings = (api: Caller) => api("get_settings");
 export const lockSession = (api: Caller) => api("lock");

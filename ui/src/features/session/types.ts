@@ -1,3 +1,4 @@
+export type { BootStatus } from "../../lib/wire.gen";
 export const PERMISSIONS = [
   "customers_read",
   "customers_write",
@@ -45,8 +46,3 @@ export interface SessionInfo {
   shop_name: string;
 }
 
-export interface BootStatus {
-  needs_setup: boolean;
-  shop_name: string;
-  app_version: string;
-}

@@ -14,7 +14,7 @@ interface PrinterEntry {
 export const PRINTERS_KEY = ["printers"] as const;
 
 // The printers list without a session; one that can't be had counts as none.
-const listPrinters = () => callCommand<PrinterEntry[]>("list_printers").catch(() => [] as PrinterEntry[]);
+const listPrinters = () => (callCommand("list_printers") as Promise<PrinterEntry[]>).catch(() => [] as PrinterEntry[]);
 
 /** The printer each kind of document goes to on this computer, stored as soon as it is chosen. */
 export function PrintersCard() {

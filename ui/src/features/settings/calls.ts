@@ -1,19 +1,5 @@
 import { openFileDialog, type Caller } from "../../lib/api";
-
-/** The installation's health as the core reads it. */
-export interface SupportCheck {
-  app_version: string;
-  os: string;
-  arch: string;
-  schema_version: number;
-  integrity_ok: boolean;
-  integrity_error: string | null;
-  audit_chain_ok: boolean;
-  ledger_problems: [string, number][];
-  counts: [string, number][];
-  last_backup_at: string | null;
-  generated_at: number;
-}
+export type { SupportCheck } from "../../lib/wire.gen";
 
 export interface UpdateManifest {
   version: string;
@@ -26,10 +12,10 @@ export interface UpdateManifest {
 
 export const SUPPORT_CHECK_KEY = ["support-check"] as const;
 
-export const supportCheck = (api: Caller) => api<SupportCheck>("support_check");
-export const supportBundle = (api: Caller, dest: string) => api<SupportCheck>("support_bundle", { dest });
-export const prepareUpdate = (api: Caller, path: string) => api<[UpdateManifest, string]>("prepare_update", { path });
-export const runInstaller = (api: Caller, installerPath: string) => api<null>("run_installer", { installer_path: installerPath });
+export const supportCheck = (api: Caller) => api("support_check");
+export const supportBundle = (api: Caller, dest: string) => api("support_bundle", { dest });
+export const prepareUpdate = (api: Caller, path: string) => (api("prepare_update", { path }) as Promise<[UpdateManifest, string]>);
+export const runInstaller = (api: Caller, installerPath: string) => api("run_installer", { installer_path: installerPath });
 
 /** Asks for one signed update file; null when the dialog is cancelled. */
 export async function pickUpdateFile(): Promise<string | null> {

@@ -46,5 +46,5 @@ export interface ShopSettings {
 export { SETTINGS_KEY };
 /** The statutory details still blank, which Today and the counter show before the first bill. */
 
-export const getSettings = (api: Caller) => api<ShopSettings>("get_settings");
-export const saveSettings = (api: Caller, settings: ShopSettings) => api<ShopSettings>("save_settings", { settings });
+export const getSettings = (api: Caller) => api("get_settings");
+export const saveSettings = (api: Caller, settings: ShopSettings) => api("save_settings", { settings });

@@ -2,29 +2,12 @@ import type { Caller } from "../../lib/api";
 import type { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
 import type { ShopSettings } from "../shop-settings";
 import { PURCHASE_BOARD_KEY, PURCHASES_KEY, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
+import type { Supplier } from "../../lib/wire.gen";
+export type { Supplier, SupplierPage } from "../../lib/wire.gen";
 
 export { PURCHASE_BOARD_KEY, PURCHASES_KEY, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey };
 
 export type SupplierPayMode = keyof typeof SUPPLIER_PAY_MODE_LABELS;
-
-/** One supplier as the core answers it; balance above zero is what the shop owes. */
-export interface Supplier {
-  id: string;
-  name: string;
-  contact_person: string;
-  phone: string;
-  email: string;
-  address: string;
-  gstin: string;
-  state_code: string;
-  dl_no: string;
-  credit_days: number;
-  notes: string;
-  active: boolean;
-  version: number;
-  balance: number;
-  last_purchase_at: string | null;
-}
 
 export interface SupplierFields {
   name: string;
@@ -37,13 +20,6 @@ export interface SupplierFields {
   dl_no: string;
   credit_days: number;
   notes: string;
-}
-
-export interface SupplierPage {
-  rows: Supplier[];
-  total: number;
-  total_due: number;
-  with_dues: number;
 }
 
 export interface SupplierQuery {
@@ -105,21 +81,21 @@ export const suppliersKey = (query: SupplierQuery) => ["suppliers", "list", quer
 export const ledgerKey = (id: string, from: string) => ["suppliers", "ledger", id, from] as const;
 
 export const listSuppliers = (api: Caller, query: SupplierQuery) =>
-  api<SupplierPage>("list_suppliers", { query: { ...query, offset: 0 } });
-export const getSupplier = (api: Caller, id: string) => api<Supplier>("get_supplier", { id });
+  api("list_suppliers", { query: { ...query, offset: 0 } });
+export const getSupplier = (api: Caller, id: string) => api("get_supplier", { id });
 export const saveSupplier = (
   api: Caller,
   id: [string, number] | null,
   input: SupplierFields,
   active: boolean,
   openingDue: number | null,
-) => api<Supplier>("save_supplier", { id, input, active, opening_due: openingDue });
+) => api("save_supplier", { id, input, active, opening_due: openingDue });
 export const supplierLedger = (api: Caller, supplierId: string, from: string) =>
-  api<SupplierStatement>("supplier_ledger", { supplier_id: supplierId, from, to: "" });
+  api("supplier_ledger", { supplier_id: supplierId, from, to: "" });
 export const paySupplier = (
   api: Caller,
   input: { request_id: string; supplier_id: string; amount: number; mode: SupplierPayMode; pay_ref: string; note: string },
-) => api<SupplierVoucher>("pay_supplier", { input });
-export const supplierVoucher = (api: Caller, id: string) => api<SupplierVoucher>("supplier_voucher", { id });
+) => api("pay_supplier", { input });
+export const supplierVoucher = (api: Caller, id: string) => api("supplier_voucher", { id });
 export const adjustSupplier = (api: Caller, supplierId: string, amount: number, reason: string) =>
-  api<Supplier>("adjust_supplier", { supplier_id: supplierId, amount, reason });
+  api("adjust_supplier", { supplier_id: supplierId, amount, reason });

@@ -1,10 +1,10 @@
 // The counter beside the long operations: a second thread saves 5-line bills one after
 // another (post_bill, each quoted first, untimed) while the main thread runs one long
 // operation after another: reports over a year, the GSTR-1 of a quarter, the XLSX export of a
-// year's sales register, and the commit of a 20,000-row stock list. Per operation:
-// its wall time, and the posts that ran meanwhile (p50, p95 and the longest, in ms). The floor
-// is the same posts with nothing else running. Saving bills writes, so the benchmark runs on
-// a copy of the shop, removed afterwards.
+// year's sales register, a backup of the whole file, and the commit of a 20,000-row stock
+// list. Per operation: its wall time, and the posts that ran meanwhile (p50, p95 and the
+// longest, in ms). The floor is the same posts with nothing else running. Saving bills writes,
+// so the benchmark runs on a copy of the shop, removed afterwards.
 //
 //   contention_bench [shop size options, see synthetic_shop.hpp]
 //                    [--only=TEXT: only the operations whose name holds TEXT]
@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "app/backup/backup_run.hpp"
 #include "app/frame/guards.hpp"
 #include "app/import/stock_import.hpp"
 #include "app/reports/gst_returns.hpp"
@@ -28,9 +29,11 @@
 #include "app/reports/report_runner.hpp"
 #include "app/sales/bill_posting.hpp"
 #include "app/sales/bill_quote.hpp"
+#include "app/setup/first_run.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"
+#include "storage/backup/backup_keys.hpp"
 #include "storage/meta.hpp"
 #include "stock_list_file.hpp"
 #include "synthetic_shop.hpp"
@@ -164,6 +167,8 @@ int main(int argc, char** argv) {
     auto db = app::lock_db(app);
     if (!db) return 1;
     bench::save_counter_settings(**db);
+    auto keys = storage::create_backup_keys("backup password 1", storage::Kdf{8, 1, 1});
+    if (!keys || !app::save_backup_keys(**db, keys->keys)) return 1;
     auto settings = app::shop_settings_defaults();
     if (auto saved = storage::meta_get(**db, app::kSettingsMetaKey); saved && *saved) {
       if (auto parsed = app::parse_shop_settings(**saved)) settings = *parsed;
@@ -211,6 +216,11 @@ int main(int argc, char** argv) {
          std::filesystem::remove(out / "register.xlsx");
          auto r = app::export_report(app, actor, {"sales_register", {year_from, today, {}, 0},
                                                   (out / "register.xlsx").string()});
+         return r ? std::string() : r.error().message;
+       }},
+      {"backup, the whole file",
+       [&] {
+         auto r = app::make_backup(app, std::nullopt, std::nullopt, app::BackupKind::Manual);
          return r ? std::string() : r.error().message;
        }},
       // Not undone afterwards: the counter has sold from its batches by then.

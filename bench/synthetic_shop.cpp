@@ -777,8 +777,12 @@ OpenedShop open_synthetic_shop(const std::filesystem::path& folder, const ShopSi
   }
   facts.busiest_supplier_id = must(storage::meta_get(db, kFactsSupplier), "facts").value_or("");
   auto ids = must(storage::ensure_install_ids(db), "install ids");
+  // The key in the secret store, as start-up leaves it: the backup takes its image on a
+  // connection of its own only when it can open one.
+  auto secrets = storage::make_memory_secret_store();
+  if (!secrets->store_secret(storage::kDatabaseKeyName, kShopKey)) throw std::runtime_error("synthetic shop: key");
   auto app = std::make_shared<app::AppState>(
-      folder, "raz.adizide.rarore", "bench", storage::make_memory_secret_store(), app::Kdf{},
+      folder, "raz.adizide.rarore", "bench", std::move(secrets), app::Kdf{},
       storage::new_install_identity(ids.org_id, ids.branch_id, ids.device_id), std::move(db),
       app::make_local_drives());
   if (!app::open_read_connections(*app, path, kShopKey)) throw std::runtime_error("synthetic shop: read connections");

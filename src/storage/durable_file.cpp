@@ -25,12 +25,17 @@ std::error_code OutFile::create_new(const std::filesystem::path& path, unsigned 
   return open_with(path, O_EXCL, mode, out);
 }
 
-OutFile::OutFile(OutFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+OutFile::OutFile(OutFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      written_(std::exchange(other.written_, 0)),
+      started_(std::exchange(other.started_, 0)) {}
 
 OutFile& OutFile::operator=(OutFile&& other) noexcept {
   if (this != &other) {
     (void)close();
     fd_ = std::exchange(other.fd_, -1);
+    written_ = std::exchange(other.written_, 0);
+    started_ = std::exchange(other.started_, 0);
   }
   return *this;
 }
@@ -45,6 +50,14 @@ std::error_code OutFile::write(std::span<const std::uint8_t> bytes) {
       return last_error();
     }
     bytes = bytes.subspan(static_cast<std::size_t>(n));
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  // A large file's pages go to the disk as they are written, not all at its fsync: one fsync of
+  // hundreds of megabytes would hold up every other fsync on the disk (a bill's commit).
+  if (written_ - started_ >= kWritebackChunk) {
+    (void)::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                            SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
   }
   return {};
 }

@@ -36,7 +36,10 @@ class OutFile {
 
  private:
   static std::error_code open_with(const std::filesystem::path& path, int flags, unsigned mode, OutFile& out);
+  static constexpr std::uint64_t kWritebackChunk = 8u << 20;
   int fd_ = -1;
+  std::uint64_t written_ = 0;  // bytes written through this handle
+  std::uint64_t started_ = 0;  // of which handed to the disk's writeback
 };
 
 // fsync of a file already written and closed by someone else (the engine's copies).

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "app/frame/read_connection.hpp"
 #include "app/import/header_columns.hpp"
 #include "app/import/import_file.hpp"
 #include "app/import/preview_fields.hpp"
@@ -38,9 +39,9 @@ AppResult<std::optional<T>> readable_or_none(AppState& app, storage::StorageResu
   return std::optional<T>{};
 }
 
-// The supplier's saved columns, read under the database lock.
+// The supplier's saved columns, read on a read connection.
 AppResult<std::optional<SavedCols>> saved_columns(AppState& app, const storage::RowId& supplier) {
-  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(auto db, read_db(app));
   return readable_or_none(app, load_column_map(*db, purchase_cols_key(supplier)), "purchase file columns");
 }
 
@@ -179,8 +180,9 @@ AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor&,
   }
   RV_ASSIGN(const SheetTable table, read_table_file(s.path, bytes, s.sheet));
 
-  // From the matches read to the columns saved, one moment of the medicines and the map.
-  RV_ASSIGN(auto db, lock_db(app));
+  // The matching reads one snapshot of the medicines and the map on a read connection: a
+  // supplier's long file never holds the write lock, which only the column map's save takes.
+  RV_ASSIGN(auto db, read_db(app));
   RV_ASSIGN(const PurchaseMatches remembered, remembered_matches(app, *db, purchase_alias_key(s.supplier_id)));
   auto medicines = storage::list_medicine_identities(*db);
   if (!medicines) return std::unexpected(map_storage_error(medicines.error()));
@@ -226,7 +228,9 @@ AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor&,
       break;
     }
   }
-  auto saved = save_column_map(*db, purchase_cols_key(s.supplier_id),
+  end_read(std::move(db));
+  RV_ASSIGN(DbGuard writer, lock_db(app));
+  auto saved = save_column_map(*writer, purchase_cols_key(s.supplier_id),
                                SavedCols{make_header_signature(labels), s.columns, s.date_order});
   if (!saved) return std::unexpected(map_storage_error(saved.error()));
   return result;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/access.hpp"
+#include "app/frame/locked_read.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "domain/try.hpp"
@@ -99,17 +100,14 @@ AppResult<MedicineDetail> medicine_detail(AppState& app, const Actor& actor, con
   const storage::RowId& id = args.id;
   MedicineDetail detail;
   detail.today = expiry_window_dates().today;
-  RV_ASSIGN(DbGuard db, lock_db(app));
-  auto read = [&]() -> storage::StorageResult<void> {
-    RV_ASSIGN(detail.medicine, storage::get_medicine(*db, id, detail.today));
-    RV_ASSIGN(detail.batches, storage::list_medicine_batches(*db, id, true));
-    RV_ASSIGN(detail.moves, storage::list_medicine_stock_moves(*db, id, kDetailMoves));
-    RV_ASSIGN(bool moved, storage::medicine_has_stock_moves(*db, id));
+  RV_TRY(read_locked(app, [&](storage::Db& db) -> storage::StorageResult<bool> {
+    RV_ASSIGN(detail.medicine, storage::get_medicine(db, id, detail.today));
+    RV_ASSIGN(detail.batches, storage::list_medicine_batches(db, id, true));
+    RV_ASSIGN(detail.moves, storage::list_medicine_stock_moves(db, id, kDetailMoves));
+    RV_ASSIGN(bool moved, storage::medicine_has_stock_moves(db, id));
     detail.can_change_pack = !moved;
-    return {};
-  }();
-  unlock_db(std::move(db));
-  if (!read) return std::unexpected(map_storage_error(read.error()));
+    return true;
+  }));
   if (!actor_has_permission(actor, Permission::CostView)) {
     for (storage::Batch& batch : detail.batches) batch.cost.reset();
   }

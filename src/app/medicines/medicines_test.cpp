@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/medicines/medicines_test_fixture.hpp"
+#include "app/medicines/stock_counts.hpp"
 
 namespace rv::app {
 namespace {
@@ -183,6 +186,30 @@ TEST_F(MedicineDetailTest, NoMovesMeansThePackMayChange) {
   EXPECT_EQ(detail->today, expiry_window_dates().today);
   EXPECT_EQ(refusal(medicine_detail(app(), actor(domain::Role::Cashier), {storage::new_row_id()})),
             "medicine not found");
+}
+
+// The drawer and a count's sheet read on read connections: a writer that failed while
+// holding the write lock (the lock is poisoned) does not stop them, nor would a long write.
+TEST_F(MedicineDetailTest, DrawerAndCountSheetReadWithoutTheWriteLock) {
+  storage::RowId id = medicine("Held");
+  batch(id, "H1", "2030-01-31", 10);
+  const Actor store = actor(domain::Role::Store);
+  auto count = start_count(app(), store, {{"", storage::CountScope::All, "", ""}});
+  ASSERT_TRUE(count) << refusal(count);
+  EXPECT_THROW(
+      {
+        auto writer = lock_db(app());
+        throw std::runtime_error("fault");
+      },
+      std::runtime_error);
+  ASSERT_FALSE(lock_db(app()));
+
+  auto detail = medicine_detail(app(), store, {id});
+  ASSERT_TRUE(detail) << refusal(detail);
+  EXPECT_EQ(detail->medicine.name, "Held");
+  auto sheet = count_detail(app(), store, {count->count.id});
+  ASSERT_TRUE(sheet) << refusal(sheet);
+  EXPECT_EQ(sheet->count.id, count->count.id);
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ AppResult<std::vector<std::string>> count_racks(AppState& app, const Actor&) {
 }
 
 AppResult<CountDetail> count_detail(AppState& app, const Actor& actor, const CountIdArgs& args) {
-  return locked<CountDetail>(app, [&](storage::Db& db) { return load_count_detail(db, args.id, sees_costs(actor)); });
+  RV_ASSIGN(auto db, read_db(app));
+  return load_count_detail(*db, args.id, sees_costs(actor));
 }
 
 AppResult<CountDetail> start_count(AppState& app, const Actor& actor, const StartCountArgs& args) {

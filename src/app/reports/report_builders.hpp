@@ -35,10 +35,6 @@ struct QueryReport {
 AppResult<ReportResult> query_report(storage::Db& db, QueryReport report, std::string_view sql,
                                      const std::vector<ReportCell>& values);
 
-// The party of a bill `s` in SQL: the customer's name, else the patient's.
-inline constexpr std::string_view kBillPartySql =
-    "CASE WHEN s.customer_name <> '' THEN s.customer_name ELSE s.patient_name END";
-
 // Sales
 AppResult<ReportResult> sales_register(storage::Db& db, const ReportContext& context);
 AppResult<ReportResult> sales_by_day(storage::Db& db, const ReportContext& context);

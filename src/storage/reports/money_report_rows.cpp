@@ -4,9 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "domain/try.hpp"
-#include "storage/row_layout.hpp"
-#include "storage/rows.hpp"
+#include "storage/reports/report_reads.hpp"
 
 namespace rv::storage {
 
@@ -68,10 +66,7 @@ StorageResult<std::vector<PaymentMixDay>> load_payment_mix_days(Db& db, std::str
       "FROM days LEFT JOIN p ON p.d = days.d LEFT JOIN k ON k.d = days.d LEFT JOIN r ON r.d = days.d\n"
       "ORDER BY days.d",
       row::select_list(money_report_rows::kPaymentMixDay));
-  // Outside the statement cache: a report's query is one-off and must not push out the counter's.
-  RV_ASSIGN(auto stmt, db.prepare_uncached(sql));
-  stmt.bind_all(from, to);
-  return collect_rows(stmt, row::row_reader(money_report_rows::kPaymentMixDay));
+  return report_reads::report_rows(db, sql, money_report_rows::kPaymentMixDay, from, to);
 }
 
 StorageResult<std::vector<KhataDue>> load_khata_dues(Db& db) {
@@ -82,8 +77,7 @@ StorageResult<std::vector<KhataDue>> load_khata_dues(Db& db) {
       "WHERE c.deleted_at IS NULL\n"
       "ORDER BY b.due DESC",
       row::select_list(money_report_rows::kKhataDue));
-  RV_ASSIGN(auto stmt, db.prepare_uncached(sql));
-  return collect_rows(stmt, row::row_reader(money_report_rows::kKhataDue));
+  return report_reads::report_rows(db, sql, money_report_rows::kKhataDue);
 }
 
 StorageResult<std::vector<SupplierDue>> load_supplier_dues(Db& db) {
@@ -94,8 +88,7 @@ StorageResult<std::vector<SupplierDue>> load_supplier_dues(Db& db) {
       "WHERE s.deleted_at IS NULL\n"
       "ORDER BY b.due DESC",
       row::select_list(money_report_rows::kSupplierDue));
-  RV_ASSIGN(auto stmt, db.prepare_uncached(sql));
-  return collect_rows(stmt, row::row_reader(money_report_rows::kSupplierDue));
+  return report_reads::report_rows(db, sql, money_report_rows::kSupplierDue);
 }
 
 }  // namespace rv::storage

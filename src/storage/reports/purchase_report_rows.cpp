@@ -4,9 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "domain/try.hpp"
-#include "storage/row_layout.hpp"
-#include "storage/rows.hpp"
+#include "storage/reports/report_reads.hpp"
 
 namespace rv::storage {
 
@@ -60,15 +58,6 @@ constexpr auto kDebitNote = row_layout(
     col<Bool>("r.credit_at IS NOT NULL", &DebitNoteRow::credited),
     col<Text>("r.credit_ref", &DebitNoteRow::credit_ref));
 
-// A report's rows of one range, ?1 and ?2, outside the statement cache: a report's query is
-// one-off and must not push out the counter's.
-template <class Layout>
-auto range_rows(Db& db, const std::string& sql, std::string_view from, std::string_view to, const Layout& layout)
-    -> decltype(collect_rows(std::declval<Stmt&>(), row_reader(layout))) {
-  RV_ASSIGN(auto stmt, db.prepare_uncached(sql));
-  stmt.bind_all(from, to);
-  return collect_rows(stmt, row_reader(layout));
-}
 
 }  // namespace purchase_report_rows
 
@@ -79,7 +68,7 @@ StorageResult<std::vector<PurchaseRegisterRow>> load_purchase_register(Db& db, s
       "FROM purchases p WHERE p.received_date BETWEEN ?1 AND ?2 AND p.deleted_at IS NULL\n"
       "ORDER BY p.received_date, p.created_at",
       row::select_list(purchase_report_rows::kRegisterRow));
-  return purchase_report_rows::range_rows(db, sql, from, to, purchase_report_rows::kRegisterRow);
+  return report_reads::report_rows(db, sql, purchase_report_rows::kRegisterRow, from, to);
 }
 
 StorageResult<std::vector<SupplierPurchases>> load_purchases_by_supplier(Db& db, std::string_view from,
@@ -97,7 +86,7 @@ StorageResult<std::vector<SupplierPurchases>> load_purchases_by_supplier(Db& db,
       "  LEFT JOIN b ON b.supplier_id = ids.supplier_id LEFT JOIN r ON r.supplier_id = ids.supplier_id\n"
       "ORDER BY net DESC",
       row::select_list(purchase_report_rows::kBySupplier));
-  return purchase_report_rows::range_rows(db, sql, from, to, purchase_report_rows::kBySupplier);
+  return report_reads::report_rows(db, sql, purchase_report_rows::kBySupplier, from, to);
 }
 
 StorageResult<std::vector<MedicinePurchases>> load_purchases_by_medicine(Db& db, std::string_view from,
@@ -109,7 +98,7 @@ StorageResult<std::vector<MedicinePurchases>> load_purchases_by_medicine(Db& db,
       "  AND l.deleted_at IS NULL\n"
       "GROUP BY l.medicine_id ORDER BY value DESC",
       row::select_list(purchase_report_rows::kByMedicine));
-  return purchase_report_rows::range_rows(db, sql, from, to, purchase_report_rows::kByMedicine);
+  return report_reads::report_rows(db, sql, purchase_report_rows::kByMedicine, from, to);
 }
 
 StorageResult<std::vector<DebitNoteRow>> load_debit_notes(Db& db, std::string_view from, std::string_view to) {
@@ -118,7 +107,7 @@ StorageResult<std::vector<DebitNoteRow>> load_debit_notes(Db& db, std::string_vi
       "FROM purchase_returns r WHERE r.return_date BETWEEN ?1 AND ?2 AND r.deleted_at IS NULL\n"
       "ORDER BY r.return_date, r.created_at",
       row::select_list(purchase_report_rows::kDebitNote));
-  return purchase_report_rows::range_rows(db, sql, from, to, purchase_report_rows::kDebitNote);
+  return report_reads::report_rows(db, sql, purchase_report_rows::kDebitNote, from, to);
 }
 
 }  // namespace rv::storage

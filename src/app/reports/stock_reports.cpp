@@ -66,10 +66,6 @@ std::string move_document_text(const storage::MoveDocument& document) {
   return "";
 }
 
-std::vector<ReportCell> move_range_values(const ReportParams& params) {
-  return {ist_midnight_ms(params.from), ist_midnight_ms(day_after(params.to))};
-}
-
 AppResult<ReportResult> stock_value(storage::Db& db, const ReportContext&) {
   auto medicines = read_or_map(storage::load_stock_value(db));
   if (!medicines) return std::unexpected(std::move(medicines).error());
@@ -149,8 +145,9 @@ AppResult<ReportResult> stock_ledger(storage::Db& db, const ReportContext& conte
 }
 
 AppResult<ReportResult> write_offs(storage::Db& db, const ReportContext& context) {
-  const auto range = move_range_values(context.params);
-  auto moves = read_or_map(storage::load_write_offs(db, cell_int(range[0]), cell_int(range[1])));
+  const ReportParams& params = context.params;
+  auto moves = read_or_map(
+      storage::load_write_offs(db, ist_midnight_ms(params.from), ist_midnight_ms(day_after(params.to))));
   if (!moves) return std::unexpected(std::move(moves).error());
   return report_result("write_offs",
                        {report_column("date", "Date", Date), report_column("name", "Medicine", Text),

@@ -9,7 +9,8 @@
 // Reports only read, but quoting needs the shop's settings, so the run is on a copy.
 // With --year, every report of the catalogue instead runs over the last 365 days (365 days for
 // those that take days, as on today for the rest) through build_report on a read connection,
-// the GST ones under the registration that allows them, and reports p50/p95 and rows.
+// the GST ones under the registration that allows them, and reports p50/p95 and rows; the
+// heavier ones also against their floor (the bare rows of the year, or the stock on hand).
 //
 //   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain] [--year]
 //                 [benchmark options]

@@ -10,7 +10,8 @@
 // With --year, every report of the catalogue instead runs over the last 365 days (365 days for
 // those that take days, as on today for the rest) through build_report on a read connection,
 // the GST ones under the registration that allows them, and reports p50/p95 and rows; the
-// heavier ones also against their floor (the bare rows of the year, or the stock on hand).
+// heavier ones also against their floor (the bare rows of the year, or the stock on hand), and
+// the year's sales register written as an Excel file.
 //
 //   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain] [--year]
 //                 [benchmark options]
@@ -32,6 +33,7 @@
 #include "app/frame/guards.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/reports/gst_returns.hpp"
+#include "app/reports/report_files.hpp"
 #include "app/reports/report_catalogue.hpp"
 #include "app/reports/report_runner.hpp"
 #include "app/sales/bill_quote.hpp"
@@ -262,6 +264,29 @@ void BM_YearReport(benchmark::State& state, std::string key) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The year's sales register as the Excel file an export writes (without saving it), against
+// the bare bills of the year.
+void BM_YearSalesRegisterXlsx(benchmark::State& state) {
+  const app::ReportParams params = year_params();
+  app::ShopSettings settings;
+  std::size_t bytes = 0;
+  bench::time_against_floor(
+      state,
+      [&] {
+        auto db = app::read_db(*g->shop.app);
+        if (!db) return false;
+        auto built = app::build_report(**db, "sales_register", params, settings, g->actor, g->today);
+        app::end_read(std::move(*db));
+        if (!built) return false;
+        auto file = app::report_xlsx(*built, "Bench Pharmacy");
+        if (!file) return false;
+        bytes = file->size();
+        return true;
+      },
+      [&] { return floor_rows(kYearBills, {params.from, params.to}); });
+  state.counters["file_kb"] = static_cast<double>(bytes) / 1024.0;
+}
+
 app::BillInput quote_input(std::int64_t n) {
   app::BillInput in;
   in.request_id = storage::new_row_id();
@@ -362,6 +387,11 @@ int main(int argc, char** argv) {
   }
   for (Case& c : year ? std::vector<Case>{} : cases()) {
     benchmark::RegisterBenchmark(fmt::format("BM_Report/{}", c.key).c_str(), BM_Report, c)
+        ->Iterations(runs)
+        ->Unit(benchmark::kMillisecond);
+  }
+  if (year) {
+    benchmark::RegisterBenchmark("BM_YearSalesRegisterXlsx", BM_YearSalesRegisterXlsx)
         ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
   }

@@ -9,7 +9,9 @@
 // Reports only read, but quoting needs the shop's settings, so the run is on a copy.
 // With --year, every report of the catalogue instead runs over the last 365 days (365 days for
 // those that take days, as on today for the rest) through build_report on a read connection,
-// the GST ones under the registration that allows them, and reports p50/p95 and rows.
+// the GST ones under the registration that allows them, and reports p50/p95 and rows; the
+// heavier ones also against their floor (the bare rows of the year, or the stock on hand), and
+// the year's sales register written as an Excel file.
 //
 //   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain] [--year]
 //                 [benchmark options]
@@ -31,6 +33,7 @@
 #include "app/frame/guards.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/reports/gst_returns.hpp"
+#include "app/reports/report_files.hpp"
 #include "app/reports/report_catalogue.hpp"
 #include "app/reports/report_runner.hpp"
 #include "app/sales/bill_quote.hpp"
@@ -184,23 +187,104 @@ app::ReportParams year_params() {
   return {days_before(g->today, 364), g->today, *storage::parse_row_id(g->shop.facts.busy_medicine_id), 365};
 }
 
-// One report of the catalogue over the last year, built as the runner builds it.
+struct YearFloor {
+  std::string_view key;
+  const char* sql;
+  bool takes_range;  // ?1 and ?2 are the year's first and last day; else none
+};
+
+// The rows a report over the year cannot do without, for the heavier reports: the year's bills,
+// their lines (with the returns' lines for the GST tables), the stock on hand, the khata.
+constexpr const char* kYearBills =
+    "SELECT id, bill_no, bill_date, customer_name, patient_name, customer_gstin, taxable, cgst, sgst, igst, "
+    "grand_total, paid, credit, status FROM sales WHERE bill_date BETWEEN ?1 AND ?2";
+constexpr const char* kYearLines =
+    "SELECT l.medicine_id, l.name, l.manufacturer, l.units, l.returned_units, l.total, l.taxable, l.cost, "
+    "l.pack_size FROM sales s JOIN sale_lines l ON l.sale_id = s.id WHERE s.bill_date BETWEEN ?1 AND ?2 "
+    "AND s.status = 'posted'";
+constexpr const char* kYearOutward =
+    "SELECT l.gst_bp, l.hsn, l.name, l.units, l.total, l.taxable, l.igst, l.cgst, l.sgst, s.customer_gstin, "
+    "s.customer_state, s.supply, s.grand_total FROM sales s JOIN sale_lines l ON l.sale_id = s.id "
+    "WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.status = 'posted'";
+constexpr const char* kStockOnHand =
+    "SELECT m.name, m.rack, b.qty_units, b.mrp_paise, b.cost_paise, m.pack_size, b.expiry FROM batches b "
+    "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0";
+
+constexpr YearFloor kYearFloors[] = {
+    {"sales_register", kYearBills, true},
+    {"sales_by_day", kYearBills, true},
+    {"sales_by_item", kYearLines, true},
+    {"margin", kYearLines, true},
+    {"sales_by_customer", kYearBills, true},
+    {"sales_by_user", kYearBills, true},
+    {"payment_mix", "SELECT p.mode, p.amount FROM sales s JOIN sale_payments p ON p.sale_id = s.id "
+                    "WHERE s.bill_date BETWEEN ?1 AND ?2",
+     true},
+    {"khata_dues", "SELECT customer_id, amount, kind, entry_date FROM khata", false},
+    {"stock_value", kStockOnHand, false},
+    {"near_expiry", kStockOnHand, false},
+    {"slow_movers", kStockOnHand, false},
+    {"gstr1_b2cs", kYearOutward, true},
+    {"gstr1_hsn", kYearOutward, true},
+    {"gstr3b", kYearOutward, true},
+};
+
+const YearFloor* year_floor(std::string_view key) {
+  for (const YearFloor& floor : kYearFloors) {
+    if (floor.key == key) return &floor;
+  }
+  return nullptr;
+}
+
+// One report of the catalogue over the last year, built as the runner builds it; against its
+// floor where it has one.
 void BM_YearReport(benchmark::State& state, std::string key) {
   const app::ReportParams params = year_params();
   app::ShopSettings settings;
   settings.gst_mode = key == "cmp08" ? app::GstMode::Composition : app::GstMode::Regular;
   std::size_t rows = 0;
-  bench::time_calls(state, [&] {
+  const auto build = [&] {
     auto db = app::read_db(*g->shop.app);
     if (!db) return false;
     auto built = app::build_report(**db, key, params, settings, g->actor, g->today);
+    app::end_read(std::move(*db));
     if (!built) return false;
     rows = built->rows.size();
     std::string json;
     app::serialize_report_result(json, *built);
     return true;
-  });
+  };
+  if (const YearFloor* floor = year_floor(key)) {
+    const std::vector<std::string> args =
+        floor->takes_range ? std::vector<std::string>{params.from, params.to} : std::vector<std::string>{};
+    bench::time_against_floor(state, build, [&] { return floor_rows(floor->sql, args); });
+  } else {
+    bench::time_calls(state, build);
+  }
   state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The year's sales register as the Excel file an export writes (without saving it), against
+// the bare bills of the year.
+void BM_YearSalesRegisterXlsx(benchmark::State& state) {
+  const app::ReportParams params = year_params();
+  app::ShopSettings settings;
+  std::size_t bytes = 0;
+  bench::time_against_floor(
+      state,
+      [&] {
+        auto db = app::read_db(*g->shop.app);
+        if (!db) return false;
+        auto built = app::build_report(**db, "sales_register", params, settings, g->actor, g->today);
+        app::end_read(std::move(*db));
+        if (!built) return false;
+        auto file = app::report_xlsx(*built, "Bench Pharmacy");
+        if (!file) return false;
+        bytes = file->size();
+        return true;
+      },
+      [&] { return floor_rows(kYearBills, {params.from, params.to}); });
+  state.counters["file_kb"] = static_cast<double>(bytes) / 1024.0;
 }
 
 app::BillInput quote_input(std::int64_t n) {
@@ -303,6 +387,11 @@ int main(int argc, char** argv) {
   }
   for (Case& c : year ? std::vector<Case>{} : cases()) {
     benchmark::RegisterBenchmark(fmt::format("BM_Report/{}", c.key).c_str(), BM_Report, c)
+        ->Iterations(runs)
+        ->Unit(benchmark::kMillisecond);
+  }
+  if (year) {
+    benchmark::RegisterBenchmark("BM_YearSalesRegisterXlsx", BM_YearSalesRegisterXlsx)
         ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
   }

@@ -49,16 +49,6 @@ constexpr BuilderRow kBuilders[] = {
 
 }  // namespace
 
-AppResult<ReportResult> query_report(storage::Db& db, QueryReport report, std::string_view sql,
-                                     const std::vector<ReportCell>& values) {
-  auto rows = query_cells(db, sql, values);
-  if (!rows) return std::unexpected(std::move(rows).error());
-  ReportResult result = report_result(std::move(report.key), std::move(report.columns), std::move(*rows));
-  result.note = std::move(report.note);
-  result.link = std::move(report.link);
-  return result;
-}
-
 AppResult<ReportResult> build_report(storage::Db& db, std::string_view key, const ReportParams& params,
                                      const ShopSettings& settings, const Actor&, const std::string& today) {
   for (const BuilderRow& row : kBuilders) {

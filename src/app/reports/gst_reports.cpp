@@ -1,6 +1,7 @@
 // The GST group: the GSTR-1 working tables, the GSTR-3B summary and CMP-08.
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/reports/gst_sums.hpp"
 #include "app/reports/report_builders.hpp"
 #include "domain/money.hpp"
@@ -17,30 +18,28 @@ void add_tax_columns(std::vector<ReportColumn>& columns) {
   columns.push_back(report_column("sgst", "SGST", Money));
 }
 
-std::vector<ReportRow> b2cs_report_rows(std::vector<ReportRow> rows, std::string_view state_code) {
-  for (ReportRow& row : rows) {
-    row[0] = std::string(cell_text(row[0]) == "inter" ? "Inter-state" : "Intra-state");
-    row[1] = place_of_supply_text(row[1], state_code);
-  }
-  return rows;
+ReportRow with_tax_cells(ReportRow row, const TaxSums& sums) {
+  row.insert(row.end(), {sums.taxable, sums.igst, sums.cgst, sums.sgst});
+  return row;
 }
 
 }  // namespace
 
 AppResult<ReportResult> gstr1_documents_report(storage::Db& db, const ReportContext& context) {
   const bool notes = context.key == "gstr1_cdnr";
-  const std::string_view condition = context.key == "gstr1_b2cl" ? kLargeB2cSql : "o.gstin <> ''";
-  auto rows = query_cells(
-      db,
-      outward_query(fmt::format(
-          "SELECT o.doc_id, o.gstin, o.party, o.no, o.d, o.doc_total, o.st, o.gst_bp, sum(o.taxable), sum(o.igst),\n"
-          "  sum(o.cgst), sum(o.sgst)\n"
-          "FROM o WHERE o.kind = '{}' AND o.supply <> 'no_tax' AND {}\n"
-          "GROUP BY o.doc_id, o.gst_bp ORDER BY o.d, o.no, o.gst_bp",
-          notes ? "return" : "sale", condition)),
-      range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
-  for (ReportRow& row : *rows) row[6] = place_of_supply_text(row[6], context.settings.state_code);
+  const storage::GstDocumentSet set = notes                          ? storage::GstDocumentSet::RegisteredNotes
+                                      : context.key == "gstr1_b2cl" ? storage::GstDocumentSet::LargeB2cBills
+                                                                    : storage::GstDocumentSet::RegisteredBills;
+  auto documents = read_or_map(storage::load_gst_document_rates(db, context.params.from, context.params.to, set));
+  if (!documents) return std::unexpected(std::move(documents).error());
+  std::vector<ReportRow> rows;
+  rows.reserve(documents->size());
+  for (storage::GstDocumentRate& d : *documents) {
+    rows.push_back(with_tax_cells({std::move(d.doc_id), std::move(d.gstin), std::move(d.party), std::move(d.number),
+                                   std::move(d.date), d.doc_total,
+                                   place_of_supply_text(d.state, context.settings.state_code), d.gst_bp},
+                                  d.sums));
+  }
   std::vector<ReportColumn> columns{untotalled("id", "", Text),
                                     report_column("gstin", "GSTIN of buyer", Text),
                                     report_column("party", "Name", Text),
@@ -50,69 +49,85 @@ AppResult<ReportResult> gstr1_documents_report(storage::Db& db, const ReportCont
                                     report_column("pos", "Place of supply", Text),
                                     report_column("rate", "Rate", Pct)};
   add_tax_columns(columns);
-  ReportResult result = report_result(std::string(context.key), std::move(columns), std::move(*rows));
+  ReportResult result = report_result(std::string(context.key), std::move(columns), std::move(rows));
   if (!notes) result.link = "bill";
   return result;
 }
 
 AppResult<ReportResult> gstr1_b2cs(storage::Db& db, const ReportContext& context) {
-  auto rows = query_cells(db, b2cs_query(), {context.params.from, context.params.to, context.settings.state_code});
-  if (!rows) return std::unexpected(std::move(rows).error());
+  const std::string& state_code = context.settings.state_code;
+  auto groups = read_or_map(storage::load_b2cs_rows(db, context.params.from, context.params.to, state_code));
+  if (!groups) return std::unexpected(std::move(groups).error());
+  std::vector<ReportRow> rows;
+  rows.reserve(groups->size());
+  for (const storage::B2csRow& g : *groups) {
+    rows.push_back(with_tax_cells({std::string(g.supply == "inter" ? "Inter-state" : "Intra-state"),
+                                   place_of_supply_text(g.state, state_code), g.gst_bp},
+                                  g.sums));
+  }
   std::vector<ReportColumn> columns{report_column("type", "Supply type", Text),
                                     report_column("pos", "Place of supply", Text), report_column("rate", "Rate", Pct)};
   add_tax_columns(columns);
-  return with_note(report_result("gstr1_b2cs", std::move(columns),
-                                 b2cs_report_rows(std::move(*rows), context.settings.state_code)),
+  return with_note(report_result("gstr1_b2cs", std::move(columns), std::move(rows)),
                    "Returns from unregistered buyers are netted off here.");
 }
 
 AppResult<ReportResult> gstr1_hsn(storage::Db& db, const ReportContext& context) {
-  return query_report(
-      db,
-      {"gstr1_hsn",
-       {report_column("section", "Table", Text), report_column("hsn", "HSN", Text),
-        report_column("desc", "Description", Text), report_column("rate", "Rate", Pct),
-        report_column("qty", "Quantity (units)", Int), report_column("value", "Total value", Money),
-        report_column("taxable", "Taxable value", Money), report_column("igst", "IGST", Money),
-        report_column("cgst", "CGST", Money), report_column("sgst", "SGST", Money)},
-       "Quantity is in loose units (UQC: NOS). Lines without an HSN show blank \u2014 add codes on the medicines "
-       "before filing."},
-      outward_query("SELECT CASE WHEN o.gstin <> '' THEN 'B2B' ELSE 'B2C' END, o.hsn, min(o.name), o.gst_bp,\n"
-                    "  sum(o.sg * o.units), sum(o.sg * o.total), sum(o.sg * o.taxable), sum(o.sg * o.igst),\n"
-                    "  sum(o.sg * o.cgst), sum(o.sg * o.sgst)\n"
-                    "FROM o WHERE o.supply <> 'no_tax'\n"
-                    "GROUP BY 1, o.hsn, o.gst_bp ORDER BY 1, o.hsn, o.gst_bp"),
-      range_values(context.params));
+  auto codes = read_or_map(storage::load_hsn_rows(db, context.params.from, context.params.to));
+  if (!codes) return std::unexpected(std::move(codes).error());
+  std::vector<ReportRow> rows;
+  rows.reserve(codes->size());
+  for (storage::HsnRow& h : *codes) {
+    rows.push_back(with_tax_cells({std::string(h.registered ? "B2B" : "B2C"), std::move(h.hsn), std::move(h.name),
+                                   h.gst_bp, h.units, h.total},
+                                  h.sums));
+  }
+  return with_note(
+      report_result("gstr1_hsn",
+                    {report_column("section", "Table", Text), report_column("hsn", "HSN", Text),
+                     report_column("desc", "Description", Text), report_column("rate", "Rate", Pct),
+                     report_column("qty", "Quantity (units)", Int), report_column("value", "Total value", Money),
+                     report_column("taxable", "Taxable value", Money), report_column("igst", "IGST", Money),
+                     report_column("cgst", "CGST", Money), report_column("sgst", "SGST", Money)},
+                    std::move(rows)),
+      "Quantity is in loose units (UQC: NOS). Lines without an HSN show blank \u2014 add codes on the medicines "
+      "before filing.");
 }
 
 AppResult<ReportResult> gstr1_exempt(storage::Db& db, const ReportContext& context) {
-  return query_report(
-      db,
-      {"gstr1_exempt",
-       {report_column("type", "Supply", Text), report_column("to", "Buyer", Text),
-        report_column("value", "Nil-rated value", Money)}},
-      outward_query("SELECT CASE WHEN o.supply = 'inter' THEN 'Inter-state' ELSE 'Intra-state' END,\n"
-                    "  CASE WHEN o.gstin <> '' THEN 'To registered' ELSE 'To unregistered' END, sum(o.sg * o.taxable)\n"
-                    "FROM o WHERE o.gst_bp = 0 OR o.supply = 'no_tax'\n"
-                    "GROUP BY 1, 2 ORDER BY 1, 2"),
-      range_values(context.params));
+  auto groups = read_or_map(storage::load_nil_rated_rows(db, context.params.from, context.params.to));
+  if (!groups) return std::unexpected(std::move(groups).error());
+  std::vector<ReportRow> rows;
+  rows.reserve(groups->size());
+  for (const storage::NilRatedRow& g : *groups) {
+    rows.push_back({std::string(g.inter_state ? "Inter-state" : "Intra-state"),
+                    std::string(g.registered ? "To registered" : "To unregistered"), g.taxable});
+  }
+  return report_result("gstr1_exempt",
+                       {report_column("type", "Supply", Text), report_column("to", "Buyer", Text),
+                        report_column("value", "Nil-rated value", Money)},
+                       std::move(rows));
 }
 
 AppResult<ReportResult> gstr1_docs(storage::Db& db, const ReportContext& context) {
-  return query_report(
-      db,
-      {"gstr1_docs",
-       {report_column("type", "Document", Text), report_column("from", "From", Text),
-        report_column("to", "To", Text), report_column("total", "Total", Int),
-        report_column("cancelled", "Cancelled", Int), report_column("net", "Net issued", Int)}},
-      "SELECT * FROM (\n"
-      "  SELECT 'Invoices for outward supply', min(bill_no), max(bill_no), count(*),\n"
-      "    sum(status = 'cancelled'), count(*) - sum(status = 'cancelled')\n"
-      "  FROM sales WHERE bill_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL GROUP BY fy HAVING count(*) > 0)\n"
-      "UNION ALL SELECT * FROM (\n"
-      "  SELECT 'Credit notes', min(return_no), max(return_no), count(*), 0, count(*)\n"
-      "  FROM sale_returns WHERE return_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL GROUP BY fy HAVING count(*) > 0)",
-      range_values(context.params));
+  auto invoices = read_or_map(storage::load_issued_invoices(db, context.params.from, context.params.to));
+  if (!invoices) return std::unexpected(std::move(invoices).error());
+  auto notes = read_or_map(storage::load_issued_credit_notes(db, context.params.from, context.params.to));
+  if (!notes) return std::unexpected(std::move(notes).error());
+  std::vector<ReportRow> rows;
+  const auto add = [&rows](std::string_view type, std::vector<storage::IssuedRange>& ranges) {
+    for (storage::IssuedRange& r : ranges) {
+      rows.push_back({std::string(type), std::move(r.first_no), std::move(r.last_no), r.total, r.cancelled,
+                      r.total - r.cancelled});
+    }
+  };
+  add("Invoices for outward supply", *invoices);
+  add("Credit notes", *notes);
+  return report_result("gstr1_docs",
+                       {report_column("type", "Document", Text), report_column("from", "From", Text),
+                        report_column("to", "To", Text), report_column("total", "Total", Int),
+                        report_column("cancelled", "Cancelled", Int), report_column("net", "Net issued", Int)},
+                       std::move(rows));
 }
 
 AppResult<ReportResult> gstr3b_report(storage::Db& db, const ReportContext& context) {
@@ -139,35 +154,23 @@ AppResult<ReportResult> gstr3b_report(storage::Db& db, const ReportContext& cont
 
 AppResult<ReportResult> cmp08_report(storage::Db& db, const ReportContext& context) {
   const ReportParams& p = context.params;
-  auto turnover = query_scalar(
-      db, p.from, p.to,
-      "SELECT coalesce((SELECT sum(grand_total - round_off) FROM sales\n"
-      "                 WHERE bill_date BETWEEN ?1 AND ?2 AND status = 'posted' AND deleted_at IS NULL), 0)\n"
-      "     - coalesce((SELECT sum(total - round_off) FROM sale_returns\n"
-      "                 WHERE return_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL), 0)");
-  if (!turnover) return std::unexpected(std::move(turnover).error());
+  auto period = read_or_map(storage::load_composition_sums(db, p.from, p.to));
+  if (!period) return std::unexpected(std::move(period).error());
+  const std::int64_t turnover = period->turnover;
   // 1 % of turnover, half central and half state, each rounded half away from zero.
-  const domain::Int128 scaled = static_cast<domain::Int128>(*turnover) * 50;
+  const domain::Int128 scaled = static_cast<domain::Int128>(turnover) * 50;
   const std::int64_t central =
       static_cast<std::int64_t>((scaled >= 0 ? scaled + 5000 : scaled - 5000) / 10000);
-  auto bought = query_cells(db,
-                            "SELECT sum(taxable), sum(cgst + sgst + igst) FROM purchases\n"
-                            "WHERE received_date BETWEEN ?1 AND ?2 AND status = 'posted' AND deleted_at IS NULL\n"
-                            "  AND supplier_gstin <> ''",
-                            range_values(p));
-  if (!bought) return std::unexpected(std::move(bought).error());
-  const ReportRow none{ReportCell{}, ReportCell{}};
-  const ReportRow& b = bought->empty() ? none : bought->front();
   std::vector<ReportRow> rows{
       label_value_row("Outward supplies", ReportCell{}, "head"),
-      label_value_row("Turnover (bills less returns)", *turnover, ""),
+      label_value_row("Turnover (bills less returns)", turnover, ""),
       label_value_row("Composition rate 1%", ReportCell{}, ""),
       label_value_row("Central tax (CGST)", central, ""),
       label_value_row("State tax (SGST)", central, ""),
       label_value_row("Tax to pay with CMP-08", 2 * central, "total"),
       label_value_row("Purchases from registered suppliers (for GSTR-4)", ReportCell{}, "head"),
-      label_value_row("Value before tax", cell_int(b[0]), ""),
-      label_value_row("GST paid to suppliers (not claimable)", cell_int(b[1]), ""),
+      label_value_row("Value before tax", period->bought_taxable, ""),
+      label_value_row("GST paid to suppliers (not claimable)", period->bought_gst, ""),
   };
   return with_note(report_result("cmp08",
                                  {report_column("what", "", Text), untotalled("amount", "Amount", Money),

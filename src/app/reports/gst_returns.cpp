@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/reports/gst_sums.hpp"
 #include "app/reports/report_files.hpp"
@@ -24,45 +26,34 @@ struct Gstr1Document {
   json fields;  // no, dt, val, itms
 };
 
-std::string portal_date(const ReportCell& cell) {
-  const auto date = domain::parse_date(cell_text(cell));
+std::string portal_date(std::string_view text) {
+  const auto date = domain::parse_date(text);
   return date ? fmt::format("{:02}-{:02}-{:04}", date->day, date->month, date->year) : std::string();
 }
 
 AppResult<std::vector<Gstr1Document>> gstr1_documents(storage::Db& db, std::string_view from, std::string_view to,
-                                                      std::string_view kind, std::string_view condition,
-                                                      std::string_view state_code) {
-  auto rows = query_cells(
-      db,
-      outward_query(fmt::format(
-          "SELECT o.doc_id, o.gstin, o.no, o.d, o.doc_total, o.st, o.gst_bp, sum(o.taxable), sum(o.igst),\n"
-          "  sum(o.cgst), sum(o.sgst)\n"
-          "FROM o WHERE o.kind = '{}' AND o.supply <> 'no_tax' AND {}\n"
-          "GROUP BY o.doc_id, o.gst_bp ORDER BY o.d, o.no, o.gst_bp",
-          kind, condition)),
-      {std::string(from), std::string(to)});
-  if (!rows) return std::unexpected(std::move(rows).error());
+                                                      storage::GstDocumentSet set, std::string_view state_code) {
+  auto rates = read_or_map(storage::load_gst_document_rates(db, from, to, set));
+  if (!rates) return std::unexpected(std::move(rates).error());
   std::vector<Gstr1Document> documents;
   std::map<std::string, std::size_t> places;
-  for (const ReportRow& row : *rows) {
-    const std::string id = cell_text(row[0]);
-    auto [at, fresh] = places.try_emplace(id, documents.size());
+  for (const storage::GstDocumentRate& rate : *rates) {
+    auto [at, fresh] = places.try_emplace(rate.doc_id, documents.size());
     if (fresh) {
-      const std::string st = cell_text(row[5]);
-      documents.push_back({cell_text(row[1]), st.empty() ? std::string(state_code) : st,
-                           json{{"no", cell_text(row[2])},
-                                {"dt", portal_date(row[3])},
-                                {"val", rupee_amount(cell_int(row[4]))},
+      documents.push_back({rate.gstin, rate.state.empty() ? std::string(state_code) : rate.state,
+                           json{{"no", rate.number},
+                                {"dt", portal_date(rate.date)},
+                                {"val", rupee_amount(rate.doc_total)},
                                 {"itms", json::array()}}});
     }
     json& items = documents[at->second].fields["itms"];
     items.push_back(json{{"num", items.size() + 1},
                          {"itm_det",
-                          {{"rt", rate_percent(cell_int(row[6]))},
-                           {"txval", rupee_amount(cell_int(row[7]))},
-                           {"iamt", rupee_amount(cell_int(row[8]))},
-                           {"camt", rupee_amount(cell_int(row[9]))},
-                           {"samt", rupee_amount(cell_int(row[10]))},
+                          {{"rt", rate_percent(rate.gst_bp)},
+                           {"txval", rupee_amount(rate.sums.taxable)},
+                           {"iamt", rupee_amount(rate.sums.igst)},
+                           {"camt", rupee_amount(rate.sums.cgst)},
+                           {"samt", rupee_amount(rate.sums.sgst)},
                            {"csamt", 0}}}});
   }
   return documents;
@@ -117,7 +108,7 @@ AppResult<json> build_gstr1_json(storage::Db& db, std::string_view from, std::st
                                  std::string_view state_code, std::string_view period) {
   json doc{{"gstin", gstin}, {"fp", period}, {"version", "GST3.2.1"}, {"hash", "hash"}};
 
-  auto b2b = gstr1_documents(db, from, to, "sale", "o.gstin <> ''", state_code);
+  auto b2b = gstr1_documents(db, from, to, storage::GstDocumentSet::RegisteredBills, state_code);
   if (!b2b) return std::unexpected(std::move(b2b).error());
   if (!b2b->empty()) {
     doc["b2b"] = grouped(*b2b, "ctin", "inv", true, [](const Gstr1Document& d) {
@@ -125,14 +116,14 @@ AppResult<json> build_gstr1_json(storage::Db& db, std::string_view from, std::st
                   {"rchrg", "N"},           {"inv_typ", "R"},         {"itms", d.fields["itms"]}};
     });
   }
-  auto b2cl = gstr1_documents(db, from, to, "sale", kLargeB2cSql, state_code);
+  auto b2cl = gstr1_documents(db, from, to, storage::GstDocumentSet::LargeB2cBills, state_code);
   if (!b2cl) return std::unexpected(std::move(b2cl).error());
   if (!b2cl->empty()) {
     doc["b2cl"] = grouped(*b2cl, "pos", "inv", false, [](const Gstr1Document& d) {
       return json{{"inum", d.fields["no"]}, {"idt", d.fields["dt"]}, {"val", d.fields["val"]}, {"itms", d.fields["itms"]}};
     });
   }
-  auto cdnr = gstr1_documents(db, from, to, "return", "o.gstin <> ''", state_code);
+  auto cdnr = gstr1_documents(db, from, to, storage::GstDocumentSet::RegisteredNotes, state_code);
   if (!cdnr) return std::unexpected(std::move(cdnr).error());
   if (!cdnr->empty()) {
     doc["cdnr"] = grouped(*cdnr, "ctin", "nt", true, [](const Gstr1Document& d) {
@@ -141,63 +132,57 @@ AppResult<json> build_gstr1_json(storage::Db& db, std::string_view from, std::st
     });
   }
 
-  auto b2cs = query_cells(db, b2cs_query(), {std::string(from), std::string(to), std::string(state_code)});
+  auto b2cs = read_or_map(storage::load_b2cs_rows(db, from, to, state_code));
   if (!b2cs) return std::unexpected(std::move(b2cs).error());
   if (!b2cs->empty()) {
     json& entries = doc["b2cs"] = json::array();
-    for (const ReportRow& row : *b2cs) {
-      entries.push_back(json{{"sply_ty", cell_text(row[0]) == "inter" ? "INTER" : "INTRA"},
-                             {"pos", cell_text(row[1])},
+    for (const storage::B2csRow& row : *b2cs) {
+      entries.push_back(json{{"sply_ty", row.supply == "inter" ? "INTER" : "INTRA"},
+                             {"pos", row.state},
                              {"typ", "OE"},
-                             {"rt", rate_percent(cell_int(row[2]))},
-                             {"txval", rupee_amount(cell_int(row[3]))},
-                             {"iamt", rupee_amount(cell_int(row[4]))},
-                             {"camt", rupee_amount(cell_int(row[5]))},
-                             {"samt", rupee_amount(cell_int(row[6]))},
+                             {"rt", rate_percent(row.gst_bp)},
+                             {"txval", rupee_amount(row.sums.taxable)},
+                             {"iamt", rupee_amount(row.sums.igst)},
+                             {"camt", rupee_amount(row.sums.cgst)},
+                             {"samt", rupee_amount(row.sums.sgst)},
                              {"csamt", 0}});
     }
   }
 
-  auto hsn = query_cells(db,
-                         outward_query("SELECT o.gstin <> '', o.hsn, min(o.name), o.gst_bp, sum(o.sg * o.units),\n"
-                                       "  sum(o.sg * o.taxable), sum(o.sg * o.igst), sum(o.sg * o.cgst),\n"
-                                       "  sum(o.sg * o.sgst)\n"
-                                       "FROM o WHERE o.supply <> 'no_tax'\n"
-                                       "GROUP BY 1, o.hsn, o.gst_bp ORDER BY o.hsn, o.gst_bp"),
-                         {std::string(from), std::string(to)});
+  auto hsn = read_or_map(storage::load_hsn_rows(db, from, to));
   if (!hsn) return std::unexpected(std::move(hsn).error());
   if (!hsn->empty()) {
     json b2b_rows = json::array(), b2c_rows = json::array();
-    for (const ReportRow& row : *hsn) {
-      json& list = cell_int(row[0]) == 1 ? b2b_rows : b2c_rows;
+    for (const storage::HsnRow& row : *hsn) {
+      json& list = row.registered ? b2b_rows : b2c_rows;
       list.push_back(json{{"num", list.size() + 1},
-                          {"hsn_sc", cell_text(row[1])},
-                          {"desc", cell_text(row[2])},
+                          {"hsn_sc", row.hsn},
+                          {"desc", row.name},
                           {"uqc", "NOS"},
-                          {"qty", cell_int(row[4])},
-                          {"rt", rate_percent(cell_int(row[3]))},
-                          {"txval", rupee_amount(cell_int(row[5]))},
-                          {"iamt", rupee_amount(cell_int(row[6]))},
-                          {"camt", rupee_amount(cell_int(row[7]))},
-                          {"samt", rupee_amount(cell_int(row[8]))},
+                          {"qty", row.units},
+                          {"rt", rate_percent(row.gst_bp)},
+                          {"txval", rupee_amount(row.sums.taxable)},
+                          {"iamt", rupee_amount(row.sums.igst)},
+                          {"camt", rupee_amount(row.sums.cgst)},
+                          {"samt", rupee_amount(row.sums.sgst)},
                           {"csamt", 0}});
     }
     doc["hsn"] = json{{"hsn_b2b", std::move(b2b_rows)}, {"hsn_b2c", std::move(b2c_rows)}};
   }
 
-  auto nil = query_cells(db,
-                         outward_query("SELECT CASE WHEN o.supply = 'inter' THEN 'INTR' ELSE 'INTRA' END ||\n"
-                                       "  CASE WHEN o.gstin <> '' THEN 'B2B' ELSE 'B2C' END, sum(o.sg * o.taxable)\n"
-                                       "FROM o WHERE o.gst_bp = 0 OR o.supply = 'no_tax' GROUP BY 1 ORDER BY 1"),
-                         {std::string(from), std::string(to)});
+  auto nil = read_or_map(storage::load_nil_rated_rows(db, from, to));
   if (!nil) return std::unexpected(std::move(nil).error());
   if (!nil->empty()) {
+    // The portal's supply types, in their own order.
+    std::vector<std::pair<std::string, std::int64_t>> supplies;
+    for (const storage::NilRatedRow& row : *nil) {
+      supplies.emplace_back(std::string(row.inter_state ? "INTR" : "INTRA") + (row.registered ? "B2B" : "B2C"),
+                            row.taxable);
+    }
+    std::ranges::sort(supplies);
     json entries = json::array();
-    for (const ReportRow& row : *nil) {
-      entries.push_back(json{{"sply_ty", cell_text(row[0])},
-                             {"nil_amt", rupee_amount(cell_int(row[1]))},
-                             {"expt_amt", 0},
-                             {"ngsup_amt", 0}});
+    for (const auto& [type, taxable] : supplies) {
+      entries.push_back(json{{"sply_ty", type}, {"nil_amt", rupee_amount(taxable)}, {"expt_amt", 0}, {"ngsup_amt", 0}});
     }
     doc["nil"] = json{{"inv", std::move(entries)}};
   }
@@ -206,27 +191,24 @@ AppResult<json> build_gstr1_json(storage::Db& db, std::string_view from, std::st
   const struct {
     int num;
     const char* type;
-    const char* sql;
+    storage::StorageResult<std::vector<storage::IssuedRange>> (*load)(storage::Db&, std::string_view,
+                                                                      std::string_view);
   } issued[] = {
-      {1, "Invoices for outward supply",
-       "SELECT min(bill_no), max(bill_no), count(*), sum(status = 'cancelled') FROM sales\n"
-       "WHERE bill_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL GROUP BY fy HAVING count(*) > 0"},
-      {5, "Credit Note",
-       "SELECT min(return_no), max(return_no), count(*), 0 FROM sale_returns\n"
-       "WHERE return_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL GROUP BY fy HAVING count(*) > 0"},
+      {1, "Invoices for outward supply", &storage::load_issued_invoices},
+      {5, "Credit Note", &storage::load_issued_credit_notes},
   };
   for (const auto& kind : issued) {
-    auto rows = query_cells(db, kind.sql, {std::string(from), std::string(to)});
-    if (!rows) return std::unexpected(std::move(rows).error());
-    if (rows->empty()) continue;
+    auto ranges = read_or_map(kind.load(db, from, to));
+    if (!ranges) return std::unexpected(std::move(ranges).error());
+    if (ranges->empty()) continue;
     json docs = json::array();
-    for (const ReportRow& row : *rows) {
+    for (const storage::IssuedRange& range : *ranges) {
       docs.push_back(json{{"num", docs.size() + 1},
-                          {"from", cell_text(row[0])},
-                          {"to", cell_text(row[1])},
-                          {"totnum", cell_int(row[2])},
-                          {"cancel", cell_int(row[3])},
-                          {"net_issue", cell_int(row[2]) - cell_int(row[3])}});
+                          {"from", range.first_no},
+                          {"to", range.last_no},
+                          {"totnum", range.total},
+                          {"cancel", range.cancelled},
+                          {"net_issue", range.total - range.cancelled}});
     }
     doc_det.push_back(json{{"doc_num", kind.num}, {"doc_typ", kind.type}, {"docs", std::move(docs)}});
   }

@@ -2,8 +2,10 @@
 // and the Schedule X stock register with receipts, issues and a running balance.
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/reports/report_builders.hpp"
-#include "app/reports/stock_moves_sql.hpp"
+#include "app/reports/stock_move_texts.hpp"
+#include "storage/reports/register_rows.hpp"
 
 namespace rv::app {
 namespace {
@@ -20,19 +22,16 @@ ReportRow x_row(std::string date, std::string what, ReportCell balance, std::str
 
 AppResult<ReportResult> schedule_register(storage::Db& db, const ReportContext& context) {
   const bool h1 = context.key == "h1_register";
-  const std::string sql = fmt::format(
-      "SELECT s.id, s.bill_date, s.bill_no,\n"
-      "  CASE WHEN s.patient_name <> '' THEN s.patient_name ELSE s.customer_name END,\n"
-      "  CASE WHEN s.patient_address <> '' THEN s.patient_address ELSE s.customer_address END,\n"
-      "  s.prescriber_name, s.prescriber_reg, l.name, l.schedule, l.batch_no, l.units,\n"
-      "  CASE WHEN s.status = 'posted' THEN '' ELSE 'Cancelled' END\n"
-      "FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id\n"
-      "WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.deleted_at IS NULL AND l.deleted_at IS NULL\n"
-      "  AND l.schedule IN ({})\n"
-      "ORDER BY s.bill_date, s.created_at, l.position",
-      h1 ? "'H1', 'X'" : "'H'");
-  auto rows = query_cells(db, sql, range_values(context.params));
-  if (!rows) return std::unexpected(std::move(rows).error());
+  auto lines = read_or_map(storage::load_schedule_lines(db, context.params.from, context.params.to, h1));
+  if (!lines) return std::unexpected(std::move(lines).error());
+  std::vector<ReportRow> rows;
+  rows.reserve(lines->size());
+  for (storage::ScheduleLine& l : *lines) {
+    rows.push_back({std::move(l.sale_id), std::move(l.bill_date), std::move(l.bill_no), std::move(l.patient),
+                    std::move(l.address), std::move(l.prescriber_name), std::move(l.prescriber_reg),
+                    std::move(l.name), std::move(l.schedule), std::move(l.batch_no), l.units,
+                    std::string(l.cancelled ? "Cancelled" : "")});
+  }
   const ShopSettings& settings = context.settings;
   const std::string reg =
       settings.pharmacist_reg_no.empty() ? std::string() : fmt::format(" ({})", settings.pharmacist_reg_no);
@@ -44,7 +43,7 @@ AppResult<ReportResult> schedule_register(storage::Db& db, const ReportContext& 
                                report_column("reg", "Reg. no.", Text), report_column("drug", "Medicine", Text),
                                report_column("sched", "Sch.", Text), report_column("batch", "Batch", Text),
                                report_column("units", "Qty (units)", Int), report_column("status", "", Text)},
-                              std::move(*rows)),
+                              std::move(rows)),
                 "bill"),
       fmt::format("Pharmacist: {}{}. Keep this register for three years (Drugs Rules, Rule 65). Rows marked "
                   "cancelled stay for the record.",
@@ -53,41 +52,25 @@ AppResult<ReportResult> schedule_register(storage::Db& db, const ReportContext& 
 
 AppResult<ReportResult> x_register(storage::Db& db, const ReportContext& context) {
   const ReportParams& params = context.params;
-  const auto range = move_range_values(params);
-  auto medicines = query_cells(
-      db,
-      "SELECT m.id, m.name, m.manufacturer,\n"
-      "  (SELECT coalesce(sum(s.qty_units), 0) FROM stock_moves s WHERE s.medicine_id = m.id AND s.created_at < ?1)\n"
-      "FROM medicines m\n"
-      "WHERE m.schedule = 'X' AND m.deleted_at IS NULL\n"
-      "  AND EXISTS (SELECT 1 FROM stock_moves s WHERE s.medicine_id = m.id AND s.created_at < ?2)\n"
-      "ORDER BY m.name COLLATE NOCASE",
-      range);
+  const std::int64_t from_ms = ist_midnight_ms(params.from);
+  const std::int64_t to_ms = ist_midnight_ms(day_after(params.to));
+  auto medicines = read_or_map(storage::load_schedule_x_medicines(db, from_ms, to_ms));
   if (!medicines) return std::unexpected(std::move(medicines).error());
-  const std::string moves_sql = fmt::format(
-      "SELECT {}, s.kind, b.batch_no, s.qty_units, {},\n"
-      "  CASE WHEN s.ref_entity = 'sales'\n"
-      "       THEN coalesce((SELECT x.prescriber_name FROM sales x WHERE x.id = s.ref_id), '') ELSE '' END\n"
-      "FROM stock_moves s JOIN batches b ON b.id = s.batch_id\n"
-      "WHERE s.medicine_id = ?1 AND s.created_at >= ?2 AND s.created_at < ?3\n"
-      "ORDER BY s.created_at, s.rowid",
-      kMoveDateSql, kMoveReferenceSql);
 
   std::vector<ReportRow> rows;
-  for (const ReportRow& medicine : *medicines) {
-    std::int64_t balance = cell_int(medicine[3]);
-    rows.push_back(x_row("", fmt::format("{} ({})", cell_text(medicine[1]), cell_text(medicine[2])), ReportCell{}, "head"));
+  for (const storage::ScheduleXMedicine& medicine : *medicines) {
+    std::int64_t balance = medicine.opening_units;
+    rows.push_back(x_row("", fmt::format("{} ({})", medicine.name, medicine.manufacturer), ReportCell{}, "head"));
     rows.push_back(x_row(params.from, "Opening balance", balance, ""));
-    auto moves = query_cells(db, moves_sql, {medicine[0], range[0], range[1]});
+    auto moves = read_or_map(storage::load_medicine_moves(db, medicine.medicine_id, from_ms, to_ms));
     if (!moves) return std::unexpected(std::move(moves).error());
-    for (ReportRow& move : *moves) {
-      const std::int64_t qty = cell_int(move[3]);
+    for (storage::LedgerMove& move : *moves) {
+      const std::int64_t qty = move.qty_units;
       balance += qty;
-      const std::string doctor = cell_text(move[5]);
-      rows.push_back({std::move(move[0]),
-                      join_non_empty({std::string(movement_label(cell_text(move[1]))), cell_text(move[4]),
-                                      doctor.empty() ? std::string() : "Dr. " + doctor}),
-                      std::move(move[2]), qty > 0 ? ReportCell{qty} : ReportCell{},
+      rows.push_back({std::move(move.date),
+                      join_non_empty({std::string(movement_label(move.kind)), move_document_text(move.document),
+                                      move.prescriber.empty() ? std::string() : "Dr. " + move.prescriber}),
+                      std::move(move.batch_no), qty > 0 ? ReportCell{qty} : ReportCell{},
                       qty < 0 ? ReportCell{-qty} : ReportCell{}, balance, std::string()});
     }
     rows.push_back(x_row(params.to, "Closing balance", balance, "total"));

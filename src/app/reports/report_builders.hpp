@@ -20,25 +20,6 @@ struct ReportContext {
 
 using ReportBuilder = AppResult<ReportResult> (*)(storage::Db& db, const ReportContext& context);
 
-// `from` and `to` as the values of ?1 and ?2.
-inline std::vector<ReportCell> range_values(const ReportParams& params) { return {params.from, params.to}; }
-// The IST days from `from` to `to` as UTC ms [?1, ?2), for queries over stock moves.
-std::vector<ReportCell> move_range_values(const ReportParams& params);
-
-// A report whose rows are one query's rows unchanged.
-struct QueryReport {
-  std::string key;
-  std::vector<ReportColumn> columns;
-  std::string note = {};
-  std::string link = {};
-};
-AppResult<ReportResult> query_report(storage::Db& db, QueryReport report, std::string_view sql,
-                                     const std::vector<ReportCell>& values);
-
-// The party of a bill `s` in SQL: the customer's name, else the patient's.
-inline constexpr std::string_view kBillPartySql =
-    "CASE WHEN s.customer_name <> '' THEN s.customer_name ELSE s.patient_name END";
-
 // Sales
 AppResult<ReportResult> sales_register(storage::Db& db, const ReportContext& context);
 AppResult<ReportResult> sales_by_day(storage::Db& db, const ReportContext& context);

@@ -96,15 +96,6 @@ AppResult<std::vector<ReportRow>> query_cells(storage::Db& db, std::string_view 
   return rows;
 }
 
-AppResult<std::int64_t> query_scalar(storage::Db& db, std::string_view from, std::string_view to,
-                                     std::string_view sql) {
-  auto rows = query_cells(db, sql, {std::string(from), std::string(to)});
-  if (!rows) return std::unexpected(std::move(rows).error());
-  if (rows->empty() || rows->front().empty()) return 0;
-  const auto* value = std::get_if<std::int64_t>(&rows->front().front());
-  return value ? *value : 0;
-}
-
 ReportColumn report_column(std::string key, std::string label, ColumnKind kind) {
   const bool total = kind == ColumnKind::Money || kind == ColumnKind::Qty || kind == ColumnKind::Int;
   return {std::move(key), std::move(label), kind, total};

@@ -48,11 +48,6 @@ struct ReportResult {
 AppResult<std::vector<ReportRow>> query_cells(storage::Db& db, std::string_view sql,
                                               const std::vector<ReportCell>& values);
 
-// The first cell of the first row as an integer, `from` and `to` bound to ?1 and ?2; 0 when
-// there is none or it is not an integer.
-AppResult<std::int64_t> query_scalar(storage::Db& db, std::string_view from, std::string_view to,
-                                     std::string_view sql);
-
 // `total` is on for money, qty and int columns.
 ReportColumn report_column(std::string key, std::string label, ColumnKind kind);
 // The same with `total` off.

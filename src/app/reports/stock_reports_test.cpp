@@ -10,6 +10,7 @@
 
 #include "app/purchases/reorder_list.hpp"
 #include "app/reports/reports_test_fixture.hpp"
+#include "app/reports/stock_move_texts.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/rows_test_support.hpp"
 
@@ -152,6 +153,30 @@ TEST_F(StockReportsTest, ScheduleXRegisterFromFivePlusThirtyLessTen) {
   EXPECT_EQ(row_text(r.totals), "~|~|~|30|10|~|~");
   // A period after every move: opening and closing alike, no move rows.
   EXPECT_EQ(rows_text(report("x_register", range("2030-01-01", "2030-01-31"))).size(), 6u);
+}
+
+// A move's document as the ledger words it, from what storage found behind the move.
+TEST(StockMoveTexts, DocumentsAreWordedByTheirKind) {
+  using Doc = storage::MoveDocument;
+  const std::string none;
+  const struct {
+    Doc document;
+    std::string text;
+  } cases[] = {
+      {{"sales", "B-7", "Meena"}, "Bill B-7 \u00B7 Meena"},
+      {{"sales", "B-7", ""}, "Bill B-7"},
+      {{"sale_returns", "R-2", std::nullopt}, "Return R-2"},
+      {{"purchases", "G-4", "Acme"}, "GRN G-4 \u00B7 Acme"},
+      {{"purchases", "G-4", ""}, "GRN G-4 \u00B7 "},
+      {{"purchase_returns", "D-1", "Acme"}, "Debit note D-1 \u00B7 Acme"},
+      {{"stock_counts", "C-3", std::nullopt}, "Count C-3"},
+      {{"sales", std::nullopt, std::nullopt}, none},  // the bill is gone
+      {{"imports", "I-1", std::nullopt}, none},
+      {{std::nullopt, std::nullopt, std::nullopt}, none},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(move_document_text(c.document), c.text) << c.document.entity.value_or("-");
+  }
 }
 
 }  // namespace

@@ -155,26 +155,6 @@ StorageResult<std::vector<std::string>> counted_import_batch_names(Db& db, const
                import_id, limit);
 }
 
-StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
-                                      const UndoImport& undo, std::int64_t now) {
-  for (const ImportBatch& batch : undo.batches) {
-    if (batch.qty_units > 0) {
-      // The batches were read under the same lock: no need to read each again.
-      RV_TRY(apply_stock_move_to_held(db, identity, {batch.id, batch.medicine_id, batch.qty_units},
-                                      NewStockMove{"Import undone", -batch.qty_units,
-                                                   StockReference{std::string(kImportsTable),
-                                                                  undo.import_id.text()},
-                                                   StockMoveKind::Adjust}));
-    }
-    RV_TRY(soft_delete(db, kBatchesTable, identity, batch.id));
-  }
-  for (const RowId& medicine : undo.medicines) {
-    RV_TRY(soft_delete(db, kMedicinesTable, identity, medicine));
-  }
-  return update_row(db, kImportsTable, identity, undo.import_id, std::nullopt,
-                    {{"undone_at", now}, {"undone_by", identity.created_by}});
-}
-
 std::vector<std::string> copy_first_names(const std::vector<std::string>& names, std::size_t n) {
   return {names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(n, names.size()))};
 }

@@ -162,13 +162,20 @@ AppResult<Actor> require_undo_rights(AppState& app, std::string_view token) {
   return require_import_rights(app, token, true);
 }
 
-AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportArgs& args) {
-  RV_ASSIGN(auto db, lock_db(app));
-  RV_ASSIGN(const auto import, read_or_map(storage::get_import(*db, args.id)));
+namespace {
+
+// What an undo takes out, once the import has passed every check.
+struct UndoInputs {
+  std::string file_name;
+  storage::UndoImport undo;
+};
+
+// The undo's refusals, in order, then its lists.
+AppResult<UndoInputs> check_undo(storage::Db& db, const storage::RowId& id) {
+  RV_ASSIGN(const auto import, read_or_map(storage::get_import(db, id)));
   if (!import) return std::unexpected(validation_error("No such import"));
   if (import->undone_at) return std::unexpected(validation_error("This import was already undone"));
-  RV_ASSIGN(const auto moved,
-            read_or_map(storage::moved_import_medicine_names(*db, args.id, kNamedInRefusal + 1)));
+  RV_ASSIGN(const auto moved, read_or_map(storage::moved_import_medicine_names(db, id, kNamedInRefusal + 1)));
   if (!moved.empty()) {
     return std::unexpected(validation_error(fmt::format(
         "Can't undo: stock from this import has been sold or adjusted since ({}). Correct those "
@@ -178,33 +185,50 @@ AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportA
   // Open orders and counts would be left naming deleted rows, which they could then never
   // receive or post.
   RV_ASSIGN(const auto ordered,
-            read_or_map(storage::ordered_import_medicine_names(*db, args.id, kNamedInRefusal + 1)));
+            read_or_map(storage::ordered_import_medicine_names(db, id, kNamedInRefusal + 1)));
   if (!ordered.empty()) {
     return std::unexpected(validation_error(fmt::format(
         "Can't undo: open purchase orders still name medicines from this import ({}). Receive or "
         "close those orders first.",
         named_list(ordered))));
   }
-  RV_ASSIGN(const auto counted,
-            read_or_map(storage::counted_import_batch_names(*db, args.id, kNamedInRefusal + 1)));
+  RV_ASSIGN(const auto counted, read_or_map(storage::counted_import_batch_names(db, id, kNamedInRefusal + 1)));
   if (!counted.empty()) {
     return std::unexpected(validation_error(fmt::format(
         "Can't undo: an open stock count holds batches from this import ({}). Post or cancel that "
         "count first.",
         named_list(counted))));
   }
-  RV_ASSIGN(auto batches, read_or_map(storage::list_import_batches(*db, args.id)));
-  RV_ASSIGN(auto medicines, read_or_map(storage::list_import_medicines_without_batches(*db, args.id)));
-  const nlohmann::json detail = {{"file_name", import->file_name},
-                                 {"batches", batches.size()},
-                                 {"medicines_removed", medicines.size()}};
+  UndoInputs inputs{import->file_name, {{}, id, {}}};
+  RV_ASSIGN(inputs.undo.batches, read_or_map(storage::list_import_batches(db, id)));
+  RV_ASSIGN(inputs.undo.medicines, read_or_map(storage::list_import_medicines_without_batches(db, id)));
+  return inputs;
+}
+
+}  // namespace
+
+AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportArgs& args) {
+  // Checked and listed on a read snapshot, so that the counter's writes go on meanwhile; under
+  // the write lock again only when something the undo looks at has changed since.
+  std::int64_t checked_at_seq = 0;
+  AppResult<UndoInputs> inputs;
+  {
+    RV_ASSIGN(auto reader, read_db(app));
+    RV_ASSIGN(checked_at_seq, read_or_map(storage::last_change_seq(*reader)));
+    inputs = check_undo(*reader, args.id);
+  }
+  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(const bool changed, read_or_map(storage::import_undo_changed_since(*db, args.id, checked_at_seq)));
+  if (changed) inputs = check_undo(*db, args.id);
+  if (!inputs) return std::unexpected(std::move(inputs).error());
+  const nlohmann::json detail = {{"file_name", inputs->file_name},
+                                 {"batches", inputs->undo.batches.size()},
+                                 {"medicines_removed", inputs->undo.medicines.size()}};
   return in_transaction(
       *db,
       AuditNote{actor.user_id, "stock.import_undone", storage::AuditEntity{"imports", args.id}, detail},
       [&](storage::Db& tx) {
-        return storage::undo_stock_import(tx, actor.identity,
-                                          {std::move(batches), args.id, std::move(medicines)},
-                                          domain::now_ms());
+        return storage::undo_stock_import(tx, actor.identity, inputs->undo, domain::now_ms());
       });
 }
 

@@ -102,6 +102,19 @@ StorageResult<bool> stock_identities_changed_since(Db& db, std::int64_t seq) {
   return changed != 0;
 }
 
+StorageResult<bool> import_undo_changed_since(Db& db, const RowId& import_id, std::int64_t seq) {
+  RV_ASSIGN(const std::int64_t changed,
+            db.query_int("SELECT EXISTS (SELECT 1 FROM change_log c WHERE c.seq > ?1 AND (c.entity IN "
+                         "('purchase_orders', 'purchase_order_lines', 'stock_counts', 'stock_count_lines') "
+                         "OR (c.entity = 'imports' AND c.entity_id = ?2) OR (c.entity = 'medicines' AND "
+                         "EXISTS (SELECT 1 FROM medicines m WHERE m.id = c.entity_id AND m.import_id = ?2)) "
+                         "OR (c.entity = 'batches' AND EXISTS (SELECT 1 FROM batches b WHERE b.id = "
+                         "c.entity_id AND (b.import_id = ?2 OR b.medicine_id IN (SELECT id FROM medicines "
+                         "WHERE import_id = ?2))))))",
+                         seq, import_id.text()));
+  return changed != 0;
+}
+
 StorageResult<std::vector<ImportBatch>> list_import_batches(Db& db, const RowId& import_id) {
   RV_ASSIGN(auto stmt, db.prepare("SELECT id, qty_units, medicine_id FROM batches WHERE import_id = ?1 AND "
                                   "deleted_at IS NULL"));

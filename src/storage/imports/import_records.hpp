@@ -67,6 +67,11 @@ StorageResult<std::int64_t> last_change_seq(Db& db);
 // medicine, or a batch in any way but its balance alone (a sale's or a count's).
 StorageResult<bool> stock_identities_changed_since(Db& db, std::int64_t seq);
 
+// Whether a change logged after `seq` could alter what an undo of the import checks or takes
+// out: the imports row, a medicine or batch of the import, a batch of one of its medicines, or
+// any purchase order or stock count (a sale on one of its batches logs that batch's balance).
+StorageResult<bool> import_undo_changed_since(Db& db, const RowId& import_id, std::int64_t seq);
+
 // A live batch that the import created, with its balance.
 struct ImportBatch {
   RowId id;

@@ -3,8 +3,6 @@
 #include <fmt/core.h>
 
 #include "domain/try.hpp"
-#include "storage/medicines/medicine_store.hpp"
-#include "storage/medicines/stock_ledger.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 

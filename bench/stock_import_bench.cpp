@@ -3,7 +3,8 @@
 // leaves the shop as the next round needs it; the first round, on cold pages, is shown apart). Per step: the wall time, the longest wait of a
 // second thread that takes the database lock every millisecond as the counter would (so, how
 // long a bill saved meanwhile waits), and the process's peak memory during the step. The
-// plan's floor is the bare SQL of the three reads it makes, stepped without building records.
+// plan's floor is the bare SQL of the three reads it makes, stepped without building records;
+// the commit's and the undo's, the same rows written by bare SQL.
 // The file names 10,000 medicines, each on two lines with its own batch; one in ten is already
 // in the shop's master.
 //
@@ -186,6 +187,67 @@ bool commit_floor(app::AppState& app, const app::ImportPlan& plan, int round) {
   return raw.exec("COMMIT").has_value();
 }
 
+// The undo's floor: the import's batches and medicines read and taken out again by bare SQL,
+// prepared once, in one transaction: each batch's balance and deletion in one update, with its
+// reversing move and three change-log rows; each medicine's deletion with its change-log row.
+bool undo_floor(app::AppState& app, const storage::RowId& import_id) {
+  auto db = app::lock_db(app);
+  if (!db) return false;
+  storage::Db& raw = **db;
+  const auto& who = app.identity;
+  auto batches = raw.prepare_uncached(
+      "SELECT id, qty_units, medicine_id FROM batches WHERE import_id = ?1 AND deleted_at IS NULL");
+  auto medicines = raw.prepare_uncached("SELECT id FROM medicines WHERE import_id = ?1 AND deleted_at IS NULL");
+  auto batch = raw.prepare_uncached(
+      "UPDATE batches SET qty_units = 0, deleted_at = ?1, updated_at = ?1, version = version + 2 WHERE id = ?2");
+  auto medicine = raw.prepare_uncached(
+      "UPDATE medicines SET deleted_at = ?1, updated_at = ?1, version = version + 1 WHERE id = ?2");
+  auto move = raw.prepare_uncached(
+      "INSERT INTO stock_moves (id, org_id, branch_id, device_id, created_at, updated_at, batch_id, medicine_id, "
+      "kind, qty_units, balance_after, reason, ref_entity, ref_id) VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, 'adjust', "
+      "?8, 0, 'Import undone', 'imports', ?9)");
+  auto logged = raw.prepare_uncached(
+      "INSERT INTO change_log (at, device_id, entity, entity_id, op, payload) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  if (!batches || !medicines || !batch || !medicine || !move || !logged || !raw.exec("BEGIN")) {
+    return floor_failed(raw);
+  }
+  const std::int64_t now = domain::now_ms();
+  const std::string reference = import_id.text();
+  const auto log = [&](std::string_view entity, const std::string& id, std::string_view op, std::string_view payload) {
+    logged->reset();
+    logged->bind_all(now, who.device_id, entity, id, op, payload);
+    return logged->run().has_value();
+  };
+  struct Held {
+    std::string id, medicine;
+    std::int64_t units = 0;
+  };
+  std::vector<Held> held;
+  batches->bind_all(reference);
+  while (batches->step().value_or(false)) held.push_back({batches->text(0), batches->text(2), batches->int64(1)});
+  std::vector<std::string> removed;
+  medicines->bind_all(reference);
+  while (medicines->step().value_or(false)) removed.push_back(medicines->text(0));
+  const std::string payload(240, 'x');  // about a logged move's payload
+  for (const Held& h : held) {
+    batch->reset();
+    batch->bind_all(now, h.id);
+    const std::string move_id = storage::new_row_id().text();
+    move->reset();
+    move->bind_all(move_id, who.org_id, who.branch_id, who.device_id, now, h.id, h.medicine, -h.units, reference);
+    if (!batch->run() || !log("batches", h.id, "update", "{\"qty_units\":0}") || !move->run() ||
+        !log("stock_moves", move_id, "insert", payload) || !log("batches", h.id, "delete", "{}")) {
+      return floor_failed(raw);
+    }
+  }
+  for (const std::string& id : removed) {
+    medicine->reset();
+    medicine->bind_all(now, id);
+    if (!medicine->run() || !log("medicines", id, "delete", "{}")) return floor_failed(raw);
+  }
+  return raw.exec("COMMIT").has_value();
+}
+
 // The rounds after the first; the first alone when there is no other.
 std::vector<double> warm(const std::vector<double>& samples) {
   return samples.size() > 1 ? std::vector<double>(samples.begin() + 1, samples.end()) : samples;
@@ -300,6 +362,21 @@ int main(int argc, char** argv) {
     }
     commit_floors.push_back(bench::ms_between(floor_start, bench::Clock::now()));
   }
+  // Each undo floor takes out one more commit, made untimed.
+  std::vector<double> undo_floors;
+  for (int round = 0; round < rounds; ++round) {
+    auto done = app::import_commit(app, actor, {settings, true});
+    if (!done) {
+      std::fprintf(stderr, "commit for the undo floor: %s\n", done.error().message.c_str());
+      return 1;
+    }
+    const auto floor_start = bench::Clock::now();
+    if (!undo_floor(app, done->import_id)) {
+      std::fprintf(stderr, "undo floor failed\n");
+      return 1;
+    }
+    undo_floors.push_back(bench::ms_between(floor_start, bench::Clock::now()));
+  }
   std::printf("rows %d: %u new medicines, %u existing, %u batches, %u issues; %d rounds\n", kRows,
               planned->new_medicines, planned->existing_medicines, planned->batches, planned->issues_total, rounds);
   std::printf("file read and hashed (no lock): %.0f ms\n", read_ms);
@@ -319,6 +396,14 @@ int main(int argc, char** argv) {
                 floor95 > 0 ? bench::percentile(commits, 0.95) / floor95 : 0);
   }
   report("undo", undo);
+  {
+    const auto undos = warm(undo.wall), bare_undos = warm(undo_floors);
+    const double floor50 = bench::percentile(bare_undos, 0.50), floor95 = bench::percentile(bare_undos, 0.95);
+    std::printf("        floor (the same rows read and taken out by bare SQL, one transaction) p50 %.0f ms, "
+                "p95 %.0f ms; ratio p50 %.2f, p95 %.2f\n",
+                floor50, floor95, floor50 > 0 ? bench::percentile(undos, 0.50) / floor50 : 0,
+                floor95 > 0 ? bench::percentile(undos, 0.95) / floor95 : 0);
+  }
   shop.app.reset();
   std::filesystem::remove_all(folder);
   return 0;

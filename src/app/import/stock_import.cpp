@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/import/cell_parsers.hpp"
@@ -17,6 +18,7 @@
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/imports/stock_import_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -61,10 +63,9 @@ AppResult<ImportPreview> import_preview(AppState& app, const Actor&, const Impor
   {
     RV_ASSIGN(auto db, read_db(app));
     std::optional<std::string> unreadable;
-    auto profiles = load_import_profiles_or_none(*db, unreadable);
-    if (!profiles) return std::unexpected(map_storage_error(profiles.error()));
+    RV_ASSIGN(auto profiles, read_or_map(load_import_profiles_or_none(*db, unreadable)));
     log_unreadable_profiles(app, unreadable);
-    for (Profile& p : *profiles) {
+    for (Profile& p : profiles) {
       if (p.signature == signature) {
         profile = std::move(p);
         break;
@@ -73,9 +74,8 @@ AppResult<ImportPreview> import_preview(AppState& app, const Actor&, const Impor
   }
   {
     RV_ASSIGN(auto db, read_db(app));
-    auto earlier = storage::find_import_by_sha256(*db, preview.table.file_sha256);
-    if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
-    preview.already_imported = std::move(*earlier);
+    RV_ASSIGN(preview.already_imported,
+              read_or_map(storage::find_import_by_sha256(*db, preview.table.file_sha256)));
   }
   if (profile) {
     preview.columns = std::move(profile->columns);
@@ -129,15 +129,12 @@ AppResult<ImportOutcome> import_commit(AppState& app, const Actor& actor,
   ImportPlan plan;
   {
     RV_ASSIGN(auto reader, read_db(app));
-    auto seq = storage::last_change_seq(*reader);
-    if (!seq) return std::unexpected(map_storage_error(seq.error()));
-    planned_at_seq = *seq;
+    RV_ASSIGN(planned_at_seq, read_or_map(storage::last_change_seq(*reader)));
     RV_ASSIGN(plan, plan_stock_import(*reader, loaded.table.rows, settings, today, sees_costs));
   }
   RV_ASSIGN(auto db, lock_db(app));
-  auto changed = storage::stock_identities_changed_since(*db, planned_at_seq);
-  if (!changed) return std::unexpected(map_storage_error(changed.error()));
-  if (*changed) {
+  RV_ASSIGN(const bool changed, read_or_map(storage::stock_identities_changed_since(*db, planned_at_seq)));
+  if (changed) {
     RV_ASSIGN(plan, plan_stock_import(*db, loaded.table.rows, settings, today, sees_costs));
   }
   if (plan.errors > 0 && !args.leave_out_errors) {
@@ -158,64 +155,80 @@ AppResult<ImportOutcome> import_commit(AppState& app, const Actor& actor,
 
 AppResult<std::vector<storage::ImportRecord>> list_imports(AppState& app, const Actor&) {
   RV_ASSIGN(auto db, read_db(app));
-  auto imports = storage::list_imports(*db, kListedImports);
-  if (!imports) return std::unexpected(map_storage_error(imports.error()));
-  return std::move(*imports);
+  return read_or_map(storage::list_imports(*db, kListedImports));
 }
 
 AppResult<Actor> require_undo_rights(AppState& app, std::string_view token) {
   return require_import_rights(app, token, true);
 }
 
-AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportArgs& args) {
-  RV_ASSIGN(auto db, lock_db(app));
-  const auto storage_failure = [](const storage::StorageError& e) {
-    return std::unexpected(map_storage_error(e));
-  };
-  auto import = storage::get_import(*db, args.id);
-  if (!import) return storage_failure(import.error());
-  if (!*import) return std::unexpected(validation_error("No such import"));
-  if ((*import)->undone_at) return std::unexpected(validation_error("This import was already undone"));
-  auto moved = storage::moved_import_medicine_names(*db, args.id, kNamedInRefusal + 1);
-  if (!moved) return storage_failure(moved.error());
-  if (!moved->empty()) {
+namespace {
+
+// What an undo takes out, once the import has passed every check.
+struct UndoInputs {
+  std::string file_name;
+  storage::UndoImport undo;
+};
+
+// The undo's refusals, in order, then its lists.
+AppResult<UndoInputs> check_undo(storage::Db& db, const storage::RowId& id) {
+  RV_ASSIGN(const auto import, read_or_map(storage::get_import(db, id)));
+  if (!import) return std::unexpected(validation_error("No such import"));
+  if (import->undone_at) return std::unexpected(validation_error("This import was already undone"));
+  RV_ASSIGN(const auto moved, read_or_map(storage::moved_import_medicine_names(db, id, kNamedInRefusal + 1)));
+  if (!moved.empty()) {
     return std::unexpected(validation_error(fmt::format(
         "Can't undo: stock from this import has been sold or adjusted since ({}). Correct those "
         "medicines by hand instead.",
-        named_list(*moved))));
+        named_list(moved))));
   }
   // Open orders and counts would be left naming deleted rows, which they could then never
   // receive or post.
-  auto ordered = storage::ordered_import_medicine_names(*db, args.id, kNamedInRefusal + 1);
-  if (!ordered) return storage_failure(ordered.error());
-  if (!ordered->empty()) {
+  RV_ASSIGN(const auto ordered,
+            read_or_map(storage::ordered_import_medicine_names(db, id, kNamedInRefusal + 1)));
+  if (!ordered.empty()) {
     return std::unexpected(validation_error(fmt::format(
         "Can't undo: open purchase orders still name medicines from this import ({}). Receive or "
         "close those orders first.",
-        named_list(*ordered))));
+        named_list(ordered))));
   }
-  auto counted = storage::counted_import_batch_names(*db, args.id, kNamedInRefusal + 1);
-  if (!counted) return storage_failure(counted.error());
-  if (!counted->empty()) {
+  RV_ASSIGN(const auto counted, read_or_map(storage::counted_import_batch_names(db, id, kNamedInRefusal + 1)));
+  if (!counted.empty()) {
     return std::unexpected(validation_error(fmt::format(
         "Can't undo: an open stock count holds batches from this import ({}). Post or cancel that "
         "count first.",
-        named_list(*counted))));
+        named_list(counted))));
   }
-  auto batches = storage::list_import_batches(*db, args.id);
-  if (!batches) return storage_failure(batches.error());
-  auto medicines = storage::list_import_medicines_without_batches(*db, args.id);
-  if (!medicines) return storage_failure(medicines.error());
-  const nlohmann::json detail = {{"file_name", (*import)->file_name},
-                                 {"batches", batches->size()},
-                                 {"medicines_removed", medicines->size()}};
+  UndoInputs inputs{import->file_name, {{}, id, {}}};
+  RV_ASSIGN(inputs.undo.batches, read_or_map(storage::list_import_batches(db, id)));
+  RV_ASSIGN(inputs.undo.medicines, read_or_map(storage::list_import_medicines_without_batches(db, id)));
+  return inputs;
+}
+
+}  // namespace
+
+AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportArgs& args) {
+  // Checked and listed on a read snapshot, so that the counter's writes go on meanwhile; under
+  // the write lock again only when something the undo looks at has changed since.
+  std::int64_t checked_at_seq = 0;
+  AppResult<UndoInputs> inputs;
+  {
+    RV_ASSIGN(auto reader, read_db(app));
+    RV_ASSIGN(checked_at_seq, read_or_map(storage::last_change_seq(*reader)));
+    inputs = check_undo(*reader, args.id);
+  }
+  RV_ASSIGN(auto db, lock_db(app));
+  RV_ASSIGN(const bool changed, read_or_map(storage::import_undo_changed_since(*db, args.id, checked_at_seq)));
+  if (changed) inputs = check_undo(*db, args.id);
+  if (!inputs) return std::unexpected(std::move(inputs).error());
+  const nlohmann::json detail = {{"file_name", inputs->file_name},
+                                 {"batches", inputs->undo.batches.size()},
+                                 {"medicines_removed", inputs->undo.medicines.size()}};
   return in_transaction(
       *db,
       AuditNote{actor.user_id, "stock.import_undone", storage::AuditEntity{"imports", args.id}, detail},
       [&](storage::Db& tx) {
-        return storage::undo_stock_import(
-            tx, actor.identity, {std::move(*batches), args.id, std::move(*medicines)},
-            domain::now_ms());
+        return storage::undo_stock_import(tx, actor.identity, inputs->undo, domain::now_ms());
       });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The stock-list import's commands: the preview of a file, the plan of what importing it
 // would do, the commit, the list of past imports and the undo of one. Files are read and
-// hashed before the database lock is taken; plan and commit hold the lock from the plan to the
-// end of the writing, the undo from its checks to the end of its transaction.
+// hashed before the database lock is taken. The plan runs on a read snapshot; the commit plans
+// and the undo checks on one too, and take the write lock for their transaction, planning or
+// checking again under it only when what they looked at has changed since the snapshot.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,7 +48,7 @@ void write_value(std::string& out, const ImportPreview& preview);
 struct ImportPlanArgs {
   ImportSettings settings;
 };
-// require_stock_role, load_import_rows, then the plan under the lock. Writes nothing.
+// require_stock_role, load_import_rows, then the plan on a read snapshot. Writes nothing.
 AppResult<ImportPlan> import_plan(AppState& app, const Actor& actor, const ImportPlanArgs& args);
 
 struct ImportCommitArgs {

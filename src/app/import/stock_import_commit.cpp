@@ -7,9 +7,7 @@
 #include "app/import/header_columns.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
-#include "storage/imports/import_records.hpp"
-#include "storage/medicines/medicine_store.hpp"
-#include "storage/medicines/stock_ledger.hpp"
+#include "storage/imports/stock_import_store.hpp"
 #include "storage/meta.hpp"
 
 namespace rv::app {
@@ -63,36 +61,28 @@ AppResult<ImportCommitResult> commit_stock_import(storage::Db& db, const Actor& 
                                  {"batches", batches},          {"units", plan.units},
                                  {"left_out", plan.left_out}};
   const auto& identity = actor.identity;
+  std::vector<storage::ImportedMedicine> medicines;
+  medicines.reserve(plan.planned_medicines.size());
+  for (const PlannedMedicine& medicine : plan.planned_medicines) {
+    medicines.push_back({medicine.medicine_id,
+                         medicine.medicine_id ? storage::MedicineFields{} : medicine.fields});
+  }
+  std::vector<storage::ImportedBatch> planned_batches;
+  planned_batches.reserve(plan.planned_batches.size());
+  for (const PlannedBatch& batch : plan.planned_batches) {
+    planned_batches.push_back({batch.medicine,
+                               {batch.batch_no, domain::format_date(batch.expiry), std::nullopt,
+                                batch.mrp_paise, batch.sale_paise, batch.cost_paise},
+                               batch.units});
+  }
   RV_TRY(in_transaction(
       db, AuditNote{actor.user_id, "stock.import", storage::AuditEntity{"imports", import_id}, detail},
       [&](storage::Db& tx) -> storage::StorageResult<void> {
-        RV_TRY(storage::insert_import(tx, identity, import_id,
-                                      {std::string(file_name), std::string(file_sha256),
-                                       std::string(source), plan.data_rows, plan.new_medicines,
-                                       batches, plan.units}));
-        std::vector<storage::RowId> medicine_ids;
-        medicine_ids.reserve(plan.planned_medicines.size());
-        for (const PlannedMedicine& medicine : plan.planned_medicines) {
-          if (medicine.medicine_id) {
-            medicine_ids.push_back(*medicine.medicine_id);
-          } else {
-            RV_ASSIGN(storage::RowId id, storage::insert_medicine(tx, identity, medicine.fields, import_id));
-            medicine_ids.push_back(id);
-          }
-        }
-        const storage::StockReference reference{"imports", import_id.text()};
-        for (const PlannedBatch& batch : plan.planned_batches) {
-          RV_ASSIGN(storage::RowId batch_id,
-                    storage::insert_batch(tx, identity, medicine_ids[batch.medicine],
-                                          {batch.batch_no, domain::format_date(batch.expiry),
-                                           std::nullopt, batch.mrp_paise, batch.sale_paise,
-                                           batch.cost_paise},
-                                          import_id));
-          // Its balance is 0 and its medicine known: nothing to read back.
-          RV_TRY(storage::apply_stock_move_to_held(
-              tx, identity, {batch_id, medicine_ids[batch.medicine].text(), 0},
-              {"", batch.units, reference, storage::StockMoveKind::Opening}));
-        }
+        RV_TRY(storage::write_stock_import(
+            tx, identity, import_id,
+            {std::string(file_name), std::string(file_sha256), std::string(source), plan.data_rows,
+             plan.new_medicines, batches, plan.units},
+            medicines, planned_batches));
 
         std::vector<std::string> labels;
         const auto header = std::ranges::find_if(

@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/import/cell_parsers.hpp"
 #include "app/import/column_lookup.hpp"
 #include "app/import/purchase_cells.hpp"
@@ -78,21 +79,18 @@ struct ShopIndex {
 
 AppResult<ShopIndex> load_shop_index(storage::Db& db) {
   ShopIndex index;
-  auto medicines = storage::list_medicine_identities(db);
-  if (!medicines) return std::unexpected(map_storage_error(medicines.error()));
-  index.by_name_and_maker.reserve(medicines->size());
-  index.by_name.reserve(medicines->size());
-  for (auto& m : *medicines) {
+  RV_ASSIGN(auto medicines, read_or_map(storage::list_medicine_identities(db)));
+  index.by_name_and_maker.reserve(medicines.size());
+  index.by_name.reserve(medicines.size());
+  for (auto& m : medicines) {
     index.by_name[m.name_key].push_back({m.id, m.pack_size});
     index.by_name_and_maker[{std::move(m.name_key), std::move(m.manufacturer_key)}] = {m.id, m.pack_size};
   }
-  auto batches = storage::list_batch_identities(db);
-  if (!batches) return std::unexpected(map_storage_error(batches.error()));
-  index.batches.reserve(batches->size());
-  for (auto& [id, batch_no, mrp] : *batches) index.batches.insert({id, std::move(batch_no), mrp});
-  auto barcodes = storage::list_live_barcodes(db);
-  if (!barcodes) return std::unexpected(map_storage_error(barcodes.error()));
-  index.barcodes.insert(barcodes->begin(), barcodes->end());
+  RV_ASSIGN(auto batches, read_or_map(storage::list_batch_identities(db)));
+  index.batches.reserve(batches.size());
+  for (auto& [id, batch_no, mrp] : batches) index.batches.insert({id, std::move(batch_no), mrp});
+  RV_ASSIGN(const auto barcodes, read_or_map(storage::list_live_barcodes(db)));
+  index.barcodes.insert(barcodes.begin(), barcodes.end());
   return index;
 }
 

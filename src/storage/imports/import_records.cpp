@@ -3,8 +3,6 @@
 #include <fmt/core.h>
 
 #include "domain/try.hpp"
-#include "storage/medicines/medicine_store.hpp"
-#include "storage/medicines/stock_ledger.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
@@ -102,6 +100,19 @@ StorageResult<bool> stock_identities_changed_since(Db& db, std::int64_t seq) {
   return changed != 0;
 }
 
+StorageResult<bool> import_undo_changed_since(Db& db, const RowId& import_id, std::int64_t seq) {
+  RV_ASSIGN(const std::int64_t changed,
+            db.query_int("SELECT EXISTS (SELECT 1 FROM change_log c WHERE c.seq > ?1 AND (c.entity IN "
+                         "('purchase_orders', 'purchase_order_lines', 'stock_counts', 'stock_count_lines') "
+                         "OR (c.entity = 'imports' AND c.entity_id = ?2) OR (c.entity = 'medicines' AND "
+                         "EXISTS (SELECT 1 FROM medicines m WHERE m.id = c.entity_id AND m.import_id = ?2)) "
+                         "OR (c.entity = 'batches' AND EXISTS (SELECT 1 FROM batches b WHERE b.id = "
+                         "c.entity_id AND (b.import_id = ?2 OR b.medicine_id IN (SELECT id FROM medicines "
+                         "WHERE import_id = ?2))))))",
+                         seq, import_id.text()));
+  return changed != 0;
+}
+
 StorageResult<std::vector<ImportBatch>> list_import_batches(Db& db, const RowId& import_id) {
   RV_ASSIGN(auto stmt, db.prepare("SELECT id, qty_units, medicine_id FROM batches WHERE import_id = ?1 AND "
                                   "deleted_at IS NULL"));
@@ -153,26 +164,6 @@ StorageResult<std::vector<std::string>> counted_import_batch_names(Db& db, const
                "b.deleted_at IS NULL AND l.deleted_at IS NULL AND c.deleted_at IS NULL AND "
                "c.status = 'open' ORDER BY label LIMIT ?2",
                import_id, limit);
-}
-
-StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
-                                      const UndoImport& undo, std::int64_t now) {
-  for (const ImportBatch& batch : undo.batches) {
-    if (batch.qty_units > 0) {
-      // The batches were read under the same lock: no need to read each again.
-      RV_TRY(apply_stock_move_to_held(db, identity, {batch.id, batch.medicine_id, batch.qty_units},
-                                      NewStockMove{"Import undone", -batch.qty_units,
-                                                   StockReference{std::string(kImportsTable),
-                                                                  undo.import_id.text()},
-                                                   StockMoveKind::Adjust}));
-    }
-    RV_TRY(soft_delete(db, kBatchesTable, identity, batch.id));
-  }
-  for (const RowId& medicine : undo.medicines) {
-    RV_TRY(soft_delete(db, kMedicinesTable, identity, medicine));
-  }
-  return update_row(db, kImportsTable, identity, undo.import_id, std::nullopt,
-                    {{"undone_at", now}, {"undone_by", identity.created_by}});
 }
 
 std::vector<std::string> copy_first_names(const std::vector<std::string>& names, std::size_t n) {

@@ -1,10 +1,10 @@
 #pragma once
 // The read side of stock-list imports and what the undo needs: the import records, the
 // batches and medicines an import created, the medicines whose imported stock moved since, and
-// the documents still open on them. The undo's writes are here too.
+// the documents still open on them. The import's and the undo's writes of many rows are in
+// stock_import_store.hpp.
 //
-// Every function runs on the caller's connection under the caller's database lock; the undo
-// writes inside the caller's transaction and neither begins, commits nor audits.
+// Every function runs on the caller's connection under the caller's database lock.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +67,11 @@ StorageResult<std::int64_t> last_change_seq(Db& db);
 // medicine, or a batch in any way but its balance alone (a sale's or a count's).
 StorageResult<bool> stock_identities_changed_since(Db& db, std::int64_t seq);
 
+// Whether a change logged after `seq` could alter what an undo of the import checks or takes
+// out: the imports row, a medicine or batch of the import, a batch of one of its medicines, or
+// any purchase order or stock count (a sale on one of its batches logs that batch's balance).
+StorageResult<bool> import_undo_changed_since(Db& db, const RowId& import_id, std::int64_t seq);
+
 // A live batch that the import created, with its balance.
 struct ImportBatch {
   RowId id;
@@ -92,17 +97,6 @@ StorageResult<std::vector<std::string>> ordered_import_medicine_names(Db& db,
 // of an open stock count holds.
 StorageResult<std::vector<std::string>> counted_import_batch_names(Db& db, const RowId& import_id,
                                                                    std::int64_t limit);
-
-// The undo's writes: each batch's balance taken out ("adjust", "Import undone", referring to
-// the import) and the batch soft-deleted, the medicines soft-deleted, the imports row marked
-// undone at `now` by the identity's user.
-struct UndoImport {
-  std::vector<ImportBatch> batches;
-  RowId import_id;
-  std::vector<RowId> medicines;
-};
-StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
-                                      const UndoImport& undo, std::int64_t now);
 
 // At most the first n texts.
 std::vector<std::string> copy_first_names(const std::vector<std::string>& names, std::size_t n);

@@ -33,16 +33,6 @@ struct PurchaseInput {
   std::optional<storage::RowId> po_id;       // the purchase order the goods came against
 };
 
-// The last posted purchase line of a medicine with packs bought.
-struct LastBuy {
-  domain::Paise rate = 0;
-  domain::BasisPoints discount_bp = 0;
-  domain::BasisPoints gst_bp = 0;
-  domain::Paise mrp = 0;
-  std::string supplier_name;
-  std::string date;  // that bill's received_date
-};
-
 // What the entry screen shows of a priced line.
 struct PurchaseQuoteLineResult {
   std::string name;
@@ -55,7 +45,7 @@ struct PurchaseQuoteLineResult {
   domain::Paise sale = 0;  // per pack, GST included
   std::int64_t margin_bp = 0;
   bool adds_to_batch = false;
-  std::optional<LastBuy> last_buy;
+  std::optional<storage::LastBuy> last_buy;
   std::vector<std::string> warnings;
 };
 

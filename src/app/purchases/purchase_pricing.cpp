@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "domain/checks.hpp"
 #include "domain/expiry.hpp"
@@ -9,7 +10,7 @@
 #include "domain/unicode.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/purchases/purchase_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -150,13 +151,13 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
   if (medicine->mrp && *medicine->mrp != in.mrp) {
     view.warnings.push_back(fmt::format("MRP was ₹{}", domain::format_money(*medicine->mrp)));
   }
-  auto last = get_last_purchase_rate(ctx.db, in.medicine_id);
-  if (!last) return std::unexpected(map_storage_error(last.error()));
-  if (*last && in.qty > 0 && (*last)->rate > 0 &&
-      domain::Int128{in.rate} * 10000 > domain::Int128{(*last)->rate} * kRateRiseBp) {
+  RV_ASSIGN(std::optional<storage::LastBuy> last,
+            read_or_map(storage::find_last_purchase_rate(ctx.db, in.medicine_id)));
+  if (last && in.qty > 0 && last->rate > 0 &&
+      domain::Int128{in.rate} * 10000 > domain::Int128{last->rate} * kRateRiseBp) {
     view.warnings.push_back(fmt::format("Rate up from ₹{} ({}, {})",
-                                        domain::format_money((*last)->rate),
-                                        (*last)->supplier_name, (*last)->date));
+                                        domain::format_money(last->rate), last->supplier_name,
+                                        last->date));
   }
   const domain::Int128 selling =
       ctx.regular ? domain::round_div(domain::Int128{sale} * 10000, 10000 + domain::Int128{*gst})
@@ -176,43 +177,14 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
   view.sale = sale;
   view.margin_bp = static_cast<std::int64_t>(margin);
   view.adds_to_batch = line.batch_id.has_value();
-  view.last_buy = std::move(*last);
+  view.last_buy = std::move(last);
   return line;
 }
 
 }  // namespace
 
-storage::StorageResult<std::optional<std::pair<storage::RowId, std::string>>>
-find_duplicate_invoice(storage::Db& db, const storage::RowId& supplier_id,
-                       std::string_view invoice_no) {
-  using Hit = std::optional<std::pair<storage::RowId, std::string>>;
-  RV_ASSIGN(auto row, db.query_row("SELECT id, grn_no FROM purchases WHERE supplier_id = ?1 AND "
-                                   "upper(invoice_no) = upper(?2) AND status = 'posted' AND "
-                                   "deleted_at IS NULL",
-                                   supplier_id.text(), invoice_no));
-  if (!row) return Hit{};
-  RV_ASSIGN(storage::RowId id, storage::column_row_id(*row, 0));
-  return Hit{std::pair{id, row->text(1)}};
-}
-
 std::string duplicate_invoice_text(std::string_view invoice_no, std::string_view grn_no) {
   return fmt::format("Invoice {} from this supplier is already entered as {}", invoice_no, grn_no);
-}
-
-storage::StorageResult<std::optional<LastBuy>> get_last_purchase_rate(
-    storage::Db& db, const storage::RowId& medicine_id) {
-  RV_ASSIGN(auto row,
-            db.query_row("SELECT l.rate, l.discount_bp, l.gst_bp, l.mrp, p.supplier_name, "
-                         "p.received_date FROM purchase_lines l JOIN purchases p ON p.id = "
-                         "l.purchase_id WHERE l.medicine_id = ?1 AND p.status = 'posted' AND "
-                         "l.qty > 0 AND l.deleted_at IS NULL "
-                         "ORDER BY p.received_date DESC, p.created_at DESC LIMIT 1",
-                         medicine_id.text()));
-  if (!row) return std::optional<LastBuy>{};
-  return std::optional<LastBuy>{LastBuy{row->int64(0),
-                                        static_cast<domain::BasisPoints>(row->int64(1)),
-                                        static_cast<domain::BasisPoints>(row->int64(2)),
-                                        row->int64(3), row->text(4), row->text(5)}};
 }
 
 AppResult<PurchaseQuote> price_purchase(storage::Db& db, const ShopSettings& settings,
@@ -270,13 +242,13 @@ AppResult<PurchaseQuoteView> quote_purchase(AppState& app, const Actor&, const P
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto quoted = [&]() -> AppResult<PurchaseQuoteView> {
     RV_ASSIGN(PurchaseQuote quote, price_purchase(*db, settings, today, in.input));
-    auto duplicate = find_duplicate_invoice(*db, in.input.supplier_id, quote.invoice_no);
-    if (!duplicate) return std::unexpected(map_storage_error(duplicate.error()));
+    RV_ASSIGN(auto duplicate,
+              read_or_map(storage::find_duplicate_invoice(*db, in.input.supplier_id, quote.invoice_no)));
     PurchaseQuoteView view{quote.supply, collect_quote_line_results(quote.lines), quote.totals,
                            quote.exact, std::move(quote.warnings)};
-    if (*duplicate) {
+    if (duplicate) {
       view.warnings.insert(view.warnings.begin(),
-                           duplicate_invoice_text(quote.invoice_no, (*duplicate)->second));
+                           duplicate_invoice_text(quote.invoice_no, duplicate->grn_no));
     }
     return view;
   }();

@@ -9,7 +9,7 @@
 namespace rv::app {
 namespace {
 
-void write_last_buy(std::string& out, const LastBuy& b) {
+void write_last_buy(std::string& out, const storage::LastBuy& b) {
   wire::ObjectWriter o(out);
   o.field("rate", b.rate).field("discount_bp", b.discount_bp).field("gst_bp", b.gst_bp);
   o.field("mrp", b.mrp).field("supplier_name", b.supplier_name).field("date", b.date);

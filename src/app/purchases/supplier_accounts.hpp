@@ -36,32 +36,12 @@ AppResult<SupplierPage> list_suppliers(AppState& app, const Actor& actor,
 // The body of get_supplier: NotFound "supplier not found" for a missing or deleted one.
 AppResult<Supplier> get_supplier(AppState& app, const Actor& actor, const GetSupplierArgs& in);
 
-struct SupplierLedgerRow {
-  std::string date;
-  std::int64_t at = 0;
-  SupplierLedgerKind kind = SupplierLedgerKind::Adjust;
-  domain::Paise amount = 0;
-  std::optional<domain::SupplierPayMode> mode;  // none when stored ''
-  std::string pay_ref;
-  std::string note;
-  std::string reference;  // voucher, "GRN · invoice" or debit note number, else ''
-  std::optional<storage::RowId> purchase_id;
-  std::optional<storage::RowId> return_id;
-  std::optional<storage::RowId> payment_id;  // the row's own id when it is a payment
-  domain::Paise balance = 0;                 // running balance after this row
-  std::optional<std::string> by_name;
-};
-
-// Reads the current row of the statement query; a stored kind or mode outside the known texts
-// fails as a conversion of its column.
-storage::StorageResult<SupplierLedgerRow> map_supplier_ledger_row(const storage::Stmt& stmt);
-
 struct SupplierStatement {
   Supplier supplier;  // balance over all rows, whatever the period
   std::string from;   // '' = from the beginning
   std::string to;     // '' = up to now
   domain::Paise opening = 0;
-  std::vector<SupplierLedgerRow> rows;
+  std::vector<storage::SupplierLedgerRow> rows;
   domain::Paise closing = 0;
   domain::Paise debits = 0;
   domain::Paise credits = 0;  // a positive number

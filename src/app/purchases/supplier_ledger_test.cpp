@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/purchases/purchase_test_fixture.hpp"
+#include "storage/suppliers/supplier_ledger_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -60,10 +61,10 @@ TEST_F(SupplierLedgerTest, TheTableKeepsPaymentsSignedAndRowsUnchanged) {
     EXPECT_NE(storage::describe_storage_error(changed.error()).find("supplier ledger is append-only"),
               std::string::npos);
   }
-  auto hit = find_supplier_payment_by_request(**db, request);
+  auto hit = storage::find_supplier_payment_by_request(**db, request);
   ASSERT_TRUE(hit && *hit);
   EXPECT_EQ((*hit)->supplier_id, s.id);
-  EXPECT_FALSE(*find_supplier_payment_by_request(**db, storage::new_row_id()));
+  EXPECT_FALSE(*storage::find_supplier_payment_by_request(**db, storage::new_row_id()));
 }
 
 TEST_F(SupplierLedgerTest, CreditPaysTheOldestDebtFirst) {

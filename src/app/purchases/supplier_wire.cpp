@@ -92,8 +92,8 @@ const RecordSpec<SupplierPayInput>& WireRecord<SupplierPayInput>::layout() {
 }
 
 template <>
-const RecordSpec<SupplierLedgerRow>& WireRecord<SupplierLedgerRow>::layout() {
-  using R = SupplierLedgerRow;
+const RecordSpec<storage::SupplierLedgerRow>& WireRecord<storage::SupplierLedgerRow>::layout() {
+  using R = storage::SupplierLedgerRow;
   static const RecordSpec<R> s{
       "SupplierLedgerRow",
       {
@@ -124,7 +124,7 @@ const RecordSpec<SupplierStatement>& WireRecord<SupplierStatement>::layout() {
           field<Text>("from", kRequired, &R::from),
           field<Text>("to", kRequired, &R::to),
           field<I64>("opening", kRequired, &R::opening),
-          field<ListOf<Rec<SupplierLedgerRow>>>("rows", kRequired, &R::rows),
+          field<ListOf<Rec<storage::SupplierLedgerRow>>>("rows", kRequired, &R::rows),
           field<I64>("closing", kRequired, &R::closing),
           field<I64>("debits", kRequired, &R::debits),
           field<I64>("credits", kRequired, &R::credits),
@@ -133,8 +133,8 @@ const RecordSpec<SupplierStatement>& WireRecord<SupplierStatement>::layout() {
 }
 
 template <>
-const RecordSpec<SupplierPayment>& WireRecord<SupplierPayment>::layout() {
-  using R = SupplierPayment;
+const RecordSpec<storage::SupplierPayment>& WireRecord<storage::SupplierPayment>::layout() {
+  using R = storage::SupplierPayment;
   static const RecordSpec<R> s{
       "SupplierPayment",
       {
@@ -157,7 +157,7 @@ const RecordSpec<SupplierVoucher>& WireRecord<SupplierVoucher>::layout() {
   static const RecordSpec<R> s{
       "SupplierVoucher",
       {
-          field<Rec<SupplierPayment>>("payment", kRequired, &R::payment),
+          field<Rec<storage::SupplierPayment>>("payment", kRequired, &R::payment),
           field<Rec<Supplier>>("supplier", kRequired, &R::supplier),
           field<Rec<ShopSettings>>("shop", kRequired, &R::shop),
           field<I64>("balance_after", kRequired, &R::balance_after),

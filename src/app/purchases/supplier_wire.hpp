@@ -27,13 +27,13 @@ const RecordSpec<SupplierPayInput>& WireRecord<SupplierPayInput>::layout();
 // date, at, kind, amount, mode, pay_ref, note, reference, purchase_id, return_id, payment_id,
 // balance, by_name.
 template <>
-const RecordSpec<SupplierLedgerRow>& WireRecord<SupplierLedgerRow>::layout();
+const RecordSpec<storage::SupplierLedgerRow>& WireRecord<storage::SupplierLedgerRow>::layout();
 // supplier, from, to, opening, rows, closing, debits, credits.
 template <>
 const RecordSpec<SupplierStatement>& WireRecord<SupplierStatement>::layout();
 // id, supplier_id, voucher_no, date, amount, mode, pay_ref, note, by_name.
 template <>
-const RecordSpec<SupplierPayment>& WireRecord<SupplierPayment>::layout();
+const RecordSpec<storage::SupplierPayment>& WireRecord<storage::SupplierPayment>::layout();
 // payment, supplier, shop, balance_after, amount_words, printed_by.
 template <>
 const RecordSpec<SupplierVoucher>& WireRecord<SupplierVoucher>::layout();

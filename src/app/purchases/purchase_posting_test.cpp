@@ -264,9 +264,9 @@ TEST_F(PurchasePostingTest, TheListPagesFiltersAndOwes) {
   auto list = [&](PurchaseQuery q) {
     auto page = list_purchases(app(), actor_, ListPurchasesArgs{std::move(q)});
     EXPECT_TRUE(page.has_value()) << refusal(page);
-    return page ? *page : PurchaseListPage{};
+    return page ? *page : storage::PurchaseListPage{};
   };
-  PurchaseListPage all = list({.limit = 1000});
+  storage::PurchaseListPage all = list({.limit = 1000});
   ASSERT_EQ(all.rows.size(), 2U);
   EXPECT_EQ(all.total, 2);
   EXPECT_EQ(all.amount, 100000);  // posted bills only
@@ -281,7 +281,7 @@ TEST_F(PurchasePostingTest, TheListPagesFiltersAndOwes) {
   EXPECT_EQ(list({.q = "5_", .limit = 10}).total, 0);
   EXPECT_EQ(list({.q = "medplus", .limit = 10}).total, 2);
   EXPECT_EQ(list({.q = "   ", .limit = 10}).total, 2);
-  PurchaseListPage gone = list({.status = DocStatus::Cancelled, .limit = 10});
+  storage::PurchaseListPage gone = list({.status = DocStatus::Cancelled, .limit = 10});
   EXPECT_EQ(gone.total, 1);
   EXPECT_EQ(gone.amount, 0);
   EXPECT_EQ(list({.from = date_in_days(1), .limit = 10}).total, 0);

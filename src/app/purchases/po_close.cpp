@@ -7,12 +7,13 @@
 #include "app/purchases/po_receipts.hpp"
 #include "storage/purchases/purchase_order_store.hpp"
 #include "domain/try.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 
 AppResult<void> write_po_close(storage::Db& db, const Actor& actor, const PoCloseRequest& request) {
   AuditNote note{actor.user_id, request.cancel ? "purchases.po_cancel" : "purchases.po_close",
-                 supplier_entity(request.supplier_id),
+                 storage::supplier_entity(request.supplier_id),
                  nlohmann::json{{"po_no", request.po_no}, {"reason", request.reason}}};
   return in_transaction(db, std::move(note), [&](storage::Db& tx) {
     return set_po_status(tx, actor, request.id, request.cancel ? PoStatus::Cancelled : PoStatus::Closed,

@@ -16,6 +16,7 @@
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -76,7 +77,7 @@ storage::StorageResult<void> insert_po_lines(storage::Db& db, const Actor& actor
 
 AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& actor,
                                                 const NewPurchaseOrder& order) {
-  AuditNote audit{actor.user_id, "purchases.po_create", supplier_entity(order.supplier_id)};
+  AuditNote audit{actor.user_id, "purchases.po_create", storage::supplier_entity(order.supplier_id)};
   return in_transaction(
       db, std::move(audit),
       [&](storage::Db& tx, AuditNote& note) -> storage::StorageResult<storage::RowId> {
@@ -102,7 +103,7 @@ AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& ac
 AppResult<void> rewrite_purchase_order(storage::Db& db, const Actor& actor, const PoKey& key,
                                        const storage::PurchaseOrder& order, domain::Paise est_total,
                                        std::string_view note, const std::vector<NewPoLine>& lines) {
-  AuditNote audit{actor.user_id, "purchases.po_update", supplier_entity(order.supplier_id),
+  AuditNote audit{actor.user_id, "purchases.po_update", storage::supplier_entity(order.supplier_id),
                   po_audit_detail(order.po_no, lines.size())};
   return in_transaction(db, std::move(audit), [&](storage::Db& tx) -> storage::StorageResult<void> {
     RV_TRY(storage::update_row(tx, storage::kPurchaseOrdersTable, actor.identity, key.id, key.version,
@@ -128,7 +129,7 @@ AppResult<PoDetail> save_purchase_order(AppState& app, const Actor& actor, const
       if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
       if (*earlier) return load_po_detail(*db, **earlier, settings);
     }
-    auto supplier = load_supplier(*db, in.supplier_id);
+    auto supplier = storage::load_supplier(*db, in.supplier_id);
     if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
     if (!supplier->active) {
       return std::unexpected(validation_error("This supplier is switched off — switch them on first"));

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/purchases/supplier.hpp"
 #include "app/wire/line_inputs.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/enums.hpp"
@@ -14,6 +13,7 @@
 #include "domain/totals.hpp"
 #include "storage/identity.hpp"
 #include "storage/purchases/purchase.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
@@ -61,7 +61,7 @@ struct PurchaseQuoteLine {
 };
 
 struct PurchaseQuote {
-  Supplier supplier;
+  storage::Supplier supplier;
   std::string invoice_no;    // cleaned, upper-cased
   std::string invoice_date;  // "%Y-%m-%d"
   std::string note;

@@ -35,7 +35,7 @@ class PurchasePostingTest : public PurchaseTest {
   }
   std::int64_t stock(const storage::RowId& batch_id) { return read_batch(batch_id).qty_units; }
 
-  Supplier seller;
+  storage::Supplier seller;
   storage::RowId dolo;
 };
 
@@ -166,7 +166,7 @@ TEST_F(PurchasePostingTest, AnOrderIsFilledByItsBillsAndEmptiedByTheirCancellati
   EXPECT_EQ(received(second), 4);
   EXPECT_EQ(status(), "partial");
 
-  Supplier other = supplier("Other");
+  storage::Supplier other = supplier("Other");
   PurchaseInput wrong = bill_input(other.id, {bill_line(dolo, "O-2")});
   wrong.po_id = order;
   EXPECT_EQ(refusal(post(wrong)), "Order PHPO/2526/000001 is to Medplus, not this supplier");

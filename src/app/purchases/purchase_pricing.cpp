@@ -11,6 +11,7 @@
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -38,7 +39,7 @@ AppError for_item(std::size_t position, const domain::DomainError& error) {
 // The bill's own fields, checked in order into the quote.
 AppResult<void> check_bill_header(storage::Db& db, const domain::Date& today,
                                   const PurchaseInput& input, PurchaseQuote& quote) {
-  auto supplier = load_supplier(db, input.supplier_id);
+  auto supplier = storage::load_supplier(db, input.supplier_id);
   if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
   quote.supplier = std::move(*supplier);
   if (!quote.supplier.active) {

@@ -14,6 +14,7 @@
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_return_store.hpp"
 #include "storage/purchases/purchase_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -62,7 +63,7 @@ AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::R
   auto read = [&]() -> storage::StorageResult<SupplierDues> {
     RV_ASSIGN(d.purchase, storage::load_purchase(db, id));
     RV_ASSIGN(d.lines, storage::load_purchase_lines(db, id));
-    RV_ASSIGN(d.supplier, load_supplier(db, d.purchase.supplier_id));
+    RV_ASSIGN(d.supplier, storage::load_supplier(db, d.purchase.supplier_id));
     return allocate_supplier_dues(db, d.purchase.supplier_id);
   }();
   if (!read) return std::unexpected(map_storage_error(read.error()));

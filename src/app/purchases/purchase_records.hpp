@@ -23,7 +23,7 @@ namespace rv::app {
 struct PurchaseDetail {
   storage::Purchase purchase;
   std::vector<storage::PurchaseLine> lines;
-  Supplier supplier;  // as it is now
+  storage::Supplier supplier;  // as it is now
   domain::Paise due = 0;
   std::string due_date;
   bool overdue = false;

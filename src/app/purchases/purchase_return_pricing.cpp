@@ -14,6 +14,7 @@
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_return_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -109,7 +110,7 @@ AppResult<storage::PurchaseReturnLine> price_shelf_line(storage::Db& db, const P
 AppResult<PurchaseReturnQuote> price_purchase_return(storage::Db& db, std::string_view shop_state,
                                                      const PReturnInput& input) {
   PurchaseReturnQuote quote;
-  auto supplier = load_supplier(db, input.supplier_id);
+  auto supplier = storage::load_supplier(db, input.supplier_id);
   if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
   quote.supplier = std::move(*supplier);
   RV_ASSIGN(quote.reason, clean_text_input(input.reason, 200, "Reason"));

@@ -11,6 +11,7 @@
 #include "domain/unicode.hpp"
 #include "domain/running_balance.hpp"
 #include "storage/suppliers/supplier_ledger_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -26,15 +27,15 @@ AppResult<std::string> check_ledger_date(std::string_view text) {
 
 }  // namespace
 
-AppResult<SupplierPage> list_suppliers(AppState& app, const Actor&, const ListSuppliersArgs& in) {
+AppResult<storage::SupplierPage> list_suppliers(AppState& app, const Actor&, const ListSuppliersArgs& in) {
   if (domain::count_code_points(in.query.q) > kMaxSearchChars) {
     return std::unexpected(validation_error("Search text is too long"));
   }
-  return read_locked(app, [&](storage::Db& db) { return query_supplier_page(db, in.query); });
+  return read_locked(app, [&](storage::Db& db) { return storage::query_supplier_page(db, in.query); });
 }
 
-AppResult<Supplier> get_supplier(AppState& app, const Actor&, const GetSupplierArgs& in) {
-  return read_locked(app, [&](storage::Db& db) { return load_supplier(db, in.id); });
+AppResult<storage::Supplier> get_supplier(AppState& app, const Actor&, const GetSupplierArgs& in) {
+  return read_locked(app, [&](storage::Db& db) { return storage::load_supplier(db, in.id); });
 }
 
 storage::StorageResult<SupplierStatement> load_supplier_statement(storage::Db& db,
@@ -42,7 +43,7 @@ storage::StorageResult<SupplierStatement> load_supplier_statement(storage::Db& d
                                                                   std::string_view from,
                                                                   std::string_view to) {
   SupplierStatement st;
-  RV_ASSIGN(st.supplier, load_supplier(db, supplier_id));
+  RV_ASSIGN(st.supplier, storage::load_supplier(db, supplier_id));
   st.from = std::string(from);
   st.to = std::string(to);
   if (!from.empty()) {
@@ -82,7 +83,7 @@ AppResult<void> write_supplier_adjustment(storage::Db& db, const Actor& actor,
                             .kind = SupplierLedgerKind::Adjust,
                             .amount = amount,
                             .note = std::string(reason)};
-  AuditNote note{actor.user_id, "suppliers.adjust", supplier_entity(supplier_id),
+  AuditNote note{actor.user_id, "suppliers.adjust", storage::supplier_entity(supplier_id),
                  nlohmann::json{{"amount", amount}, {"reason", reason}}};
   return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
     RV_TRY(append_supplier_ledger(tx, actor, entry));
@@ -90,7 +91,7 @@ AppResult<void> write_supplier_adjustment(storage::Db& db, const Actor& actor,
   });
 }
 
-AppResult<Supplier> post_supplier_correction(AppState& app, const Actor& actor,
+AppResult<storage::Supplier> post_supplier_correction(AppState& app, const Actor& actor,
                                              const AdjustSupplierArgs& in) {
   const std::string today = domain::today_text();
   RV_ASSIGN(std::string reason, clean_text_input(in.reason, 200, "Reason"));
@@ -100,12 +101,12 @@ AppResult<Supplier> post_supplier_correction(AppState& app, const Actor& actor,
     return std::unexpected(validation_error("Amount is too large"));
   }
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto corrected = [&]() -> AppResult<Supplier> {
-    if (auto supplier = load_supplier(*db, in.supplier_id); !supplier) {
+  auto corrected = [&]() -> AppResult<storage::Supplier> {
+    if (auto supplier = storage::load_supplier(*db, in.supplier_id); !supplier) {
       return std::unexpected(map_storage_error(supplier.error()));
     }
     RV_TRY(write_supplier_adjustment(*db, actor, in.supplier_id, today, in.amount, reason));
-    auto supplier = load_supplier(*db, in.supplier_id);
+    auto supplier = storage::load_supplier(*db, in.supplier_id);
     if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
     return std::move(*supplier);
   }();

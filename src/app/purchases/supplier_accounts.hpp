@@ -12,18 +12,18 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "app/purchases/supplier.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
 struct ListSuppliersArgs {
-  SupplierQuery query;
+  storage::SupplierQuery query;
 };
 struct GetSupplierArgs {
   storage::RowId id;
@@ -31,13 +31,13 @@ struct GetSupplierArgs {
 
 // The body of list_suppliers (the guard, the purchases view rule, is the caller's). A search
 // text over 100 characters (before trimming): Validation "Search text is too long".
-AppResult<SupplierPage> list_suppliers(AppState& app, const Actor& actor,
+AppResult<storage::SupplierPage> list_suppliers(AppState& app, const Actor& actor,
                                        const ListSuppliersArgs& in);
 // The body of get_supplier: NotFound "supplier not found" for a missing or deleted one.
-AppResult<Supplier> get_supplier(AppState& app, const Actor& actor, const GetSupplierArgs& in);
+AppResult<storage::Supplier> get_supplier(AppState& app, const Actor& actor, const GetSupplierArgs& in);
 
 struct SupplierStatement {
-  Supplier supplier;  // balance over all rows, whatever the period
+  storage::Supplier supplier;  // balance over all rows, whatever the period
   std::string from;   // '' = from the beginning
   std::string to;     // '' = up to now
   domain::Paise opening = 0;
@@ -83,7 +83,7 @@ AppResult<void> write_supplier_adjustment(storage::Db& db, const Actor& actor,
 // "Reason is too long (max 200)", "Give a reason for the correction", "Enter the amount",
 // "Amount is too large" beyond ₹10,00,00,000 either way; then under the database lock NotFound
 // "supplier not found". Answers the supplier as read after the correction.
-AppResult<Supplier> post_supplier_correction(AppState& app, const Actor& actor,
+AppResult<storage::Supplier> post_supplier_correction(AppState& app, const Actor& actor,
                                              const AdjustSupplierArgs& in);
 
 }  // namespace rv::app

@@ -29,7 +29,7 @@ storage::StorageResult<storage::RowId> append_supplier_ledger(storage::Db& db, c
       {"request_id", e.request_id},
       {"voucher_no", e.voucher_no},
   };
-  RV_TRY(storage::insert_row(db, kSupplierLedgerTable, actor.identity, id, columns));
+  RV_TRY(storage::insert_row(db, storage::kSupplierLedgerTable, actor.identity, id, columns));
   return id;
 }
 

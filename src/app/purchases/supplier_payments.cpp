@@ -13,6 +13,7 @@
 #include "domain/words.hpp"
 #include "storage/counters.hpp"
 #include "storage/suppliers/supplier_ledger_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 storage::StorageResult<std::string> next_voucher_no(storage::Db& db, std::string_view fy,
@@ -26,7 +27,7 @@ AppResult<storage::RowId> write_supplier_payment(storage::Db& db, std::string_vi
                                                  const Actor& actor, const SupplierPayInput& in,
                                                  std::string_view today, std::string_view pay_ref,
                                                  std::string_view note) {
-  AuditNote audit{actor.user_id, "suppliers.pay", supplier_entity(in.supplier_id)};
+  AuditNote audit{actor.user_id, "suppliers.pay", storage::supplier_entity(in.supplier_id)};
   return in_transaction(
       db, std::move(audit),
       [&](storage::Db& tx, AuditNote& audit_note) -> storage::StorageResult<storage::RowId> {
@@ -58,7 +59,7 @@ AppResult<SupplierVoucher> load_supplier_voucher(storage::Db& db, const storage:
     SupplierVoucher v;
     RV_ASSIGN(auto user, get_user(db, printer));
     v.printed_by = std::move(user.display_name);
-    RV_ASSIGN(v.supplier, load_supplier(db, payment->supplier_id));
+    RV_ASSIGN(v.supplier, storage::load_supplier(db, payment->supplier_id));
     RV_ASSIGN(v.balance_after, storage::balance_after_payment(db, payment_id));
     v.amount_words = domain::amount_in_words(payment->amount);
     v.payment = std::move(*payment);

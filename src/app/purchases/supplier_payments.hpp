@@ -10,13 +10,13 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "app/purchases/supplier.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 #include "storage/suppliers/supplier_ledger.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
@@ -40,7 +40,7 @@ struct SupplierVoucherArgs {
 
 struct SupplierVoucher {
   storage::SupplierPayment payment;
-  Supplier supplier;  // as loaded now, with its current balance
+  storage::Supplier supplier;  // as loaded now, with its current balance
   ShopSettings shop;
   domain::Paise balance_after = 0;  // owed right after this payment, in statement order
   std::string amount_words;

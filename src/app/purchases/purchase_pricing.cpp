@@ -39,9 +39,8 @@ AppError for_item(std::size_t position, const domain::DomainError& error) {
 // The bill's own fields, checked in order into the quote.
 AppResult<void> check_bill_header(storage::Db& db, const domain::Date& today,
                                   const PurchaseInput& input, PurchaseQuote& quote) {
-  auto supplier = storage::load_supplier(db, input.supplier_id);
-  if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
-  quote.supplier = std::move(*supplier);
+  RV_ASSIGN(auto supplier, read_or_map(storage::load_supplier(db, input.supplier_id)));
+  quote.supplier = std::move(supplier);
   if (!quote.supplier.active) {
     return std::unexpected(validation_error("This supplier is switched off — switch them on first"));
   }
@@ -83,14 +82,13 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
                                         const PurchaseLineInput& in,
                                         const std::vector<PurchaseQuoteLine>& earlier,
                                         bool& scheduled) {
-  auto medicine = storage::get_medicine(ctx.db, in.medicine_id, ctx.today_text);
-  if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
-  const std::string& name = medicine->name;
-  if (!medicine->active) return std::unexpected(for_medicine(name, "switched off — switch it on first"));
+  RV_ASSIGN(auto medicine, read_or_map(storage::get_medicine(ctx.db, in.medicine_id, ctx.today_text)));
+  const std::string& name = medicine.name;
+  if (!medicine.active) return std::unexpected(for_medicine(name, "switched off — switch it on first"));
 
   PurchaseQuoteLine line;
   line.input = in;
-  line.hsn = medicine->hsn;
+  line.hsn = medicine.hsn;
   RV_ASSIGN(std::string batch_no, clean_text_input(in.batch_no, 40, "Batch number"));
   line.batch_no = ascii_upper(std::move(batch_no));
   if (line.batch_no.empty()) return std::unexpected(for_medicine(name, "enter the batch number"));
@@ -111,7 +109,7 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
     line.mfg_date = std::move(*mfg);
   }
 
-  auto gst = domain::check_gst_rate(in.gst_bp.value_or(medicine->gst_rate_bp));
+  auto gst = domain::check_gst_rate(in.gst_bp.value_or(medicine.gst_rate_bp));
   if (!gst) return std::unexpected(for_medicine(name, domain::describe_domain_error(gst.error())));
   const domain::Paise sale = in.sale.value_or(in.mrp);
   if (auto prices = domain::check_batch_prices(in.mrp, sale, std::nullopt); !prices) {
@@ -128,7 +126,7 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
   auto calc = domain::price_purchase_line(in.qty, in.free, in.rate, in.discount_bp, *gst, ctx.inter);
   if (!calc) return std::unexpected(for_item(position, calc.error()));
   const domain::Int128 packs = domain::Int128{in.qty} + in.free;
-  const domain::Int128 units = packs * medicine->pack_size;
+  const domain::Int128 units = packs * medicine.pack_size;
   if (!domain::fits_paise(units)) return std::unexpected(for_medicine(name, "quantity is too large"));
   const domain::Paise cost = static_cast<domain::Paise>(
       domain::round_div(ctx.regular ? calc->taxable : calc->total, packs));
@@ -137,20 +135,19 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
                                                std::nullopt);
   if (!found) return std::unexpected(map_storage_error(found.error()));
   if (*found) {
-    auto batch = storage::get_batch(ctx.db, **found);
-    if (!batch) return std::unexpected(map_storage_error(batch.error()));
-    if (batch->expiry != line.expiry) {
+    RV_ASSIGN(auto batch, read_or_map(storage::get_batch(ctx.db, **found)));
+    if (batch.expiry != line.expiry) {
       return std::unexpected(for_medicine(
           name, fmt::format("batch {} is already in stock with expiry {} — check the expiry",
-                            line.batch_no, batch->expiry.substr(0, 7))));
+                            line.batch_no, batch.expiry.substr(0, 7))));
     }
     line.batch_id = **found;
   }
 
   PurchaseQuoteLineResult& view = line.view;
   if (days_left < kNearExpiryDays) view.warnings.push_back(fmt::format("Expires in {} days", days_left));
-  if (medicine->mrp && *medicine->mrp != in.mrp) {
-    view.warnings.push_back(fmt::format("MRP was ₹{}", domain::format_money(*medicine->mrp)));
+  if (medicine.mrp && *medicine.mrp != in.mrp) {
+    view.warnings.push_back(fmt::format("MRP was ₹{}", domain::format_money(*medicine.mrp)));
   }
   RV_ASSIGN(std::optional<storage::LastBuy> last,
             read_or_map(storage::find_last_purchase_rate(ctx.db, in.medicine_id)));
@@ -166,11 +163,11 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
   const domain::Int128 margin = domain::round_div((selling - cost) * 10000, selling);
   if (!domain::fits_paise(margin)) return std::unexpected(for_item(position, domain::amount_too_large_error()));
   if (selling < cost) view.warnings.push_back("Costs more than it sells for");
-  if (medicine->schedule != domain::Schedule::None) scheduled = true;
+  if (medicine.schedule != domain::Schedule::None) scheduled = true;
 
   view.name = name;
-  view.pack_size = medicine->pack_size;
-  view.pack_label = medicine->pack_label;
+  view.pack_size = medicine.pack_size;
+  view.pack_label = medicine.pack_label;
   view.units = static_cast<std::int64_t>(units);
   view.gst_bp = *gst;
   view.calc = *calc;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "domain/try.hpp"
@@ -46,9 +47,8 @@ AppResult<std::optional<std::string>> check_purchase_cancellable(
     if (line.returned_units > 0) {
       return Verdict{fmt::format("Some of {} was already returned to the supplier", line.name)};
     }
-    auto batch = storage::get_batch(db, line.batch_id);
-    if (!batch) return std::unexpected(map_storage_error(batch.error()));
-    if (batch->qty_units < line.units) {
+    RV_ASSIGN(auto batch, read_or_map(storage::get_batch(db, line.batch_id)));
+    if (batch.qty_units < line.units) {
       return Verdict{fmt::format(
           "Some of {} batch {} is already sold or moved — make a purchase return instead",
           line.name, line.batch_no)};

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/locked_read.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
@@ -102,13 +103,9 @@ AppResult<storage::Supplier> post_supplier_correction(AppState& app, const Actor
   }
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto corrected = [&]() -> AppResult<storage::Supplier> {
-    if (auto supplier = storage::load_supplier(*db, in.supplier_id); !supplier) {
-      return std::unexpected(map_storage_error(supplier.error()));
-    }
+    RV_TRY(read_or_map(storage::load_supplier(*db, in.supplier_id)));
     RV_TRY(write_supplier_adjustment(*db, actor, in.supplier_id, today, in.amount, reason));
-    auto supplier = storage::load_supplier(*db, in.supplier_id);
-    if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
-    return std::move(*supplier);
+    return read_or_map(storage::load_supplier(*db, in.supplier_id));
   }();
   unlock_db(std::move(db));
   return corrected;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/supplier_ledger.hpp"
@@ -114,17 +115,15 @@ AppResult<storage::Supplier> save_supplier_checked(AppState& app, const Actor& a
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto saved = [&]() -> AppResult<storage::Supplier> {
-    auto duplicate = storage::find_duplicate_supplier(*db, save.fields.name, save.fields.gstin, own);
-    if (!duplicate) return std::unexpected(map_storage_error(duplicate.error()));
-    if (*duplicate) {
+    RV_ASSIGN(auto duplicate, read_or_map(storage::find_duplicate_supplier(*db, save.fields.name,
+                                                                         save.fields.gstin, own)));
+    if (duplicate) {
       return std::unexpected(validation_error(save.fields.gstin.empty()
                                                   ? "A supplier with this name is already saved"
                                                   : "A supplier with this GSTIN is already saved"));
     }
     RV_ASSIGN(storage::RowId id, write_supplier(*db, actor, save));
-    auto supplier = storage::load_supplier(*db, id);
-    if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
-    return std::move(*supplier);
+    return read_or_map(storage::load_supplier(*db, id));
   }();
   unlock_db(std::move(db));
   return saved;

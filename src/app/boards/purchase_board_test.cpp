@@ -19,7 +19,7 @@ class PurchaseBoardTest : public PurchaseTest {
     f.reorder_units = 10;
     return medicine(f);
   }
-  storage::RowId bill_of(const Supplier& s, std::string received, domain::Paise total,
+  storage::RowId bill_of(const storage::Supplier& s, std::string received, domain::Paise total,
                          std::string invoice_no = "INV", const std::optional<storage::RowId>& po = std::nullopt) {
     std::map<std::string, storage::SqlValue> v{{"supplier_id", s.id},     {"supplier_name", s.name},
                                                {"received_date", received}, {"invoice_date", received},
@@ -32,7 +32,7 @@ class PurchaseBoardTest : public PurchaseTest {
   void line(const storage::RowId& bill, const storage::RowId& medicine_id, domain::Paise rate) {
     bill_line_row(bill, medicine_id, 1, rate);
   }
-  storage::RowId order(const Supplier& s, std::string status, std::int64_t days_back, bool sent = false) {
+  storage::RowId order(const storage::Supplier& s, std::string status, std::int64_t days_back, bool sent = false) {
     std::map<std::string, storage::SqlValue> v{{"supplier_id", s.id},
                                                {"supplier_name", s.name},
                                                {"status", status},
@@ -56,7 +56,7 @@ class PurchaseBoardTest : public PurchaseTest {
 };
 
 TEST_F(PurchaseBoardTest, LowStockGroupedByLastSupplier) {
-  const Supplier medplus = supplier("Medplus");
+  const storage::Supplier medplus = supplier("Medplus");
   for (const char* name : {"A1", "A2", "A3", "A4", "A5"}) line(bill_of(medplus, date_in_days(-60), 0, name), low(name), 1000);
   low("Never bought");
 
@@ -78,7 +78,7 @@ TEST_F(PurchaseBoardTest, LowStockGroupedByLastSupplier) {
 }
 
 TEST_F(PurchaseBoardTest, OpenOrdersByStateAndAge) {
-  const Supplier apollo = supplier("Apollo");
+  const storage::Supplier apollo = supplier("Apollo");
   const auto fresh = order(apollo, "open", 7);
   const auto old = order(apollo, "open", 8, true);
   const auto partial = order(apollo, "partial", 2);
@@ -108,13 +108,13 @@ TEST_F(PurchaseBoardTest, OpenOrdersByStateAndAge) {
 }
 
 TEST_F(PurchaseBoardTest, BillsOwedOrPaidInTheLastThirtyDays) {
-  const Supplier owed = supplier("Owed");
+  const storage::Supplier owed = supplier("Owed");
   const auto ancient = bill_of(owed, date_in_days(-40), 5000, "OLD");
   const auto yesterday = bill_of(owed, date_in_days(-1), 3000, "Y1");
   const auto today = bill_of(owed, today_text(), 2000, "T1");
   ledger(owed.id, SupplierLedgerKind::Purchase, 10000);
 
-  const Supplier paid = supplier("Paid");
+  const storage::Supplier paid = supplier("Paid");
   const auto gone = bill_of(paid, date_in_days(-31), 1000, "P31");
   const auto kept = bill_of(paid, date_in_days(-30), 2000, "P30");
   ledger(paid.id, SupplierLedgerKind::Purchase, 3000);

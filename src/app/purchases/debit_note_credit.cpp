@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
@@ -15,13 +16,12 @@ AppResult<void> set_return_credit(AppState& app, const Actor& actor, const Retur
   RV_ASSIGN(std::string credit_ref, clean_text_input(in.credit_ref, 40, "Credit note number"));
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto marked = [&]() -> AppResult<void> {
-    auto note = storage::load_purchase_return(*db, in.id);
-    if (!note) return std::unexpected(map_storage_error(note.error()));
+    RV_ASSIGN(auto note, read_or_map(storage::load_purchase_return(*db, in.id)));
     const std::int64_t credited_at = domain::now_ms();
     AuditNote audit{actor.user_id,
                     in.credited ? "purchases.return_credit" : "purchases.return_credit_undo",
                     storage::AuditEntity{std::string(storage::kPurchaseReturnsTable), in.id},
-                    nlohmann::json{{"credit_ref", credit_ref}, {"dn_no", note->dn_no}}};
+                    nlohmann::json{{"credit_ref", credit_ref}, {"dn_no", note.dn_no}}};
     return in_transaction(*db, std::move(audit), [&](storage::Db& tx) {
       return storage::update_row(
           tx, storage::kPurchaseReturnsTable, actor.identity, in.id, in.version,

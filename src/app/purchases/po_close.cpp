@@ -2,17 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/po_receipts.hpp"
 #include "storage/purchases/purchase_order_store.hpp"
 #include "domain/try.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 
 AppResult<void> write_po_close(storage::Db& db, const Actor& actor, const PoCloseRequest& request) {
   AuditNote note{actor.user_id, request.cancel ? "purchases.po_cancel" : "purchases.po_close",
-                 supplier_entity(request.supplier_id),
+                 storage::supplier_entity(request.supplier_id),
                  nlohmann::json{{"po_no", request.po_no}, {"reason", request.reason}}};
   return in_transaction(db, std::move(note), [&](storage::Db& tx) {
     return set_po_status(tx, actor, request.id, request.cancel ? PoStatus::Cancelled : PoStatus::Closed,
@@ -27,16 +29,15 @@ AppResult<PoDetail> close_po(AppState& app, const Actor& actor, const ClosePoArg
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto closed = [&]() -> AppResult<PoDetail> {
-    auto order = storage::load_purchase_order(*db, in.id);
-    if (!order) return std::unexpected(map_storage_error(order.error()));
-    if (order->status != PoStatus::Open && order->status != PoStatus::Partial) {
+    RV_ASSIGN(auto order, read_or_map(storage::load_purchase_order(*db, in.id)));
+    if (order.status != PoStatus::Open && order.status != PoStatus::Partial) {
       return std::unexpected(validation_error("This order is no longer open"));
     }
-    if (in.cancel && order->bills > 0) {
+    if (in.cancel && order.bills > 0) {
       return std::unexpected(validation_error("Goods already came in on this order — close it instead"));
     }
     RV_TRY(write_po_close(*db, actor,
-                          {in.id, in.version, in.cancel, reason, order->po_no, order->supplier_id}));
+                          {in.id, in.version, in.cancel, reason, order.po_no, order.supplier_id}));
     return load_po_detail(*db, in.id, settings);
   }();
   unlock_db(std::move(db));

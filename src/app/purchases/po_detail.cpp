@@ -7,6 +7,7 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/medicines/medicine_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -24,7 +25,7 @@ storage::StorageResult<PoDetail> read_po_detail(storage::Db& db, const storage::
   }
   d.editable = d.po.status == domain::PoStatus::Open &&
                std::ranges::all_of(d.lines, [](const storage::PurchaseOrderLine& l) { return l.received == 0; });
-  RV_ASSIGN(d.supplier, load_supplier(db, d.po.supplier_id));
+  RV_ASSIGN(d.supplier, storage::load_supplier(db, d.po.supplier_id));
   return d;
 }
 

@@ -7,11 +7,11 @@
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "storage/purchases/purchase_order_store.hpp"
-#include "app/purchases/supplier.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "storage/identity.hpp"
 #include "storage/medicines/medicine.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
@@ -19,7 +19,7 @@ struct PoDetail {
   storage::PurchaseOrder po;
   std::vector<storage::PurchaseOrderLine> lines;       // position order
   std::vector<storage::Medicine> medicines;   // each medicine once, in the order of its first line
-  Supplier supplier;
+  storage::Supplier supplier;
   ShopSettings shop;
   bool editable = false;  // open, and nothing received on any line
 };

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/po_receipts.hpp"
@@ -16,6 +17,7 @@
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -39,10 +41,9 @@ AppResult<CheckedPoLines> check_po_lines(storage::Db& db, const std::vector<PoLi
   }
   CheckedPoLines checked;
   for (const PoLineInput& line : lines) {
-    auto medicine = storage::get_medicine(db, line.medicine_id, "");
-    if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
-    const std::string& name = medicine->name;
-    if (!medicine->active) return std::unexpected(validation_error(fmt::format("{} is switched off", name)));
+    RV_ASSIGN(auto medicine, read_or_map(storage::get_medicine(db, line.medicine_id, "")));
+    const std::string& name = medicine.name;
+    if (!medicine.active) return std::unexpected(validation_error(fmt::format("{} is switched off", name)));
     if (line.qty < 1 || line.qty > kMaxPoLinePacks) {
       return std::unexpected(validation_error(fmt::format("{}: enter how many packs", name)));
     }
@@ -52,7 +53,7 @@ AppResult<CheckedPoLines> check_po_lines(storage::Db& db, const std::vector<PoLi
     const domain::Paise rate = line.rate.value_or(0);
     if (rate < 0) return std::unexpected(validation_error("Rate can't be negative"));
     checked.est_total = saturating_add(checked.est_total, static_cast<domain::Int128>(line.qty) * rate);
-    checked.lines.push_back({line.medicine_id, name, medicine->pack_label, line.qty, rate});
+    checked.lines.push_back({line.medicine_id, name, medicine.pack_label, line.qty, rate});
   }
   return checked;
 }
@@ -76,7 +77,7 @@ storage::StorageResult<void> insert_po_lines(storage::Db& db, const Actor& actor
 
 AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& actor,
                                                 const NewPurchaseOrder& order) {
-  AuditNote audit{actor.user_id, "purchases.po_create", supplier_entity(order.supplier_id)};
+  AuditNote audit{actor.user_id, "purchases.po_create", storage::supplier_entity(order.supplier_id)};
   return in_transaction(
       db, std::move(audit),
       [&](storage::Db& tx, AuditNote& note) -> storage::StorageResult<storage::RowId> {
@@ -102,7 +103,7 @@ AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& ac
 AppResult<void> rewrite_purchase_order(storage::Db& db, const Actor& actor, const PoKey& key,
                                        const storage::PurchaseOrder& order, domain::Paise est_total,
                                        std::string_view note, const std::vector<NewPoLine>& lines) {
-  AuditNote audit{actor.user_id, "purchases.po_update", supplier_entity(order.supplier_id),
+  AuditNote audit{actor.user_id, "purchases.po_update", storage::supplier_entity(order.supplier_id),
                   po_audit_detail(order.po_no, lines.size())};
   return in_transaction(db, std::move(audit), [&](storage::Db& tx) -> storage::StorageResult<void> {
     RV_TRY(storage::update_row(tx, storage::kPurchaseOrdersTable, actor.identity, key.id, key.version,
@@ -124,13 +125,11 @@ AppResult<PoDetail> save_purchase_order(AppState& app, const Actor& actor, const
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto saved = [&]() -> AppResult<PoDetail> {
     if (!args.id) {
-      auto earlier = storage::find_po_by_request(*db, in.request_id);
-      if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
-      if (*earlier) return load_po_detail(*db, **earlier, settings);
+      RV_ASSIGN(auto earlier, read_or_map(storage::find_po_by_request(*db, in.request_id)));
+      if (earlier) return load_po_detail(*db, *earlier, settings);
     }
-    auto supplier = load_supplier(*db, in.supplier_id);
-    if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
-    if (!supplier->active) {
+    RV_ASSIGN(auto supplier, read_or_map(storage::load_supplier(*db, in.supplier_id)));
+    if (!supplier.active) {
       return std::unexpected(validation_error("This supplier is switched off — switch them on first"));
     }
     RV_ASSIGN(CheckedPoLines checked, check_po_lines(*db, in.lines));
@@ -150,8 +149,8 @@ AppResult<PoDetail> save_purchase_order(AppState& app, const Actor& actor, const
                            .fy = domain::financial_year_label(today),
                            .invoice_prefix = settings.invoice_prefix,
                            .order_date = domain::format_date(today),
-                           .supplier_id = supplier->id,
-                           .supplier_name = supplier->name,
+                           .supplier_id = supplier.id,
+                           .supplier_name = supplier.name,
                            .est_total = checked.est_total,
                            .note = note,
                            .lines = std::move(checked.lines)};

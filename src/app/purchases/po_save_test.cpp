@@ -56,7 +56,7 @@ class PoSaveTest : public PurchaseTest {
     return fmt::format("PHPO/{}/{:06}", domain::financial_year_label(today_), n);
   }
 
-  Supplier seller;
+  storage::Supplier seller;
   storage::RowId dolo, pan;
 };
 
@@ -105,7 +105,7 @@ TEST_F(PoSaveTest, RefusesAndWritesNothing) {
     auto db = lock_db(app());
     ASSERT_TRUE((*db)->execute("UPDATE medicines SET active = 0 WHERE id = ?1", crocin.text()));
   }
-  Supplier idle = supplier("Idle");
+  storage::Supplier idle = supplier("Idle");
   {
     auto db = lock_db(app());
     ASSERT_TRUE((*db)->execute("UPDATE suppliers SET active = 0 WHERE id = ?1", idle.id.text()));
@@ -214,7 +214,7 @@ TEST_F(PoSaveTest, ClosingAndCancellingNeedAReasonAndAnOpenOrder) {
 }
 
 TEST_F(PoSaveTest, TheListFiltersAndPages) {
-  Supplier other = supplier("50% Traders");
+  storage::Supplier other = supplier("50% Traders");
   PoDetail first = saved(order({line(dolo, 1)}));
   PoInput theirs = order({line(pan, 1)});
   theirs.supplier_id = other.id;

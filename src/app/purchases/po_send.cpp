@@ -8,6 +8,7 @@
 #include "app/purchases/po_receipts.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 
@@ -50,7 +51,7 @@ AppResult<std::optional<std::string>> send_purchase_order(AppState& app, const A
       if (!number) return std::unexpected(validation_error("Save the supplier's mobile number first"));
       link = build_whatsapp_link(*number, build_po_message(detail, settings));
     }
-    AuditNote note{actor.user_id, "purchases.po_send", supplier_entity(detail.po.supplier_id),
+    AuditNote note{actor.user_id, "purchases.po_send", storage::supplier_entity(detail.po.supplier_id),
                    nlohmann::json{{"po_no", detail.po.po_no}, {"whatsapp", in.whatsapp}}};
     RV_TRY(in_transaction(*db, std::move(note), [&](storage::Db& tx) {
       return mark_po_sent(tx, actor, in.id, domain::now_ms());

@@ -81,7 +81,7 @@ class PoSendTest : public PurchaseTest {
   std::int64_t sends() { return count("SELECT count(*) FROM audit_log WHERE action = 'purchases.po_send'"); }
 
   std::vector<std::string> opened;
-  Supplier seller;
+  storage::Supplier seller;
   PoDetail order;
 };
 

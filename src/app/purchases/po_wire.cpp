@@ -60,7 +60,7 @@ const RecordSpec<PoDetail>& WireRecord<PoDetail>::layout() {
           field<Rec<storage::PurchaseOrder>>("po", kRequired, &R::po),
           field<ListOf<Rec<storage::PurchaseOrderLine>>>("lines", kRequired, &R::lines),
           field<ListOf<Rec<storage::Medicine>>>("medicines", kRequired, &R::medicines),
-          field<Rec<Supplier>>("supplier", kRequired, &R::supplier),
+          field<Rec<storage::Supplier>>("supplier", kRequired, &R::supplier),
           field<Rec<ShopSettings>>("shop", kRequired, &R::shop),
           field<Flag>("editable", kRequired, &R::editable),
       }};

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/purchases/supplier.hpp"
 #include "app/wire/line_inputs.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/enums.hpp"
@@ -14,6 +13,7 @@
 #include "domain/totals.hpp"
 #include "storage/identity.hpp"
 #include "storage/purchases/purchase.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
@@ -33,16 +33,6 @@ struct PurchaseInput {
   std::optional<storage::RowId> po_id;       // the purchase order the goods came against
 };
 
-// The last posted purchase line of a medicine with packs bought.
-struct LastBuy {
-  domain::Paise rate = 0;
-  domain::BasisPoints discount_bp = 0;
-  domain::BasisPoints gst_bp = 0;
-  domain::Paise mrp = 0;
-  std::string supplier_name;
-  std::string date;  // that bill's received_date
-};
-
 // What the entry screen shows of a priced line.
 struct PurchaseQuoteLineResult {
   std::string name;
@@ -55,7 +45,7 @@ struct PurchaseQuoteLineResult {
   domain::Paise sale = 0;  // per pack, GST included
   std::int64_t margin_bp = 0;
   bool adds_to_batch = false;
-  std::optional<LastBuy> last_buy;
+  std::optional<storage::LastBuy> last_buy;
   std::vector<std::string> warnings;
 };
 
@@ -71,7 +61,7 @@ struct PurchaseQuoteLine {
 };
 
 struct PurchaseQuote {
-  Supplier supplier;
+  storage::Supplier supplier;
   std::string invoice_no;    // cleaned, upper-cased
   std::string invoice_date;  // "%Y-%m-%d"
   std::string note;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/po_receipts.hpp"
@@ -64,19 +65,17 @@ AppResult<PurchaseDetail> cancel_purchase_checked(AppState& app, const Actor& ac
   if (reason.empty()) return std::unexpected(validation_error("Give a reason for cancelling"));
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto cancelled = [&]() -> AppResult<PurchaseDetail> {
-    auto bill = storage::load_purchase(*db, in.id);
-    if (!bill) return std::unexpected(map_storage_error(bill.error()));
-    if (bill->status == DocStatus::Cancelled) {
+    RV_ASSIGN(auto bill, read_or_map(storage::load_purchase(*db, in.id)));
+    if (bill.status == DocStatus::Cancelled) {
       return std::unexpected(validation_error("This bill is already cancelled"));
     }
-    auto lines = storage::load_purchase_lines(*db, in.id);
-    if (!lines) return std::unexpected(map_storage_error(lines.error()));
-    RV_ASSIGN(std::optional<std::string> blocked, check_purchase_cancellable(*db, *lines));
+    RV_ASSIGN(auto lines, read_or_map(storage::load_purchase_lines(*db, in.id)));
+    RV_ASSIGN(std::optional<std::string> blocked, check_purchase_cancellable(*db, lines));
     if (blocked) return std::unexpected(validation_error(*blocked));
     const PurchaseCancel cancel{in.id, in.version, reason,
                                 fmt::format("Purchase cancelled: {}", reason),
                                 domain::format_date(today)};
-    RV_TRY(write_purchase_cancel(*db, actor, *bill, *lines, cancel));
+    RV_TRY(write_purchase_cancel(*db, actor, bill, lines, cancel));
     return load_purchase_detail(*db, in.id, today);
   }();
   unlock_db(std::move(db));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/po_receipts.hpp"
@@ -12,7 +13,7 @@
 #include "storage/counters.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_order_store.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/purchases/purchase_store.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -55,35 +56,25 @@ storage::Columns purchase_line_values(const storage::RowId& purchase_id, std::si
           {"total", c.total},                   {"cost", l.view.cost}};
 }
 
-storage::StorageResult<std::optional<storage::RowId>> find_purchase_by_request(
-    storage::Db& db, const storage::RowId& request_id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id FROM purchases WHERE request_id = ?1",
-                                   request_id.text()));
-  if (!row) return std::optional<storage::RowId>{};
-  RV_ASSIGN(storage::RowId id, storage::column_row_id(*row, 0));
-  return std::optional<storage::RowId>{id};
-}
-
 // The checks that follow the pricing, in order; the checked payment when money was handed over.
 AppResult<std::optional<DeliveryPayment>> check_posting(storage::Db& db, const PurchaseInput& input,
                                                         const PurchaseQuote& quote) {
   if (input.po_id) {
-    auto order = storage::load_po_head(db, *input.po_id);
-    if (!order) return std::unexpected(map_storage_error(order.error()));
-    if (order->supplier_id != input.supplier_id) {
+    RV_ASSIGN(storage::PoHead order, read_or_map(storage::load_po_head(db, *input.po_id)));
+    if (order.supplier_id != input.supplier_id) {
       return std::unexpected(validation_error(fmt::format(
-          "Order {} is to {}, not this supplier", order->po_no, order->supplier_name)));
+          "Order {} is to {}, not this supplier", order.po_no, order.supplier_name)));
     }
-    if (order->status != PoStatus::Open && order->status != PoStatus::Partial) {
+    if (order.status != PoStatus::Open && order.status != PoStatus::Partial) {
       return std::unexpected(
-          validation_error(fmt::format("Order {} is no longer open", order->po_no)));
+          validation_error(fmt::format("Order {} is no longer open", order.po_no)));
     }
   }
-  auto duplicate = find_duplicate_invoice(db, input.supplier_id, quote.invoice_no);
-  if (!duplicate) return std::unexpected(map_storage_error(duplicate.error()));
-  if (*duplicate) {
+  RV_ASSIGN(auto duplicate,
+            read_or_map(storage::find_duplicate_invoice(db, input.supplier_id, quote.invoice_no)));
+  if (duplicate) {
     return std::unexpected(
-        validation_error(duplicate_invoice_text(quote.invoice_no, (*duplicate)->second)));
+        validation_error(duplicate_invoice_text(quote.invoice_no, duplicate->grn_no)));
   }
   if (!input.paid || input.paid->amount == 0) return std::optional<DeliveryPayment>{};
   const PaidNow& paid = *input.paid;
@@ -198,9 +189,8 @@ AppResult<PurchaseDetail> post_purchase(AppState& app, const Actor& actor, const
   const domain::Date today = domain::ist_date_from_ms(domain::now_ms());
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto posted = [&]() -> AppResult<PurchaseDetail> {
-    auto earlier = find_purchase_by_request(*db, input.request_id);
-    if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
-    if (*earlier) return load_purchase_detail(*db, **earlier, today);
+    RV_ASSIGN(auto earlier, read_or_map(storage::find_purchase_by_request(*db, input.request_id)));
+    if (earlier) return load_purchase_detail(*db, *earlier, today);
 
     RV_ASSIGN(PurchaseQuote quote, price_purchase(*db, settings, today, input));
     RV_ASSIGN(std::optional<DeliveryPayment> paid, check_posting(*db, input, quote));

@@ -35,7 +35,7 @@ class PurchasePostingTest : public PurchaseTest {
   }
   std::int64_t stock(const storage::RowId& batch_id) { return read_batch(batch_id).qty_units; }
 
-  Supplier seller;
+  storage::Supplier seller;
   storage::RowId dolo;
 };
 
@@ -166,7 +166,7 @@ TEST_F(PurchasePostingTest, AnOrderIsFilledByItsBillsAndEmptiedByTheirCancellati
   EXPECT_EQ(received(second), 4);
   EXPECT_EQ(status(), "partial");
 
-  Supplier other = supplier("Other");
+  storage::Supplier other = supplier("Other");
   PurchaseInput wrong = bill_input(other.id, {bill_line(dolo, "O-2")});
   wrong.po_id = order;
   EXPECT_EQ(refusal(post(wrong)), "Order PHPO/2526/000001 is to Medplus, not this supplier");
@@ -264,9 +264,9 @@ TEST_F(PurchasePostingTest, TheListPagesFiltersAndOwes) {
   auto list = [&](PurchaseQuery q) {
     auto page = list_purchases(app(), actor_, ListPurchasesArgs{std::move(q)});
     EXPECT_TRUE(page.has_value()) << refusal(page);
-    return page ? *page : PurchaseListPage{};
+    return page ? *page : storage::PurchaseListPage{};
   };
-  PurchaseListPage all = list({.limit = 1000});
+  storage::PurchaseListPage all = list({.limit = 1000});
   ASSERT_EQ(all.rows.size(), 2U);
   EXPECT_EQ(all.total, 2);
   EXPECT_EQ(all.amount, 100000);  // posted bills only
@@ -281,7 +281,7 @@ TEST_F(PurchasePostingTest, TheListPagesFiltersAndOwes) {
   EXPECT_EQ(list({.q = "5_", .limit = 10}).total, 0);
   EXPECT_EQ(list({.q = "medplus", .limit = 10}).total, 2);
   EXPECT_EQ(list({.q = "   ", .limit = 10}).total, 2);
-  PurchaseListPage gone = list({.status = DocStatus::Cancelled, .limit = 10});
+  storage::PurchaseListPage gone = list({.status = DocStatus::Cancelled, .limit = 10});
   EXPECT_EQ(gone.total, 1);
   EXPECT_EQ(gone.amount, 0);
   EXPECT_EQ(list({.from = date_in_days(1), .limit = 10}).total, 0);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "domain/checks.hpp"
 #include "domain/expiry.hpp"
@@ -9,7 +10,8 @@
 #include "domain/unicode.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/purchases/purchase_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -37,9 +39,8 @@ AppError for_item(std::size_t position, const domain::DomainError& error) {
 // The bill's own fields, checked in order into the quote.
 AppResult<void> check_bill_header(storage::Db& db, const domain::Date& today,
                                   const PurchaseInput& input, PurchaseQuote& quote) {
-  auto supplier = load_supplier(db, input.supplier_id);
-  if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
-  quote.supplier = std::move(*supplier);
+  RV_ASSIGN(auto supplier, read_or_map(storage::load_supplier(db, input.supplier_id)));
+  quote.supplier = std::move(supplier);
   if (!quote.supplier.active) {
     return std::unexpected(validation_error("This supplier is switched off — switch them on first"));
   }
@@ -81,14 +82,13 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
                                         const PurchaseLineInput& in,
                                         const std::vector<PurchaseQuoteLine>& earlier,
                                         bool& scheduled) {
-  auto medicine = storage::get_medicine(ctx.db, in.medicine_id, ctx.today_text);
-  if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
-  const std::string& name = medicine->name;
-  if (!medicine->active) return std::unexpected(for_medicine(name, "switched off — switch it on first"));
+  RV_ASSIGN(auto medicine, read_or_map(storage::get_medicine(ctx.db, in.medicine_id, ctx.today_text)));
+  const std::string& name = medicine.name;
+  if (!medicine.active) return std::unexpected(for_medicine(name, "switched off — switch it on first"));
 
   PurchaseQuoteLine line;
   line.input = in;
-  line.hsn = medicine->hsn;
+  line.hsn = medicine.hsn;
   RV_ASSIGN(std::string batch_no, clean_text_input(in.batch_no, 40, "Batch number"));
   line.batch_no = ascii_upper(std::move(batch_no));
   if (line.batch_no.empty()) return std::unexpected(for_medicine(name, "enter the batch number"));
@@ -109,7 +109,7 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
     line.mfg_date = std::move(*mfg);
   }
 
-  auto gst = domain::check_gst_rate(in.gst_bp.value_or(medicine->gst_rate_bp));
+  auto gst = domain::check_gst_rate(in.gst_bp.value_or(medicine.gst_rate_bp));
   if (!gst) return std::unexpected(for_medicine(name, domain::describe_domain_error(gst.error())));
   const domain::Paise sale = in.sale.value_or(in.mrp);
   if (auto prices = domain::check_batch_prices(in.mrp, sale, std::nullopt); !prices) {
@@ -126,7 +126,7 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
   auto calc = domain::price_purchase_line(in.qty, in.free, in.rate, in.discount_bp, *gst, ctx.inter);
   if (!calc) return std::unexpected(for_item(position, calc.error()));
   const domain::Int128 packs = domain::Int128{in.qty} + in.free;
-  const domain::Int128 units = packs * medicine->pack_size;
+  const domain::Int128 units = packs * medicine.pack_size;
   if (!domain::fits_paise(units)) return std::unexpected(for_medicine(name, "quantity is too large"));
   const domain::Paise cost = static_cast<domain::Paise>(
       domain::round_div(ctx.regular ? calc->taxable : calc->total, packs));
@@ -135,28 +135,27 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
                                                std::nullopt);
   if (!found) return std::unexpected(map_storage_error(found.error()));
   if (*found) {
-    auto batch = storage::get_batch(ctx.db, **found);
-    if (!batch) return std::unexpected(map_storage_error(batch.error()));
-    if (batch->expiry != line.expiry) {
+    RV_ASSIGN(auto batch, read_or_map(storage::get_batch(ctx.db, **found)));
+    if (batch.expiry != line.expiry) {
       return std::unexpected(for_medicine(
           name, fmt::format("batch {} is already in stock with expiry {} — check the expiry",
-                            line.batch_no, batch->expiry.substr(0, 7))));
+                            line.batch_no, batch.expiry.substr(0, 7))));
     }
     line.batch_id = **found;
   }
 
   PurchaseQuoteLineResult& view = line.view;
   if (days_left < kNearExpiryDays) view.warnings.push_back(fmt::format("Expires in {} days", days_left));
-  if (medicine->mrp && *medicine->mrp != in.mrp) {
-    view.warnings.push_back(fmt::format("MRP was ₹{}", domain::format_money(*medicine->mrp)));
+  if (medicine.mrp && *medicine.mrp != in.mrp) {
+    view.warnings.push_back(fmt::format("MRP was ₹{}", domain::format_money(*medicine.mrp)));
   }
-  auto last = get_last_purchase_rate(ctx.db, in.medicine_id);
-  if (!last) return std::unexpected(map_storage_error(last.error()));
-  if (*last && in.qty > 0 && (*last)->rate > 0 &&
-      domain::Int128{in.rate} * 10000 > domain::Int128{(*last)->rate} * kRateRiseBp) {
+  RV_ASSIGN(std::optional<storage::LastBuy> last,
+            read_or_map(storage::find_last_purchase_rate(ctx.db, in.medicine_id)));
+  if (last && in.qty > 0 && last->rate > 0 &&
+      domain::Int128{in.rate} * 10000 > domain::Int128{last->rate} * kRateRiseBp) {
     view.warnings.push_back(fmt::format("Rate up from ₹{} ({}, {})",
-                                        domain::format_money((*last)->rate),
-                                        (*last)->supplier_name, (*last)->date));
+                                        domain::format_money(last->rate), last->supplier_name,
+                                        last->date));
   }
   const domain::Int128 selling =
       ctx.regular ? domain::round_div(domain::Int128{sale} * 10000, 10000 + domain::Int128{*gst})
@@ -164,11 +163,11 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
   const domain::Int128 margin = domain::round_div((selling - cost) * 10000, selling);
   if (!domain::fits_paise(margin)) return std::unexpected(for_item(position, domain::amount_too_large_error()));
   if (selling < cost) view.warnings.push_back("Costs more than it sells for");
-  if (medicine->schedule != domain::Schedule::None) scheduled = true;
+  if (medicine.schedule != domain::Schedule::None) scheduled = true;
 
   view.name = name;
-  view.pack_size = medicine->pack_size;
-  view.pack_label = medicine->pack_label;
+  view.pack_size = medicine.pack_size;
+  view.pack_label = medicine.pack_label;
   view.units = static_cast<std::int64_t>(units);
   view.gst_bp = *gst;
   view.calc = *calc;
@@ -176,43 +175,14 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
   view.sale = sale;
   view.margin_bp = static_cast<std::int64_t>(margin);
   view.adds_to_batch = line.batch_id.has_value();
-  view.last_buy = std::move(*last);
+  view.last_buy = std::move(last);
   return line;
 }
 
 }  // namespace
 
-storage::StorageResult<std::optional<std::pair<storage::RowId, std::string>>>
-find_duplicate_invoice(storage::Db& db, const storage::RowId& supplier_id,
-                       std::string_view invoice_no) {
-  using Hit = std::optional<std::pair<storage::RowId, std::string>>;
-  RV_ASSIGN(auto row, db.query_row("SELECT id, grn_no FROM purchases WHERE supplier_id = ?1 AND "
-                                   "upper(invoice_no) = upper(?2) AND status = 'posted' AND "
-                                   "deleted_at IS NULL",
-                                   supplier_id.text(), invoice_no));
-  if (!row) return Hit{};
-  RV_ASSIGN(storage::RowId id, storage::column_row_id(*row, 0));
-  return Hit{std::pair{id, row->text(1)}};
-}
-
 std::string duplicate_invoice_text(std::string_view invoice_no, std::string_view grn_no) {
   return fmt::format("Invoice {} from this supplier is already entered as {}", invoice_no, grn_no);
-}
-
-storage::StorageResult<std::optional<LastBuy>> get_last_purchase_rate(
-    storage::Db& db, const storage::RowId& medicine_id) {
-  RV_ASSIGN(auto row,
-            db.query_row("SELECT l.rate, l.discount_bp, l.gst_bp, l.mrp, p.supplier_name, "
-                         "p.received_date FROM purchase_lines l JOIN purchases p ON p.id = "
-                         "l.purchase_id WHERE l.medicine_id = ?1 AND p.status = 'posted' AND "
-                         "l.qty > 0 AND l.deleted_at IS NULL "
-                         "ORDER BY p.received_date DESC, p.created_at DESC LIMIT 1",
-                         medicine_id.text()));
-  if (!row) return std::optional<LastBuy>{};
-  return std::optional<LastBuy>{LastBuy{row->int64(0),
-                                        static_cast<domain::BasisPoints>(row->int64(1)),
-                                        static_cast<domain::BasisPoints>(row->int64(2)),
-                                        row->int64(3), row->text(4), row->text(5)}};
 }
 
 AppResult<PurchaseQuote> price_purchase(storage::Db& db, const ShopSettings& settings,
@@ -270,13 +240,13 @@ AppResult<PurchaseQuoteView> quote_purchase(AppState& app, const Actor&, const P
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto quoted = [&]() -> AppResult<PurchaseQuoteView> {
     RV_ASSIGN(PurchaseQuote quote, price_purchase(*db, settings, today, in.input));
-    auto duplicate = find_duplicate_invoice(*db, in.input.supplier_id, quote.invoice_no);
-    if (!duplicate) return std::unexpected(map_storage_error(duplicate.error()));
+    RV_ASSIGN(auto duplicate,
+              read_or_map(storage::find_duplicate_invoice(*db, in.input.supplier_id, quote.invoice_no)));
     PurchaseQuoteView view{quote.supply, collect_quote_line_results(quote.lines), quote.totals,
                            quote.exact, std::move(quote.warnings)};
-    if (*duplicate) {
+    if (duplicate) {
       view.warnings.insert(view.warnings.begin(),
-                           duplicate_invoice_text(quote.invoice_no, (*duplicate)->second));
+                           duplicate_invoice_text(quote.invoice_no, duplicate->grn_no));
     }
     return view;
   }();

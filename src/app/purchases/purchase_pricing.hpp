@@ -31,18 +31,8 @@ inline constexpr std::size_t kMaxPurchaseLines = 300;
 AppResult<PurchaseQuote> price_purchase(storage::Db& db, const ShopSettings& settings,
                                         const domain::Date& today, const PurchaseInput& input);
 
-// A posted, live bill of the supplier with the same invoice number in any letter case:
-// (its id, its GRN number). Cancelled bills free their number.
-storage::StorageResult<std::optional<std::pair<storage::RowId, std::string>>>
-find_duplicate_invoice(storage::Db& db, const storage::RowId& supplier_id,
-                       std::string_view invoice_no);
-
 // "Invoice {} from this supplier is already entered as {}".
 std::string duplicate_invoice_text(std::string_view invoice_no, std::string_view grn_no);
-
-// The medicine's newest posted purchase line with packs bought (free-only lines never count).
-storage::StorageResult<std::optional<LastBuy>> get_last_purchase_rate(
-    storage::Db& db, const storage::RowId& medicine_id);
 
 // quote_purchase's arguments and answer.
 struct PurchaseArgs {

@@ -32,7 +32,7 @@ class PurchasePricingTest : public PurchaseTest {
     return price_purchase(**db, shop, today_, in);
   }
 
-  Supplier seller;
+  storage::Supplier seller;
   storage::RowId dolo;
 };
 
@@ -114,7 +114,7 @@ TEST_F(PurchasePricingTest, RefusesTheFirstProblemWithItsMedicineOrItsPlace) {
   empty_invoice.invoice_no = "  ";
   EXPECT_EQ(refusal(price(empty_invoice)), "Enter the supplier's invoice number");
   auto off_supplier = save_supplier_checked(
-      app(), actor_, SaveSupplierArgs{SupplierKey{seller.id, seller.version},
+      app(), actor_, SaveSupplierArgs{storage::SupplierKey{seller.id, seller.version},
                                       {.name = "Medplus", .gstin = seller.gstin}, false, std::nullopt});
   ASSERT_TRUE(off_supplier.has_value());
   EXPECT_EQ(refusal(price(bill_of({line(dolo, "A")}))),
@@ -173,7 +173,7 @@ TEST_F(PurchasePricingTest, WarnsWithoutBlocking) {
   storage::MedicineFields h = fields("Alprax", "", 10);
   h.schedule = domain::Schedule::H;
   const storage::RowId alprax = medicine(h);
-  Supplier bare = supplier("No Papers");
+  storage::Supplier bare = supplier("No Papers");
   PurchaseInput in = bill_of({line(alprax, "S")});
   in.supplier_id = bare.id;
   auto scheduled = price(in);

@@ -15,6 +15,7 @@
 #include "app/purchases/purchase_return.hpp"
 #include "domain/dates.hpp"
 #include "storage/identity.hpp"
+#include "storage/purchases/purchase_list.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
@@ -22,7 +23,7 @@ namespace rv::app {
 struct PurchaseDetail {
   storage::Purchase purchase;
   std::vector<storage::PurchaseLine> lines;
-  Supplier supplier;  // as it is now
+  storage::Supplier supplier;  // as it is now
   domain::Paise due = 0;
   std::string due_date;
   bool overdue = false;
@@ -41,39 +42,9 @@ struct PurchaseQuery {
   std::uint64_t offset = 0;
 };
 
-struct PurchaseListRow {
-  storage::RowId id;
-  std::string grn_no;
-  std::string received_date;
-  storage::RowId supplier_id;
-  std::string supplier_name;
-  std::string invoice_no;
-  std::string invoice_date;
-  std::int64_t items = 0;
-  domain::Paise total = 0;
-  DocStatus status = DocStatus::Posted;
-  std::optional<std::string> by_name;
-  domain::Paise due = 0;
-  std::string due_date;  // '' when the invoice date can't be read
-};
-
-struct PurchaseListPage {
-  std::vector<PurchaseListRow> rows;
-  std::int64_t total = 0;       // bills matching, all pages
-  domain::Paise amount = 0;     // their posted totals, all pages
-};
-
-struct PurchaseBoardRow {
-  storage::RowId id;
-  std::string grn_no;
-  std::string invoice_no;
-  std::string received_date;
-  storage::RowId supplier_id;
-  std::string supplier_name;
-  domain::Paise total = 0;
-  std::int64_t items = 0;
-  std::string due_date;
-};
+// The purchase board reads its bills by these names.
+using storage::load_purchase_board_rows;
+using storage::PurchaseBoardRow;
 
 // None when every line's units are still in its batch and none went back; otherwise the sentence
 // that says why not ("Some of {} was already returned to the supplier", "Some of {} batch {} is
@@ -95,18 +66,13 @@ struct PurchaseIdArgs {
 // The body of list_purchases: the purchases view rule with the token, "Search text is too
 // long" (over 100 characters), "Date is not a valid date" for a bad `from` or `to`, then the
 // count, the posted amount and the page under one hold of the lock.
-AppResult<PurchaseListPage> query_purchases(AppState& app, std::string_view token,
+AppResult<storage::PurchaseListPage> query_purchases(AppState& app, std::string_view token,
                                             const PurchaseQuery& query);
-AppResult<PurchaseListPage> list_purchases(AppState& app, const Actor& actor,
+AppResult<storage::PurchaseListPage> list_purchases(AppState& app, const Actor& actor,
                                            const ListPurchasesArgs& in);
 
 // The body of purchase_detail (the guard, the purchases view rule, is the caller's).
 AppResult<PurchaseDetail> purchase_detail(AppState& app, const Actor& actor,
                                           const PurchaseIdArgs& in);
-
-// The purchase board's posted bills: received on or after `since`, or of a supplier still owed
-// money; newest first, at most 2000.
-storage::StorageResult<std::vector<PurchaseBoardRow>> load_purchase_board_rows(
-    storage::Db& db, std::string_view since);
 
 }  // namespace rv::app

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/purchases/supplier.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "app/wire/line_inputs.hpp"
 #include "domain/enums.hpp"
@@ -15,6 +14,7 @@
 #include "domain/totals.hpp"
 #include "storage/identity.hpp"
 #include "storage/purchases/purchase_return.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
@@ -30,7 +30,7 @@ struct PReturnInput {
 };
 
 struct PurchaseReturnQuote {
-  Supplier supplier;
+  storage::Supplier supplier;
   std::string reason;  // cleaned
   std::string note;    // cleaned
   std::vector<storage::PurchaseReturnLine> lines;
@@ -41,7 +41,7 @@ struct PurchaseReturnQuote {
 struct PurchaseReturnDetail {
   storage::PurchaseReturn ret;
   std::vector<storage::PurchaseReturnLine> lines;  // live lines by position
-  Supplier supplier;                      // as it is now
+  storage::Supplier supplier;                      // as it is now
   ShopSettings shop;                      // for the print header
 };
 

@@ -14,6 +14,7 @@
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_return_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -77,27 +78,25 @@ AppResult<storage::PurchaseReturnLine> price_shelf_line(storage::Db& db, const P
   if (!in.rate) {
     return std::unexpected(validation_error("Enter the rate for stock not bought on a bill here"));
   }
-  auto batch = storage::get_batch(db, *in.batch_id);
-  if (!batch) return std::unexpected(map_storage_error(batch.error()));
-  auto medicine = storage::get_medicine(db, batch->medicine_id, "");
-  if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
-  auto gst = domain::check_gst_rate(in.gst_bp.value_or(medicine->gst_rate_bp));
+  RV_ASSIGN(auto batch, read_or_map(storage::get_batch(db, *in.batch_id)));
+  RV_ASSIGN(auto medicine, read_or_map(storage::get_medicine(db, batch.medicine_id, "")));
+  auto gst = domain::check_gst_rate(in.gst_bp.value_or(medicine.gst_rate_bp));
   if (!gst) return std::unexpected(domain_error_prefixed(gst.error()));
   storage::PurchaseReturnLine line;
   line.id = storage::new_row_id();
   if (*in.rate < 0) {
     return std::unexpected(domain_error_prefixed(domain::DomainError::invalid("Rate can't be negative")));
   }
-  const std::int64_t pack_size = std::max<std::int64_t>(medicine->pack_size, 1);
+  const std::int64_t pack_size = std::max<std::int64_t>(medicine.pack_size, 1);
   const domain::Int128 gross = domain::round_div(domain::Int128{in.units} * *in.rate, pack_size);
   if (!domain::fits_paise(gross)) return std::unexpected(domain_error_prefixed(domain::amount_too_large_error()));
   line.calc.gross = line.calc.taxable = static_cast<domain::Paise>(gross);
-  line.medicine_id = batch->medicine_id;
-  line.batch_id = batch->id;
-  line.name = medicine->name;
-  line.hsn = medicine->hsn;
-  line.batch_no = batch->batch_no;
-  line.expiry = batch->expiry;
+  line.medicine_id = batch.medicine_id;
+  line.batch_id = batch.id;
+  line.name = medicine.name;
+  line.hsn = medicine.hsn;
+  line.batch_no = batch.batch_no;
+  line.expiry = batch.expiry;
   line.pack_size = pack_size;
   line.rate = *in.rate;
   line.gst_bp = *gst;
@@ -109,9 +108,8 @@ AppResult<storage::PurchaseReturnLine> price_shelf_line(storage::Db& db, const P
 AppResult<PurchaseReturnQuote> price_purchase_return(storage::Db& db, std::string_view shop_state,
                                                      const PReturnInput& input) {
   PurchaseReturnQuote quote;
-  auto supplier = load_supplier(db, input.supplier_id);
-  if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
-  quote.supplier = std::move(*supplier);
+  RV_ASSIGN(auto supplier, read_or_map(storage::load_supplier(db, input.supplier_id)));
+  quote.supplier = std::move(supplier);
   RV_ASSIGN(quote.reason, clean_text_input(input.reason, 200, "Reason"));
   RV_ASSIGN(quote.note, clean_text_input(input.note, 300, "Note"));
   if (input.lines.empty()) return std::unexpected(validation_error("Pick what is going back"));
@@ -181,11 +179,10 @@ AppResult<PurchaseReturnQuote> price_purchase_return(storage::Db& db, std::strin
   }
 
   for (const BatchUse& use : batches) {
-    auto batch = storage::get_batch(db, use.batch_id);
-    if (!batch) return std::unexpected(map_storage_error(batch.error()));
-    if (use.units > batch->qty_units) {
+    RV_ASSIGN(auto batch, read_or_map(storage::get_batch(db, use.batch_id)));
+    if (use.units > batch.qty_units) {
       return std::unexpected(validation_error(fmt::format(
-          "{} batch {}: only {} on the shelf", use.first_name, batch->batch_no, batch->qty_units)));
+          "{} batch {}: only {} on the shelf", use.first_name, batch.batch_no, batch.qty_units)));
     }
   }
 

@@ -14,6 +14,7 @@
 #include "storage/counters.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_return_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 
@@ -21,7 +22,7 @@ AppResult<storage::RowId> write_purchase_return(storage::Db& db, const Actor& ac
                                                 const PurchaseReturnQuote& quote,
                                                 const PurchaseReturnPosting& posting) {
   AuditNote note(actor.user_id, "purchases.return",
-                 storage::AuditEntity{std::string(kSuppliersTable), quote.supplier.id});
+                 storage::AuditEntity{std::string(storage::kSuppliersTable), quote.supplier.id});
   return in_transaction(db, std::move(note), [&](storage::Db& tx, AuditNote& audit)
                                                  -> storage::StorageResult<storage::RowId> {
     RV_ASSIGN(std::uint32_t seq, storage::next_counter(tx, fmt::format("debit:{}", posting.fy)));
@@ -76,7 +77,7 @@ AppResult<PurchaseReturnDetail> load_purchase_return_detail(storage::Db& db, con
     PurchaseReturnDetail d;
     RV_ASSIGN(d.ret, storage::load_purchase_return(db, id));
     RV_ASSIGN(d.lines, storage::load_purchase_return_lines(db, id));
-    RV_ASSIGN(d.supplier, load_supplier(db, d.ret.supplier_id));
+    RV_ASSIGN(d.supplier, storage::load_supplier(db, d.ret.supplier_id));
     d.shop = shop;
     return d;
   }();

@@ -31,7 +31,7 @@ class PurchaseReturnTest : public PurchaseTest {
   }
 
   // A posted bill of one line; answers its detail.
-  PurchaseDetail bought(const Supplier& from, PurchaseLineInput line, std::string invoice = "inv-1") {
+  PurchaseDetail bought(const storage::Supplier& from, PurchaseLineInput line, std::string invoice = "inv-1") {
     PurchaseInput in = bill_input(from.id, {std::move(line)});
     in.invoice_no = std::move(invoice);
     auto d = post_purchase(app(), actor_, PurchaseArgs{in});
@@ -47,7 +47,7 @@ class PurchaseReturnTest : public PurchaseTest {
                                      std::optional<domain::BasisPoints> gst = std::nullopt) {
     return {std::nullopt, batch_id, units, rate, gst};
   }
-  PReturnInput note_of(const Supplier& to, std::vector<PReturnLineInput> lines,
+  PReturnInput note_of(const storage::Supplier& to, std::vector<PReturnLineInput> lines,
                        std::string reason = "Expired") const {
     return {storage::new_row_id(), to.id, std::move(reason), "", std::move(lines)};
   }
@@ -81,19 +81,19 @@ class PurchaseReturnTest : public PurchaseTest {
     auto db = lock_db(app());
     ASSERT_TRUE(save_shop_settings(**db, *settings).has_value());
   }
-  Supplier supplier_in(std::string name, std::string state) {
+  storage::Supplier supplier_in(std::string name, std::string state) {
     SaveSupplierArgs in;
     in.input.name = std::move(name);
     in.input.state_code = std::move(state);
     auto saved = save_supplier_checked(app(), actor_, in);
     EXPECT_TRUE(saved.has_value()) << refusal(saved);
-    return saved ? *saved : Supplier{};
+    return saved ? *saved : storage::Supplier{};
   }
   std::string dn_no(std::uint32_t n) const {
     return fmt::format("PHDN/{}/{:06}", domain::financial_year_label(today_), n);
   }
 
-  Supplier seller;
+  storage::Supplier seller;
   storage::RowId dolo;
 };
 
@@ -188,7 +188,7 @@ TEST_F(PurchaseReturnTest, ANoteWorthNothingIsNumberedAndTakesStockButWritesNoLe
 }
 
 TEST_F(PurchaseReturnTest, RefusesWhatCannotGoBack) {
-  const Supplier other = supplier("Apollo");
+  const storage::Supplier other = supplier("Apollo");
   const PurchaseDetail bill = bought(seller, one_pack(dolo));
   PurchaseLineInput theirs = one_pack(dolo);
   theirs.batch_no = "t-1";
@@ -263,7 +263,7 @@ TEST_F(PurchaseReturnTest, TheNoteSaysTheSupplyOfTheBillsItsLinesCameOn) {
   // A bill entered while the shop had no state code is in-state; the supplier is in another
   // state by the time the goods go back.
   set_shop_state("");
-  const Supplier far = supplier_in("Far Pharma", "29");
+  const storage::Supplier far = supplier_in("Far Pharma", "29");
   const PurchaseDetail intra_bill = bought(far, one_pack(dolo));
   ASSERT_EQ(intra_bill.purchase.supply, domain::Supply::Intra);
   set_shop_state("27");
@@ -302,7 +302,7 @@ TEST_F(PurchaseReturnTest, ListsNotesByFilterWithCountAndAmountOfAllMatches) {
   PurchaseLineInput two = one_pack(dolo);
   two.qty = 2;
   const PurchaseDetail bill = bought(seller, two);
-  const Supplier other = supplier("Apollo");
+  const storage::Supplier other = supplier("Apollo");
   const storage::RowId shelf = batch(dolo, "OLD-4", "2027-03-31", 9);
   const PurchaseReturnDetail first = posted(note_of(seller, {from_bill(bill.lines[0], 3)}));
   const PurchaseReturnDetail second = posted(note_of(seller, {from_bill(bill.lines[0], 1), from_shelf(shelf, 3, 300)}));

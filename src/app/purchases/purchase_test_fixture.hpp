@@ -19,6 +19,7 @@
 #include "domain/dates.hpp"
 #include "storage/rows.hpp"
 #include "storage/rows_test_support.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app::testing {
 
@@ -35,7 +36,7 @@ class PurchaseTest : public MedicinesTest {
   }
 
   // A saved supplier through the real save; fails the test when the save refuses.
-  Supplier supplier(std::string name, std::optional<domain::Paise> opening_due = std::nullopt,
+  storage::Supplier supplier(std::string name, std::optional<domain::Paise> opening_due = std::nullopt,
                     std::string gstin = "", std::int64_t credit_days = 0) {
     SaveSupplierArgs in;
     in.input.name = std::move(name);
@@ -44,7 +45,7 @@ class PurchaseTest : public MedicinesTest {
     in.opening_due = opening_due;
     auto saved = save_supplier_checked(app(), actor_, in);
     EXPECT_TRUE(saved.has_value()) << (saved ? "" : saved.error().message);
-    return saved ? *saved : Supplier{};
+    return saved ? *saved : storage::Supplier{};
   }
 
   // A line of ten packs at ₹100.00 before GST, MRP ₹150.00, expiring 12/30.
@@ -125,11 +126,11 @@ class PurchaseTest : public MedicinesTest {
                                   {"mrp", 1000},         {"units", 10}});
   }
 
-  Supplier load(const storage::RowId& id) {
+  storage::Supplier load(const storage::RowId& id) {
     auto db = lock_db(app());
-    auto s = load_supplier(**db, id);
+    auto s = storage::load_supplier(**db, id);
     EXPECT_TRUE(s.has_value());
-    return s ? *s : Supplier{};
+    return s ? *s : storage::Supplier{};
   }
 
   std::int64_t count(std::string_view sql) {

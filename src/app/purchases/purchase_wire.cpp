@@ -9,7 +9,7 @@
 namespace rv::app {
 namespace {
 
-void write_last_buy(std::string& out, const LastBuy& b) {
+void write_last_buy(std::string& out, const storage::LastBuy& b) {
   wire::ObjectWriter o(out);
   o.field("rate", b.rate).field("discount_bp", b.discount_bp).field("gst_bp", b.gst_bp);
   o.field("mrp", b.mrp).field("supplier_name", b.supplier_name).field("date", b.date);
@@ -126,8 +126,8 @@ const RecordSpec<PurchaseQuery>& WireRecord<PurchaseQuery>::layout() {
 }
 
 template <>
-const RecordSpec<PurchaseListRow>& WireRecord<PurchaseListRow>::layout() {
-  using R = PurchaseListRow;
+const RecordSpec<storage::PurchaseListRow>& WireRecord<storage::PurchaseListRow>::layout() {
+  using R = storage::PurchaseListRow;
   static const RecordSpec<R> s{
       "PurchaseListRow",
       {
@@ -149,12 +149,12 @@ const RecordSpec<PurchaseListRow>& WireRecord<PurchaseListRow>::layout() {
 }
 
 template <>
-const RecordSpec<PurchaseListPage>& WireRecord<PurchaseListPage>::layout() {
-  using R = PurchaseListPage;
+const RecordSpec<storage::PurchaseListPage>& WireRecord<storage::PurchaseListPage>::layout() {
+  using R = storage::PurchaseListPage;
   static const RecordSpec<R> s{
       "PurchaseListPage",
       {
-          field<ListOf<Rec<PurchaseListRow>>>("rows", kRequired, &R::rows),
+          field<ListOf<Rec<storage::PurchaseListRow>>>("rows", kRequired, &R::rows),
           field<I64>("total", kRequired, &R::total),
           field<I64>("amount", kRequired, &R::amount),
       }};

@@ -33,10 +33,10 @@ const RecordSpec<PurchaseInput>& WireRecord<PurchaseInput>::layout();
 template <>
 const RecordSpec<PurchaseQuery>& WireRecord<PurchaseQuery>::layout();
 template <>
-const RecordSpec<PurchaseListRow>& WireRecord<PurchaseListRow>::layout();
+const RecordSpec<storage::PurchaseListRow>& WireRecord<storage::PurchaseListRow>::layout();
 // rows, total, amount.
 template <>
-const RecordSpec<PurchaseListPage>& WireRecord<PurchaseListPage>::layout();
+const RecordSpec<storage::PurchaseListPage>& WireRecord<storage::PurchaseListPage>::layout();
 template <>
 const RecordSpec<PurchaseArgs>& WireRecord<PurchaseArgs>::layout();
 template <>

@@ -40,7 +40,7 @@ class ReorderListTest : public PurchaseTest {
     return id;
   }
   // A posted bill line of the supplier for the medicine, received on the date.
-  void bought(const storage::RowId& medicine_id, const Supplier& s, std::string received,
+  void bought(const storage::RowId& medicine_id, const storage::Supplier& s, std::string received,
               domain::Paise rate, std::int64_t qty = 1, std::string status = "posted") {
     const storage::RowId bill = put("purchases", {{"supplier_id", s.id},
                                                   {"supplier_name", s.name},
@@ -50,7 +50,7 @@ class ReorderListTest : public PurchaseTest {
                                                   {"supply", "intra"}});
     bill_line_row(bill, medicine_id, qty, rate);
   }
-  storage::RowId order(const Supplier& s, std::string status, std::int64_t deleted_at = 0) {
+  storage::RowId order(const storage::Supplier& s, std::string status, std::int64_t deleted_at = 0) {
     std::map<std::string, storage::SqlValue> v{{"supplier_id", s.id}, {"supplier_name", s.name},
                                                {"status", status}, {"order_date", today_text()}};
     if (deleted_at) v["deleted_at"] = deleted_at;
@@ -99,8 +99,8 @@ TEST_F(ReorderListTest, ListsUnexpiredStockAtOrBelowTheLevel) {
 }
 
 TEST_F(ReorderListTest, LastSupplierAndPacksStillOnOrder) {
-  const Supplier medplus = supplier("Medplus");
-  const Supplier apollo = supplier("Apollo");
+  const storage::Supplier medplus = supplier("Medplus");
+  const storage::Supplier apollo = supplier("Apollo");
   const auto dolo = low("Dolo", 10);
   bought(dolo, medplus, date_in_days(-5), 3000);
   bought(dolo, apollo, date_in_days(-2), 3100);
@@ -128,7 +128,7 @@ TEST_F(ReorderListTest, LastSupplierAndPacksStillOnOrder) {
 }
 
 TEST_F(ReorderListTest, EmptiestFirstThenByNameAtMost500AndTheSupplierChosenBeforeTheCap) {
-  const Supplier medplus = supplier("Medplus");
+  const storage::Supplier medplus = supplier("Medplus");
   batch(low("Half", 10), "H", date_in_days(30), 5);
   batch(low("third", 30), "T", date_in_days(30), 10);
   const auto late = low("Late", 10);

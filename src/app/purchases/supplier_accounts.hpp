@@ -12,18 +12,18 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "app/purchases/supplier.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
 struct ListSuppliersArgs {
-  SupplierQuery query;
+  storage::SupplierQuery query;
 };
 struct GetSupplierArgs {
   storage::RowId id;
@@ -31,37 +31,17 @@ struct GetSupplierArgs {
 
 // The body of list_suppliers (the guard, the purchases view rule, is the caller's). A search
 // text over 100 characters (before trimming): Validation "Search text is too long".
-AppResult<SupplierPage> list_suppliers(AppState& app, const Actor& actor,
+AppResult<storage::SupplierPage> list_suppliers(AppState& app, const Actor& actor,
                                        const ListSuppliersArgs& in);
 // The body of get_supplier: NotFound "supplier not found" for a missing or deleted one.
-AppResult<Supplier> get_supplier(AppState& app, const Actor& actor, const GetSupplierArgs& in);
-
-struct SupplierLedgerRow {
-  std::string date;
-  std::int64_t at = 0;
-  SupplierLedgerKind kind = SupplierLedgerKind::Adjust;
-  domain::Paise amount = 0;
-  std::optional<domain::SupplierPayMode> mode;  // none when stored ''
-  std::string pay_ref;
-  std::string note;
-  std::string reference;  // voucher, "GRN · invoice" or debit note number, else ''
-  std::optional<storage::RowId> purchase_id;
-  std::optional<storage::RowId> return_id;
-  std::optional<storage::RowId> payment_id;  // the row's own id when it is a payment
-  domain::Paise balance = 0;                 // running balance after this row
-  std::optional<std::string> by_name;
-};
-
-// Reads the current row of the statement query; a stored kind or mode outside the known texts
-// fails as a conversion of its column.
-storage::StorageResult<SupplierLedgerRow> map_supplier_ledger_row(const storage::Stmt& stmt);
+AppResult<storage::Supplier> get_supplier(AppState& app, const Actor& actor, const GetSupplierArgs& in);
 
 struct SupplierStatement {
-  Supplier supplier;  // balance over all rows, whatever the period
+  storage::Supplier supplier;  // balance over all rows, whatever the period
   std::string from;   // '' = from the beginning
   std::string to;     // '' = up to now
   domain::Paise opening = 0;
-  std::vector<SupplierLedgerRow> rows;
+  std::vector<storage::SupplierLedgerRow> rows;
   domain::Paise closing = 0;
   domain::Paise debits = 0;
   domain::Paise credits = 0;  // a positive number
@@ -103,7 +83,7 @@ AppResult<void> write_supplier_adjustment(storage::Db& db, const Actor& actor,
 // "Reason is too long (max 200)", "Give a reason for the correction", "Enter the amount",
 // "Amount is too large" beyond ₹10,00,00,000 either way; then under the database lock NotFound
 // "supplier not found". Answers the supplier as read after the correction.
-AppResult<Supplier> post_supplier_correction(AppState& app, const Actor& actor,
+AppResult<storage::Supplier> post_supplier_correction(AppState& app, const Actor& actor,
                                              const AdjustSupplierArgs& in);
 
 }  // namespace rv::app

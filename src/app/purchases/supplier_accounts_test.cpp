@@ -19,7 +19,7 @@ class SupplierAccountsTest : public PurchaseTest {
 };
 
 TEST_F(SupplierAccountsTest, TheStatementCarriesForwardAndNamesEachDocument) {
-  Supplier s = supplier("Medplus");
+  storage::Supplier s = supplier("Medplus");
   ledger(s.id, Kind::Opening, 10000, "2025-04-01");
   const storage::RowId purchase =
       put("purchases", {{"supplier_id", s.id}, {"grn_no", "PHGRN/2526/000001"},
@@ -74,7 +74,7 @@ TEST_F(SupplierAccountsTest, TheStatementCarriesForwardAndNamesEachDocument) {
 }
 
 TEST_F(SupplierAccountsTest, ACorrectionIsOneAdjustRowWithItsReason) {
-  Supplier s = supplier("Medplus", 100000);
+  storage::Supplier s = supplier("Medplus", 100000);
   auto corrected =
       post_supplier_correction(app(), actor_, AdjustSupplierArgs{s.id, -20000, "  rate  diff "});
   ASSERT_TRUE(corrected.has_value()) << corrected.error().message;
@@ -104,25 +104,25 @@ TEST_F(SupplierAccountsTest, ACorrectionIsOneAdjustRowWithItsReason) {
 }
 
 TEST_F(SupplierAccountsTest, TheListFiltersSearchesAndTotalsEveryDue) {
-  Supplier big = supplier("Zen Pharma", 90000);
-  Supplier small = supplier("alpha 50%", 10000);
-  Supplier none = supplier("Beta_Drugs", std::nullopt, "27ABCDE1234F1Z5");
+  storage::Supplier big = supplier("Zen Pharma", 90000);
+  storage::Supplier small = supplier("alpha 50%", 10000);
+  storage::Supplier none = supplier("Beta_Drugs", std::nullopt, "27ABCDE1234F1Z5");
   auto off = save_supplier_checked(app(), actor_,
-                                   SaveSupplierArgs{SupplierKey{small.id, small.version},
+                                   SaveSupplierArgs{storage::SupplierKey{small.id, small.version},
                                                     {.name = "alpha 50%"}, false, std::nullopt});
   ASSERT_TRUE(off.has_value());
-  auto page = [&](SupplierQuery q) {
+  auto page = [&](storage::SupplierQuery q) {
     auto p = list_suppliers(app(), actor_, ListSuppliersArgs{std::move(q)});
     EXPECT_TRUE(p.has_value()) << (p ? "" : p.error().message);
-    return p ? *p : SupplierPage{};
+    return p ? *p : storage::SupplierPage{};
   };
-  SupplierPage all = page({.include_inactive = true, .limit = 1000});
+  storage::SupplierPage all = page({.include_inactive = true, .limit = 1000});
   ASSERT_EQ(all.rows.size(), 3U);
   EXPECT_EQ(all.rows[2].id, small.id);  // switched-off suppliers last
   EXPECT_EQ(all.total_due, 100000);
   EXPECT_EQ(all.with_dues, 2);
 
-  SupplierPage active = page({.limit = 0});
+  storage::SupplierPage active = page({.limit = 0});
   EXPECT_EQ(active.rows.size(), 1U);  // a limit below 1 gives one row
   EXPECT_EQ(active.total, 2);
   EXPECT_EQ(active.total_due, 100000);  // whatever the filters
@@ -130,7 +130,7 @@ TEST_F(SupplierAccountsTest, TheListFiltersSearchesAndTotalsEveryDue) {
   EXPECT_EQ(page({.q = "50%", .include_inactive = true, .limit = 10}).total, 1);
   EXPECT_EQ(page({.q = "a_p", .include_inactive = true, .limit = 10}).total, 0);
   EXPECT_EQ(page({.q = "27abc", .limit = 10}).rows.at(0).id, none.id);
-  SupplierPage dues = page({.dues_only = true, .include_inactive = true, .limit = 10});
+  storage::SupplierPage dues = page({.dues_only = true, .include_inactive = true, .limit = 10});
   ASSERT_EQ(dues.rows.size(), 2U);
   EXPECT_EQ(dues.rows[0].id, big.id);
 

@@ -4,7 +4,6 @@
 // balance is always the sum of the rows. Every writer goes through append_supplier_ledger,
 // inside its own transaction: the supplier save (opening), purchase posting (purchase and the
 // payment made on delivery), payments, debit notes (return), cancellations and corrections.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,27 +18,22 @@
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/suppliers/supplier_ledger.hpp"
 
 namespace rv::app {
 
-enum class SupplierLedgerKind : std::uint8_t { Opening, Purchase, Payment, Return, Cancel, Adjust };
+using storage::SupplierLedgerKind;
 
 }  // namespace rv::app
 
 namespace rv::app::wire {
 template <>
 struct WireEnum<SupplierLedgerKind> {
-  static constexpr auto names = std::to_array<std::string_view>(
-      {"opening", "purchase", "payment", "return", "cancel", "adjust"});
+  static constexpr auto names = storage::kSupplierLedgerKindNames;
 };
 }  // namespace rv::app::wire
 
 namespace rv::app {
-
-// "opening", "purchase", "payment", "return", "cancel", "adjust": stored as on the wire.
-std::string_view supplier_ledger_kind_text(SupplierLedgerKind kind);
-// Exact stored text; refusal Invalid "ledger kind {}".
-domain::DomainResult<SupplierLedgerKind> parse_supplier_ledger_kind(std::string_view text);
 
 // The document behind a row: 'purchases' or 'purchase_returns' and its id.
 struct SupplierLedgerRef {
@@ -67,14 +61,6 @@ struct SupplierLedgerEntry {
 // written. The table's checks (payment sign and mode, one row per request id) fail the insert.
 storage::StorageResult<storage::RowId> append_supplier_ledger(storage::Db& db, const Actor& actor,
                                                               const SupplierLedgerEntry& entry);
-
-// The ledger row carrying the request id, whichever supplier it is for.
-struct SupplierPaymentHit {
-  storage::RowId id;
-  storage::RowId supplier_id;
-};
-storage::StorageResult<std::optional<SupplierPaymentHit>> find_supplier_payment_by_request(
-    storage::Db& db, const storage::RowId& request_id);
 
 // The supplier's debt spread over its posted bills, oldest claim first.
 struct SupplierDues {

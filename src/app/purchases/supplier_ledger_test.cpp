@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/purchases/purchase_test_fixture.hpp"
+#include "storage/suppliers/supplier_ledger_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -21,7 +22,7 @@ class SupplierLedgerTest : public PurchaseTest {
 };
 
 TEST_F(SupplierLedgerTest, RefusesZeroAndOversizedAmountsBeforeWriting) {
-  Supplier s = supplier("Medplus");
+  storage::Supplier s = supplier("Medplus");
   for (domain::Paise amount : {domain::Paise{0}, domain::kMaxEnteredAmount + 1,
                                -domain::kMaxEnteredAmount - 1}) {
     auto id = try_ledger({.supplier_id = s.id, .kind = Kind::Adjust, .amount = amount});
@@ -36,7 +37,7 @@ TEST_F(SupplierLedgerTest, RefusesZeroAndOversizedAmountsBeforeWriting) {
 }
 
 TEST_F(SupplierLedgerTest, TheTableKeepsPaymentsSignedAndRowsUnchanged) {
-  Supplier s = supplier("Medplus");
+  storage::Supplier s = supplier("Medplus");
   EXPECT_EQ(load(s.id).balance, 0);
   // A payment must lower the debt and name its mode.
   EXPECT_FALSE(try_ledger({.supplier_id = s.id, .kind = Kind::Payment, .amount = 100,
@@ -60,14 +61,14 @@ TEST_F(SupplierLedgerTest, TheTableKeepsPaymentsSignedAndRowsUnchanged) {
     EXPECT_NE(storage::describe_storage_error(changed.error()).find("supplier ledger is append-only"),
               std::string::npos);
   }
-  auto hit = find_supplier_payment_by_request(**db, request);
+  auto hit = storage::find_supplier_payment_by_request(**db, request);
   ASSERT_TRUE(hit && *hit);
   EXPECT_EQ((*hit)->supplier_id, s.id);
-  EXPECT_FALSE(*find_supplier_payment_by_request(**db, storage::new_row_id()));
+  EXPECT_FALSE(*storage::find_supplier_payment_by_request(**db, storage::new_row_id()));
 }
 
 TEST_F(SupplierLedgerTest, CreditPaysTheOldestDebtFirst) {
-  Supplier s = supplier("Medplus", 50000);
+  storage::Supplier s = supplier("Medplus", 50000);
   const storage::RowId b = bill(s.id, 80000, "2025-04-02");
   const storage::RowId a = bill(s.id, 100000, "2025-04-01");
   const storage::RowId cancelled = bill(s.id, 99900, "2025-03-01", "cancelled");
@@ -94,7 +95,7 @@ TEST_F(SupplierLedgerTest, CreditPaysTheOldestDebtFirst) {
 }
 
 TEST_F(SupplierLedgerTest, BillsOfOneDayGoInTheOrderTheyWereEntered) {
-  Supplier s = supplier("Medplus");
+  storage::Supplier s = supplier("Medplus");
   const storage::RowId later = bill(s.id, 1000, "2025-05-01", "posted", 20);
   const storage::RowId earlier = bill(s.id, 1000, "2025-05-01", "posted", 10);
   ledger(s.id, Kind::Payment, -1500);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/user_store.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/supplier_ledger.hpp"
@@ -11,48 +12,10 @@
 #include "domain/try.hpp"
 #include "domain/words.hpp"
 #include "storage/counters.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/suppliers/supplier_ledger_store.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
-namespace {
-
-// The payment row, or none when the id names no payment.
-storage::StorageResult<std::optional<SupplierPayment>> read_payment(storage::Db& db,
-                                                                    const storage::RowId& id) {
-  RV_ASSIGN(auto row,
-            db.query_row("SELECT l.id, l.supplier_id, coalesce(l.voucher_no, ''), l.entry_date, "
-                         "-l.amount, l.mode, l.pay_ref, l.note, u.display_name "
-                         "FROM supplier_ledger l LEFT JOIN users u ON u.id = l.created_by "
-                         "WHERE l.id = ?1 AND l.kind = 'payment'",
-                         id.text()));
-  if (!row) return std::optional<SupplierPayment>{};
-  SupplierPayment p;
-  RV_ASSIGN(p.id, storage::column_row_id(*row, 0));
-  RV_ASSIGN(p.supplier_id, storage::column_row_id(*row, 1));
-  p.voucher_no = row->text(2);
-  p.date = row->text(3);
-  p.amount = row->int64(4);
-  auto mode = domain::parse_supplier_pay_mode(row->text(5));
-  if (!mode) return std::unexpected(storage::column_conversion_error(5, mode.error()));
-  p.mode = *mode;
-  p.pay_ref = row->text(6);
-  p.note = row->text(7);
-  p.by_name = row->opt_text(8);
-  return std::optional<SupplierPayment>{std::move(p)};
-}
-
-// The supplier's rows up to and including the payment, in statement order.
-storage::StorageResult<domain::Paise> balance_after_payment(storage::Db& db,
-                                                            const storage::RowId& payment_id) {
-  return db.query_int(
-      "SELECT coalesce(sum(a.amount), 0) FROM supplier_ledger a, supplier_ledger p "
-      "WHERE p.id = ?1 AND a.supplier_id = p.supplier_id "
-      "AND (a.entry_date, a.created_at, a.rowid) <= (p.entry_date, p.created_at, p.rowid)",
-      payment_id.text());
-}
-
-}  // namespace
-
 storage::StorageResult<std::string> next_voucher_no(storage::Db& db, std::string_view fy,
                                                     std::string_view invoice_prefix) {
   RV_ASSIGN(std::uint32_t seq, storage::next_counter(db, fmt::format("voucher:{}", fy)));
@@ -64,7 +27,7 @@ AppResult<storage::RowId> write_supplier_payment(storage::Db& db, std::string_vi
                                                  const Actor& actor, const SupplierPayInput& in,
                                                  std::string_view today, std::string_view pay_ref,
                                                  std::string_view note) {
-  AuditNote audit{actor.user_id, "suppliers.pay", supplier_entity(in.supplier_id)};
+  AuditNote audit{actor.user_id, "suppliers.pay", storage::supplier_entity(in.supplier_id)};
   return in_transaction(
       db, std::move(audit),
       [&](storage::Db& tx, AuditNote& audit_note) -> storage::StorageResult<storage::RowId> {
@@ -90,13 +53,14 @@ AppResult<SupplierVoucher> load_supplier_voucher(storage::Db& db, const storage:
                                                  const ShopSettings& shop,
                                                  const storage::RowId& printer) {
   auto read = [&]() -> storage::StorageResult<std::optional<SupplierVoucher>> {
-    RV_ASSIGN(std::optional<SupplierPayment> payment, read_payment(db, payment_id));
+    RV_ASSIGN(std::optional<storage::SupplierPayment> payment,
+              storage::load_supplier_payment(db, payment_id));
     if (!payment) return std::optional<SupplierVoucher>{};
     SupplierVoucher v;
     RV_ASSIGN(auto user, get_user(db, printer));
     v.printed_by = std::move(user.display_name);
-    RV_ASSIGN(v.supplier, load_supplier(db, payment->supplier_id));
-    RV_ASSIGN(v.balance_after, balance_after_payment(db, payment_id));
+    RV_ASSIGN(v.supplier, storage::load_supplier(db, payment->supplier_id));
+    RV_ASSIGN(v.balance_after, storage::balance_after_payment(db, payment_id));
     v.amount_words = domain::amount_in_words(payment->amount);
     v.payment = std::move(*payment);
     return std::optional<SupplierVoucher>{std::move(v)};
@@ -120,15 +84,14 @@ AppResult<SupplierVoucher> record_supplier_payment(AppState& app, const Actor& a
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto paid = [&]() -> AppResult<SupplierVoucher> {
-    auto earlier = find_supplier_payment_by_request(*db, in.request_id);
-    if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
-    if (*earlier) {
+    RV_ASSIGN(auto earlier, read_or_map(storage::find_supplier_payment_by_request(*db, in.request_id)));
+    if (earlier) {
       // The request id names one payment: another supplier's money must not be reported as
       // paid to this one.
-      if ((*earlier)->supplier_id != in.supplier_id) {
+      if (earlier->supplier_id != in.supplier_id) {
         return std::unexpected(AppError::conflict("This payment was recorded for another supplier"));
       }
-      return load_supplier_voucher(*db, (*earlier)->id, settings, actor.user_id);
+      return load_supplier_voucher(*db, earlier->id, settings, actor.user_id);
     }
     if (in.amount <= 0) return std::unexpected(validation_error("Enter the amount paid"));
     if (in.amount > domain::kMaxEnteredAmount) {
@@ -137,9 +100,7 @@ AppResult<SupplierVoucher> record_supplier_payment(AppState& app, const Actor& a
     if (in.mode == domain::SupplierPayMode::Cheque && pay_ref.empty()) {
       return std::unexpected(validation_error("Enter the cheque number"));
     }
-    if (auto supplier = load_supplier(*db, in.supplier_id); !supplier) {
-      return std::unexpected(map_storage_error(supplier.error()));
-    }
+    RV_TRY(read_or_map(storage::load_supplier(*db, in.supplier_id)));
     RV_ASSIGN(storage::RowId id, write_supplier_payment(*db, fy, settings.invoice_prefix, actor, in,
                                                         today_text, pay_ref, note));
     return load_supplier_voucher(*db, id, settings, actor.user_id);

@@ -10,12 +10,13 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "app/purchases/supplier.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/suppliers/supplier_ledger.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
@@ -37,21 +38,9 @@ struct SupplierVoucherArgs {
   storage::RowId id;
 };
 
-struct SupplierPayment {
-  storage::RowId id;  // the ledger row
-  storage::RowId supplier_id;
-  std::string voucher_no;  // '' when the row has none
-  std::string date;
-  domain::Paise amount = 0;  // positive: the money paid
-  domain::SupplierPayMode mode = domain::SupplierPayMode::Cash;
-  std::string pay_ref;
-  std::string note;
-  std::optional<std::string> by_name;
-};
-
 struct SupplierVoucher {
-  SupplierPayment payment;
-  Supplier supplier;  // as loaded now, with its current balance
+  storage::SupplierPayment payment;
+  storage::Supplier supplier;  // as loaded now, with its current balance
   ShopSettings shop;
   domain::Paise balance_after = 0;  // owed right after this payment, in statement order
   std::string amount_words;

@@ -27,7 +27,7 @@ class SupplierPaymentsTest : public PurchaseTest {
 };
 
 TEST_F(SupplierPaymentsTest, APaymentIsNumberedOnceWhateverTheRepeatSays) {
-  Supplier s = supplier("Medplus", 1000000);
+  storage::Supplier s = supplier("Medplus", 1000000);
   const storage::RowId request = storage::new_row_id();
   auto first = pay(s.id, 400000, domain::SupplierPayMode::Cheque, " 000123 ", request);
   ASSERT_TRUE(first.has_value()) << first.error().message;
@@ -71,7 +71,7 @@ TEST_F(SupplierPaymentsTest, APaymentIsNumberedOnceWhateverTheRepeatSays) {
 }
 
 TEST_F(SupplierPaymentsTest, RefusesInOrderAndWritesNothing) {
-  Supplier s = supplier("Medplus");
+  storage::Supplier s = supplier("Medplus");
   struct Case {
     storage::RowId supplier;
     domain::Paise amount;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/supplier_ledger.hpp"
@@ -12,6 +13,7 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/rows.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -27,8 +29,8 @@ std::string upper_ascii(std::string text) {
 
 }  // namespace
 
-AppResult<SupplierFields> check_supplier_fields(const SupplierFields& in) {
-  SupplierFields out;
+AppResult<storage::SupplierFields> check_supplier_fields(const storage::SupplierFields& in) {
+  storage::SupplierFields out;
   RV_ASSIGN(out.name, clean_text_input(in.name, 120, "Name"));
   if (out.name.empty()) return std::unexpected(validation_error("Supplier name is required"));
 
@@ -66,26 +68,26 @@ AppResult<SupplierFields> check_supplier_fields(const SupplierFields& in) {
 
 AppResult<storage::RowId> write_supplier(storage::Db& db, const Actor& actor,
                                          const SupplierSave& save) {
-  storage::Columns values = supplier_values(save.fields);
+  storage::Columns values = storage::supplier_values(save.fields);
   if (save.key) {
     const storage::RowId id = save.key->id;
     values.push_back({"active", save.active});
     return in_transaction(db,
-                          AuditNote{actor.user_id, "suppliers.update", supplier_entity(id),
+                          AuditNote{actor.user_id, "suppliers.update", storage::supplier_entity(id),
                                     nlohmann::json{{"active", save.active}}},
                           [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
-                            RV_TRY(storage::update_row(tx, kSuppliersTable, actor.identity, id,
+                            RV_TRY(storage::update_row(tx, storage::kSuppliersTable, actor.identity, id,
                                                        save.key->version, values));
                             return id;
                           });
   }
   const storage::RowId id = storage::new_row_id();
   const domain::Paise due = save.opening_due.value_or(0);
-  AuditNote note{actor.user_id, "suppliers.create", supplier_entity(id),
+  AuditNote note{actor.user_id, "suppliers.create", storage::supplier_entity(id),
                  nlohmann::json{{"opening_due", due}}};
   return in_transaction(
       db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
-        RV_TRY(storage::insert_row(tx, kSuppliersTable, actor.identity, id, values));
+        RV_TRY(storage::insert_row(tx, storage::kSuppliersTable, actor.identity, id, values));
         if (due > 0) {
           SupplierLedgerEntry opening{.supplier_id = id,
                                       .entry_date = save.today,
@@ -98,10 +100,10 @@ AppResult<storage::RowId> write_supplier(storage::Db& db, const Actor& actor,
       });
 }
 
-AppResult<Supplier> save_supplier_checked(AppState& app, const Actor& actor,
+AppResult<storage::Supplier> save_supplier_checked(AppState& app, const Actor& actor,
                                           const SaveSupplierArgs& in) {
   const std::string today = domain::today_text();
-  RV_ASSIGN(SupplierFields fields, check_supplier_fields(in.input));
+  RV_ASSIGN(storage::SupplierFields fields, check_supplier_fields(in.input));
   if (in.opening_due && *in.opening_due < 0) {
     return std::unexpected(validation_error("Opening due can't be negative"));
   }
@@ -112,18 +114,16 @@ AppResult<Supplier> save_supplier_checked(AppState& app, const Actor& actor,
   SupplierSave save{in.id, std::move(fields), in.opening_due, today, in.active};
 
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto saved = [&]() -> AppResult<Supplier> {
-    auto duplicate = find_duplicate_supplier(*db, save.fields.name, save.fields.gstin, own);
-    if (!duplicate) return std::unexpected(map_storage_error(duplicate.error()));
-    if (*duplicate) {
+  auto saved = [&]() -> AppResult<storage::Supplier> {
+    RV_ASSIGN(auto duplicate, read_or_map(storage::find_duplicate_supplier(*db, save.fields.name,
+                                                                         save.fields.gstin, own)));
+    if (duplicate) {
       return std::unexpected(validation_error(save.fields.gstin.empty()
                                                   ? "A supplier with this name is already saved"
                                                   : "A supplier with this GSTIN is already saved"));
     }
     RV_ASSIGN(storage::RowId id, write_supplier(*db, actor, save));
-    auto supplier = load_supplier(*db, id);
-    if (!supplier) return std::unexpected(map_storage_error(supplier.error()));
-    return std::move(*supplier);
+    return read_or_map(storage::load_supplier(*db, id));
   }();
   unlock_db(std::move(db));
   return saved;

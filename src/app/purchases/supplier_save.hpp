@@ -9,25 +9,25 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "app/purchases/supplier.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
+#include "storage/suppliers/supplier.hpp"
 
 namespace rv::app {
 
 // save_supplier's arguments.
 struct SaveSupplierArgs {
-  std::optional<SupplierKey> id;  // none: a new supplier
-  SupplierFields input;
+  std::optional<storage::SupplierKey> id;  // none: a new supplier
+  storage::SupplierFields input;
   bool active = true;                        // used for an edit only
   std::optional<domain::Paise> opening_due;  // used for a new supplier only
 };
 
 // What write_supplier writes: checked and normalised fields.
 struct SupplierSave {
-  std::optional<SupplierKey> key;
-  SupplierFields fields;
+  std::optional<storage::SupplierKey> key;
+  storage::SupplierFields fields;
   std::optional<domain::Paise> opening_due;
   std::string today;  // the opening row's entry date
   bool active = true;
@@ -39,7 +39,7 @@ struct SupplierSave {
 // days ("Credit days must be 0 to 365"); email ("Email doesn't look right"); contact person
 // (max 80); phone ("invalid input: Phone number doesn't look right — use the 10-digit
 // number"); address (max 300); drug licence (max 120, upper-cased); notes (max 500).
-AppResult<SupplierFields> check_supplier_fields(const SupplierFields& fields);
+AppResult<storage::SupplierFields> check_supplier_fields(const storage::SupplierFields& fields);
 
 // One transaction: update_row with the expected version, `active` added, and
 // "suppliers.update" {active}; or insert_row, the opening ledger row when the due is above 0,
@@ -51,7 +51,7 @@ AppResult<storage::RowId> write_supplier(storage::Db& db, const Actor& actor,
 // the opening due ("Opening due can't be negative", "Amount is too large"), then under one
 // hold of the database lock the duplicate rule ("A supplier with this GSTIN is already saved"
 // / "A supplier with this name is already saved"), the write and the read-back.
-AppResult<Supplier> save_supplier_checked(AppState& app, const Actor& actor,
+AppResult<storage::Supplier> save_supplier_checked(AppState& app, const Actor& actor,
                                           const SaveSupplierArgs& in);
 
 }  // namespace rv::app

@@ -11,7 +11,7 @@ using testing::PurchaseTest;
 
 class SupplierSaveTest : public PurchaseTest {
  protected:
-  AppResult<Supplier> save(SupplierFields fields, std::optional<SupplierKey> key = std::nullopt,
+  AppResult<storage::Supplier> save(storage::SupplierFields fields, std::optional<storage::SupplierKey> key = std::nullopt,
                            bool active = true, std::optional<domain::Paise> due = std::nullopt) {
     return save_supplier_checked(app(), actor_, SaveSupplierArgs{key, std::move(fields), active, due});
   }
@@ -43,8 +43,8 @@ TEST_F(SupplierSaveTest, ANewSupplierStartsActiveWithItsOpeningDue) {
 }
 
 TEST_F(SupplierSaveTest, AnEditChecksTheVersionAndNeverTouchesTheDebt) {
-  Supplier s = supplier("Medplus", 1000);
-  auto edited = save({.name = "Medplus Dist", .credit_days = 365}, SupplierKey{s.id, s.version},
+  storage::Supplier s = supplier("Medplus", 1000);
+  auto edited = save({.name = "Medplus Dist", .credit_days = 365}, storage::SupplierKey{s.id, s.version},
                      false, 999999);
   ASSERT_TRUE(edited.has_value()) << edited.error().message;
   EXPECT_FALSE(edited->active);
@@ -53,7 +53,7 @@ TEST_F(SupplierSaveTest, AnEditChecksTheVersionAndNeverTouchesTheDebt) {
   EXPECT_EQ(edited->version, s.version + 1);
   EXPECT_EQ(last_audit("suppliers.update"), R"({"active":false})");
 
-  auto stale = save({.name = "Again"}, SupplierKey{s.id, s.version});
+  auto stale = save({.name = "Again"}, storage::SupplierKey{s.id, s.version});
   ASSERT_FALSE(stale.has_value());
   EXPECT_EQ(stale.error().kind, ErrorKind::Conflict);
   EXPECT_EQ(load(s.id).name, "Medplus Dist");
@@ -61,7 +61,7 @@ TEST_F(SupplierSaveTest, AnEditChecksTheVersionAndNeverTouchesTheDebt) {
 
 TEST_F(SupplierSaveTest, RefusesTheFirstBadFieldInOrder) {
   struct Case {
-    SupplierFields fields;
+    storage::SupplierFields fields;
     std::optional<domain::Paise> due;
     const char* message;
   };
@@ -93,10 +93,10 @@ TEST_F(SupplierSaveTest, RefusesTheFirstBadFieldInOrder) {
 }
 
 TEST_F(SupplierSaveTest, DuplicatesClashByGstinOrByNameWhenEitherHasNone) {
-  Supplier plain = supplier(" shree PHARMA ");
-  Supplier gst = supplier("Apex", std::nullopt, "27ABCDE1234F1Z5");
+  storage::Supplier plain = supplier(" shree PHARMA ");
+  storage::Supplier gst = supplier("Apex", std::nullopt, "27ABCDE1234F1Z5");
   struct Case {
-    SupplierFields fields;
+    storage::SupplierFields fields;
     const char* message;  // nullptr: saved
   };
   const Case cases[] = {
@@ -116,8 +116,8 @@ TEST_F(SupplierSaveTest, DuplicatesClashByGstinOrByNameWhenEitherHasNone) {
     EXPECT_EQ(saved.error(), validation_error(c.message));
   }
   // An edit never clashes with itself.
-  EXPECT_TRUE(save({.name = "Shree Pharma"}, SupplierKey{plain.id, plain.version}).has_value());
-  EXPECT_TRUE(save({.name = "Apex", .gstin = "27ABCDE1234F1Z5"}, SupplierKey{gst.id, gst.version})
+  EXPECT_TRUE(save({.name = "Shree Pharma"}, storage::SupplierKey{plain.id, plain.version}).has_value());
+  EXPECT_TRUE(save({.name = "Apex", .gstin = "27ABCDE1234F1Z5"}, storage::SupplierKey{gst.id, gst.version})
                   .has_value());
 }
 

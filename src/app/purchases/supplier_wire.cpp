@@ -7,71 +7,71 @@
 namespace rv::app::wire {
 
 template <>
-const RecordSpec<Supplier>& WireRecord<Supplier>::layout() {
-  static const RecordSpec<Supplier> s{
+const RecordSpec<storage::Supplier>& WireRecord<storage::Supplier>::layout() {
+  static const RecordSpec<storage::Supplier> s{
       "Supplier",
       {
-          field<Id>("id", kRequired, &Supplier::id),
-          field<Text>("name", kRequired, &Supplier::name),
-          field<Text>("contact_person", kRequired, &Supplier::contact_person),
-          field<Text>("phone", kRequired, &Supplier::phone),
-          field<Text>("email", kRequired, &Supplier::email),
-          field<Text>("address", kRequired, &Supplier::address),
-          field<Text>("gstin", kRequired, &Supplier::gstin),
-          field<Text>("state_code", kRequired, &Supplier::state_code),
-          field<Text>("dl_no", kRequired, &Supplier::dl_no),
-          field<I64>("credit_days", kRequired, &Supplier::credit_days),
-          field<Text>("notes", kRequired, &Supplier::notes),
-          field<Flag>("active", kRequired, &Supplier::active),
-          field<I64>("version", kRequired, &Supplier::version),
-          field<I64>("balance", kRequired, &Supplier::balance),
-          field<Opt<Text>>("last_purchase_at", kOptional, &Supplier::last_purchase_at),
+          field<Id>("id", kRequired, &storage::Supplier::id),
+          field<Text>("name", kRequired, &storage::Supplier::name),
+          field<Text>("contact_person", kRequired, &storage::Supplier::contact_person),
+          field<Text>("phone", kRequired, &storage::Supplier::phone),
+          field<Text>("email", kRequired, &storage::Supplier::email),
+          field<Text>("address", kRequired, &storage::Supplier::address),
+          field<Text>("gstin", kRequired, &storage::Supplier::gstin),
+          field<Text>("state_code", kRequired, &storage::Supplier::state_code),
+          field<Text>("dl_no", kRequired, &storage::Supplier::dl_no),
+          field<I64>("credit_days", kRequired, &storage::Supplier::credit_days),
+          field<Text>("notes", kRequired, &storage::Supplier::notes),
+          field<Flag>("active", kRequired, &storage::Supplier::active),
+          field<I64>("version", kRequired, &storage::Supplier::version),
+          field<I64>("balance", kRequired, &storage::Supplier::balance),
+          field<Opt<Text>>("last_purchase_at", kOptional, &storage::Supplier::last_purchase_at),
       }};
   return s;
 }
 
 template <>
-const RecordSpec<SupplierPage>& WireRecord<SupplierPage>::layout() {
-  static const RecordSpec<SupplierPage> s{
+const RecordSpec<storage::SupplierPage>& WireRecord<storage::SupplierPage>::layout() {
+  static const RecordSpec<storage::SupplierPage> s{
       "SupplierPage",
       {
-          field<ListOf<Rec<Supplier>>>("rows", kRequired, &SupplierPage::rows),
-          field<I64>("total", kRequired, &SupplierPage::total),
-          field<I64>("total_due", kRequired, &SupplierPage::total_due),
-          field<I64>("with_dues", kRequired, &SupplierPage::with_dues),
+          field<ListOf<Rec<storage::Supplier>>>("rows", kRequired, &storage::SupplierPage::rows),
+          field<I64>("total", kRequired, &storage::SupplierPage::total),
+          field<I64>("total_due", kRequired, &storage::SupplierPage::total_due),
+          field<I64>("with_dues", kRequired, &storage::SupplierPage::with_dues),
       }};
   return s;
 }
 
 template <>
-const RecordSpec<SupplierQuery>& WireRecord<SupplierQuery>::layout() {
-  static const RecordSpec<SupplierQuery> s{
+const RecordSpec<storage::SupplierQuery>& WireRecord<storage::SupplierQuery>::layout() {
+  static const RecordSpec<storage::SupplierQuery> s{
       "SupplierQuery",
       {
-          field<Text>("q", kDefaulted, &SupplierQuery::q),
-          field<Flag>("dues_only", kDefaulted, &SupplierQuery::dues_only),
-          field<Flag>("include_inactive", kDefaulted, &SupplierQuery::include_inactive),
-          field<I64>("limit", kDefaulted, &SupplierQuery::limit),
-          field<I64>("offset", kDefaulted, &SupplierQuery::offset),
+          field<Text>("q", kDefaulted, &storage::SupplierQuery::q),
+          field<Flag>("dues_only", kDefaulted, &storage::SupplierQuery::dues_only),
+          field<Flag>("include_inactive", kDefaulted, &storage::SupplierQuery::include_inactive),
+          field<I64>("limit", kDefaulted, &storage::SupplierQuery::limit),
+          field<I64>("offset", kDefaulted, &storage::SupplierQuery::offset),
       }};
   return s;
 }
 
 template <>
-const RecordSpec<SupplierFields>& WireRecord<SupplierFields>::layout() {
-  static const RecordSpec<SupplierFields> s{
+const RecordSpec<storage::SupplierFields>& WireRecord<storage::SupplierFields>::layout() {
+  static const RecordSpec<storage::SupplierFields> s{
       "SupplierFields",
       {
-          field<Text>("name", kDefaulted, &SupplierFields::name),
-          field<Text>("contact_person", kDefaulted, &SupplierFields::contact_person),
-          field<Text>("phone", kDefaulted, &SupplierFields::phone),
-          field<Text>("email", kDefaulted, &SupplierFields::email),
-          field<Text>("address", kDefaulted, &SupplierFields::address),
-          field<Text>("gstin", kDefaulted, &SupplierFields::gstin),
-          field<Text>("state_code", kDefaulted, &SupplierFields::state_code),
-          field<Text>("dl_no", kDefaulted, &SupplierFields::dl_no),
-          field<I64>("credit_days", kDefaulted, &SupplierFields::credit_days),
-          field<Text>("notes", kDefaulted, &SupplierFields::notes),
+          field<Text>("name", kDefaulted, &storage::SupplierFields::name),
+          field<Text>("contact_person", kDefaulted, &storage::SupplierFields::contact_person),
+          field<Text>("phone", kDefaulted, &storage::SupplierFields::phone),
+          field<Text>("email", kDefaulted, &storage::SupplierFields::email),
+          field<Text>("address", kDefaulted, &storage::SupplierFields::address),
+          field<Text>("gstin", kDefaulted, &storage::SupplierFields::gstin),
+          field<Text>("state_code", kDefaulted, &storage::SupplierFields::state_code),
+          field<Text>("dl_no", kDefaulted, &storage::SupplierFields::dl_no),
+          field<I64>("credit_days", kDefaulted, &storage::SupplierFields::credit_days),
+          field<Text>("notes", kDefaulted, &storage::SupplierFields::notes),
       }};
   return s;
 }
@@ -92,8 +92,8 @@ const RecordSpec<SupplierPayInput>& WireRecord<SupplierPayInput>::layout() {
 }
 
 template <>
-const RecordSpec<SupplierLedgerRow>& WireRecord<SupplierLedgerRow>::layout() {
-  using R = SupplierLedgerRow;
+const RecordSpec<storage::SupplierLedgerRow>& WireRecord<storage::SupplierLedgerRow>::layout() {
+  using R = storage::SupplierLedgerRow;
   static const RecordSpec<R> s{
       "SupplierLedgerRow",
       {
@@ -120,11 +120,11 @@ const RecordSpec<SupplierStatement>& WireRecord<SupplierStatement>::layout() {
   static const RecordSpec<R> s{
       "SupplierStatement",
       {
-          field<Rec<Supplier>>("supplier", kRequired, &R::supplier),
+          field<Rec<storage::Supplier>>("supplier", kRequired, &R::supplier),
           field<Text>("from", kRequired, &R::from),
           field<Text>("to", kRequired, &R::to),
           field<I64>("opening", kRequired, &R::opening),
-          field<ListOf<Rec<SupplierLedgerRow>>>("rows", kRequired, &R::rows),
+          field<ListOf<Rec<storage::SupplierLedgerRow>>>("rows", kRequired, &R::rows),
           field<I64>("closing", kRequired, &R::closing),
           field<I64>("debits", kRequired, &R::debits),
           field<I64>("credits", kRequired, &R::credits),
@@ -133,8 +133,8 @@ const RecordSpec<SupplierStatement>& WireRecord<SupplierStatement>::layout() {
 }
 
 template <>
-const RecordSpec<SupplierPayment>& WireRecord<SupplierPayment>::layout() {
-  using R = SupplierPayment;
+const RecordSpec<storage::SupplierPayment>& WireRecord<storage::SupplierPayment>::layout() {
+  using R = storage::SupplierPayment;
   static const RecordSpec<R> s{
       "SupplierPayment",
       {
@@ -157,8 +157,8 @@ const RecordSpec<SupplierVoucher>& WireRecord<SupplierVoucher>::layout() {
   static const RecordSpec<R> s{
       "SupplierVoucher",
       {
-          field<Rec<SupplierPayment>>("payment", kRequired, &R::payment),
-          field<Rec<Supplier>>("supplier", kRequired, &R::supplier),
+          field<Rec<storage::SupplierPayment>>("payment", kRequired, &R::payment),
+          field<Rec<storage::Supplier>>("supplier", kRequired, &R::supplier),
           field<Rec<ShopSettings>>("shop", kRequired, &R::shop),
           field<I64>("balance_after", kRequired, &R::balance_after),
           field<Text>("amount_words", kRequired, &R::amount_words),
@@ -171,7 +171,7 @@ template <>
 const RecordSpec<ListSuppliersArgs>& WireRecord<ListSuppliersArgs>::layout() {
   static const RecordSpec<ListSuppliersArgs> s{
       "ListSuppliersArgs",
-      {field<Rec<SupplierQuery>>("query", kRequired, &ListSuppliersArgs::query)}};
+      {field<Rec<storage::SupplierQuery>>("query", kRequired, &ListSuppliersArgs::query)}};
   return s;
 }
 
@@ -187,8 +187,8 @@ const RecordSpec<SaveSupplierArgs>& WireRecord<SaveSupplierArgs>::layout() {
   static const RecordSpec<SaveSupplierArgs> s{
       "SaveSupplierArgs",
       {
-          field<Opt<IdVersion<SupplierKey>>>("id", kOptional, &SaveSupplierArgs::id),
-          field<Rec<SupplierFields>>("input", kRequired, &SaveSupplierArgs::input),
+          field<Opt<IdVersion<storage::SupplierKey>>>("id", kOptional, &SaveSupplierArgs::id),
+          field<Rec<storage::SupplierFields>>("input", kRequired, &SaveSupplierArgs::input),
           field<Flag>("active", kRequired, &SaveSupplierArgs::active),
           field<Opt<I64>>("opening_due", kOptional, &SaveSupplierArgs::opening_due),
       }};

@@ -58,8 +58,8 @@ TEST_F(MoneyReportsTest, TakingsByModeWithCollectionsAndRefunds) {
 TEST_F(MoneyReportsTest, SupplierBillsReturnsAndDues) {
   const auto dolo = tablets("Dolo 650", domain::Schedule::None, true, 0);
   const auto azee = tablets("Azee 500", domain::Schedule::None, true, 0);
-  const Supplier cipla = supplier("Cipla Agencies", "32AAACC1234A1Z5");
-  const Supplier only_returns = supplier("Old Agencies");
+  const storage::Supplier cipla = supplier("Cipla Agencies", "32AAACC1234A1Z5");
+  const storage::Supplier only_returns = supplier("Old Agencies");
   // 10 packs at ₹100 + 2 free; 5 packs of Azee at ₹40; GST 0 on both medicines.
   const PurchaseDetail first = buy(cipla.id, {bought(dolo, "D1", 10, 10000, 2), bought(azee, "A1", 5, 4000)});
   const PurchaseDetail second = buy(cipla.id, {bought(dolo, "D2", 1, 10000)});

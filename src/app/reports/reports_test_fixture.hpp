@@ -55,13 +55,13 @@ class ReportsTest : public BillTest {
     return posted ? *posted : storage::SaleReturn{};
   }
 
-  Supplier supplier(std::string name, std::string gstin = "") {
+  storage::Supplier supplier(std::string name, std::string gstin = "") {
     SaveSupplierArgs in;
     in.input.name = std::move(name);
     in.input.gstin = std::move(gstin);
     auto saved = save_supplier_checked(app(), admin_, in);
     EXPECT_TRUE(saved) << refusal(saved);
-    return saved ? *saved : Supplier{};
+    return saved ? *saved : storage::Supplier{};
   }
 
   PurchaseDetail buy(const storage::RowId& supplier_id, std::vector<PurchaseLineInput> lines) {

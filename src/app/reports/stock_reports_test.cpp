@@ -193,7 +193,7 @@ TEST_F(StockReportsTest, LowStockListsWhatIsAtOrBelowItsLevel) {
   auto fine = fields("Plenty", "", 10);
   fine.reorder_units = 20;
   batch(medicine(fine), "P1", date_in_days(100), 21, 10000);
-  const Supplier cipla = supplier("Cipla Agencies");
+  const storage::Supplier cipla = supplier("Cipla Agencies");
   buy(cipla.id, {bought(dolo, "NEW", 1, 10000)});  // 10 tablets in
   auto r = report("low_stock");
   // Twice the level is 40: 30 tablets short, three strips.
@@ -203,7 +203,7 @@ TEST_F(StockReportsTest, LowStockListsWhatIsAtOrBelowItsLevel) {
 
 // The report is the reorder screen's list: same medicines, order, stock, packs and supplier.
 TEST_F(StockReportsTest, LowStockAgreesWithTheReorderList) {
-  const Supplier cipla = supplier("Cipla Agencies");
+  const storage::Supplier cipla = supplier("Cipla Agencies");
   for (const auto& [name, level, units] : {std::tuple{"Bare", 30, 0}, {"Half", 40, 20}, {"At level", 10, 10},
                                            {"Ordered", 50, 5}, {"Above", 10, 11}}) {
     auto f = fields(name, "Micro Labs", 10);

@@ -1,5 +1,6 @@
 #pragma once
-// A supplier's bill as posted and read back, and its lines.
+// A supplier's bill as posted and read back, its lines, and what entering a new bill looks up
+// among the posted ones.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,22 @@ struct PurchaseLine {
   domain::LineCalc calc;
   domain::Paise cost = 0;
   std::int64_t returned_units = 0;
+};
+
+// A posted, live bill carrying an invoice number.
+struct PostedInvoice {
+  RowId id;
+  std::string grn_no;
+};
+
+// The last posted purchase line of a medicine with packs bought.
+struct LastBuy {
+  domain::Paise rate = 0;
+  domain::BasisPoints discount_bp = 0;
+  domain::BasisPoints gst_bp = 0;
+  domain::Paise mrp = 0;
+  std::string supplier_name;
+  std::string date;  // that bill's received_date
 };
 
 }  // namespace rv::storage

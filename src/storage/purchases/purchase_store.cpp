@@ -7,6 +7,7 @@
 
 #include "domain/try.hpp"
 #include "storage/row_layout.hpp"
+#include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
@@ -64,6 +65,19 @@ constexpr auto kBillLine = row_layout(
     col<I64>("cost", &PurchaseLine::cost),
     col<I64>("returned_units", &PurchaseLine::returned_units));
 
+constexpr auto kPostedInvoice = row_layout(
+    col<Id>("id", &PostedInvoice::id),
+    col<Text>("grn_no", &PostedInvoice::grn_no));
+
+// Over purchase_lines l and their bill p.
+constexpr auto kLastBuy = row_layout(
+    col<I64>("l.rate", &LastBuy::rate),
+    col<I64>("l.discount_bp", &LastBuy::discount_bp),
+    col<I64>("l.gst_bp", &LastBuy::gst_bp),
+    col<I64>("l.mrp", &LastBuy::mrp),
+    col<Text>("p.supplier_name", &LastBuy::supplier_name),
+    col<Text>("p.received_date", &LastBuy::date));
+
 }  // namespace bill_rows
 
 StorageResult<Purchase> load_purchase(Db& db, const RowId& id) {
@@ -86,6 +100,35 @@ StorageResult<std::vector<PurchaseLine>> load_purchase_lines(Db& db, const RowId
   RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind(1, id.text());
   return collect_rows(stmt, row::row_reader(bill_rows::kBillLine));
+}
+
+StorageResult<std::optional<RowId>> find_purchase_by_request(Db& db, const RowId& request_id) {
+  RV_ASSIGN(auto found, db.query_row("SELECT id FROM purchases WHERE request_id = ?1", request_id.text()));
+  if (!found) return std::optional<RowId>{};
+  RV_ASSIGN(RowId id, column_row_id(*found, 0));
+  return std::optional<RowId>{id};
+}
+
+StorageResult<std::optional<PostedInvoice>> find_duplicate_invoice(Db& db, const RowId& supplier_id,
+                                                                   std::string_view invoice_no) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM purchases WHERE supplier_id = ?1 AND upper(invoice_no) = upper(?2) AND "
+      "status = 'posted' AND deleted_at IS NULL",
+      row::select_list(bill_rows::kPostedInvoice));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind_all(supplier_id.text(), invoice_no);
+  return next_row(stmt, row::row_reader(bill_rows::kPostedInvoice));
+}
+
+StorageResult<std::optional<LastBuy>> find_last_purchase_rate(Db& db, const RowId& medicine_id) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM purchase_lines l JOIN purchases p ON p.id = l.purchase_id "
+      "WHERE l.medicine_id = ?1 AND p.status = 'posted' AND l.qty > 0 AND l.deleted_at IS NULL "
+      "ORDER BY p.received_date DESC, p.created_at DESC LIMIT 1",
+      row::select_list(bill_rows::kLastBuy));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind(1, medicine_id.text());
+  return next_row(stmt, row::row_reader(bill_rows::kLastBuy));
 }
 
 }  // namespace rv::storage

@@ -1,5 +1,7 @@
 #pragma once
-// Reading a posted bill and its lines. The caller holds the database lock.
+// Reading a posted bill and its lines, and the look-ups a new bill makes among the posted ones.
+// The caller holds the database lock.
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,5 +21,16 @@ domain::DomainResult<domain::DocStatus> parse_bill_status(std::string_view text)
 StorageResult<Purchase> load_purchase(Db& db, const RowId& id);
 // Its live lines in position order.
 StorageResult<std::vector<PurchaseLine>> load_purchase_lines(Db& db, const RowId& id);
+
+// The bill an earlier posting with this request id made, whatever became of it.
+StorageResult<std::optional<RowId>> find_purchase_by_request(Db& db, const RowId& request_id);
+
+// A posted, live bill of the supplier with the same invoice number in any letter case.
+// Cancelled bills free their number.
+StorageResult<std::optional<PostedInvoice>> find_duplicate_invoice(Db& db, const RowId& supplier_id,
+                                                                   std::string_view invoice_no);
+
+// The medicine's newest posted purchase line with packs bought (free-only lines never count).
+StorageResult<std::optional<LastBuy>> find_last_purchase_rate(Db& db, const RowId& medicine_id);
 
 }  // namespace rv::storage

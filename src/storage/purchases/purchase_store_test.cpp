@@ -45,5 +45,52 @@ TEST_F(PurchaseStoreTest, ABillReadsWithItsOrderMoneyAndLiveLinesInPositionOrder
   EXPECT_EQ(load_purchase(db_, bill).error().kind, StorageErrorKind::NotFound);
 }
 
+TEST_F(PurchaseStoreTest, ANewBillFindsItsRequestTheSupplierInvoiceAndTheLastPaidRate) {
+  const RowId supplier = new_row_id();
+  const RowId medicine = new_row_id();
+  const RowId request = new_row_id();
+  const auto bill = [&](std::string invoice, std::string status, std::string date, std::string by) {
+    return put("purchases", {{"supplier_id", supplier}, {"supplier_name", by}, {"supply", "intra"},
+                             {"invoice_no", invoice}, {"grn_no", "GRN/" + invoice},
+                             {"status", status}, {"received_date", date}});
+  };
+  const auto line = [&](const RowId& on, std::int64_t qty, std::int64_t rate) {
+    put("purchase_lines", {{"purchase_id", on}, {"medicine_id", medicine}, {"batch_id", new_row_id()},
+                           {"pack_size", 10}, {"units", 10}, {"qty", qty}, {"free", 1}, {"rate", rate},
+                           {"gst_bp", 1200}, {"mrp", 900}});
+  };
+  const RowId old = bill("A-1", "posted", "2026-11-01", "Apex");
+  line(old, 5, 400);
+  line(bill("A-2", "cancelled", "2026-12-05", "Apex"), 5, 999);  // cancelled: never the last rate
+  line(bill("A-3", "posted", "2026-12-09", "Zen"), 0, 1);         // free only: never counts
+  ASSERT_TRUE(db_.execute("UPDATE purchases SET request_id = ?1 WHERE id = ?2", request.text(), old.text()));
+
+  auto by_request = find_purchase_by_request(db_, request);
+  ASSERT_TRUE(by_request);
+  EXPECT_EQ(*by_request, old);
+  EXPECT_EQ(*find_purchase_by_request(db_, new_row_id()), std::nullopt);
+
+  struct Case {
+    std::string invoice;
+    std::optional<std::string> grn;
+  };
+  for (const Case& c : {Case{"a-1", "GRN/A-1"}, Case{"A-2", std::nullopt}, Case{"A-9", std::nullopt}}) {
+    auto hit = find_duplicate_invoice(db_, supplier, c.invoice);
+    ASSERT_TRUE(hit) << c.invoice;
+    EXPECT_EQ(*hit ? std::optional((*hit)->grn_no) : std::nullopt, c.grn) << c.invoice;
+  }
+  EXPECT_EQ(*find_duplicate_invoice(db_, new_row_id(), "A-1"), std::nullopt);
+
+  auto last = find_last_purchase_rate(db_, medicine);
+  ASSERT_TRUE(last);
+  ASSERT_TRUE(*last);
+  EXPECT_EQ((*last)->rate, 400);
+  EXPECT_EQ((*last)->gst_bp, 1200U);
+  EXPECT_EQ((*last)->mrp, 900);
+  EXPECT_EQ((*last)->supplier_name, "Apex");
+  EXPECT_EQ((*last)->date, "2026-11-01");
+  EXPECT_EQ(*find_last_purchase_rate(db_, new_row_id()), std::nullopt);
+}
+
 }  // namespace
 }  // namespace rv::storage

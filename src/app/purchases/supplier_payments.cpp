@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/auth/user_store.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/purchases/supplier_ledger.hpp"
@@ -12,6 +11,7 @@
 #include "domain/words.hpp"
 #include "storage/counters.hpp"
 #include "storage/row_reads.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -93,7 +93,7 @@ AppResult<SupplierVoucher> load_supplier_voucher(storage::Db& db, const storage:
     RV_ASSIGN(std::optional<SupplierPayment> payment, read_payment(db, payment_id));
     if (!payment) return std::optional<SupplierVoucher>{};
     SupplierVoucher v;
-    RV_ASSIGN(auto user, get_user(db, printer));
+    RV_ASSIGN(auto user, storage::get_user(db, printer));
     v.printed_by = std::move(user.display_name);
     RV_ASSIGN(v.supplier, load_supplier(db, payment->supplier_id));
     RV_ASSIGN(v.balance_after, balance_after_payment(db, payment_id));

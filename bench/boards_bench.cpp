@@ -4,7 +4,9 @@
 // answer; beside it the floor, the bare SQL of the same batch rows (the two halves with their
 // order and caps, without the last supplier of each batch). Reports p50/p95 of both, their
 // ratio, the batches within the window, the cards on the board and the answer's size. Before
-// the runs, the query plans of the board's statements are printed.
+// the runs, the query plans of the board's statements are printed. The prescription-order and
+// purchase boards are timed the same way, each beside the bare SQL of its own head rows (the
+// board's orders without their figures; the live purchase orders).
 //
 //   boards_bench [shop size options, see synthetic_shop.hpp] [--explain] [benchmark options]
 #include <benchmark/benchmark.h>
@@ -15,6 +17,8 @@
 #include <fmt/format.h>
 
 #include "app/boards/expiry_board.hpp"
+#include "app/boards/purchase_board.hpp"
+#include "app/rx_orders/rx_board.hpp"
 #include "app/frame/guards.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"
@@ -78,9 +82,53 @@ void BM_ExpiryBoard(benchmark::State& state) {
   state.counters["answer_kb"] = static_cast<double>(bytes) / 1024.0;
 }
 
+// Builds the board as its command does and writes its JSON answer.
+template <class Build>
+bool board_answer(Build&& build, std::size_t& cards) {
+  auto board = build();
+  if (!board) return false;
+  std::string json;
+  app::wire::write_record(json, *board, app::wire::WireRecord<app::Board>::layout());
+  cards = board->cards.size();
+  return true;
+}
+
+void BM_RxBoard(benchmark::State& state) {
+  app::Actor owner;
+  owner.role = domain::Role::Admin;
+  std::size_t cards = 0;
+  bench::time_against_floor(
+      state, [&] { return board_answer([&] { return app::rx_board(*g_shop->app, owner); }, cards); },
+      [&] {
+        return read_all(
+            "SELECT o.id, o.order_no, o.status, o.status_at FROM rx_orders o WHERE o.deleted_at IS NULL AND o.id IN ("
+            "SELECT id FROM rx_orders WHERE status IN ('on_hold', 'queue', 'packing', 'ready') UNION ALL "
+            "SELECT id FROM rx_orders WHERE status IN ('delivered', 'cancelled') AND status_at >= ?1) "
+            "ORDER BY o.status_at LIMIT ?2",
+            domain::now_ms() - app::kRxClosedShownMs, app::kRxBoardCards);
+      });
+  state.counters["cards"] = static_cast<double>(cards);
+}
+
+void BM_PurchaseBoard(benchmark::State& state) {
+  app::Actor owner;
+  owner.role = domain::Role::Admin;
+  std::size_t cards = 0;
+  bench::time_against_floor(
+      state, [&] { return board_answer([&] { return app::purchase_board(*g_shop->app, owner); }, cards); },
+      [&] {
+        return read_all(
+            "SELECT id, po_no, supplier_name, status, est_total FROM purchase_orders WHERE deleted_at IS NULL "
+            "AND status IN ('open','partial') ORDER BY order_date DESC, created_at DESC LIMIT 500");
+      });
+  state.counters["cards"] = static_cast<double>(cards);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExpiryBoard)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RxBoard)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PurchaseBoard)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
@@ -93,6 +141,13 @@ int main(int argc, char** argv) {
     auto db = app::lock_db(*shop.app);
     bench::print_plans(**db, "expiry_board", [&] {
       (void)app::build_expiry_board(**db, domain::ist_date_from_ms(domain::now_ms()), true);
+    });
+    bench::print_plans(**db, "rx_board", [&] {
+      const std::int64_t now = domain::now_ms();
+      (void)app::build_rx_board(**db, domain::ist_date_from_ms(now), now);
+    });
+    bench::print_plans(**db, "purchase_board", [&] {
+      (void)app::build_purchase_board(**db, domain::ist_date_from_ms(domain::now_ms()));
     });
   }
   benchmark::RunSpecifiedBenchmarks();

@@ -51,6 +51,18 @@ DomainResult<PoStatus> parse_po_status(std::string_view text) {
   return std::unexpected(DomainError::invalid(fmt::format("order status {}", text)));
 }
 
+DomainResult<RxStatus> parse_rx_status(std::string_view text) {
+  if (auto found = find_by_text<RxStatus>(text)) return *found;
+  return std::unexpected(DomainError::invalid(fmt::format("order status {}", text)));
+}
+
+DomainResult<RxSource> parse_rx_source(std::string_view text) {
+  if (auto found = find_by_text<RxSource>(text)) return *found;
+  return std::unexpected(DomainError::invalid(fmt::format("order source {}", text)));
+}
+
+Delivery parse_rx_delivery(std::string_view text) { return text == "home" ? Delivery::Home : Delivery::Pickup; }
+
 DomainResult<Schedule> parse_schedule(std::string_view text) {
   std::string upper(trim_unicode(text));
   for (char& c : upper)

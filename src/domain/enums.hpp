@@ -21,6 +21,10 @@ enum class SupplierPayMode : std::uint8_t { Cash, Upi, Bank, Cheque };
 enum class DocStatus : std::uint8_t { Posted, Cancelled };
 // A purchase order from made to done with.
 enum class PoStatus : std::uint8_t { Open, Partial, Received, Closed, Cancelled };
+// A prescription order: where it came from, how it leaves, and where it stands.
+enum class RxSource : std::uint8_t { Phone, Whatsapp, Counter, Other };
+enum class Delivery : std::uint8_t { Pickup, Home };
+enum class RxStatus : std::uint8_t { OnHold, Queue, Packing, Ready, Delivered, Cancelled };
 
 inline constexpr std::array kAllRoles{Role::Admin, Role::Pharmacist, Role::Store, Role::Cashier};
 inline constexpr std::array kAllSupplies{Supply::Intra, Supply::Inter, Supply::NoTax};
@@ -62,6 +66,22 @@ struct EnumNames<PoStatus> {
                                                          "cancelled"};
 };
 
+template <>
+struct EnumNames<RxSource> {
+  static constexpr std::array<std::string_view, 4> names{"phone", "whatsapp", "counter", "other"};
+};
+
+template <>
+struct EnumNames<Delivery> {
+  static constexpr std::array<std::string_view, 2> names{"pickup", "home"};
+};
+
+template <>
+struct EnumNames<RxStatus> {
+  static constexpr std::array<std::string_view, 6> names{"on_hold", "queue",     "packing",
+                                                         "ready",   "delivered", "cancelled"};
+};
+
 template <class E>
 constexpr std::string_view enum_text(E value) {
   return EnumNames<E>::names[static_cast<std::size_t>(value)];
@@ -82,6 +102,11 @@ DomainResult<PaymentMode> parse_payment_mode(std::string_view text);
 DomainResult<SupplierPayMode> parse_supplier_pay_mode(std::string_view text);
 // Refusal: Invalid "order status {}".
 DomainResult<PoStatus> parse_po_status(std::string_view text);
+// Refusals: Invalid "order status {}" / "order source {}".
+DomainResult<RxStatus> parse_rx_status(std::string_view text);
+DomainResult<RxSource> parse_rx_source(std::string_view text);
+// "home" is home delivery; every other text is pickup.
+Delivery parse_rx_delivery(std::string_view text);
 
 // Lenient, for hand-typed lists and imported sheets: trims Unicode white space, upper-cases
 // ASCII letters; "", "OTC" and "NONE" are None. Refusal: Invalid "Unknown schedule “{}”"

@@ -4,9 +4,11 @@
 
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/day_close/day_close_store.hpp"
 #include "storage/encoding.hpp"
 
 namespace rv::app {
@@ -39,9 +41,8 @@ AppResult<BackupResult> backup_after_close(AppState& app, const Actor& actor) {
   const std::string today = domain::today_text();
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto closes = db->query_int("SELECT count(*) FROM day_closes WHERE close_date = ?1 AND deleted_at IS NULL", today);
-    if (!closes) return std::unexpected(map_storage_error(closes.error()));
-    if (*closes == 0) return std::unexpected(validation_error("Close the day first"));
+    RV_ASSIGN(auto close, read_or_map(storage::find_day_close(*db, today)));
+    if (!close) return std::unexpected(validation_error("Close the day first"));
   }
   return make_backup(app, std::nullopt, actor.user_id, BackupKind::Manual);
 }

@@ -10,6 +10,7 @@
 #include "app/backup/drives.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -19,6 +20,7 @@
 #include "storage/encoding.hpp"
 #include "storage/backup/backup_copy.hpp"
 #include "storage/backup/backup_listing.hpp"
+#include "storage/backup/backup_marks.hpp"
 #include "storage/backup/image_reader.hpp"
 #include "storage/backup/run_lock.hpp"
 #include "storage/meta.hpp"
@@ -33,8 +35,6 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kGiB = 1024 * kMiB;
 constexpr std::uint64_t kLocalSpareBytes = 20 * kMiB;
 constexpr std::uint64_t kCopySpareBytes = 5 * kMiB;
-
-constexpr std::string_view kMaxAuditRowSql = "SELECT COALESCE(MAX(rowid), 0) FROM audit_log";
 
 // What the final entry of a run records.
 struct RunRecord {
@@ -62,11 +62,8 @@ storage::StorageResult<void> write_run_record(storage::Db& db, const RunRecord& 
                            {"pendrive", run.on_pendrive},
                            {"size", run.size}};
   RV_TRY(storage::append_audit(db, run.user, "backup.create", std::nullopt, detail));
-  RV_ASSIGN(std::int64_t last, db.query_int(kMaxAuditRowSql));
-  RV_ASSIGN(std::int64_t others,
-            db.query_int("SELECT count(*) FROM audit_log WHERE rowid > ?1 AND rowid < ?2 "
-                         "AND action NOT IN ('backup.create', 'backup.failed')",
-                         run.image_mark, last));
+  RV_ASSIGN(std::int64_t last, storage::last_audit_row(db));
+  RV_ASSIGN(std::int64_t others, storage::count_changes_between(db, run.image_mark, last));
   const std::int64_t mark = others == 0 ? last : run.image_mark;
   RV_TRY(storage::meta_set(db, kBackupAuditMarkKey, std::to_string(mark)));
   return tx.commit();
@@ -87,9 +84,7 @@ AppResult<void> read_marks(storage::Db& db, Image& image) {
   auto schema = storage::ensure_migrations_table(db);
   if (!schema) return std::unexpected(map_storage_error(schema.error()));
   image.schema_version = *schema;
-  auto mark = db.query_int(kMaxAuditRowSql);
-  if (!mark) return std::unexpected(map_storage_error(mark.error()));
-  image.audit_mark = *mark;
+  RV_ASSIGN(image.audit_mark, read_or_map(storage::last_audit_row(db)));
   return {};
 }
 

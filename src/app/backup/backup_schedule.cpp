@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
+#include "storage/backup/backup_marks.hpp"
 #include "storage/meta.hpp"
 
 namespace rv::app {
@@ -40,9 +42,7 @@ AppResult<bool> has_changes_since_backup(AppState& app) {
   std::int64_t last = 0;
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto max = db->query_int("SELECT COALESCE(MAX(rowid), 0) FROM audit_log");
-    if (!max) return std::unexpected(map_storage_error(max.error()));
-    last = *max;
+    RV_ASSIGN(last, read_or_map(storage::last_audit_row(*db)));
   }
   RV_ASSIGN(auto mark, read_int_setting(app, kBackupAuditMarkKey));
   return last > mark.value_or(-1);

@@ -7,10 +7,12 @@
 
 #include "app/backup/backup_schedule.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/dates.hpp"
 #include "domain/money.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/backup/backup_marks.hpp"
 
 namespace rv::app {
 namespace {
@@ -38,12 +40,6 @@ AppResult<std::optional<Failure>> load_backup_failure(AppState& app, std::string
   auto failure = read_failure_json(*stored);
   if (!failure) return std::unexpected(map_storage_error(failure.error()));
   return std::optional<Failure>{std::move(*failure)};
-}
-
-storage::StorageResult<std::optional<std::int64_t>> find_first_backup_time(storage::Db& db) {
-  RV_ASSIGN(auto row, db.query_row("SELECT MIN(at) FROM audit_log WHERE action = 'backup.create'"));
-  if (!row) return std::optional<std::int64_t>{};
-  return row->opt_int64(0);
 }
 
 AppResult<BackupStatus> build_backup_status(AppState& app) {
@@ -116,9 +112,7 @@ AppResult<std::vector<BackupAlert>> build_backup_alerts_at(AppState& app, std::i
   std::optional<std::int64_t> first_backup;
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto first = find_first_backup_time(*db);
-    if (!first) return std::unexpected(map_storage_error(first.error()));
-    first_backup = *first;
+    RV_ASSIGN(first_backup, read_or_map(storage::find_first_backup_time(*db)));
   }
   RV_ASSIGN(auto last_test, read_int_setting(app, kLastRestoreTestAtKey));
   if (last_test) {

@@ -56,7 +56,4 @@ AppResult<std::vector<BackupAlert>> build_backup_alerts_at(AppState& app, std::i
 // The Failure stored under the key, or none; one that does not read is Internal "json: {}".
 AppResult<std::optional<Failure>> load_backup_failure(AppState& app, std::string_view key);
 
-// The time of the first "backup.create" entry; the caller holds the lock.
-storage::StorageResult<std::optional<std::int64_t>> find_first_backup_time(storage::Db& db);
-
 }  // namespace rv::app

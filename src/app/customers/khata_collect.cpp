@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/auth/user_store.hpp"
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/transaction.hpp"
@@ -12,6 +11,7 @@
 #include "domain/try.hpp"
 #include "storage/counters.hpp"
 #include "storage/row_reads.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 
@@ -90,7 +90,7 @@ AppResult<KhataReceipt> record_khata_collection(AppState& app, const Actor& acto
   if (!note) return std::unexpected(domain_error_bare(note.error()));
 
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto user = get_user(*db, actor.user_id);
+  auto user = storage::get_user(*db, actor.user_id);
   if (!user) return std::unexpected(map_storage_error(user.error()));
   auto earlier = find_khata_by_request(*db, in.request_id);
   if (!earlier) return std::unexpected(map_storage_error(earlier.error()));

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/auth/user_store.hpp"
 #include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/locked_read.hpp"
@@ -13,6 +12,7 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/row_reads.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -112,7 +112,7 @@ AppResult<StatementPrint> build_statement_print(AppState& app, const Actor& acto
     auto statement = load_khata_statement(*db, in.customer_id, from, to);
     if (!statement) return std::unexpected(map_storage_error(statement.error()));
     print.statement = std::move(*statement);
-    auto user = get_user(*db, actor.user_id);
+    auto user = storage::get_user(*db, actor.user_id);
     if (!user) return std::unexpected(map_storage_error(user.error()));
     print.printed_by = std::move(user->display_name);
     return audit_statement_print(*db, actor, in.customer_id, from, to);

@@ -24,6 +24,7 @@
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
 #include "storage/random_bytes.hpp"
+#include "storage/table_rows.hpp"
 
 namespace rv::app {
 namespace {
@@ -110,19 +111,10 @@ nlohmann::json cell(const storage::Stmt& row, int col) {
   }
 }
 
-std::string quoted_columns(const std::vector<std::string_view>& columns) {
-  std::string out;
-  for (std::string_view column : columns) {
-    if (!out.empty()) out += ", ";
-    out += fmt::format("\"{}\"", column);
-  }
-  return out;
-}
-
 StorageResult<TableCounts> count_rows(storage::Db& db) {
   TableCounts counts;
   for (const ExportTable& table : list_export_tables()) {
-    RV_ASSIGN(std::int64_t rows, db.query_int(fmt::format("SELECT count(*) FROM {}", table.name)));
+    RV_ASSIGN(std::int64_t rows, storage::count_table_rows(db, table.name));
     counts.emplace_back(std::string(table.name), rows);
   }
   return counts;
@@ -189,8 +181,7 @@ StorageResult<std::expected<Bytes, std::string>> compressed_document(storage::Db
     out += ":{\"columns\":";
     append_json(out, nlohmann::json(std::vector<std::string>(columns.begin(), columns.end())));
     out += ",\"rows\":[";
-    RV_ASSIGN(auto rows, db.prepare_uncached(
-                             fmt::format("SELECT {} FROM {} ORDER BY rowid", quoted_columns(columns), table.name)));
+    RV_ASSIGN(auto rows, storage::prepare_table_walk(db, table.name, columns));
     bool first_row = true;
     for (;;) {
       RV_ASSIGN(bool more, rows.step());

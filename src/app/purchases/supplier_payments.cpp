@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/auth/user_store.hpp"
 #include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
@@ -14,6 +13,7 @@
 #include "storage/counters.hpp"
 #include "storage/suppliers/supplier_ledger_store.hpp"
 #include "storage/suppliers/supplier_store.hpp"
+#include "storage/users/user_store.hpp"
 
 namespace rv::app {
 storage::StorageResult<std::string> next_voucher_no(storage::Db& db, std::string_view fy,
@@ -57,7 +57,7 @@ AppResult<SupplierVoucher> load_supplier_voucher(storage::Db& db, const storage:
               storage::load_supplier_payment(db, payment_id));
     if (!payment) return std::optional<SupplierVoucher>{};
     SupplierVoucher v;
-    RV_ASSIGN(auto user, get_user(db, printer));
+    RV_ASSIGN(auto user, storage::get_user(db, printer));
     v.printed_by = std::move(user.display_name);
     RV_ASSIGN(v.supplier, storage::load_supplier(db, payment->supplier_id));
     RV_ASSIGN(v.balance_after, storage::balance_after_payment(db, payment_id));

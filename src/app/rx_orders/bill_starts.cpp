@@ -48,9 +48,9 @@ storage::StorageResult<void> offer_medicine(storage::Db& db, Offer& offer, const
 AppResult<RxBillStart> rx_bill_start(AppState& app, const Actor&, const RxOrderIdArgs& in) {
   const std::string today = domain::today_text();
   RV_ASSIGN(DbGuard db, lock_db(app));
-  RV_ASSIGN(RxOrder order, read_or_map(load_rx_order(*db, in.id, today)));
+  RV_ASSIGN(RxOrder order, read_or_map(storage::load_rx_order(*db, in.id, today)));
   if (rx_order_closed(order.status)) return std::unexpected(validation_error("This order is closed"));
-  RV_ASSIGN(std::vector<RxOrderLine> lines, read_or_map(load_rx_lines(*db, in.id, today)));
+  RV_ASSIGN(std::vector<RxOrderLine> lines, read_or_map(storage::load_rx_lines(*db, in.id, today)));
   Offer offer;
   for (const RxOrderLine& line : lines) {
     auto offered = offer_medicine(*db, offer, line.medicine_id, line.name, line.units, today, SkipNames::EachTime);
@@ -77,12 +77,9 @@ AppResult<RxBillStart> rx_bill_start(AppState& app, const Actor&, const RxOrderI
 AppResult<std::optional<RepeatBill>> repeat_bill(AppState& app, const Actor&, const RepeatBillArgs& in) {
   const std::string today = domain::today_text();
   return read_locked(app, [&](storage::Db& db) -> storage::StorageResult<std::optional<RepeatBill>> {
-    RV_ASSIGN(auto row, db.query_row("SELECT id FROM sales WHERE customer_id = ?1 AND status = 'posted'\n"
-                                     "AND deleted_at IS NULL ORDER BY created_at DESC, rowid DESC LIMIT 1",
-                                     in.customer_id.text()));
-    if (!row) return std::optional<RepeatBill>{};
-    RV_ASSIGN(storage::RowId sale_id, storage::column_row_id(*row, 0));
-    row.reset();
+    RV_ASSIGN(std::optional<storage::RowId> last, storage::find_last_posted_sale(db, in.customer_id));
+    if (!last) return std::optional<RepeatBill>{};
+    const storage::RowId sale_id = *last;
     RV_ASSIGN(storage::Sale sale, storage::get_sale(db, sale_id));
     RV_ASSIGN(std::vector<storage::SaleLine> sold, storage::list_sale_lines(db, sale_id));
     Offer offer;

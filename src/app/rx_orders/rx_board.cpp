@@ -5,25 +5,11 @@
 #include <fmt/format.h>
 
 #include "app/frame/locked_read.hpp"
-#include "app/rx_orders/rx_order_reads.hpp"
 #include "domain/try.hpp"
-#include "storage/rows.hpp"
+#include "storage/rx_orders/rx_order_store.hpp"
 
 namespace rv::app {
 namespace {
-
-// The board's rows: the open orders, and those closed since ?2. Asked as two seeks of the
-// status index, so that the board never walks the orders closed long ago.
-constexpr std::string_view kBoardWhere =
-    "WHERE o.deleted_at IS NULL AND o.id IN (\n"
-    " SELECT id FROM rx_orders WHERE status IN ('on_hold', 'queue', 'packing', 'ready')\n"
-    " UNION ALL\n"
-    " SELECT id FROM rx_orders WHERE status IN ('delivered', 'cancelled') AND status_at >= ?2)\n"
-    "ORDER BY o.status_at LIMIT ?3";
-
-constexpr std::string_view kBarcodesSql =
-    "SELECT DISTINCT m.barcode FROM rx_order_lines l JOIN medicines m ON m.id = l.medicine_id\n"
-    "WHERE l.order_id = ?1 AND l.deleted_at IS NULL AND coalesce(m.barcode, '') <> ''";
 
 std::string_view source_chip(RxSource source) {
   switch (source) {
@@ -35,17 +21,7 @@ std::string_view source_chip(RxSource source) {
   return "Order";
 }
 
-storage::StorageResult<std::vector<std::string>> list_barcodes(storage::Stmt& stmt, const storage::RowId& order_id) {
-  stmt.reset();
-  stmt.bind(1, order_id.text());
-  return storage::collect_rows(stmt, [](const storage::Stmt& row) -> storage::StorageResult<std::string> {
-    return row.text(0);
-  });
-}
-
 }  // namespace
-
-std::string_view rx_board_where() { return kBoardWhere; }
 
 BoardCard make_rx_card(const RxOrder& o, std::vector<std::string> barcodes, const domain::Date& today) {
   const std::string today_text = domain::format_date(today);
@@ -110,17 +86,12 @@ BoardCard make_rx_card(const RxOrder& o, std::vector<std::string> barcodes, cons
 
 storage::StorageResult<Board> build_rx_board(storage::Db& db, const domain::Date& today, std::int64_t now_ms) {
   const std::string today_text = domain::format_date(today);
-  std::vector<RxOrder> orders;
-  {
-    RV_ASSIGN(auto stmt, db.prepare(fmt::format("{}{}", rx_order_select(), kBoardWhere)));
-    stmt.bind_all(today_text, now_ms - kRxClosedShownMs, kRxBoardCards);
-    RV_ASSIGN(orders, storage::collect_rows(stmt, map_rx_order));
-  }
-  RV_ASSIGN(auto barcodes_stmt, db.prepare(kBarcodesSql));
+  RV_ASSIGN(std::vector<RxOrder> orders,
+            storage::list_rx_board_orders(db, today_text, now_ms - kRxClosedShownMs, kRxBoardCards));
   Board board{today_text, {}, false};
   board.cards.reserve(orders.size());
   for (const RxOrder& order : orders) {
-    RV_ASSIGN(std::vector<std::string> barcodes, list_barcodes(barcodes_stmt, order.id));
+    RV_ASSIGN(std::vector<std::string> barcodes, storage::list_rx_order_barcodes(db, order.id));
     board.cards.push_back(make_rx_card(order, std::move(barcodes), today));
   }
   return board;

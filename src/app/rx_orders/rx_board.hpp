@@ -26,10 +26,6 @@ inline constexpr std::int64_t kRxClosedShownMs = 259'200'000;
 // not on hold turns red. `barcodes` are its medicines' barcodes, the head of its codes.
 BoardCard make_rx_card(const RxOrder& order, std::vector<std::string> barcodes, const domain::Date& today);
 
-// What follows rx_order_select() for the board: its WHERE (?2 the oldest status time of a closed
-// order shown) and ORDER BY with the limit ?3.
-std::string_view rx_board_where();
-
 // The board at `now_ms` for the business date `today` (the caller holds the lock): at most
 // kRxBoardCards orders. Any failure ends it with no partial board.
 storage::StorageResult<Board> build_rx_board(storage::Db& db, const domain::Date& today, std::int64_t now_ms);

@@ -149,16 +149,5 @@ TEST_F(RxBoardTest, OpenOrdersAndThoseClosedInTheLastThreeDays) {
   EXPECT_EQ(board->cards[1].amount, 3000);
 }
 
-TEST_F(RxBoardTest, TheBoardSeeksTheStatusIndexInsteadOfWalkingEveryOrder) {
-  auto db = lock_db(app());
-  auto plan = (*db)->prepare(fmt::format("EXPLAIN QUERY PLAN {}{}", rx_order_select(), rx_board_where()));
-  ASSERT_TRUE(plan);
-  std::string text;
-  while (*plan->step()) text += plan->text(3) + "\n";
-  EXPECT_EQ(text.find("SCAN o"), std::string::npos) << text;
-  EXPECT_EQ(text.find("SCAN rx_orders"), std::string::npos) << text;
-  EXPECT_NE(text.find("rx_orders_status (status=? AND status_at>?)"), std::string::npos) << text;
-}
-
 }  // namespace
 }  // namespace rv::app

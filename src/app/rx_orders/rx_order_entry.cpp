@@ -7,6 +7,7 @@
 
 #include "app/customers/customer_store.hpp"
 #include "app/frame/locked_read.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/rx_orders/rx_order_reads.hpp"
@@ -18,6 +19,7 @@
 #include "storage/counters.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/rows.hpp"
+#include "storage/rx_orders/rx_order_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -78,12 +80,7 @@ AppResult<std::string> check_due_by(std::string_view typed, const domain::Date& 
 }
 
 AppResult<std::optional<storage::RowId>> find_rx_by_request(AppState& app, const storage::RowId& request_id) {
-  return read_locked(app, [&](storage::Db& db) -> storage::StorageResult<std::optional<storage::RowId>> {
-    RV_ASSIGN(auto row, db.query_row("SELECT id FROM rx_orders WHERE request_id = ?1", request_id.text()));
-    if (!row) return std::optional<storage::RowId>{};
-    RV_ASSIGN(storage::RowId id, storage::read_row_id(*row, 0));
-    return std::optional<storage::RowId>{id};
-  });
+  return read_locked(app, [&](storage::Db& db) { return storage::find_rx_by_request(db, request_id); });
 }
 
 }  // namespace
@@ -183,7 +180,7 @@ AppResult<void> rewrite_rx_order(storage::Db& db, const Actor& actor, const stor
                  {{"lines", data.lines.size()}, {"order_no", before.order_no}});
   return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
     RV_TRY(storage::update_row(tx, kRxOrdersTable, actor.identity, id, version, rx_order_columns(data)));
-    RV_ASSIGN(std::vector<RxOrderLine> old_lines, load_rx_lines(tx, id, ""));
+    RV_ASSIGN(std::vector<RxOrderLine> old_lines, storage::load_rx_lines(tx, id, ""));
     for (const RxOrderLine& old : old_lines) {
       RV_TRY(storage::soft_delete(tx, kRxOrderLinesTable, actor.identity, old.id));
     }
@@ -208,10 +205,9 @@ AppResult<RxOrderDetail> edit_rx_order(AppState& app, const Actor& actor, const 
   RV_ASSIGN(RxOrderData data, check_rx_input(app, in.input, today));
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto order = load_rx_order(*db, in.id, domain::format_date(today));
-    if (!order) return std::unexpected(map_storage_error(order.error()));
-    if (rx_order_closed(order->status)) return std::unexpected(validation_error("This order is closed"));
-    RV_TRY(rewrite_rx_order(*db, actor, in.id, in.version, data, *order));
+    RV_ASSIGN(RxOrder order, read_or_map(storage::load_rx_order(*db, in.id, domain::format_date(today))));
+    if (rx_order_closed(order.status)) return std::unexpected(validation_error("This order is closed"));
+    RV_TRY(rewrite_rx_order(*db, actor, in.id, in.version, data, order));
   }
   return load_rx_detail(app, actor, {in.id});
 }

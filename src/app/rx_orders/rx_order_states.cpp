@@ -4,13 +4,14 @@
 
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/rx_orders/rx_order_reads.hpp"
 #include "app/sales/unaudited.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/rx_orders/rx_order_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -59,17 +60,16 @@ AppResult<RxOrderDetail> change_rx_status(AppState& app, const Actor& actor, con
   RV_ASSIGN(std::string reason, clean_text_input(in.reason, kMaxRxReason, "Reason"));
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto order = load_rx_order(*db, in.id, today);
-    if (!order) return std::unexpected(map_storage_error(order.error()));
-    if (order->version != in.version) return std::unexpected(map_storage_error(storage::StorageError::conflict()));
-    const RxMoveRule rule = rx_move_rule(order->status, in.to);
+    RV_ASSIGN(RxOrder order, read_or_map(storage::load_rx_order(*db, in.id, today)));
+    if (order.version != in.version) return std::unexpected(map_storage_error(storage::StorageError::conflict()));
+    const RxMoveRule rule = rx_move_rule(order.status, in.to);
     if (rule.need == RxMoveNeed::Refused) return std::unexpected(validation_error(std::string(rule.refusal)));
     if (rule.need == RxMoveNeed::Reason && reason.empty()) return std::unexpected(validation_error("Give a reason"));
-    if (rule.need == RxMoveNeed::AllPacked && (order->lines < 1 || order->packed < order->lines)) {
+    if (rule.need == RxMoveNeed::AllPacked && (order.lines < 1 || order.packed < order.lines)) {
       return std::unexpected(validation_error(
-          fmt::format("Tick every medicine as packed first ({} of {} done)", order->packed, order->lines)));
+          fmt::format("Tick every medicine as packed first ({} of {} done)", order.packed, order.lines)));
     }
-    RV_TRY(write_rx_move(*db, actor, *order, in.to, reason, move_column(in.to, reason)));
+    RV_TRY(write_rx_move(*db, actor, order, in.to, reason, move_column(in.to, reason)));
   }
   return load_rx_detail(app, actor, {in.id});
 }
@@ -89,19 +89,12 @@ AppResult<RxOrderDetail> tick_rx_line(AppState& app, const Actor& actor, const P
   storage::RowId order_id;
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto row = db->query_row("SELECT order_id FROM rx_order_lines WHERE id = ?1 AND deleted_at IS NULL",
-                             in.line_id.text());
-    if (!row) return std::unexpected(map_storage_error(row.error()));
-    if (!*row) return std::unexpected(AppError::not_found("order line not found"));
-    auto id = storage::column_row_id(**row, 0);
-    row->reset();
-    if (!id) return std::unexpected(map_storage_error(id.error()));
-    order_id = *id;
-    auto order = load_rx_order(*db, order_id, today);
-    if (!order) return std::unexpected(map_storage_error(order.error()));
-    if (rx_order_closed(order->status)) return std::unexpected(validation_error("This order is closed"));
-    auto written = write_rx_line_packed(*db, actor, in.line_id, in.packed, order->status, order_id);
-    if (!written) return std::unexpected(map_storage_error(written.error()));
+    RV_ASSIGN(std::optional<storage::RowId> found, read_or_map(storage::find_rx_line_order(*db, in.line_id)));
+    if (!found) return std::unexpected(AppError::not_found("order line not found"));
+    order_id = *found;
+    RV_ASSIGN(RxOrder order, read_or_map(storage::load_rx_order(*db, order_id, today)));
+    if (rx_order_closed(order.status)) return std::unexpected(validation_error("This order is closed"));
+    RV_TRY(read_or_map(write_rx_line_packed(*db, actor, in.line_id, in.packed, order.status, order_id)));
   }
   return load_rx_detail(app, actor, {order_id});
 }

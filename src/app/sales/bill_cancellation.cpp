@@ -2,6 +2,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/rx_orders/rx_order_states.hpp"
@@ -9,8 +10,8 @@
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/medicines/stock_ledger.hpp"
-#include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
+#include "storage/rx_orders/rx_order_store.hpp"
 #include "storage/sales/prescription_photos.hpp"
 #include "storage/sales/sale_return_store.hpp"
 #include "storage/sales/sale_store.hpp"
@@ -23,15 +24,11 @@ namespace {
 // billing the order again must make a new one.
 storage::StorageResult<void> unlink_rx_order(storage::Db& db, const Actor& actor, const storage::RowId& sale_id,
                                              std::int64_t now) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id, bill_request_id FROM rx_orders WHERE sale_id = ?1 AND deleted_at IS NULL",
-                                   sale_id.text()));
-  if (!row) return {};
-  RV_ASSIGN(storage::RowId order_id, storage::column_row_id(*row, 0));
-  RV_ASSIGN(storage::RowId old_request, storage::column_row_id(*row, 1));
-  row.reset();
+  RV_ASSIGN(std::optional<storage::RxOrderLink> order, storage::find_rx_by_sale(db, sale_id));
+  if (!order) return {};
   const storage::RowId new_request = storage::new_row_id();
-  RV_TRY(storage::move_rx_images(db, actor.identity, old_request, new_request));
-  return set_rx_status(db, actor, order_id, std::nullopt, RxStatus::Ready, now,
+  RV_TRY(storage::move_rx_images(db, actor.identity, order->bill_request_id, new_request));
+  return set_rx_status(db, actor, order->id, std::nullopt, RxStatus::Ready, now,
                        {{"sale_id", storage::SqlValue()}, {"bill_request_id", new_request}});
 }
 
@@ -43,9 +40,8 @@ AppResult<void> check_bill_cancellable(storage::Db& db, const storage::Sale& bil
     return std::unexpected(
         validation_error("Only today's bills can be cancelled. Take the medicines back with a return instead."));
   }
-  auto returned = db.query_row("SELECT 1 FROM sale_returns WHERE sale_id = ?1 AND deleted_at IS NULL", bill.id.text());
-  if (!returned) return std::unexpected(map_storage_error(returned.error()));
-  if (*returned) {
+  RV_ASSIGN(bool returned, read_or_map(storage::sale_has_returns(db, bill.id)));
+  if (returned) {
     return std::unexpected(validation_error("Medicines already came back on this bill. Return the rest instead."));
   }
   return {};

@@ -15,6 +15,7 @@
 #include "storage/counters.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/rows.hpp"
+#include "storage/rx_orders/rx_order_store.hpp"
 #include "storage/sales/held_bills.hpp"
 #include "storage/sales/sale_store.hpp"
 
@@ -57,15 +58,10 @@ std::vector<storage::SalePayment> collect_sale_payment_rows(const std::vector<Sa
 storage::StorageResult<std::optional<storage::RowId>> link_rx_order_to_bill(storage::Db& db, const Actor& actor,
                                                                             const storage::RowId& request_id,
                                                                             const storage::RowId& sale_id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id, status FROM rx_orders WHERE bill_request_id = ?1 AND deleted_at IS NULL",
-                                   request_id.text()));
-  if (!row) return std::optional<storage::RowId>{};
-  RV_ASSIGN(storage::RowId order_id, storage::read_row_id(*row, 0));
-  RV_ASSIGN(RxStatus status, parse_rx_status(row->text(1)));
-  row.reset();
-  if (rx_order_closed(status)) return std::optional<storage::RowId>{};
-  RV_TRY(set_rx_status(db, actor, order_id, std::nullopt, RxStatus::Delivered, domain::now_ms(), {{"sale_id", sale_id}}));
-  return std::optional<storage::RowId>{order_id};
+  RV_ASSIGN(std::optional<storage::RxOrderLink> order, storage::find_rx_by_bill_request(db, request_id));
+  if (!order || rx_order_closed(order->status)) return std::optional<storage::RowId>{};
+  RV_TRY(set_rx_status(db, actor, order->id, std::nullopt, RxStatus::Delivered, domain::now_ms(), {{"sale_id", sale_id}}));
+  return std::optional<storage::RowId>{order->id};
 }
 
 AppResult<storage::RowId> insert_bill(storage::Db& db, const Actor& actor, const BillPosting& posting) {

@@ -12,21 +12,10 @@
 #include "domain/bill_rules.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
-#include "storage/row_reads.hpp"
 #include "storage/sales/sale_return_store.hpp"
 #include "storage/sales/sale_store.hpp"
 
 namespace rv::app {
-namespace {
-
-storage::StorageResult<storage::RowId> read_request_id(storage::Db& db, const storage::RowId& id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT request_id FROM sales WHERE id = ?1", id.text()));
-  if (!row) return std::unexpected(storage::StorageError::not_found("bill"));
-  return storage::column_row_id(*row, 0);
-}
-
-}  // namespace
-
 AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, const storage::RowId& id,
                                        std::string_view today) {
   SaleDetail d;
@@ -38,7 +27,7 @@ AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, cons
   }
   auto rest = [&]() -> storage::StorageResult<void> {
     RV_ASSIGN(d.returns, storage::list_bill_returns(db, id));
-    RV_ASSIGN(d.request_id, read_request_id(db, id));
+    RV_ASSIGN(d.request_id, storage::load_sale_request_id(db, id));
     RV_ASSIGN(d.rx, storage::list_rx_images(db, d.request_id));
     RV_ASSIGN(d.lines, storage::list_sale_lines(db, id));
     RV_ASSIGN(d.whole_pack_lines, whole_pack_lines(db, id, d.lines));

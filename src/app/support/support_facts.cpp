@@ -17,6 +17,7 @@
 #include "storage/ledger_check.hpp"
 #include "storage/meta.hpp"
 #include "storage/migrations.hpp"
+#include "storage/table_rows.hpp"
 
 namespace rv::app {
 namespace {
@@ -37,7 +38,7 @@ storage::StorageResult<void> collect_locked(storage::Db& db, SupportCheck& facts
     facts.integrity_error = storage::describe_storage_error(checked.error());
   }
   for (std::string_view table : kCountedTables) {
-    RV_ASSIGN(std::int64_t rows, db.query_int(fmt::format("SELECT count(*) FROM {}", table)));
+    RV_ASSIGN(std::int64_t rows, storage::count_table_rows(db, table));
     facts.counts.emplace_back(std::string(table), rows);
   }
   RV_ASSIGN(facts.schema_version, storage::ensure_migrations_table(db));

@@ -16,9 +16,9 @@ namespace rv::app {
 enum class CountScope : std::uint8_t { All, Rack, Manual };
 enum class CountStatus : std::uint8_t { Open, Posted, Cancelled };
 enum class StockFilter : std::uint8_t { All, Low, Out, Expiring, Expired, Inactive };
-enum class RxSource : std::uint8_t { Phone, Whatsapp, Counter, Other };
-enum class Delivery : std::uint8_t { Pickup, Home };
-enum class RxStatus : std::uint8_t { OnHold, Queue, Packing, Ready, Delivered, Cancelled };
+using domain::Delivery;
+using domain::RxSource;
+using domain::RxStatus;
 enum class DateOrder : std::uint8_t { Dmy, Mdy, Ymd };
 enum class ColumnField : std::uint8_t {
   Name, Manufacturer, Salt, Category, Pack, Hsn, Gst, Schedule, Barcode, Rack,
@@ -53,6 +53,12 @@ template <>
 struct WireEnum<domain::SupplierPayMode> : domain::EnumNames<domain::SupplierPayMode> {};
 template <>
 struct WireEnum<domain::PoStatus> : domain::EnumNames<domain::PoStatus> {};
+template <>
+struct WireEnum<domain::RxSource> : domain::EnumNames<domain::RxSource> {};
+template <>
+struct WireEnum<domain::Delivery> : domain::EnumNames<domain::Delivery> {};
+template <>
+struct WireEnum<domain::RxStatus> : domain::EnumNames<domain::RxStatus> {};
 // …but for Schedule, whose stored "" and "H1" are none and h1 on the wire.
 RV_WIRE_ENUM(domain::Schedule, "none", "h", "h1", "x");
 RV_WIRE_ENUM(GstMode, "unregistered", "regular", "composition");
@@ -60,9 +66,6 @@ RV_WIRE_ENUM(SchedulePolicy, "warn", "block");
 RV_WIRE_ENUM(CountScope, "all", "rack", "manual");
 RV_WIRE_ENUM(CountStatus, "open", "posted", "cancelled");
 RV_WIRE_ENUM(StockFilter, "all", "low", "out", "expiring", "expired", "inactive");
-RV_WIRE_ENUM(RxSource, "phone", "whatsapp", "counter", "other");
-RV_WIRE_ENUM(Delivery, "pickup", "home");
-RV_WIRE_ENUM(RxStatus, "on_hold", "queue", "packing", "ready", "delivered", "cancelled");
 RV_WIRE_ENUM(DateOrder, "dmy", "mdy", "ymd");
 RV_WIRE_ENUM(ColumnField, "name", "manufacturer", "salt", "category", "pack", "hsn", "gst",
              "schedule", "barcode", "rack", "reorder", "batch", "expiry", "mrp", "sale", "cost",

@@ -192,6 +192,27 @@ StorageResult<std::optional<RowId>> find_sale_by_request(Db& db, const RowId& re
   return std::optional<RowId>{id};
 }
 
+StorageResult<RowId> load_sale_request_id(Db& db, const RowId& sale_id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT request_id FROM sales WHERE id = ?1", sale_id.text()));
+  if (!row) return std::unexpected(StorageError::not_found("bill"));
+  return column_row_id(*row, 0);
+}
+
+StorageResult<std::optional<RowId>> find_last_posted_sale(Db& db, const RowId& customer_id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT id FROM sales WHERE customer_id = ?1 AND status = 'posted'\n"
+                                   "AND deleted_at IS NULL ORDER BY created_at DESC, rowid DESC LIMIT 1",
+                                   customer_id.text()));
+  if (!row) return std::optional<RowId>{};
+  RV_ASSIGN(RowId id, column_row_id(*row, 0));
+  return std::optional<RowId>{id};
+}
+
+StorageResult<bool> sale_has_returns(Db& db, const RowId& sale_id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT 1 FROM sale_returns WHERE sale_id = ?1 AND deleted_at IS NULL",
+                                   sale_id.text()));
+  return row.has_value();
+}
+
 StorageResult<std::vector<SaleLine>> list_sale_lines(Db& db, const RowId& sale_id) {
   RV_ASSIGN(Stmt stmt,
             db.prepare("SELECT medicine_id, batch_id, name, manufacturer, hsn, schedule, "

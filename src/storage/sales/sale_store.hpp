@@ -53,6 +53,16 @@ StorageResult<Sale> get_sale(Db& db, const RowId& id);
 // id, once used, belongs to that bill for good.
 StorageResult<std::optional<RowId>> find_sale_by_request(Db& db, const RowId& request_id);
 
+// The request id the bill was posted under, whatever its status; NotFound "bill" when there is
+// no such bill.
+StorageResult<RowId> load_sale_request_id(Db& db, const RowId& sale_id);
+
+// The customer's newest live posted bill, if any.
+StorageResult<std::optional<RowId>> find_last_posted_sale(Db& db, const RowId& customer_id);
+
+// Whether any live return was made against the bill.
+StorageResult<bool> sale_has_returns(Db& db, const RowId& sale_id);
+
 // The bill's live lines in position order; a stored schedule that does not parse is a column
 // conversion error.
 StorageResult<std::vector<SaleLine>> list_sale_lines(Db& db, const RowId& sale_id);

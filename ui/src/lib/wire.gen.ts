@@ -146,6 +146,21 @@ export type BillPartyIn = {
   prescriber_reg: string;
   rx_note: string;
 };
+export type BillQuote = {
+  lines: QuoteLine[];
+  totals: DocTotals;
+  supply: "intra" | "inter" | "no_tax";
+  title: string;
+  problems: QuoteProblem[];
+  needs_schedule_reason: boolean;
+  paid: number;
+  credit: number;
+  due: number;
+  customer_balance: number | null;
+  credit_limit: number | null;
+  missing_settings: string[];
+  today: string;
+};
 export type Board = {
   today: string;
   cards: BoardCard[];
@@ -688,6 +703,16 @@ export type PurchaseQueryIn = {
   limit?: number;
   offset?: number;
 };
+export type QuoteLine = {
+  input: number;
+  line: SaleLine;
+  rack: string;
+};
+export type QuoteProblem = {
+  line: number | null;
+  level: "block" | "warn";
+  message: string;
+};
 export type ReorderLine = {
   medicine_id: Id;
   name: string;
@@ -737,6 +762,22 @@ export type ReturnLineInput = {
   line: number;
   units: number;
   restock: boolean;
+};
+export type ReturnPrint = {
+  ret: SaleReturn;
+  title: string;
+  party: BillParty;
+  shop: ShopSettings;
+  amount_words: string;
+  printed_by: string;
+};
+export type ReturnQuote = {
+  lines: ReturnedLine[];
+  totals: ReturnTotals;
+  to_khata: number;
+  refunded: number;
+  credit_note: boolean;
+  title: string;
 };
 export type ReturnTotals = {
   gross: number;
@@ -1437,10 +1478,10 @@ export interface WireCommands {
   purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::PurchaseFilePreview */ };
   purchase_file_read: { args: { token?: string; settings: PurchaseFileSettingsIn }; answer: PurchaseFileResult };
   purchase_return_detail: { args: { token?: string; id: Id }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
-  quote_bill: { args: { token?: string; input: BillInputIn }; answer: unknown /* rv::app::BillQuote */ };
+  quote_bill: { args: { token?: string; input: BillInputIn }; answer: BillQuote };
   quote_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseQuoteView */ };
   quote_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnQuoteView */ };
-  quote_return: { args: { token?: string; input: ReturnInputIn }; answer: unknown /* rv::app::ReturnQuote */ };
+  quote_return: { args: { token?: string; input: ReturnInputIn }; answer: ReturnQuote };
   record_count: { args: { token?: string; count_id: Id; batch_id: Id; counted_units: number }; answer: StockCountLine };
   remember_purchase_matches: { args: { token?: string; supplier_id: Id; matches: PurchaseMatch[] }; answer: null };
   remove_count_line: { args: { token?: string; count_id: Id; line_id: Id }; answer: null };
@@ -1452,7 +1493,7 @@ export interface WireCommands {
   reset_challenge: { args: Record<string, never>; answer: string };
   restart_app: { args: Record<string, unknown>; answer: unknown };
   restore_fresh: { args: Record<string, unknown>; answer: unknown };
-  return_print: { args: { token?: string; id: Id }; answer: unknown /* rv::app::ReturnPrint */ };
+  return_print: { args: { token?: string; id: Id }; answer: ReturnPrint };
   returnable_lines: { args: { token?: string; supplier_id: Id; q: string; expiring_by: string }; answer: ReturnableLine[] };
   run_backup: { args: { token?: string; dest?: string | null }; answer: BackupResult };
   run_installer: { args: { token?: string; installer_path: string }; answer: null };

@@ -1,4 +1,5 @@
 #include "app/sales/bill_quote.hpp"
+#include "app/sales/bill_quote_wire.hpp"
 
 #include <map>
 
@@ -303,31 +304,7 @@ AppResult<BillQuote> quote_bill(AppState& app, const Actor& actor, const BillArg
   return quote;
 }
 
-void serialize_bill_quote(std::string& out, const BillQuote& q) {
-  wire::ObjectWriter o(out);
-  wire::write_array(o.key("lines"), q.lines, [](std::string& s, const QuoteLine& l) {
-    wire::ObjectWriter line(s);
-    line.field("input", l.input);
-    storage::serialize_sale_line(line.key("line"), l.line);
-    line.field("rack", l.rack);
-    line.close();
-  });
-  serialize_doc_totals_field(o, q.totals);
-  serialize_supply_field(o, q.supply);
-  o.field("title", q.title);
-  wire::write_array(o.key("problems"), q.problems, [](std::string& s, const QuoteProblem& p) {
-    wire::ObjectWriter problem(s);
-    problem.field("line", p.line);
-    problem.field("level", p.level == ProblemLevel::Warn ? "warn" : "block");
-    problem.field("message", p.message);
-    problem.close();
-  });
-  o.field("needs_schedule_reason", q.needs_schedule_reason);
-  o.field("paid", q.paid).field("credit", q.credit).field("due", q.due);
-  o.field("customer_balance", q.customer_balance).field("credit_limit", q.credit_limit);
-  o.field("missing_settings", q.missing_settings).field("today", q.today);
-  o.close();
-}
+void serialize_bill_quote(std::string& out, const BillQuote& q) { wire::write_result(out, q); }
 
 }  // namespace rv::app
 

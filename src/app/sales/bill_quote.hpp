@@ -86,7 +86,6 @@ AppResult<BillQuote> quote_bill(AppState& app, const Actor& actor, const BillArg
 // {"lines", "totals", "supply", "title", "problems", "needs_schedule_reason", "paid",
 // "credit", "due", "customer_balance", "credit_limit", "missing_settings", "today"}.
 void serialize_bill_quote(std::string& out, const BillQuote& quote);
-inline void write_value(std::string& out, const BillQuote& quote) { serialize_bill_quote(out, quote); }
 
 }  // namespace rv::app
 

@@ -1,8 +1,24 @@
 #include "app/sales/bill_view_wire.hpp"
 
+#include "app/sales/prescription_photo_wire.hpp"
+#include "app/sales/sale_return_wire.hpp"
+#include "app/sales/sale_wire.hpp"
+#include "app/wire/line_inputs.hpp"
 #include "app/wire/wire_enums.hpp"
 
 namespace rv::app::wire {
+
+template <>
+const RecordSpec<SaleDetail>& WireRecord<SaleDetail>::layout() {
+  using D = SaleDetail;
+  static const RecordSpec<D> s{
+      "SaleDetail",
+      {answer("sale", &D::sale), answer("lines", &D::lines), answer("payments", &D::payments),
+       answer("title", &D::title), answer("customer_balance", &D::customer_balance),
+       answer("returns", &D::returns), answer("request_id", &D::request_id), answer("rx", &D::rx),
+       answer("cancel_blocked", &D::cancel_blocked), answer("whole_pack_lines", &D::whole_pack_lines)}};
+  return s;
+}
 
 template <>
 const RecordSpec<SaleQuery>& WireRecord<SaleQuery>::layout() {

@@ -17,6 +17,10 @@ template <>
 const RecordSpec<SaleListPage>& WireRecord<SaleListPage>::layout();
 template <>
 const RecordSpec<ListSalesArgs>& WireRecord<ListSalesArgs>::layout();
+// sale, lines, payments, title, customer_balance, returns, request_id, rx, cancel_blocked,
+// whole_pack_lines.
+template <>
+const RecordSpec<SaleDetail>& WireRecord<SaleDetail>::layout();
 template <>
 const RecordSpec<SaleIdArgs>& WireRecord<SaleIdArgs>::layout();
 }  // namespace rv::app::wire

@@ -1,4 +1,5 @@
 #include "app/sales/return_posting.hpp"
+#include "app/sales/return_quote_wire.hpp"
 
 #include <fmt/format.h>
 
@@ -110,15 +111,7 @@ AppResult<ReturnPrint> return_print(AppState& app, const Actor& actor, const Ret
   return printed;
 }
 
-void serialize_return_print(std::string& out, const ReturnPrint& p) {
-  wire::ObjectWriter o(out);
-  storage::serialize_sale_return(o.key("ret"), p.ret);
-  o.field("title", p.title);
-  serialize_party_field(o, p.party);
-  serialize_shop_field(o, p.shop);
-  o.field("amount_words", p.amount_words).field("printed_by", p.printed_by);
-  o.close();
-}
+void serialize_return_print(std::string& out, const ReturnPrint& p) { wire::write_result(out, p); }
 
 }  // namespace rv::app
 

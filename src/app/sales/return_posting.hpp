@@ -65,7 +65,6 @@ AppResult<ReturnPrint> return_print(AppState& app, const Actor& actor, const Ret
 
 // {"ret", "title", "party", "shop", "amount_words", "printed_by"}.
 void serialize_return_print(std::string& out, const ReturnPrint& print);
-inline void write_value(std::string& out, const ReturnPrint& print) { serialize_return_print(out, print); }
 
 }  // namespace rv::app
 

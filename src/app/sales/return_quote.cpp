@@ -1,4 +1,5 @@
 #include "app/sales/return_quote.hpp"
+#include "app/sales/return_quote_wire.hpp"
 
 #include <algorithm>
 #include <set>
@@ -122,14 +123,7 @@ AppResult<ReturnQuote> quote_return(AppState& app, const Actor&, const ReturnArg
   return quote;
 }
 
-void serialize_return_quote(std::string& out, const ReturnQuote& q) {
-  wire::ObjectWriter o(out);
-  serialize_return_lines_field(o, q.lines);
-  serialize_return_totals_field(o, q.totals);
-  o.field("to_khata", q.to_khata).field("refunded", q.refunded);
-  o.field("credit_note", q.credit_note).field("title", q.title);
-  o.close();
-}
+void serialize_return_quote(std::string& out, const ReturnQuote& q) { wire::write_result(out, q); }
 
 }  // namespace rv::app
 

@@ -45,7 +45,6 @@ AppResult<ReturnQuote> quote_return(AppState& app, const Actor& actor, const Ret
 
 // {"lines", "totals", "to_khata", "refunded", "credit_note", "title"}.
 void serialize_return_quote(std::string& out, const ReturnQuote& quote);
-inline void write_value(std::string& out, const ReturnQuote& quote) { serialize_return_quote(out, quote); }
 
 }  // namespace rv::app
 

@@ -4,6 +4,7 @@
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/sales/bill_cancellation.hpp"
+#include "app/sales/bill_view_wire.hpp"
 #include "app/sales/prescription_photo_wire.hpp"
 #include "app/sales/sale_return_wire.hpp"
 #include "app/sales/whole_pack_returns.hpp"
@@ -53,18 +54,6 @@ AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleI
   return detail;
 }
 
-void serialize_sale_detail(std::string& out, const SaleDetail& d) {
-  wire::ObjectWriter o(out);
-  storage::serialize_sale(o.key("sale"), d.sale);
-  o.field("lines", d.lines);
-  wire::write_result(o.key("payments"), d.payments);
-  o.field("title", d.title).field("customer_balance", d.customer_balance);
-  wire::write_array(o.key("returns"), d.returns, storage::serialize_sale_return);
-  o.field("request_id", d.request_id);
-  wire::write_result(o.key("rx"), d.rx);
-  o.field("cancel_blocked", d.cancel_blocked);
-  o.field("whole_pack_lines", d.whole_pack_lines);
-  o.close();
-}
+void serialize_sale_detail(std::string& out, const SaleDetail& d) { wire::write_result(out, d); }
 
 }  // namespace rv::app

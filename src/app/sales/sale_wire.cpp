@@ -1,37 +1,39 @@
 #include "app/sales/sale_wire.hpp"
 
+#include "app/sales/bill_input.hpp"
 #include "app/wire/result_fields.hpp"
-#include "app/wire/writer.hpp"
+#include "app/wire/wire_enums.hpp"
 
-namespace rv::storage {
+namespace rv::app::wire {
 
-void serialize_sale(std::string& out, const Sale& s) {
-  app::wire::ObjectWriter o(out);
-  o.field("id", s.id).field("bill_no", s.bill_no).field("bill_date", s.bill_date);
-  o.field("created_at", s.created_at).field("by_name", s.by_name);
-  app::serialize_doc_status_field(o, s.status);
-  app::serialize_party_field(o, s.party);
-  app::serialize_supply_field(o, s.supply);
-  app::serialize_doc_totals_field(o, s.totals);
-  o.field("paid", s.paid).field("credit", s.credit);
-  o.field("pharmacist_name", s.pharmacist_name).field("pharmacist_reg", s.pharmacist_reg);
-  o.field("schedule_reason", s.schedule_reason).field("cancel_reason", s.cancel_reason);
-  o.field("cancelled_at", s.cancelled_at).field("version", s.version);
-  o.close();
+template <>
+const RecordSpec<storage::Sale>& WireRecord<storage::Sale>::layout() {
+  using S = storage::Sale;
+  static const RecordSpec<S> s{
+      "Sale",
+      {answer("id", &S::id), answer("bill_no", &S::bill_no), answer("bill_date", &S::bill_date),
+       answer("created_at", &S::created_at), answer("by_name", &S::by_name), answer("status", &S::status),
+       answer("party", &S::party), answer("supply", &S::supply), answer("totals", &S::totals),
+       answer("paid", &S::paid), answer("credit", &S::credit), answer("pharmacist_name", &S::pharmacist_name),
+       answer("pharmacist_reg", &S::pharmacist_reg), answer("schedule_reason", &S::schedule_reason),
+       answer("cancel_reason", &S::cancel_reason), answer("cancelled_at", &S::cancelled_at),
+       answer("version", &S::version)}};
+  return s;
 }
 
-void serialize_sale_line(std::string& out, const SaleLine& l) {
-  app::wire::ObjectWriter o(out);
-  o.field("medicine_id", l.medicine_id).field("batch_id", l.batch_id);
-  o.field("name", l.name).field("manufacturer", l.manufacturer).field("hsn", l.hsn);
-  app::serialize_schedule_field(o, l.schedule);
-  o.field("pack_size", l.pack_size).field("pack_unit", l.pack_unit).field("loose_unit", l.loose_unit);
-  o.field("batch_no", l.batch_no).field("expiry", l.expiry).field("units", l.units);
-  o.field("mrp", l.mrp).field("rate", l.rate).field("cost", l.cost);
-  o.field("discount_bp", l.discount_bp).field("gst_bp", l.gst_bp);
-  app::serialize_line_calc_field(o, l.calc);
-  o.field("returned_units", l.returned_units);
-  o.close();
+template <>
+const RecordSpec<storage::SaleLine>& WireRecord<storage::SaleLine>::layout() {
+  using L = storage::SaleLine;
+  static const RecordSpec<L> s{
+      "SaleLine",
+      {answer("medicine_id", &L::medicine_id), answer("batch_id", &L::batch_id), answer("name", &L::name),
+       answer("manufacturer", &L::manufacturer), answer("hsn", &L::hsn), answer("schedule", &L::schedule),
+       answer("pack_size", &L::pack_size), answer("pack_unit", &L::pack_unit), answer("loose_unit", &L::loose_unit),
+       answer("batch_no", &L::batch_no), answer("expiry", &L::expiry), answer("units", &L::units),
+       answer("mrp", &L::mrp), answer("rate", &L::rate), answer("cost", &L::cost),
+       answer("discount_bp", &L::discount_bp), answer("gst_bp", &L::gst_bp), answer("calc", &L::calc),
+       answer("returned_units", &L::returned_units)}};
+  return s;
 }
 
-}  // namespace rv::storage
+}  // namespace rv::app::wire

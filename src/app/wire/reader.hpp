@@ -333,6 +333,16 @@ struct Rec {
   static void write(std::string& out, const R& value) { write_record(out, value, WireRecord<R>::layout()); }
 };
 
+// A field of a record that is only ever answered: the member written as write_result writes
+// it (a list or optional element by element, a record by its layout), its shape taken from the
+// member's type. Such a record is never read, so the field has no reader.
+template <class R, class M>
+FieldSpec<R> answer(std::string_view key, M R::*member) {
+  return {key, Presence::Required, {},
+          [member](std::string& out, const R& record) { write_result(out, record.*member); },
+          &result_shape<M>};
+}
+
 // ---- plain readers -----------------------------------------------------------------------
 // `(const json&) -> ReadResult<T>`, the shape the command frame's Args::get takes:
 //   a.get("token", wire::read_text); a.get("id", wire::read_row_id);

@@ -1,5 +1,30 @@
 #include "app/wire/result_fields.hpp"
 
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<domain::DocTotals>& WireRecord<domain::DocTotals>::layout() {
+  using T = domain::DocTotals;
+  static const RecordSpec<T> s{"DocTotals",
+                               {answer("gross", &T::gross), answer("discount", &T::discount),
+                                answer("taxable", &T::taxable), answer("cgst", &T::cgst), answer("sgst", &T::sgst),
+                                answer("igst", &T::igst), answer("exact", &T::exact),
+                                answer("round_off", &T::round_off), answer("grand_total", &T::grand_total)}};
+  return s;
+}
+
+template <>
+const RecordSpec<domain::LineCalc>& WireRecord<domain::LineCalc>::layout() {
+  using C = domain::LineCalc;
+  static const RecordSpec<C> s{"LineCalc",
+                               {answer("gross", &C::gross), answer("discount", &C::discount),
+                                answer("taxable", &C::taxable), answer("cgst", &C::cgst), answer("sgst", &C::sgst),
+                                answer("igst", &C::igst), answer("total", &C::total)}};
+  return s;
+}
+
+}  // namespace rv::app::wire
+
 namespace rv::app {
 
 void serialize_party_field(wire::ObjectWriter& object, const storage::BillParty& p) {
@@ -20,18 +45,11 @@ void serialize_party_field(wire::ObjectWriter& object, const storage::BillParty&
 }
 
 void serialize_doc_totals_field(wire::ObjectWriter& object, const domain::DocTotals& t) {
-  wire::ObjectWriter block(object.key("totals"));
-  block.field("gross", t.gross).field("discount", t.discount).field("taxable", t.taxable);
-  block.field("cgst", t.cgst).field("sgst", t.sgst).field("igst", t.igst);
-  block.field("exact", t.exact).field("round_off", t.round_off).field("grand_total", t.grand_total);
-  block.close();
+  wire::write_result(object.key("totals"), t);
 }
 
 void serialize_line_calc_field(wire::ObjectWriter& object, const domain::LineCalc& c) {
-  wire::ObjectWriter block(object.key("calc"));
-  block.field("gross", c.gross).field("discount", c.discount).field("taxable", c.taxable);
-  block.field("cgst", c.cgst).field("sgst", c.sgst).field("igst", c.igst).field("total", c.total);
-  block.close();
+  wire::write_result(object.key("calc"), c);
 }
 
 void serialize_optional_payment_mode_field(wire::ObjectWriter& object, std::string_view key,

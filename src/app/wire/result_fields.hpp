@@ -11,11 +11,21 @@
 
 #include "app/settings/shop_settings.hpp"
 #include "storage/sales/sale.hpp"
+#include "app/wire/reader.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "app/wire/writer.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
 #include "domain/totals.hpp"
+
+namespace rv::app::wire {
+// gross, discount, taxable, cgst, sgst, igst, exact, round_off, grand_total.
+template <>
+const RecordSpec<domain::DocTotals>& WireRecord<domain::DocTotals>::layout();
+// gross, discount, taxable, cgst, sgst, igst, total.
+template <>
+const RecordSpec<domain::LineCalc>& WireRecord<domain::LineCalc>::layout();
+}  // namespace rv::app::wire
 
 namespace rv::app {
 

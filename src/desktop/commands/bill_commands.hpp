@@ -4,6 +4,7 @@
 #include "app/sales/bill_posting.hpp"
 #include "app/sales/bill_print.hpp"
 #include "app/sales/bill_quote.hpp"
+#include "app/sales/bill_quote_wire.hpp"
 #include "app/sales/bill_view_wire.hpp"
 #include "app/sales/sale_detail.hpp"
 #include "app/sales/sale_list.hpp"

@@ -4,6 +4,7 @@
 #include "app/sales/bill_cancellation.hpp"
 #include "app/sales/return_posting.hpp"
 #include "app/sales/return_quote.hpp"
+#include "app/sales/return_quote_wire.hpp"
 #include "desktop/frame/command_row.hpp"
 
 namespace rv::desktop::commands {

@@ -2,6 +2,7 @@ import { cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../test/fakeCore";
 import { sampleSettings } from "../test/settings";
+import { emptyParty } from "../lib/vocab";
 import { type Customer, type KhataReceipt, printReceipt } from "../features/customers";
 import { type DayClose, printSlip } from "../features/day-close";
 import { printReturnNote, type ReturnPrint } from "../features/returns";
@@ -12,7 +13,7 @@ const calc = (total: number) => ({ gross: total, discount: 0, taxable: total - 6
 
 const returnPrint = (shop: ShopSettings): ReturnPrint => ({
   shop, title: "Sale return", amount_words: "Rupees One Hundred Twenty Only", printed_by: "Meera",
-  party: { customer_name: "", patient_name: "Ravi", customer_phone: "98470 00000", customer_gstin: "" },
+  party: { ...emptyParty(), patient_name: "Ravi", customer_phone: "98470 00000" },
   ret: {
     id: "r1", return_no: "SMSR/25-26/000004", return_date: "2026-03-15", created_at: Date.UTC(2026, 2, 15, 6), by_name: "Meera",
     sale_id: "s1", bill_no: "SM/25-26/000120", bill_date: "2026-03-10", credit_note: false, reason: "Wrong medicine",

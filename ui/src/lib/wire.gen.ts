@@ -146,6 +146,21 @@ export type BillPartyIn = {
   prescriber_reg: string;
   rx_note: string;
 };
+export type BillQuote = {
+  lines: QuoteLine[];
+  totals: DocTotals;
+  supply: "intra" | "inter" | "no_tax";
+  title: string;
+  problems: QuoteProblem[];
+  needs_schedule_reason: boolean;
+  paid: number;
+  credit: number;
+  due: number;
+  customer_balance: number | null;
+  credit_limit: number | null;
+  missing_settings: string[];
+  today: string;
+};
 export type Board = {
   today: string;
   cards: BoardCard[];
@@ -303,6 +318,17 @@ export type DayTotals = {
   paid_out_cash: number;
   cash_net: number;
 };
+export type DocTotals = {
+  gross: number;
+  discount: number;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  exact: number;
+  round_off: number;
+  grand_total: number;
+};
 export type DraftInput = {
   request_id: Id;
   label: string;
@@ -390,6 +416,15 @@ export type KhataStatementRow = {
   sale_id: Id | null;
   balance: number;
   by_name: string | null;
+};
+export type LineCalc = {
+  gross: number;
+  discount: number;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  total: number;
 };
 export type Manifest = {
   format: number;
@@ -668,6 +703,16 @@ export type PurchaseQueryIn = {
   limit?: number;
   offset?: number;
 };
+export type QuoteLine = {
+  input: number;
+  line: SaleLine;
+  rack: string;
+};
+export type QuoteProblem = {
+  line: number | null;
+  level: "block" | "warn";
+  message: string;
+};
 export type ReorderLine = {
   medicine_id: Id;
   name: string;
@@ -718,6 +763,32 @@ export type ReturnLineInput = {
   units: number;
   restock: boolean;
 };
+export type ReturnPrint = {
+  ret: SaleReturn;
+  title: string;
+  party: BillParty;
+  shop: ShopSettings;
+  amount_words: string;
+  printed_by: string;
+};
+export type ReturnQuote = {
+  lines: ReturnedLine[];
+  totals: ReturnTotals;
+  to_khata: number;
+  refunded: number;
+  credit_note: boolean;
+  title: string;
+};
+export type ReturnTotals = {
+  gross: number;
+  discount: number;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  round_off: number;
+  total: number;
+};
 export type ReturnableLine = {
   purchase_line_id: Id;
   purchase_id: Id;
@@ -735,6 +806,16 @@ export type ReturnableLine = {
   rate: number;
   gst_bp: number;
   returnable: number;
+};
+export type ReturnedLine = {
+  line: number;
+  medicine_id: Id;
+  batch_id: Id;
+  name: string;
+  batch_no: string;
+  units: number;
+  restock: boolean;
+  calc: LineCalc;
 };
 export type RxBillStart = {
   bill_request_id: Id;
@@ -814,6 +895,58 @@ export type RxOrderLine = {
   rack: string;
   stock_units: number;
 };
+export type Sale = {
+  id: Id;
+  bill_no: string;
+  bill_date: string;
+  created_at: number;
+  by_name: string | null;
+  status: "posted" | "cancelled";
+  party: BillParty;
+  supply: "intra" | "inter" | "no_tax";
+  totals: DocTotals;
+  paid: number;
+  credit: number;
+  pharmacist_name: string;
+  pharmacist_reg: string;
+  schedule_reason: string;
+  cancel_reason: string;
+  cancelled_at: number | null;
+  version: number;
+};
+export type SaleDetail = {
+  sale: Sale;
+  lines: SaleLine[];
+  payments: SalePayment[];
+  title: string;
+  customer_balance: number | null;
+  returns: SaleReturn[];
+  request_id: Id;
+  rx: RxImage[];
+  cancel_blocked: string | null;
+  whole_pack_lines: number[];
+};
+export type SaleLine = {
+  medicine_id: Id;
+  batch_id: Id;
+  name: string;
+  manufacturer: string;
+  hsn: string;
+  schedule: "none" | "h" | "h1" | "x";
+  pack_size: number;
+  pack_unit: string;
+  loose_unit: string;
+  batch_no: string;
+  expiry: string;
+  units: number;
+  mrp: number;
+  rate: number;
+  cost: number | null;
+  discount_bp: number;
+  gst_bp: number;
+  calc: LineCalc;
+  returned_units: number;
+};
 export type SaleListPage = {
   rows: SaleListRow[];
   total: number;
@@ -833,6 +966,11 @@ export type SaleListRow = {
   credit: number;
   returned: number;
 };
+export type SalePayment = {
+  mode: "cash" | "upi" | "card" | "credit";
+  amount: number;
+  reference: string;
+};
 export type SalePaymentIn = {
   mode: "cash" | "upi" | "card" | "credit";
   amount: number;
@@ -846,6 +984,23 @@ export type SaleQueryIn = {
   status?: "posted" | "cancelled" | null;
   limit?: number;
   offset?: number;
+};
+export type SaleReturn = {
+  id: Id;
+  return_no: string;
+  return_date: string;
+  created_at: number;
+  by_name: string | null;
+  sale_id: Id;
+  bill_no: string;
+  bill_date: string;
+  credit_note: boolean;
+  reason: string;
+  totals: ReturnTotals;
+  to_khata: number;
+  refunded: number;
+  refund_mode: "cash" | "upi" | "card" | "credit" | null;
+  lines: ReturnedLine[];
 };
 export type SessionInfo = {
   token: string;
@@ -1252,7 +1407,7 @@ export interface WireCommands {
   billing_missing: { args: { token?: string }; answer: string[] };
   boot_error: { args: Record<string, unknown>; answer: unknown };
   boot_status: { args: Record<string, never>; answer: BootStatus };
-  cancel_bill: { args: { token?: string; id: Id; version: number; reason: string }; answer: unknown /* rv::app::SaleDetail */ };
+  cancel_bill: { args: { token?: string; id: Id; version: number; reason: string }; answer: SaleDetail };
   cancel_count: { args: { token?: string; id: Id; version: number }; answer: null };
   cancel_purchase: { args: { token?: string; id: Id; version: number; reason: string }; answer: unknown /* rv::app::PurchaseDetail */ };
   change_backup_password: { args: { token?: string; password: string; current: string }; answer: null };
@@ -1310,11 +1465,11 @@ export interface WireCommands {
   pack_rx_line: { args: { token?: string; line_id: Id; packed: boolean }; answer: RxOrderDetail };
   pay_supplier: { args: { token?: string; input: SupplierPayInputIn }; answer: SupplierVoucher };
   po_detail: { args: { token?: string; id: Id }; answer: PoDetail };
-  post_bill: { args: { token?: string; input: BillInputIn }; answer: unknown /* rv::app::SaleDetail */ };
+  post_bill: { args: { token?: string; input: BillInputIn }; answer: SaleDetail };
   post_count: { args: { token?: string; id: Id; version: number; zero_uncounted: boolean }; answer: CountDetail };
   post_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseDetail */ };
   post_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
-  post_return: { args: { token?: string; input: ReturnInputIn }; answer: unknown /* rv::storage::SaleReturn */ };
+  post_return: { args: { token?: string; input: ReturnInputIn }; answer: SaleReturn };
   prepare_update: { args: { token?: string; path: string }; answer: unknown /* rv::app::PreparedUpdate */ };
   print_page: { args: Record<string, unknown>; answer: unknown };
   print_to: { args: Record<string, unknown>; answer: unknown };
@@ -1323,10 +1478,10 @@ export interface WireCommands {
   purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::PurchaseFilePreview */ };
   purchase_file_read: { args: { token?: string; settings: PurchaseFileSettingsIn }; answer: PurchaseFileResult };
   purchase_return_detail: { args: { token?: string; id: Id }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
-  quote_bill: { args: { token?: string; input: BillInputIn }; answer: unknown /* rv::app::BillQuote */ };
+  quote_bill: { args: { token?: string; input: BillInputIn }; answer: BillQuote };
   quote_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseQuoteView */ };
   quote_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnQuoteView */ };
-  quote_return: { args: { token?: string; input: ReturnInputIn }; answer: unknown /* rv::app::ReturnQuote */ };
+  quote_return: { args: { token?: string; input: ReturnInputIn }; answer: ReturnQuote };
   record_count: { args: { token?: string; count_id: Id; batch_id: Id; counted_units: number }; answer: StockCountLine };
   remember_purchase_matches: { args: { token?: string; supplier_id: Id; matches: PurchaseMatch[] }; answer: null };
   remove_count_line: { args: { token?: string; count_id: Id; line_id: Id }; answer: null };
@@ -1338,7 +1493,7 @@ export interface WireCommands {
   reset_challenge: { args: Record<string, never>; answer: string };
   restart_app: { args: Record<string, unknown>; answer: unknown };
   restore_fresh: { args: Record<string, unknown>; answer: unknown };
-  return_print: { args: { token?: string; id: Id }; answer: unknown /* rv::app::ReturnPrint */ };
+  return_print: { args: { token?: string; id: Id }; answer: ReturnPrint };
   returnable_lines: { args: { token?: string; supplier_id: Id; q: string; expiring_by: string }; answer: ReturnableLine[] };
   run_backup: { args: { token?: string; dest?: string | null }; answer: BackupResult };
   run_installer: { args: { token?: string; installer_path: string }; answer: null };
@@ -1350,7 +1505,7 @@ export interface WireCommands {
   rx_image: { args: { token?: string; id: Id }; answer: string };
   rx_list: { args: { token?: string; request_id: Id }; answer: RxImage[] };
   rx_remove: { args: { token?: string; id: Id }; answer: null };
-  sale_detail: { args: { token?: string; id: Id }; answer: unknown /* rv::app::SaleDetail */ };
+  sale_detail: { args: { token?: string; id: Id }; answer: SaleDetail };
   sale_print: { args: { token?: string; id: Id }; answer: unknown /* rv::app::BillPrint */ };
   sales_today: { args: { token?: string }; answer: DayTotals };
   save_csv: { args: { token?: string; path: string; contents: string }; answer: null };

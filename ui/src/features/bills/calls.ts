@@ -1,5 +1,4 @@
 import { normalizeError, type Caller } from "../../lib/api";
-import type { SaleDetail } from "../../lib/sales";
 import type { DayTotals } from "../day-close";
 import { printSaleBill } from "../printing";
 
@@ -61,10 +60,10 @@ export function dayLine(t: DayTotals): string {
   return `${line} · cash in drawer ${money(t.cash_net)}`;
 }
 
-export const saleDetail = (api: Caller, id: string) => (api("sale_detail", { id }) as Promise<SaleDetail>);
+export const saleDetail = (api: Caller, id: string) => api("sale_detail", { id });
 export const salesToday = (api: Caller) => api("sales_today");
 export const cancelBill = (api: Caller, id: string, version: number, reason: string) =>
-  (api("cancel_bill", { id, version, reason }) as Promise<SaleDetail>);
+  api("cancel_bill", { id, version, reason });
 
 /**
  * Prints a saved bill in the layout of the shop's bill paper (the print payload records the

@@ -1,42 +1,19 @@
 import type { Caller } from "../../lib/api";
-import type { SaleDetail } from "../../lib/sales";
 import type { BillInput } from "./bill";
 import { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
 export type { Batch, BillDraft, CounterBatches, Customer, Prescriber } from "../../lib/wire.gen";
 
 export { BILLING_MISSING_KEY, CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, STOCK_SUMMARY_KEY };
 
-export interface QuoteSaleLine {
-  medicine_id: string;
-  batch_id: string;
-  batch_no: string;
-  expiry: string;
-  units: number;
-  mrp: number;
-  rate: number;
-  calc: { total: number };
-}
-export interface QuoteProblem {
-  line: number | null;
-  level: "block" | "warn";
-  message: string;
-}
-export interface BillQuote {
-  lines: { input: number; line: QuoteSaleLine; rack: string }[];
-  totals: { gross: number; discount: number; cgst: number; sgst: number; igst: number; round_off: number; grand_total: number };
-  supply: "intra" | "inter" | "no_tax";
-  problems: QuoteProblem[];
-  needs_schedule_reason: boolean;
-  due: number;
-}
+export type { BillQuote, QuoteProblem, SaleLine as QuoteSaleLine } from "../../lib/wire.gen";
 
 export const DRAFTS_KEY = ["drafts"] as const;
 
 export const searchMedicines = (api: Caller, q: string) =>
   api("list_medicines", { query: { q, filter: "all", schedule: null, limit: 12, offset: 0 } });
 export const counterBatches = (api: Caller, medicineId: string) => api("counter_batches", { medicine_id: medicineId });
-export const quoteBill = (api: Caller, input: BillInput) => (api("quote_bill", { input }) as Promise<BillQuote>);
-export const postBill = (api: Caller, input: BillInput) => (api("post_bill", { input }) as Promise<SaleDetail>);
+export const quoteBill = (api: Caller, input: BillInput) => api("quote_bill", { input });
+export const postBill = (api: Caller, input: BillInput) => api("post_bill", { input });
 export const repeatBill = (api: Caller, customerId: string) => api("repeat_bill", { customer_id: customerId });
 export const counterUpiLink = (api: Caller, amount: number) => api("counter_upi_link", { amount });
 export const billingMissing = (api: Caller) => api("billing_missing");

@@ -1,9 +1,8 @@
 import type { Caller } from "../../lib/api";
-import type { ShopSettings } from "../shop-settings";
 import type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn } from "../../lib/sales";
 import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey } from "../../lib/queryKeys";
 import type { ReturnLineInput } from "../../lib/wire.gen";
-export type { ReturnLineInput } from "../../lib/wire.gen";
+export type { ReturnLineInput, ReturnPrint, ReturnQuote } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey };
 
@@ -37,26 +36,8 @@ export interface ReturnInput {
   expected_total: number | null;
 }
 
-export interface ReturnQuote {
-  lines: ReturnedLine[];
-  totals: ReturnTotals;
-  to_khata: number;
-  refunded: number;
-  credit_note: boolean;
-  title: string;
-}
-
-export interface ReturnPrint {
-  ret: SaleReturn;
-  title: string;
-  party: { customer_name: string; patient_name: string; customer_phone: string; customer_gstin: string };
-  shop: ShopSettings;
-  amount_words: string;
-  printed_by: string;
-}
-
 export const quoteKey = (billId: string, linesJson: string) => ["return-quote", billId, linesJson] as const;
 
-export const quoteReturn = (api: Caller, input: ReturnInput) => (api("quote_return", { input }) as Promise<ReturnQuote>);
-export const postReturn = (api: Caller, input: ReturnInput) => (api("post_return", { input }) as Promise<SaleReturn>);
-export const returnPrint = (api: Caller, id: string) => (api("return_print", { id }) as Promise<ReturnPrint>);
+export const quoteReturn = (api: Caller, input: ReturnInput) => api("quote_return", { input });
+export const postReturn = (api: Caller, input: ReturnInput) => api("post_return", { input });
+export const returnPrint = (api: Caller, id: string) => api("return_print", { id });

@@ -15,7 +15,7 @@ const toasts = () => Array.from(document.querySelectorAll("[data-toast]")).map((
 
 let stored: ShopSettings;
 beforeEach(() => {
-  stored = sampleSettings({ bill_paper: "a4", bill_orientation: "portrait", logo_data_url: "data:image/png;base64,AA==", bill_hide_header: false, bill_hide_footer: false });
+  stored = sampleSettings({ bill_paper: "a4", bill_orientation: "portrait", logo_data_url: "data:image/png;base64,AA==", bill_hide_header: false, bill_hide_footer: false, dot_matrix_hide_header: false });
   core.get_settings = () => stored;
   core.save_settings = ({ settings }) => (stored = settings as ShopSettings);
 });
@@ -73,7 +73,7 @@ describe("bill design screen", () => {
     fireEvent.keyDown(window, { key: "s", ctrlKey: true });
     await waitFor(() => expect(toasts().join()).toContain("Bill design saved"));
     expect(fakeCore.called("save_settings")[0]!.settings).toEqual({
-      ...sampleSettings({ bill_paper: "a4", bill_orientation: "portrait", logo_data_url: "data:image/png;base64,AA==", bill_hide_footer: false }),
+      ...sampleSettings({ bill_paper: "a4", bill_orientation: "portrait", logo_data_url: "data:image/png;base64,AA==", bill_hide_footer: false, dot_matrix_hide_header: false }),
       bill_paper: "custom", bill_custom_width_mm: 500, bill_hide_header: true, bill_content_offset_mm: 80,
     });
     expect(byId("bill-unsaved")).toBeNull();

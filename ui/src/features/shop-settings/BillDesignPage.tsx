@@ -113,7 +113,7 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
   const hideHeaderKey: Key = dotMatrix ? "dot_matrix_hide_header" : "bill_hide_header";
   const headerHidden = (sheet || dotMatrix) && flag(hideHeaderKey);
   const footerHidden = sheet && flag("bill_hide_footer");
-  const logo = (w.logo_data_url as string | undefined) ?? "";
+  const logo = w.logo_data_url;
 
   const toggle = (key: Key, label: string, hint?: string) => (
     <Switch id={idOf(key)} checked={flag(key)} disabled={!canEdit} onChange={(v) => set(key, v)} label={label} hint={hint} />

@@ -1,4 +1,4 @@
-#include "app/medicines/medicine_search_text.hpp"
+#include "storage/medicines/medicine_search_store.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -9,13 +9,10 @@
 #include <fmt/ranges.h>
 
 #include "domain/try.hpp"
+#include "storage/medicines/medicine_store.hpp"
 
-namespace rv::app {
+namespace rv::storage {
 namespace {
-
-using storage::Db;
-using storage::StorageResult;
-using storage::Stmt;
 
 // Below one match in this many master rows, each match's row is looked up; above it, one
 // walk over an index of the master is cheaper than the lookups.
@@ -88,7 +85,7 @@ StorageResult<void> add_code_hits(Db& db, const TextQuery& query, std::vector<Hi
   RV_ASSIGN(Stmt stmt, db.prepare(fmt::format(
                            "SELECT m.rowid, m.barcode = ?2, m.active FROM medicines m WHERE m.rowid IN ({}) AND {}",
                            kExactHitSql, query.conditions)));
-  bind_params(stmt, query.params);
+  bind_search_params(stmt, query.params);
   std::vector<Hit> unranked;
   while (true) {
     RV_ASSIGN(bool has_row, stmt.step());
@@ -152,7 +149,7 @@ StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit
   }
   RV_ASSIGN(const std::int64_t master, db.query_int("SELECT coalesce(max(rowid), 0) FROM medicines"));
   const bool walk = static_cast<std::int64_t>(hits.size()) * kLookupsPerWalk > master;
-  std::vector<storage::SqlValue> params = query.params;
+  std::vector<SqlValue> params = query.params;
   std::string sql;
   if (walk) {
     sql = fmt::format("SELECT m.rowid, m.active FROM medicines m WHERE {}", query.conditions);
@@ -162,7 +159,7 @@ StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit
                       params.size(), query.conditions);
   }
   RV_ASSIGN(Stmt stmt, db.prepare(sql));
-  bind_params(stmt, params);
+  bind_search_params(stmt, params);
   // A walk meets every row of the master, so each finds its hit by row id at once, through
   // a table over the hits' span unless that is far too wide.
   const std::int64_t first = hits.front().rowid;
@@ -324,10 +321,10 @@ std::string in_stock_of(std::string_view medicine_id) {
       medicine_id);
 }
 
-void bind_params(Stmt& stmt, const std::vector<storage::SqlValue>& params) {
+void bind_search_params(Stmt& stmt, const std::vector<SqlValue>& params) {
   const int used = sqlite3_bind_parameter_count(stmt.raw());
   for (int i = 0; i < used && i < static_cast<int>(params.size()); ++i) {
-    storage::bind_value(stmt, i + 1, params[static_cast<std::size_t>(i)]);
+    bind_value(stmt, i + 1, params[static_cast<std::size_t>(i)]);
   }
 }
 
@@ -364,4 +361,60 @@ StorageResult<RowIdPage> find_text_page(Db& db, const TextQuery& query) {
   return page;
 }
 
-}  // namespace rv::app
+namespace {
+
+StorageResult<std::int64_t> count_listed(Db& db, const std::string& sql, const std::vector<SqlValue>& params) {
+  RV_ASSIGN(Stmt count, db.prepare(sql));
+  bind_search_params(count, params);
+  RV_ASSIGN(bool has_row, count.step());
+  return has_row ? count.int64(0) : 0;
+}
+
+}  // namespace
+
+StorageResult<RowIdPage> find_list_page(Db& db, const ListQuery& query) {
+  std::string columns = "m.rowid AS rid";
+  std::string order;
+  for (std::size_t i = 0; i < query.keys.size(); ++i) {
+    columns += fmt::format(", {} AS k{}", query.keys[i].expression, i);
+    order += fmt::format("{}h.k{}{}", i == 0 ? "" : ", ", i, query.keys[i].direction);
+  }
+  const std::string hits = fmt::format("SELECT {} FROM medicines m WHERE {}", columns, query.conditions);
+  std::vector<SqlValue> params = query.params;
+  params.emplace_back(query.limit);
+  const std::size_t limit_at = params.size();
+  params.emplace_back(query.offset);
+  const std::size_t offset_at = params.size();
+
+  RowIdPage page;
+  if (query.plain) {
+    RV_ASSIGN(page.total, count_listed(db, fmt::format("SELECT count(*) FROM medicines m WHERE {}", query.conditions),
+                                       params));
+  }
+  RV_ASSIGN(Stmt ids, db.prepare(query.plain ? fmt::format("SELECT m.rowid, 0 FROM medicines m WHERE {} ORDER BY "
+                                                           "m.name COLLATE NOCASE LIMIT ?{} OFFSET ?{}",
+                                                           query.conditions, limit_at, offset_at)
+                                             : fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) "
+                                                           "FROM hit) FROM hit h ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                                                           hits, order, limit_at, offset_at)));
+  bind_search_params(ids, params);
+  while (true) {
+    RV_ASSIGN(bool has_row, ids.step());
+    if (!has_row) break;
+    page.rowids.push_back(ids.int64(0));
+    if (!query.plain) page.total = ids.int64(1);
+  }
+  if (!query.plain && page.rowids.empty() && query.offset > 0) {
+    RV_ASSIGN(page.total, count_listed(db, fmt::format("WITH hit AS ({}) SELECT count(*) FROM hit", hits), params));
+  }
+  return page;
+}
+
+StorageResult<std::vector<Medicine>> read_medicines_in_order(Db& db, std::string_view today,
+                                                             const std::vector<std::int64_t>& rowids) {
+  RV_ASSIGN(Stmt rows, db.prepare(medicine_rows_in_list_order_sql()));
+  rows.bind(1, today).bind(2, fmt::format("[{}]", fmt::join(rowids, ",")));
+  return collect_medicines(rows);
+}
+
+}  // namespace rv::storage

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
@@ -140,10 +141,9 @@ AppResult<MedicinePage> query_medicines(AppState& app, const Actor&, const Medic
   const ExpiryWindow window = expiry_window_dates();
   // One read transaction for the search's many small statements, rather than one each.
   RV_ASSIGN(ReadGuard db, read_db(app));
-  auto page = search_medicines(*db, window, query);
+  AppResult<MedicinePage> page = read_or_map(search_medicines(*db, window, query));
   end_read(std::move(db));
-  if (!page) return std::unexpected(map_storage_error(page.error()));
-  return std::move(*page);
+  return page;
 }
 
 AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const ListMedicinesArgs& args) {
@@ -153,11 +153,10 @@ AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const 
 AppResult<storage::StockSummary> stock_summary(AppState& app, const Actor& actor) {
   const ExpiryWindow window = expiry_window_dates();
   RV_ASSIGN(ReadGuard db, read_db(app));
-  auto summary = storage::read_stock_summary(*db, window.today, window.horizon);
+  AppResult<storage::StockSummary> summary = read_or_map(storage::read_stock_summary(*db, window.today, window.horizon));
   end_read(std::move(db));
-  if (!summary) return std::unexpected(map_storage_error(summary.error()));
-  if (!actor_has_permission(actor, Permission::CostView)) summary->value_cost.reset();
-  return std::move(*summary);
+  if (summary && !actor_has_permission(actor, Permission::CostView)) summary->value_cost.reset();
+  return summary;
 }
 
 }  // namespace rv::app

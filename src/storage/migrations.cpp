@@ -105,6 +105,7 @@ std::span<const Migration> migrations() {
       {19, "counter_read_indexes", migration_sql::counter_read_indexes()},
       {20, "supplier_ledger_index", migration_sql::supplier_ledger_index()},
       {21, "report_read_indexes", migration_sql::report_read_indexes()},
+      {22, "medicine_name_prefix_index", migration_sql::medicine_name_prefix_index()},
   }};
   return list;
 }

@@ -7,12 +7,13 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
-#include "app/medicines/medicine_search_text.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/medicines/medicine_search_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/rows.hpp"
 
@@ -24,18 +25,12 @@ using storage::SqlValue;
 constexpr int kMaxSearchTerms = 8;
 constexpr std::int64_t kMaxPage = 500;
 
-// One sort key of the search: an expression over `m` and how it orders.
-struct SortKey {
-  std::string expression;
-  std::string_view direction;  // " DESC", " COLLATE NOCASE" or ""
-};
-
 // A search being assembled: numbered parameters, the conditions on `m`, and the sort keys
 // of a search without text.
 struct SearchSql {
   std::vector<SqlValue> params;
   std::vector<std::string> conditions{"m.deleted_at IS NULL"};
-  std::vector<SortKey> keys;
+  std::vector<storage::ListSortKey> keys;
   bool text = false;
   std::string terms;     // the full-text expression of the text's words
   std::string name_key;  // of the text
@@ -49,19 +44,6 @@ struct SearchSql {
   std::string where() const {
     std::string out;
     for (const auto& c : conditions) out += (out.empty() ? "" : " AND ") + c;
-    return out;
-  }
-  // Every medicine the search finds (without text) with its sort keys.
-  std::string hits() const {
-    std::string columns = "m.rowid AS rid";
-    for (std::size_t i = 0; i < keys.size(); ++i) columns += fmt::format(", {} AS k{}", keys[i].expression, i);
-    return fmt::format("SELECT {} FROM medicines m WHERE {}", columns, where());
-  }
-  std::string order() const {
-    std::string out;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      out += fmt::format("{}h.k{}{}", i == 0 ? "" : ", ", i, keys[i].direction);
-    }
     return out;
   }
 };
@@ -87,7 +69,7 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
           "m.active = 1 AND m.reorder_units > 0 AND {} <= m.reorder_units", storage::medicine_stock_sql()));
       break;
     case StockFilter::Out:
-      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", in_stock_of("m.id")));
+      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", storage::in_stock_of("m.id")));
       break;
     case StockFilter::Expiring: {
       const int horizon = s.bind(window.horizon);
@@ -117,26 +99,6 @@ SearchSql build_search(const ExpiryWindow& window, const MedicineQuery& query) {
   return s;
 }
 
-// The rows of one page in the order of their row ids; the computed columns (stock, prices)
-// are worked out for these rows only.
-storage::StorageResult<std::vector<storage::Medicine>> read_page_rows(storage::Db& db, const ExpiryWindow& window,
-                                                                      const std::vector<std::int64_t>& rowids) {
-  std::string list = "[";
-  for (const std::int64_t rowid : rowids) list += fmt::format("{}{}", list.size() > 1 ? "," : "", rowid);
-  list += ']';
-  RV_ASSIGN(storage::Stmt rows, db.prepare(storage::medicine_rows_in_list_order_sql()));
-  rows.bind(1, window.today).bind(2, list);
-  return storage::collect_medicines(rows);
-}
-
-storage::StorageResult<std::int64_t> count_rows(storage::Db& db, const std::string& sql,
-                                                const std::vector<SqlValue>& params) {
-  RV_ASSIGN(storage::Stmt count, db.prepare(sql));
-  bind_params(count, params);
-  RV_ASSIGN(bool has_row, count.step());
-  return has_row ? count.int64(0) : 0;
-}
-
 }  // namespace
 
 ExpiryWindow expiry_window_at(std::int64_t now_ms) {
@@ -158,43 +120,19 @@ storage::StorageResult<MedicinePage> search_medicines(storage::Db& db, const Exp
   std::vector<std::int64_t> rowids;
   if (s.text) {
     const bool live_only = query.filter == StockFilter::All && !query.schedule;
-    RV_ASSIGN(RowIdPage found,
-              find_text_page(db, {s.where(), s.params, s.terms, s.name_key, live_only, limit, offset}));
+    RV_ASSIGN(storage::RowIdPage found,
+              storage::find_text_page(db, {s.where(), s.params, s.terms, s.name_key, live_only, limit, offset}));
     rowids = std::move(found.rowids);
     page.total = found.total;
   } else {
-    // Without a stock filter the list walks medicines_list in name order and counts from it;
-    // with one, the matches are gathered once with their sort keys, counted, and only the
-    // page's row ids leave the statement.
-    const bool plain_list = query.filter == StockFilter::All || query.filter == StockFilter::Inactive;
-    const std::string hits = s.hits();
-    const int limit_at = s.bind(limit);
-    const int offset_at = s.bind(offset);
-    if (plain_list) {
-      RV_ASSIGN(page.total, count_rows(db, fmt::format("SELECT count(*) FROM medicines m WHERE {}", s.where()),
-                                       s.params));
-    }
-    RV_ASSIGN(storage::Stmt ids,
-              db.prepare(plain_list ? fmt::format("SELECT m.rowid, 0 FROM medicines m WHERE {} ORDER BY "
-                                                  "m.name COLLATE NOCASE LIMIT ?{} OFFSET ?{}",
-                                                  s.where(), limit_at, offset_at)
-                                    : fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) FROM "
-                                                  "hit) FROM hit h ORDER BY {} LIMIT ?{} OFFSET ?{}",
-                                                  hits, s.order(), limit_at, offset_at)));
-    bind_params(ids, s.params);
-    while (true) {
-      RV_ASSIGN(bool has_row, ids.step());
-      if (!has_row) break;
-      rowids.push_back(ids.int64(0));
-      if (!plain_list) page.total = ids.int64(1);
-    }
-    if (!plain_list && rowids.empty() && offset > 0) {
-      // A page past the end still answers how many there are.
-      RV_ASSIGN(page.total, count_rows(db, fmt::format("WITH hit AS ({}) SELECT count(*) FROM hit", hits), s.params));
-    }
+    const bool plain = query.filter == StockFilter::All || query.filter == StockFilter::Inactive;
+    RV_ASSIGN(storage::RowIdPage found,
+              storage::find_list_page(db, {s.where(), s.params, s.keys, plain, limit, offset}));
+    rowids = std::move(found.rowids);
+    page.total = found.total;
   }
   if (!rowids.empty()) {
-    RV_ASSIGN(page.rows, read_page_rows(db, window, rowids));
+    RV_ASSIGN(page.rows, storage::read_medicines_in_order(db, window.today, rowids));
   }
   return page;
 }
@@ -203,10 +141,9 @@ AppResult<MedicinePage> query_medicines(AppState& app, const Actor&, const Medic
   const ExpiryWindow window = expiry_window_dates();
   // One read transaction for the search's many small statements, rather than one each.
   RV_ASSIGN(ReadGuard db, read_db(app));
-  auto page = search_medicines(*db, window, query);
+  AppResult<MedicinePage> page = read_or_map(search_medicines(*db, window, query));
   end_read(std::move(db));
-  if (!page) return std::unexpected(map_storage_error(page.error()));
-  return std::move(*page);
+  return page;
 }
 
 AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const ListMedicinesArgs& args) {
@@ -216,11 +153,10 @@ AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const 
 AppResult<storage::StockSummary> stock_summary(AppState& app, const Actor& actor) {
   const ExpiryWindow window = expiry_window_dates();
   RV_ASSIGN(ReadGuard db, read_db(app));
-  auto summary = storage::read_stock_summary(*db, window.today, window.horizon);
+  AppResult<storage::StockSummary> summary = read_or_map(storage::read_stock_summary(*db, window.today, window.horizon));
   end_read(std::move(db));
-  if (!summary) return std::unexpected(map_storage_error(summary.error()));
-  if (!actor_has_permission(actor, Permission::CostView)) summary->value_cost.reset();
-  return std::move(*summary);
+  if (summary && !actor_has_permission(actor, Permission::CostView)) summary->value_cost.reset();
+  return summary;
 }
 
 }  // namespace rv::app

@@ -25,5 +25,6 @@ std::string_view purchase_line_medicine_index();  // 18
 std::string_view counter_read_indexes();          // 19
 std::string_view supplier_ledger_index();         // 20
 std::string_view report_read_indexes();           // 21
+std::string_view medicine_name_prefix_index();     // 22
 
 }  // namespace rv::storage::migration_sql

@@ -1,4 +1,4 @@
-#include "app/medicines/medicine_search_text.hpp"
+#include "storage/medicines/medicine_search_store.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -9,18 +9,18 @@
 #include <fmt/ranges.h>
 
 #include "domain/try.hpp"
+#include "storage/medicines/medicine_store.hpp"
 
-namespace rv::app {
+namespace rv::storage {
 namespace {
-
-using storage::Db;
-using storage::StorageResult;
-using storage::Stmt;
 
 // Below one match in this many master rows, each match's row is looked up; above it, one
 // walk over an index of the master is cheaper than the lookups.
 constexpr std::int64_t kLookupsPerWalk = 32;
 constexpr std::int64_t kMaxRowIdTable = 4'000'000;
+// Up to this many hits the name-key range reads each one's name and id with it; above, only
+// the few the page reaches are read.
+constexpr std::int64_t kNamedPrefixHits = 1024;
 
 // One match with what orders it.
 struct Hit {
@@ -31,7 +31,16 @@ struct Hit {
   bool code = false;       // its barcode is the text
   bool prefix = false;     // its name key starts with the text's
   std::int64_t active = 0;
+  std::int32_t text = -1;  // its name and id in the search's HitTexts; -1 until read
 };
+
+// A hit's name, folded as NOCASE compares it, and its id; kept beside the hits so that
+// sorting thousands of them moves no strings.
+struct HitText {
+  std::string name;
+  std::string id;
+};
+using HitTexts = std::vector<HitText>;
 
 // The leading keys, all descending.
 using GroupKey = std::tuple<bool, bool, std::int64_t>;
@@ -76,7 +85,7 @@ StorageResult<void> add_code_hits(Db& db, const TextQuery& query, std::vector<Hi
   RV_ASSIGN(Stmt stmt, db.prepare(fmt::format(
                            "SELECT m.rowid, m.barcode = ?2, m.active FROM medicines m WHERE m.rowid IN ({}) AND {}",
                            kExactHitSql, query.conditions)));
-  bind_params(stmt, query.params);
+  bind_search_params(stmt, query.params);
   std::vector<Hit> unranked;
   while (true) {
     RV_ASSIGN(bool has_row, stmt.step());
@@ -140,7 +149,7 @@ StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit
   }
   RV_ASSIGN(const std::int64_t master, db.query_int("SELECT coalesce(max(rowid), 0) FROM medicines"));
   const bool walk = static_cast<std::int64_t>(hits.size()) * kLookupsPerWalk > master;
-  std::vector<storage::SqlValue> params = query.params;
+  std::vector<SqlValue> params = query.params;
   std::string sql;
   if (walk) {
     sql = fmt::format("SELECT m.rowid, m.active FROM medicines m WHERE {}", query.conditions);
@@ -150,7 +159,7 @@ StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit
                       params.size(), query.conditions);
   }
   RV_ASSIGN(Stmt stmt, db.prepare(sql));
-  bind_params(stmt, params);
+  bind_search_params(stmt, params);
   // A walk meets every row of the master, so each finds its hit by row id at once, through
   // a table over the hits' span unless that is far too wide.
   const std::int64_t first = hits.front().rowid;
@@ -179,37 +188,6 @@ StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit
   return {};
 }
 
-// Marks the qualifying hits whose name key starts with the text's: the switched-on ones from
-// the range of medicines_identity, the others row by row. An empty key starts every name.
-StorageResult<void> mark_name_prefixes(Db& db, const std::string& key, std::vector<Hit>& hits) {
-  if (key.empty()) {
-    for (Hit& h : hits) h.prefix = true;
-    return {};
-  }
-  // Every key holds only characters below 0x7f, so the range is exactly the keys that
-  // start with this one. The index's conditions are repeated so that it serves.
-  RV_ASSIGN(Stmt active, db.prepare("SELECT rowid FROM medicines INDEXED BY medicines_identity "
-                                    "WHERE deleted_at IS NULL AND active = 1 AND name_key <> '' "
-                                    "AND name_key >= ?1 AND name_key < ?1 || char(127)"));
-  active.bind(1, key);
-  while (true) {
-    RV_ASSIGN(bool has_row, active.step());
-    if (!has_row) break;
-    if (Hit* hit = find_hit(hits, active.int64(0))) hit->prefix = true;
-  }
-  const std::string others = rowids_where(hits, [](const Hit& h) { return h.qualifies && h.active != 1; });
-  if (others == "[]") return {};
-  RV_ASSIGN(Stmt rest, db.prepare("SELECT m.rowid FROM json_each(?1) AS p JOIN medicines m ON m.rowid = p.value "
-                                  "WHERE substr(m.name_key, 1, length(?2)) = ?2"));
-  rest.bind(1, others).bind(2, key);
-  while (true) {
-    RV_ASSIGN(bool has_row, rest.step());
-    if (!has_row) break;
-    if (Hit* hit = find_hit(hits, rest.int64(0))) hit->prefix = true;
-  }
-  return {};
-}
-
 // A name as SQLite's NOCASE compares it: ASCII letters folded; the folded texts then compare
 // byte by byte, as std::string does.
 std::string fold_nocase(std::string_view name) {
@@ -220,58 +198,117 @@ std::string fold_nocase(std::string_view name) {
   return folded;
 }
 
-bool same_rank(const Hit& a, const Hit& b) { return a.ranked == b.ranked && (!a.ranked || a.rank == b.rank); }
-
-// Hits of equal rank in [begin, end) ordered by name ignoring case, then row id. Each name is
-// read and folded once: a run of tied ranks can hold hundreds of hits.
-StorageResult<void> order_by_name(Db& db, std::vector<Hit>& group, std::size_t begin, std::size_t end) {
-  const auto first = group.begin() + static_cast<std::ptrdiff_t>(begin);
-  const auto last = group.begin() + static_cast<std::ptrdiff_t>(end);
-  struct Named {
-    std::string key;
-    Hit hit;
-  };
-  std::vector<Named> run;
-  run.reserve(end - begin);
-  for (auto at = first; at != last; ++at) run.push_back({{}, *at});
-  RV_ASSIGN(Stmt stmt, db.prepare("SELECT p.key, m.name FROM json_each(?1) AS p JOIN medicines m ON m.rowid = p.value"));
-  stmt.bind(1, rowids_where(std::vector<Hit>(first, last), [](const Hit&) { return true; }));
+// Marks the hits whose name key starts with the text's from the range of medicines_name_prefix
+// alone; with few hits their names and ids too, which the order and the stock need. An empty
+// key starts every name.
+StorageResult<void> mark_name_prefixes(Db& db, const std::string& key, std::vector<Hit>& hits, HitTexts& texts) {
+  if (key.empty()) {
+    for (Hit& h : hits) h.prefix = true;
+    return {};
+  }
+  const bool named = static_cast<std::int64_t>(hits.size()) <= kNamedPrefixHits;
+  // Every key holds only characters below 0x7f, so the range is exactly the keys that
+  // start with this one. The index's condition is repeated so that it serves.
+  RV_ASSIGN(Stmt stmt, db.prepare(named ? "SELECT rowid, name, id FROM medicines INDEXED BY medicines_name_prefix "
+                                          "WHERE deleted_at IS NULL AND name_key >= ?1 AND name_key < ?1 || char(127)"
+                                        : "SELECT rowid FROM medicines INDEXED BY medicines_name_prefix "
+                                          "WHERE deleted_at IS NULL AND name_key >= ?1 AND name_key < ?1 || char(127)"));
+  stmt.bind(1, key);
   while (true) {
     RV_ASSIGN(bool has_row, stmt.step());
     if (!has_row) break;
-    run[static_cast<std::size_t>(stmt.int64(0))].key = fold_nocase(stmt.text(1));
+    Hit* hit = find_hit(hits, stmt.int64(0));
+    if (hit == nullptr) continue;
+    hit->prefix = true;
+    if (named) {
+      hit->text = static_cast<std::int32_t>(texts.size());
+      texts.push_back({fold_nocase(stmt.text(1)), stmt.text(2)});
+    }
   }
-  std::sort(run.begin(), run.end(), [](const Named& a, const Named& b) {
-    return std::tie(a.key, a.hit.rowid) < std::tie(b.key, b.hit.rowid);
-  });
-  for (auto at = first; const Named& n : run) *at++ = n.hit;
   return {};
 }
 
-StorageResult<bool> has_stock(Db& db, std::int64_t rowid) {
-  static const std::string sql = "SELECT " + in_stock_of("(SELECT id FROM medicines WHERE rowid = ?1)");
-  RV_ASSIGN(const std::int64_t stocked, db.query_int(sql, rowid));
-  return stocked != 0;
+bool same_rank(const Hit& a, const Hit& b) { return a.ranked == b.ranked && (!a.ranked || a.rank == b.rank); }
+
+// The names and ids of the hits in [begin, end) that the name-key range did not give.
+StorageResult<void> read_names(Db& db, std::vector<Hit>& group, std::size_t begin, std::size_t end,
+                               HitTexts& texts) {
+  std::vector<std::int64_t> rowids;
+  std::vector<std::size_t> at;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (group[i].text < 0) {
+      rowids.push_back(group[i].rowid);
+      at.push_back(i);
+    }
+  }
+  if (rowids.empty()) return {};
+  RV_ASSIGN(Stmt stmt, db.prepare("SELECT p.key, m.name, m.id FROM json_each(?1) AS p "
+                                  "JOIN medicines m ON m.rowid = p.value"));
+  stmt.bind(1, fmt::format("[{}]", fmt::join(rowids, ",")));
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) break;
+    group[at[static_cast<std::size_t>(stmt.int64(0))]].text = static_cast<std::int32_t>(texts.size());
+    texts.push_back({fold_nocase(stmt.text(1)), stmt.text(2)});
+  }
+  return {};
+}
+
+// Which of the hits in [begin, end) have stock: one seek each in batches_fefo, in one statement.
+StorageResult<std::vector<bool>> stock_of(Db& db, const std::vector<Hit>& group, std::size_t begin, std::size_t end,
+                                          const HitTexts& texts) {
+  std::string ids = "[";
+  for (std::size_t i = begin; i < end; ++i) ids += fmt::format("{}\"{}\"", i == begin ? "" : ",", texts[static_cast<std::size_t>(group[i].text)].id);
+  ids += ']';
+  static const std::string sql = "SELECT p.key FROM json_each(?1) AS p WHERE " + in_stock_of("p.value");
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
+  stmt.bind(1, ids);
+  std::vector<bool> stocked(end - begin, false);
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) break;
+    stocked[static_cast<std::size_t>(stmt.int64(0))] = true;
+  }
+  return stocked;
 }
 
 // Places [from, to) of one group (its hits ordered by rank), where the hits with stock come
-// first: the stock is looked up in the group's order until those places are known.
-StorageResult<void> take_from_group(Db& db, std::vector<Hit>& group, std::int64_t from, std::int64_t to,
-                                    std::vector<std::int64_t>& page) {
+// first. Whole runs of tied ranks are ordered by name as the walk reaches them; the stock is
+// read a window at a time, in that order, until those places are known.
+StorageResult<void> take_from_group(Db& db, std::vector<Hit>& group, HitTexts& texts, std::int64_t from,
+                                    std::int64_t to, std::vector<std::int64_t>& page) {
   std::vector<std::int64_t> stocked, empty;
-  std::size_t run_end = 0;
-  for (std::size_t i = 0; i < group.size() && static_cast<std::int64_t>(stocked.size()) < to; ++i) {
-    if (i == run_end) {
-      while (run_end < group.size() && same_rank(group[run_end], group[i])) ++run_end;
-      if (run_end - i > 1) RV_TRY(order_by_name(db, group, i, run_end));
+  std::size_t at = 0, ordered = 0;
+  std::size_t window = static_cast<std::size_t>(std::max<std::int64_t>(to, 8)) + 8;
+  while (at < group.size() && static_cast<std::int64_t>(stocked.size()) < to) {
+    const std::size_t end = std::min(group.size(), at + window);
+    if (ordered < end) {
+      std::size_t runs_end = end;
+      while (runs_end < group.size() && same_rank(group[runs_end - 1], group[runs_end])) ++runs_end;
+      RV_TRY(read_names(db, group, ordered, runs_end, texts));
+      while (ordered < runs_end) {
+        std::size_t run_end = ordered + 1;
+        while (run_end < runs_end && same_rank(group[run_end], group[ordered])) ++run_end;
+        std::sort(group.begin() + static_cast<std::ptrdiff_t>(ordered), group.begin() + static_cast<std::ptrdiff_t>(run_end),
+                  [&](const Hit& a, const Hit& b) {
+                    const std::string& a_name = texts[static_cast<std::size_t>(a.text)].name;
+                    const std::string& b_name = texts[static_cast<std::size_t>(b.text)].name;
+                    return std::tie(a_name, a.rowid) < std::tie(b_name, b.rowid);
+                  });
+        ordered = run_end;
+      }
     }
-    RV_ASSIGN(bool in_stock, has_stock(db, group[i].rowid));
-    (in_stock ? stocked : empty).push_back(group[i].rowid);
+    RV_ASSIGN(const std::vector<bool> in_stock, stock_of(db, group, at, end, texts));
+    for (std::size_t i = at; i < end && static_cast<std::int64_t>(stocked.size()) < to; ++i) {
+      (in_stock[i - at] ? stocked : empty).push_back(group[i].rowid);
+    }
+    at = end;
+    window *= 2;
   }
   // Stopped early, the wanted places all hold medicines with stock; else the group was seen whole.
   if (static_cast<std::int64_t>(stocked.size()) < to) stocked.insert(stocked.end(), empty.begin(), empty.end());
-  for (std::int64_t at = from; at < to && at < static_cast<std::int64_t>(stocked.size()); ++at) {
-    page.push_back(stocked[static_cast<std::size_t>(at)]);
+  for (std::int64_t place = from; place < to && place < static_cast<std::int64_t>(stocked.size()); ++place) {
+    page.push_back(stocked[static_cast<std::size_t>(place)]);
   }
   return {};
 }
@@ -284,10 +321,10 @@ std::string in_stock_of(std::string_view medicine_id) {
       medicine_id);
 }
 
-void bind_params(Stmt& stmt, const std::vector<storage::SqlValue>& params) {
+void bind_search_params(Stmt& stmt, const std::vector<SqlValue>& params) {
   const int used = sqlite3_bind_parameter_count(stmt.raw());
   for (int i = 0; i < used && i < static_cast<int>(params.size()); ++i) {
-    storage::bind_value(stmt, i + 1, params[static_cast<std::size_t>(i)]);
+    bind_value(stmt, i + 1, params[static_cast<std::size_t>(i)]);
   }
 }
 
@@ -296,7 +333,8 @@ StorageResult<RowIdPage> find_text_page(Db& db, const TextQuery& query) {
   RV_TRY(add_code_hits(db, query, hits));
   RV_TRY(qualify_hits(db, query, hits));
   std::erase_if(hits, [](const Hit& h) { return !h.qualifies; });
-  RV_TRY(mark_name_prefixes(db, query.name_key, hits));
+  HitTexts texts;
+  RV_TRY(mark_name_prefixes(db, query.name_key, hits, texts));
 
   RowIdPage page;
   page.total = static_cast<std::int64_t>(hits.size());
@@ -315,7 +353,7 @@ StorageResult<RowIdPage> find_text_page(Db& db, const TextQuery& query) {
       std::sort(group.begin(), group.end(), [](const Hit& a, const Hit& b) {
         return std::tuple(a.ranked, a.rank, a.rowid) < std::tuple(b.ranked, b.rank, b.rowid);
       });
-      RV_TRY(take_from_group(db, group, std::max<std::int64_t>(query.offset - start, 0),
+      RV_TRY(take_from_group(db, group, texts, std::max<std::int64_t>(query.offset - start, 0),
                              query.offset + query.limit - start, page.rowids));
     }
     start = end;
@@ -323,4 +361,60 @@ StorageResult<RowIdPage> find_text_page(Db& db, const TextQuery& query) {
   return page;
 }
 
-}  // namespace rv::app
+namespace {
+
+StorageResult<std::int64_t> count_listed(Db& db, const std::string& sql, const std::vector<SqlValue>& params) {
+  RV_ASSIGN(Stmt count, db.prepare(sql));
+  bind_search_params(count, params);
+  RV_ASSIGN(bool has_row, count.step());
+  return has_row ? count.int64(0) : 0;
+}
+
+}  // namespace
+
+StorageResult<RowIdPage> find_list_page(Db& db, const ListQuery& query) {
+  std::string columns = "m.rowid AS rid";
+  std::string order;
+  for (std::size_t i = 0; i < query.keys.size(); ++i) {
+    columns += fmt::format(", {} AS k{}", query.keys[i].expression, i);
+    order += fmt::format("{}h.k{}{}", i == 0 ? "" : ", ", i, query.keys[i].direction);
+  }
+  const std::string hits = fmt::format("SELECT {} FROM medicines m WHERE {}", columns, query.conditions);
+  std::vector<SqlValue> params = query.params;
+  params.emplace_back(query.limit);
+  const std::size_t limit_at = params.size();
+  params.emplace_back(query.offset);
+  const std::size_t offset_at = params.size();
+
+  RowIdPage page;
+  if (query.plain) {
+    RV_ASSIGN(page.total, count_listed(db, fmt::format("SELECT count(*) FROM medicines m WHERE {}", query.conditions),
+                                       params));
+  }
+  RV_ASSIGN(Stmt ids, db.prepare(query.plain ? fmt::format("SELECT m.rowid, 0 FROM medicines m WHERE {} ORDER BY "
+                                                           "m.name COLLATE NOCASE LIMIT ?{} OFFSET ?{}",
+                                                           query.conditions, limit_at, offset_at)
+                                             : fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) "
+                                                           "FROM hit) FROM hit h ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                                                           hits, order, limit_at, offset_at)));
+  bind_search_params(ids, params);
+  while (true) {
+    RV_ASSIGN(bool has_row, ids.step());
+    if (!has_row) break;
+    page.rowids.push_back(ids.int64(0));
+    if (!query.plain) page.total = ids.int64(1);
+  }
+  if (!query.plain && page.rowids.empty() && query.offset > 0) {
+    RV_ASSIGN(page.total, count_listed(db, fmt::format("WITH hit AS ({}) SELECT count(*) FROM hit", hits), params));
+  }
+  return page;
+}
+
+StorageResult<std::vector<Medicine>> read_medicines_in_order(Db& db, std::string_view today,
+                                                             const std::vector<std::int64_t>& rowids) {
+  RV_ASSIGN(Stmt rows, db.prepare(medicine_rows_in_list_order_sql()));
+  rows.bind(1, today).bind(2, fmt::format("[{}]", fmt::join(rowids, ",")));
+  return collect_medicines(rows);
+}
+
+}  // namespace rv::storage

@@ -17,6 +17,11 @@ constexpr std::int64_t kMaxCards = 900;
 constexpr std::string_view kRecentPaymentsSql =
     "SELECT coalesce(-sum(CASE WHEN entry_date >= ?2 THEN amount END), 0), max(entry_date)\n"
     "FROM khata WHERE customer_id = ?1 AND kind = 'payment'";
+// Who is on the board, in one pass over the khata index: whoever owes, or paid on or after
+// the window start. The cards' columns are then worked out for the chosen customers only.
+constexpr std::string_view kOnBoardSql =
+    "SELECT customer_id FROM khata GROUP BY customer_id\n"
+    "HAVING sum(amount) > 0 OR max(kind = 'payment' AND entry_date >= ?1)";
 constexpr std::string_view kLedgerWalkSql =
     "SELECT entry_date, amount FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
 
@@ -130,10 +135,10 @@ storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::D
     RV_ASSIGN(
         auto stmt,
         db.prepare(fmt::format(
-            "SELECT {}\nWHERE c.deleted_at IS NULL AND (\n{} > 0\n"
-            "OR EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = c.id AND k.kind = 'payment'\n"
-            "AND k.entry_date >= ?1))\nORDER BY c.name COLLATE NOCASE\nLIMIT ?2",
-            customer_columns(), kCustomerBalanceSql)));
+            "SELECT {0}\nWHERE c.rowid IN (SELECT c.rowid FROM customers c JOIN ({1}) o ON o.customer_id = c.id\n"
+            "WHERE c.deleted_at IS NULL ORDER BY c.name COLLATE NOCASE, c.rowid LIMIT ?2)\n"
+            "ORDER BY c.name COLLATE NOCASE, c.rowid",
+            customer_columns(), kOnBoardSql)));
     stmt.bind_all(since, kMaxCards);
     RV_ASSIGN(customers, collect_customer_rows(stmt));
   }

@@ -14,53 +14,52 @@ namespace {
 constexpr std::int64_t kKhataWindowDays = 14;
 constexpr std::int64_t kMaxCards = 900;
 
-constexpr std::string_view kRecentPaymentsSql =
-    "SELECT coalesce(-sum(CASE WHEN entry_date >= ?2 THEN amount END), 0), max(entry_date)\n"
-    "FROM khata WHERE customer_id = ?1 AND kind = 'payment'";
 // Who is on the board, in one pass over the khata index: whoever owes, or paid on or after
 // the window start. The cards' columns are then worked out for the chosen customers only.
 constexpr std::string_view kOnBoardSql =
     "SELECT customer_id FROM khata GROUP BY customer_id\n"
     "HAVING sum(amount) > 0 OR max(kind = 'payment' AND entry_date >= ?1)";
+// One walk per card gives its recent payments and the date it owes since.
 constexpr std::string_view kLedgerWalkSql =
-    "SELECT entry_date, amount FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
+    "SELECT entry_date, amount, kind = 'payment' FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
 
 std::string window_start(const domain::Date& today) {
   auto start = domain::civil_from_days(domain::days_from_civil(today) - kKhataWindowDays);
   return domain::format_date(start.value_or(today));
 }
 
-struct RecentPayments {
+// What one walk over a customer's ledger tells the card.
+struct LedgerWalk {
   domain::Paise paid_lately = 0;
   std::optional<std::string> last_paid_on;
+  std::optional<std::string> owing_since;
 };
 
-storage::StorageResult<RecentPayments> get_recent_payments(storage::Stmt& stmt,
-                                                           const std::string& customer_id,
-                                                           const std::string& since) {
-  stmt.reset();
-  stmt.bind_all(customer_id, since);
-  RV_ASSIGN(bool has_row, stmt.step());
-  if (!has_row) return RecentPayments{};
-  return RecentPayments{stmt.int64(0), stmt.opt_text(1)};
-}
-
-// Walks the ledger in the order it was written; the date held is the row that last took the
-// running balance from below one paisa to one paisa or more.
-storage::StorageResult<std::optional<std::string>> find_owing_since(
-    storage::Stmt& stmt, const std::string& customer_id) {
+// Walks the ledger in the order it was written. The payments dated on or after `since` add up
+// to what was paid lately; the date held as owing since is the row that last took the running
+// balance from below one paisa to one paisa or more.
+storage::StorageResult<LedgerWalk> walk_khata_ledger(storage::Stmt& stmt, const std::string& customer_id,
+                                                     const std::string& since) {
   stmt.reset();
   stmt.bind(1, customer_id);
   domain::Paise running = 0;
-  std::optional<std::string> since;
+  LedgerWalk walk;
   for (;;) {
     RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) return since;
-    RV_ASSIGN(running, domain::add_paise(running, stmt.int64(1)));
+    if (!has_row) return walk;
+    std::string date = stmt.text(0);
+    const domain::Paise amount = stmt.int64(1);
+    if (stmt.int64(2) != 0) {
+      if (date >= since) {
+        RV_ASSIGN(walk.paid_lately, domain::add_paise(walk.paid_lately, -amount));
+      }
+      if (!walk.last_paid_on || date > *walk.last_paid_on) walk.last_paid_on = date;
+    }
+    RV_ASSIGN(running, domain::add_paise(running, amount));
     if (running < 1) {
-      since.reset();
-    } else if (!since) {
-      since = stmt.text(0);
+      walk.owing_since.reset();
+    } else if (!walk.owing_since) {
+      walk.owing_since = std::move(date);
     }
   }
 }
@@ -143,7 +142,6 @@ storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::D
     RV_ASSIGN(customers, collect_customer_rows(stmt));
   }
   RV_ASSIGN(auto promise_stmt, prepare_open_promise(db));
-  RV_ASSIGN(auto payments_stmt, db.prepare(kRecentPaymentsSql));
   RV_ASSIGN(auto ledger_stmt, db.prepare(kLedgerWalkSql));
 
   std::vector<KhataBoardRow> rows;
@@ -152,10 +150,10 @@ storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::D
     const std::string id = customer.id.text();
     KhataBoardRow row;
     RV_ASSIGN(row.promise, find_open_promise(promise_stmt, id));
-    RV_ASSIGN(RecentPayments recent, get_recent_payments(payments_stmt, id, since));
-    row.paid_lately = recent.paid_lately;
-    row.last_paid_on = std::move(recent.last_paid_on);
-    RV_ASSIGN(row.owing_since, find_owing_since(ledger_stmt, id));
+    RV_ASSIGN(LedgerWalk walk, walk_khata_ledger(ledger_stmt, id, since));
+    row.paid_lately = walk.paid_lately;
+    row.last_paid_on = std::move(walk.last_paid_on);
+    row.owing_since = std::move(walk.owing_since);
     row.customer = std::move(customer);
     rows.push_back(std::move(row));
   }

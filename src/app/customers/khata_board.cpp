@@ -4,24 +4,15 @@
 
 #include <fmt/format.h>
 
-#include "app/customers/customer_store.hpp"
 #include "app/frame/locked_read.hpp"
 #include "domain/try.hpp"
+#include "storage/customers/khata_store.hpp"
 
 namespace rv::app {
 namespace {
 
 constexpr std::int64_t kKhataWindowDays = 14;
 constexpr std::int64_t kMaxCards = 900;
-
-// Who is on the board, in one pass over the khata index: whoever owes, or paid on or after
-// the window start. The cards' columns are then worked out for the chosen customers only.
-constexpr std::string_view kOnBoardSql =
-    "SELECT customer_id FROM khata GROUP BY customer_id\n"
-    "HAVING sum(amount) > 0 OR max(kind = 'payment' AND entry_date >= ?1)";
-// One walk per card gives its recent payments and the date it owes since.
-constexpr std::string_view kLedgerWalkSql =
-    "SELECT entry_date, amount, kind = 'payment' FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
 
 std::string window_start(const domain::Date& today) {
   auto start = domain::civil_from_days(domain::days_from_civil(today) - kKhataWindowDays);
@@ -38,36 +29,31 @@ struct LedgerWalk {
 // Walks the ledger in the order it was written. The payments dated on or after `since` add up
 // to what was paid lately; the date held as owing since is the row that last took the running
 // balance from below one paisa to one paisa or more.
-storage::StorageResult<LedgerWalk> walk_khata_ledger(storage::Stmt& stmt, const std::string& customer_id,
-                                                     const std::string& since) {
-  stmt.reset();
-  stmt.bind(1, customer_id);
+domain::DomainResult<LedgerWalk> walk_khata_ledger(std::vector<storage::KhataWalkRow> rows,
+                                                   const std::string& since) {
   domain::Paise running = 0;
   LedgerWalk walk;
-  for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) return walk;
-    std::string date = stmt.text(0);
-    const domain::Paise amount = stmt.int64(1);
-    if (stmt.int64(2) != 0) {
-      if (date >= since) {
-        RV_ASSIGN(walk.paid_lately, domain::add_paise(walk.paid_lately, -amount));
+  for (storage::KhataWalkRow& row : rows) {
+    if (row.payment) {
+      if (row.entry_date >= since) {
+        RV_ASSIGN(walk.paid_lately, domain::add_paise(walk.paid_lately, -row.amount));
       }
-      if (!walk.last_paid_on || date > *walk.last_paid_on) walk.last_paid_on = date;
+      if (!walk.last_paid_on || row.entry_date > *walk.last_paid_on) walk.last_paid_on = row.entry_date;
     }
-    RV_ASSIGN(running, domain::add_paise(running, amount));
+    RV_ASSIGN(running, domain::add_paise(running, row.amount));
     if (running < 1) {
       walk.owing_since.reset();
     } else if (!walk.owing_since) {
-      walk.owing_since = std::move(date);
+      walk.owing_since = std::move(row.entry_date);
     }
   }
+  return walk;
 }
 
 }  // namespace
 
 BoardCard make_khata_card(const KhataBoardRow& row, const domain::Date& today) {
-  const Customer& c = row.customer;
+  const storage::Customer& c = row.customer;
   const std::string today_text = domain::format_date(today);
   BoardCard card;
   card.key = fmt::format("cust:{}", c.id.text());
@@ -129,28 +115,18 @@ BoardCard make_khata_card(const KhataBoardRow& row, const domain::Date& today) {
 
 storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::Date& today) {
   const std::string since = window_start(today);
-  std::vector<Customer> customers;
-  {
-    RV_ASSIGN(
-        auto stmt,
-        db.prepare(fmt::format(
-            "SELECT {0}\nWHERE c.rowid IN (SELECT c.rowid FROM customers c JOIN ({1}) o ON o.customer_id = c.id\n"
-            "WHERE c.deleted_at IS NULL ORDER BY c.name COLLATE NOCASE, c.rowid LIMIT ?2)\n"
-            "ORDER BY c.name COLLATE NOCASE, c.rowid",
-            customer_columns(), kOnBoardSql)));
-    stmt.bind_all(since, kMaxCards);
-    RV_ASSIGN(customers, collect_customer_rows(stmt));
-  }
-  RV_ASSIGN(auto promise_stmt, prepare_open_promise(db));
-  RV_ASSIGN(auto ledger_stmt, db.prepare(kLedgerWalkSql));
+  RV_ASSIGN(std::vector<storage::Customer> customers, storage::choose_khata_board_customers(db, since, kMaxCards));
+  RV_ASSIGN(auto promise_stmt, storage::prepare_open_promise(db));
+  RV_ASSIGN(auto ledger_stmt, storage::prepare_khata_walk(db));
 
   std::vector<KhataBoardRow> rows;
   rows.reserve(customers.size());
-  for (Customer& customer : customers) {
+  for (storage::Customer& customer : customers) {
     const std::string id = customer.id.text();
     KhataBoardRow row;
-    RV_ASSIGN(row.promise, find_open_promise(promise_stmt, id));
-    RV_ASSIGN(LedgerWalk walk, walk_khata_ledger(ledger_stmt, id, since));
+    RV_ASSIGN(row.promise, storage::find_open_promise(promise_stmt, id));
+    RV_ASSIGN(std::vector<storage::KhataWalkRow> ledger, storage::read_khata_walk(ledger_stmt, id));
+    RV_ASSIGN(LedgerWalk walk, walk_khata_ledger(std::move(ledger), since));
     row.paid_lately = walk.paid_lately;
     row.last_paid_on = std::move(walk.last_paid_on);
     row.owing_since = std::move(walk.owing_since);

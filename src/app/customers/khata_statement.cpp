@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/user_store.hpp"
-#include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/frame/locked_read.hpp"
 #include "app/frame/statement_rows.hpp"
@@ -12,6 +11,7 @@
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/row_reads.hpp"
 
 namespace rv::app {
@@ -66,7 +66,7 @@ storage::StorageResult<KhataStatement> load_khata_statement(storage::Db& db,
                                                             std::string_view from,
                                                             std::string_view to) {
   KhataStatement st;
-  RV_ASSIGN(st.customer, load_customer(db, customer_id));
+  RV_ASSIGN(st.customer, storage::load_customer(db, customer_id));
   st.from = std::string(from);
   st.to = std::string(to);
   const std::string id = customer_id.text();
@@ -95,7 +95,7 @@ AppResult<KhataStatement> khata_statement(AppState& app, const Actor&, const Sta
 AppResult<void> audit_statement_print(storage::Db& db, const Actor& actor,
                                       const storage::RowId& customer_id, std::string_view from,
                                       std::string_view to) {
-  AuditNote note{actor.user_id, "customers.statement", customer_entity(customer_id),
+  AuditNote note{actor.user_id, "customers.statement", storage::customer_entity(customer_id),
                  nlohmann::json{{"from", from}, {"to", to}}};
   return in_transaction(db, std::move(note),
                         [](storage::Db&) -> storage::StorageResult<void> { return {}; });

@@ -1,0 +1,111 @@
+#include "storage/customers/khata_store.hpp"
+
+#include <fmt/format.h>
+
+#include "domain/try.hpp"
+#include "storage/customers/customer_store.hpp"
+#include "storage/row_reads.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::storage {
+namespace {
+
+constexpr std::string_view kOpenPromiseSql =
+    "SELECT p.id, p.promised_on, p.amount, p.note, p.created_at FROM khata_promises p\n"
+    "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL\n"
+    "AND NOT EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = p.customer_id\n"
+    "AND k.kind = 'payment' AND k.created_at > p.created_at)\n"
+    "ORDER BY p.created_at DESC LIMIT 1";
+
+// Who is on the khata board, in one pass over the khata index: whoever owes, or paid on or
+// after the window start. The cards' columns are then worked out for the chosen customers only.
+constexpr std::string_view kOnBoardSql =
+    "SELECT customer_id FROM khata GROUP BY customer_id\n"
+    "HAVING sum(amount) > 0 OR max(kind = 'payment' AND entry_date >= ?1)";
+
+constexpr std::string_view kKhataWalkSql =
+    "SELECT entry_date, amount, kind = 'payment' FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
+
+}  // namespace
+
+StorageResult<domain::Paise> read_khata_balance(Db& db, const RowId& customer_id) {
+  return db.query_int("SELECT coalesce(sum(amount), 0) FROM khata WHERE customer_id = ?1", customer_id.text());
+}
+
+StorageResult<std::optional<KhataRequestHit>> find_khata_by_request(Db& db, const RowId& request_id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT id, customer_id FROM khata WHERE request_id = ?1", request_id.text()));
+  if (!row) return std::optional<KhataRequestHit>{};
+  KhataRequestHit hit;
+  RV_ASSIGN(hit.id, column_row_id(*row, 0));
+  RV_ASSIGN(hit.customer_id, column_row_id(*row, 1));
+  return std::optional<KhataRequestHit>{hit};
+}
+
+StorageResult<std::optional<KhataPayment>> load_khata_payment(Db& db, const RowId& row_id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT coalesce(receipt_no, ''), entry_date, -amount, mode, note, "
+                                   "customer_id FROM khata WHERE id = ?1 AND kind = 'payment'",
+                                   row_id.text()));
+  if (!row) return std::optional<KhataPayment>{};
+  KhataPayment payment;
+  payment.receipt_no = row->text(0);
+  payment.date = row->text(1);
+  payment.amount = row->int64(2);
+  auto mode = domain::parse_payment_mode(row->text(3));
+  if (!mode) return std::unexpected(column_conversion_error(3, mode.error()));
+  payment.mode = *mode;
+  payment.note = row->text(4);
+  RV_ASSIGN(payment.customer_id, column_row_id(*row, 5));
+  return std::optional<KhataPayment>{std::move(payment)};
+}
+
+StorageResult<Stmt> prepare_open_promise(Db& db) { return db.prepare(kOpenPromiseSql); }
+
+StorageResult<std::optional<KhataPromise>> find_open_promise(Stmt& stmt, std::string_view customer_id) {
+  stmt.reset();
+  stmt.bind(1, customer_id);
+  return next_row(stmt, [](const Stmt& row) -> StorageResult<KhataPromise> {
+    KhataPromise p;
+    RV_ASSIGN(p.id, column_row_id(row, 0));
+    p.promised_on = row.text(1);
+    p.amount = row.int64(2);
+    p.note = row.text(3);
+    p.created_at = row.int64(4);
+    return p;
+  });
+}
+
+StorageResult<std::vector<RowId>> list_live_khata_promises(Db& db, const RowId& customer_id) {
+  RV_ASSIGN(auto stmt, db.prepare("SELECT id FROM khata_promises WHERE customer_id = ?1 AND deleted_at IS NULL"));
+  stmt.bind(1, customer_id.text());
+  return collect_rows(stmt, [](const Stmt& row) { return column_row_id(row, 0); });
+}
+
+StorageResult<bool> customer_is_live(Db& db, const RowId& customer_id) {
+  RV_ASSIGN(auto found,
+            db.query_row("SELECT 1 FROM customers WHERE id = ?1 AND deleted_at IS NULL", customer_id.text()));
+  return found.has_value();
+}
+
+StorageResult<std::vector<Customer>> choose_khata_board_customers(Db& db, std::string_view since,
+                                                                  std::int64_t limit) {
+  RV_ASSIGN(auto stmt,
+            db.prepare(fmt::format(
+                "SELECT {0}\nWHERE c.rowid IN (SELECT c.rowid FROM customers c JOIN ({1}) o ON o.customer_id = c.id\n"
+                "WHERE c.deleted_at IS NULL ORDER BY c.name COLLATE NOCASE, c.rowid LIMIT ?2)\n"
+                "ORDER BY c.name COLLATE NOCASE, c.rowid",
+                customer_columns(), kOnBoardSql)));
+  stmt.bind_all(since, limit);
+  return collect_customer_rows(stmt);
+}
+
+StorageResult<Stmt> prepare_khata_walk(Db& db) { return db.prepare(kKhataWalkSql); }
+
+StorageResult<std::vector<KhataWalkRow>> read_khata_walk(Stmt& stmt, std::string_view customer_id) {
+  stmt.reset();
+  stmt.bind(1, customer_id);
+  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<KhataWalkRow> {
+    return KhataWalkRow{row.text(0), row.int64(1), row.int64(2) != 0};
+  });
+}
+
+}  // namespace rv::storage

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "app/customers/customer_store.hpp"
 #include "app/frame/locked_read.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
@@ -16,6 +15,7 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/counters.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/rows.hpp"
 
@@ -115,7 +115,7 @@ AppResult<RxOrderData> check_rx_input(AppState& app, const RxInput& in, const do
   const std::string today_text = domain::format_date(today);
   RV_ASSIGN(DbGuard db, lock_db(app));
   if (data.customer_id) {
-    auto customer = load_customer(*db, *data.customer_id);
+    auto customer = storage::load_customer(*db, *data.customer_id);
     if (!customer) return std::unexpected(map_storage_error(customer.error()));
   }
   data.lines.reserve(in.lines.size());

@@ -4,10 +4,30 @@
 
 #include "domain/try.hpp"
 #include "storage/customers/customer_store.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace khata_rows {
+using namespace row;
+
+// Over khata k, the bill (s) or return (sr) it refers to and the user who wrote it (u).
+constexpr auto kStatementLine = row_layout(
+    col<Text>("k.entry_date", &KhataStatementLine::date),
+    col<I64>("k.created_at", &KhataStatementLine::at),
+    col<Text>("k.kind", &KhataStatementLine::kind),
+    col<I64>("k.amount", &KhataStatementLine::amount),
+    col<Text>("k.mode", &KhataStatementLine::mode),
+    col<Text>("k.note", &KhataStatementLine::note),
+    col<Text>("coalesce(k.receipt_no, s.bill_no, sr.return_no, '')", &KhataStatementLine::reference),
+    col<OptId>("coalesce(s.id, sr.sale_id)", &KhataStatementLine::sale_id),
+    col<OptText>("u.display_name", &KhataStatementLine::by_name));
+
+}  // namespace khata_rows
+
 namespace {
 
 constexpr std::string_view kOpenPromiseSql =
@@ -106,6 +126,27 @@ StorageResult<std::vector<KhataWalkRow>> read_khata_walk(Stmt& stmt, std::string
   return collect_rows(stmt, [](const Stmt& row) -> StorageResult<KhataWalkRow> {
     return KhataWalkRow{row.text(0), row.int64(1), row.int64(2) != 0};
   });
+}
+
+StorageResult<domain::Paise> read_khata_opening(Db& db, const RowId& customer_id, std::string_view from) {
+  return db.query_int("SELECT coalesce(sum(amount), 0) FROM khata WHERE customer_id = ?1 AND entry_date < ?2",
+                      customer_id.text(), from);
+}
+
+StorageResult<std::vector<KhataStatementLine>> load_khata_statement_lines(Db& db, const RowId& customer_id,
+                                                                          std::string_view from,
+                                                                          std::string_view to) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM khata k "
+      "LEFT JOIN sales s ON k.ref_entity = 'sales' AND s.id = k.ref_id "
+      "LEFT JOIN sale_returns sr ON k.ref_entity = 'sale_returns' AND sr.id = k.ref_id "
+      "LEFT JOIN users u ON u.id = k.created_by "
+      "WHERE k.customer_id = ?1 AND (?2 = '' OR k.entry_date >= ?2) AND (?3 = '' OR k.entry_date <= ?3) "
+      "ORDER BY k.entry_date, k.created_at, k.rowid",
+      row::select_list(khata_rows::kStatementLine));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind_all(customer_id.text(), from, to);
+  return collect_rows(stmt, row::row_reader(khata_rows::kStatementLine));
 }
 
 }  // namespace rv::storage

@@ -1,7 +1,7 @@
 #pragma once
 // Reading the khata, its promises and the khata board's choice of customers: a customer's
 // balance, a payment found by its request id or its row id, the open promise, the live
-// promises and each customer's ledger in the order it was written. The caller holds the
+// promises, each customer's ledger in the order it was written and a statement's rows. The caller holds the
 // database lock; nothing here writes.
 #include <cstdint>
 #include <optional>
@@ -75,5 +75,26 @@ struct KhataWalkRow {
 StorageResult<Stmt> prepare_khata_walk(Db& db);
 // The customer's rows in the order they were written (created_at, then rowid).
 StorageResult<std::vector<KhataWalkRow>> read_khata_walk(Stmt& stmt, std::string_view customer_id);
+
+// One khata row as a statement shows it, with the number of the document behind it. The kind
+// and the mode are the stored texts (mode '' when none), read by the caller.
+struct KhataStatementLine {
+  std::string date;
+  std::int64_t at = 0;
+  std::string kind;
+  domain::Paise amount = 0;
+  std::string mode;
+  std::string note;
+  std::string reference;  // receipt, bill or return number, else ''
+  std::optional<RowId> sale_id;
+  std::optional<std::string> by_name;
+};
+// The sum of the customer's rows dated before `from`.
+StorageResult<domain::Paise> read_khata_opening(Db& db, const RowId& customer_id, std::string_view from);
+// The customer's rows dated within the period (either end '' for open), by date, then as
+// written.
+StorageResult<std::vector<KhataStatementLine>> load_khata_statement_lines(Db& db, const RowId& customer_id,
+                                                                          std::string_view from,
+                                                                          std::string_view to);
 
 }  // namespace rv::storage

@@ -37,12 +37,6 @@ constexpr std::string_view kOpenPromiseSql =
     "AND k.kind = 'payment' AND k.created_at > p.created_at)\n"
     "ORDER BY p.created_at DESC LIMIT 1";
 
-// Who is on the khata board, in one pass over the khata index: whoever owes, or paid on or
-// after the window start. The cards' columns are then worked out for the chosen customers only.
-constexpr std::string_view kOnBoardSql =
-    "SELECT customer_id FROM khata GROUP BY customer_id\n"
-    "HAVING sum(amount) > 0 OR max(kind = 'payment' AND entry_date >= ?1)";
-
 constexpr std::string_view kKhataWalkSql =
     "SELECT entry_date, amount, kind = 'payment' FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
 
@@ -108,12 +102,11 @@ StorageResult<bool> customer_is_live(Db& db, const RowId& customer_id) {
 
 StorageResult<std::vector<Customer>> choose_khata_board_customers(Db& db, std::string_view since,
                                                                   std::int64_t limit) {
-  RV_ASSIGN(auto stmt,
-            db.prepare(fmt::format(
-                "SELECT {0}\nWHERE c.rowid IN (SELECT c.rowid FROM customers c JOIN ({1}) o ON o.customer_id = c.id\n"
-                "WHERE c.deleted_at IS NULL ORDER BY c.name COLLATE NOCASE, c.rowid LIMIT ?2)\n"
-                "ORDER BY c.name COLLATE NOCASE, c.rowid",
-                customer_columns(), kOnBoardSql)));
+  RV_ASSIGN(auto stmt, db.prepare(fmt::format(
+                           "SELECT {}\nWHERE c.deleted_at IS NULL AND (\n{} > 0\n"
+                           "OR EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = c.id AND k.kind = 'payment'\n"
+                           "AND k.entry_date >= ?1))\nORDER BY c.name COLLATE NOCASE\nLIMIT ?2",
+                           customer_columns(), kCustomerBalanceSql)));
   stmt.bind_all(since, limit);
   return collect_customer_rows(stmt);
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/settings/shop_settings_checks.hpp"
@@ -98,16 +99,14 @@ AppResult<Customer> save_customer_checked(AppState& app, const Actor& actor,
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto saved = [&]() -> AppResult<Customer> {
-    auto duplicate = find_duplicate_customer(*db, save.fields.name, save.fields.phone, own);
-    if (!duplicate) return std::unexpected(map_storage_error(duplicate.error()));
-    if (*duplicate) {
+    RV_ASSIGN(const std::optional<storage::RowId> duplicate,
+              read_or_map(find_duplicate_customer(*db, save.fields.name, save.fields.phone, own)));
+    if (duplicate) {
       return std::unexpected(
           validation_error("A customer with this name and phone is already saved"));
     }
     RV_ASSIGN(storage::RowId id, save_customer_record(*db, actor, save));
-    auto customer = load_customer(*db, id);
-    if (!customer) return std::unexpected(map_storage_error(customer.error()));
-    return std::move(*customer);
+    return read_or_map(load_customer(*db, id));
   }();
   unlock_db(std::move(db));
   return saved;

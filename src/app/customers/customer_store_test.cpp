@@ -120,6 +120,23 @@ TEST_F(CustomerQueryTest, DuesFilterOrdersByBalanceAndTotalsIgnoreTheFilter) {
   EXPECT_EQ(load(a.id).balance, 500);
   EXPECT_EQ(load(d.id).balance, -200);
   EXPECT_EQ(searched.rows.at(0).balance, 0);  // no rows: 0, not null
+
+  // The count of owing customers stays whole on every page, also past the end; an owing
+  // customer who is deleted or inactive is neither listed nor counted.
+  Customer gone = customer("Farid", "", 700);
+  Customer off = customer("Gita", "", 800);
+  sql("UPDATE customers SET deleted_at = 1 WHERE id = ?1", gone.id.text());
+  sql("UPDATE customers SET active = 0 WHERE id = ?1", off.id.text());
+  struct Case {
+    std::int64_t limit, offset;
+    std::vector<std::string> rows;
+  };
+  for (const Case& c : {Case{1, 0, {"Bala"}}, Case{2, 1, {"asha", "chandra"}}, Case{5, 3, {}}}) {
+    CustomerPage p = page({"", true, c.limit, c.offset});
+    EXPECT_EQ(names(p.rows), c.rows) << c.offset;
+    EXPECT_EQ(p.total, 3) << c.offset;
+  }
+  EXPECT_EQ(page({"ha", true, 50, 0}).total, 2);
 }
 
 TEST_F(CustomerQueryTest, KeptDuesTotalsFollowEveryNewKhataRow) {

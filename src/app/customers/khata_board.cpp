@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "app/customers/customer_store.hpp"
 #include "app/frame/locked_read.hpp"
 #include "domain/try.hpp"
+#include "storage/customers/khata_store.hpp"
 
 namespace rv::app {
 namespace {
@@ -14,56 +14,46 @@ namespace {
 constexpr std::int64_t kKhataWindowDays = 14;
 constexpr std::int64_t kMaxCards = 900;
 
-constexpr std::string_view kRecentPaymentsSql =
-    "SELECT coalesce(-sum(CASE WHEN entry_date >= ?2 THEN amount END), 0), max(entry_date)\n"
-    "FROM khata WHERE customer_id = ?1 AND kind = 'payment'";
-constexpr std::string_view kLedgerWalkSql =
-    "SELECT entry_date, amount FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
-
 std::string window_start(const domain::Date& today) {
   auto start = domain::civil_from_days(domain::days_from_civil(today) - kKhataWindowDays);
   return domain::format_date(start.value_or(today));
 }
 
-struct RecentPayments {
+// What one walk over a customer's ledger tells the card.
+struct LedgerWalk {
   domain::Paise paid_lately = 0;
   std::optional<std::string> last_paid_on;
+  std::optional<std::string> owing_since;
 };
 
-storage::StorageResult<RecentPayments> get_recent_payments(storage::Stmt& stmt,
-                                                           const std::string& customer_id,
-                                                           const std::string& since) {
-  stmt.reset();
-  stmt.bind_all(customer_id, since);
-  RV_ASSIGN(bool has_row, stmt.step());
-  if (!has_row) return RecentPayments{};
-  return RecentPayments{stmt.int64(0), stmt.opt_text(1)};
-}
-
-// Walks the ledger in the order it was written; the date held is the row that last took the
-// running balance from below one paisa to one paisa or more.
-storage::StorageResult<std::optional<std::string>> find_owing_since(
-    storage::Stmt& stmt, const std::string& customer_id) {
-  stmt.reset();
-  stmt.bind(1, customer_id);
+// Walks the ledger in the order it was written. The payments dated on or after `since` add up
+// to what was paid lately; the date held as owing since is the row that last took the running
+// balance from below one paisa to one paisa or more.
+domain::DomainResult<LedgerWalk> walk_khata_ledger(std::vector<storage::KhataWalkRow> rows,
+                                                   const std::string& since) {
   domain::Paise running = 0;
-  std::optional<std::string> since;
-  for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) return since;
-    RV_ASSIGN(running, domain::add_paise(running, stmt.int64(1)));
+  LedgerWalk walk;
+  for (storage::KhataWalkRow& row : rows) {
+    if (row.payment) {
+      if (row.entry_date >= since) {
+        RV_ASSIGN(walk.paid_lately, domain::add_paise(walk.paid_lately, -row.amount));
+      }
+      if (!walk.last_paid_on || row.entry_date > *walk.last_paid_on) walk.last_paid_on = row.entry_date;
+    }
+    RV_ASSIGN(running, domain::add_paise(running, row.amount));
     if (running < 1) {
-      since.reset();
-    } else if (!since) {
-      since = stmt.text(0);
+      walk.owing_since.reset();
+    } else if (!walk.owing_since) {
+      walk.owing_since = std::move(row.entry_date);
     }
   }
+  return walk;
 }
 
 }  // namespace
 
 BoardCard make_khata_card(const KhataBoardRow& row, const domain::Date& today) {
-  const Customer& c = row.customer;
+  const storage::Customer& c = row.customer;
   const std::string today_text = domain::format_date(today);
   BoardCard card;
   card.key = fmt::format("cust:{}", c.id.text());
@@ -125,32 +115,21 @@ BoardCard make_khata_card(const KhataBoardRow& row, const domain::Date& today) {
 
 storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::Date& today) {
   const std::string since = window_start(today);
-  std::vector<Customer> customers;
-  {
-    RV_ASSIGN(
-        auto stmt,
-        db.prepare(fmt::format(
-            "SELECT {}\nWHERE c.deleted_at IS NULL AND (\n{} > 0\n"
-            "OR EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = c.id AND k.kind = 'payment'\n"
-            "AND k.entry_date >= ?1))\nORDER BY c.name COLLATE NOCASE\nLIMIT ?2",
-            customer_columns(), kCustomerBalanceSql)));
-    stmt.bind_all(since, kMaxCards);
-    RV_ASSIGN(customers, collect_customer_rows(stmt));
-  }
-  RV_ASSIGN(auto promise_stmt, prepare_open_promise(db));
-  RV_ASSIGN(auto payments_stmt, db.prepare(kRecentPaymentsSql));
-  RV_ASSIGN(auto ledger_stmt, db.prepare(kLedgerWalkSql));
+  RV_ASSIGN(std::vector<storage::Customer> customers, storage::choose_khata_board_customers(db, since, kMaxCards));
+  RV_ASSIGN(auto promise_stmt, storage::prepare_open_promise(db));
+  RV_ASSIGN(auto ledger_stmt, storage::prepare_khata_walk(db));
 
   std::vector<KhataBoardRow> rows;
   rows.reserve(customers.size());
-  for (Customer& customer : customers) {
+  for (storage::Customer& customer : customers) {
     const std::string id = customer.id.text();
     KhataBoardRow row;
-    RV_ASSIGN(row.promise, find_open_promise(promise_stmt, id));
-    RV_ASSIGN(RecentPayments recent, get_recent_payments(payments_stmt, id, since));
-    row.paid_lately = recent.paid_lately;
-    row.last_paid_on = std::move(recent.last_paid_on);
-    RV_ASSIGN(row.owing_since, find_owing_since(ledger_stmt, id));
+    RV_ASSIGN(row.promise, storage::find_open_promise(promise_stmt, id));
+    RV_ASSIGN(std::vector<storage::KhataWalkRow> ledger, storage::read_khata_walk(ledger_stmt, id));
+    RV_ASSIGN(LedgerWalk walk, walk_khata_ledger(std::move(ledger), since));
+    row.paid_lately = walk.paid_lately;
+    row.last_paid_on = std::move(walk.last_paid_on);
+    row.owing_since = std::move(walk.owing_since);
     row.customer = std::move(customer);
     rows.push_back(std::move(row));
   }

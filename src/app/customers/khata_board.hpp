@@ -7,21 +7,21 @@
 #include <string>
 
 #include "app/boards/board.hpp"
-#include "app/customers/customer.hpp"
-#include "app/customers/khata_promises.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "domain/dates.hpp"
 #include "domain/money.hpp"
+#include "storage/customers/customer.hpp"
+#include "storage/customers/khata_store.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
 
 // What is gathered for one customer before its card is made.
 struct KhataBoardRow {
-  Customer customer;
-  std::optional<KhataPromise> promise;      // the open promise
+  storage::Customer customer;
+  std::optional<storage::KhataPromise> promise;      // the open promise
   std::optional<std::string> last_paid_on;  // latest payment's entry date, whenever made
   std::optional<std::string>
       owing_since;                // entry date of the row that last took the balance above 0
@@ -34,7 +34,7 @@ struct KhataBoardRow {
 BoardCard make_khata_card(const KhataBoardRow& row, const domain::Date& today);
 
 // The whole board for the given business date: at most 900 customers by name (ASCII case
-// ignored), three queries per customer on statements prepared once. The caller holds the
+// ignored), two queries per customer on statements prepared once. The caller holds the
 // database lock. Any failure ends the build with no partial board.
 storage::StorageResult<Board> build_khata_board(storage::Db& db, const domain::Date& today);
 

@@ -65,6 +65,8 @@ TEST_F(KhataBoardTest, ChoosesCustomersByDuesAndRecentPayments) {
   khata(old.id, KhataKind::Opening, 300, days_from_today(-20));
   payment(old.id, 300, days_from_today(-15));
   customer("Never owed");
+  Customer gone = customer("Deleted owing", "", 500);
+  sql("UPDATE customers SET deleted_at = 1 WHERE id = ?1", gone.id.text());
 
   auto cards = board();
   EXPECT_EQ(order_, (std::vector<std::string>{"Edge of window", "paid off"}));

@@ -3,34 +3,24 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"
 #include "storage/counters.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/customers/customer_store.hpp"
+#include "storage/customers/khata_store.hpp"
 #include "storage/users/user_store.hpp"
 
 namespace rv::app {
-
-storage::StorageResult<std::optional<KhataRequestHit>> find_khata_by_request(
-    storage::Db& db, const storage::RowId& request_id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id, customer_id FROM khata WHERE request_id = ?1",
-                                   request_id.text()));
-  if (!row) return std::optional<KhataRequestHit>{};
-  KhataRequestHit hit;
-  RV_ASSIGN(hit.id, storage::column_row_id(*row, 0));
-  RV_ASSIGN(hit.customer_id, storage::column_row_id(*row, 1));
-  return std::optional<KhataRequestHit>{hit};
-}
 
 AppResult<storage::RowId> write_khata_collection(storage::Db& db, std::string_view fy,
                                                  std::string_view invoice_prefix,
                                                  const Actor& actor, const CollectInput& in,
                                                  std::string_view today, std::string_view note) {
-  AuditNote audit{actor.user_id, "khata.collect", customer_entity(in.customer_id)};
+  AuditNote audit{actor.user_id, "khata.collect", storage::customer_entity(in.customer_id)};
   return in_transaction(
       db, std::move(audit),
       [&](storage::Db& tx, AuditNote& audit_note) -> storage::StorageResult<storage::RowId> {
@@ -50,27 +40,11 @@ AppResult<storage::RowId> write_khata_collection(storage::Db& db, std::string_vi
 
 AppResult<KhataReceipt> load_khata_receipt(storage::Db& db, const ShopSettings& shop,
                                            std::string received_by, const storage::RowId& row_id) {
-  auto read = [&]() -> storage::StorageResult<std::optional<KhataReceipt>> {
-    RV_ASSIGN(auto row,
-              db.query_row("SELECT coalesce(receipt_no, ''), entry_date, -amount, mode, note, "
-                           "customer_id FROM khata WHERE id = ?1 AND kind = 'payment'",
-                           row_id.text()));
-    if (!row) return std::optional<KhataReceipt>{};
-    KhataReceipt receipt;
-    receipt.receipt_no = row->text(0);
-    receipt.date = row->text(1);
-    receipt.amount = row->int64(2);
-    auto mode = domain::parse_payment_mode(row->text(3));
-    if (!mode) return std::unexpected(storage::column_conversion_error(3, mode.error()));
-    receipt.mode = *mode;
-    receipt.note = row->text(4);
-    RV_ASSIGN(storage::RowId customer_id, storage::column_row_id(*row, 5));
-    RV_ASSIGN(receipt.customer, load_customer(db, customer_id));
-    return std::optional<KhataReceipt>{std::move(receipt)};
-  }();
-  if (!read) return std::unexpected(map_storage_error(read.error()));
-  if (!*read) return std::unexpected(AppError::not_found("payment not found"));
-  KhataReceipt receipt = std::move(**read);
+  RV_ASSIGN(std::optional<storage::KhataPayment> payment, read_or_map(storage::load_khata_payment(db, row_id)));
+  if (!payment) return std::unexpected(AppError::not_found("payment not found"));
+  RV_ASSIGN(storage::Customer customer, read_or_map(storage::load_customer(db, payment->customer_id)));
+  KhataReceipt receipt{std::move(payment->receipt_no), std::move(payment->date), payment->amount, payment->mode,
+                       std::move(payment->note), std::move(customer), {}, {}};
   receipt.shop = shop;
   receipt.received_by = std::move(received_by);
   return receipt;
@@ -90,30 +64,27 @@ AppResult<KhataReceipt> record_khata_collection(AppState& app, const Actor& acto
   if (!note) return std::unexpected(domain_error_bare(note.error()));
 
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto user = storage::get_user(*db, actor.user_id);
-  if (!user) return std::unexpected(map_storage_error(user.error()));
-  auto earlier = find_khata_by_request(*db, in.request_id);
-  if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
-  if (*earlier) {
+  RV_ASSIGN(auto user, read_or_map(storage::get_user(*db, actor.user_id)));
+  RV_ASSIGN(auto earlier, read_or_map(storage::find_khata_by_request(*db, in.request_id)));
+  if (earlier) {
     // The request id names one payment: another customer's money must not be reported as
     // recorded for this one.
-    if ((*earlier)->customer_id != in.customer_id) {
+    if (earlier->customer_id != in.customer_id) {
       return std::unexpected(AppError::conflict("This payment was recorded for another customer"));
     }
-    return load_khata_receipt(*db, settings, user->display_name, (*earlier)->id);
+    return load_khata_receipt(*db, settings, user.display_name, earlier->id);
   }
   if (in.amount <= 0) return std::unexpected(validation_error("Enter the amount received"));
-  auto balance = get_khata_balance(*db, in.customer_id);
-  if (!balance) return std::unexpected(map_storage_error(balance.error()));
-  if (in.amount > *balance) {
-    if (*balance <= 0)
+  RV_ASSIGN(const domain::Paise balance, read_or_map(storage::read_khata_balance(*db, in.customer_id)));
+  if (in.amount > balance) {
+    if (balance <= 0)
       return std::unexpected(validation_error("Nothing is due from this customer"));
     return std::unexpected(
-        validation_error(fmt::format("They owe only ₹{}", domain::format_money(*balance))));
+        validation_error(fmt::format("They owe only ₹{}", domain::format_money(balance))));
   }
   RV_ASSIGN(storage::RowId id,
             write_khata_collection(*db, fy, settings.invoice_prefix, actor, in, today_text, *note));
-  return load_khata_receipt(*db, settings, user->display_name, id);
+  return load_khata_receipt(*db, settings, user.display_name, id);
 }
 
 }  // namespace rv::app

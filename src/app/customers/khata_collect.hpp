@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "app/customers/customer.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
+#include "storage/customers/customer.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
@@ -37,18 +37,10 @@ struct KhataReceipt {
   domain::Paise amount = 0;  // positive: the money received
   domain::PaymentMode mode = domain::PaymentMode::Cash;
   std::string note;
-  Customer customer;  // as loaded after the payment: balance is what is still due
+  storage::Customer customer;  // as loaded after the payment: balance is what is still due
   ShopSettings shop;
   std::string received_by;
 };
-
-// The payment row that carries a request id, whichever customer it is for.
-struct KhataRequestHit {
-  storage::RowId id;
-  storage::RowId customer_id;
-};
-storage::StorageResult<std::optional<KhataRequestHit>> find_khata_by_request(
-    storage::Db& db, const storage::RowId& request_id);
 
 // The body of collect_khata (the guard, sales_write, is the caller's). Refusals in order:
 // "Choose cash, UPI or card"; "Note is too long (max 120)"; then under the database lock

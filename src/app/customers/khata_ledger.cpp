@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/customers/customer_store.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"
+#include "storage/customers/customer_store.hpp"
+#include "storage/customers/khata_store.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -70,8 +72,7 @@ storage::StorageResult<storage::RowId> append_khata_entry(storage::Db& db, const
 
 storage::StorageResult<domain::Paise> get_khata_balance(storage::Db& db,
                                                         const storage::RowId& customer_id) {
-  return db.query_int("SELECT coalesce(sum(amount), 0) FROM khata WHERE customer_id = ?1",
-                      customer_id.text());
+  return storage::read_khata_balance(db, customer_id);
 }
 
 AppError amount_over_cap_error(std::string_view label) {
@@ -85,7 +86,7 @@ AppResult<void> write_khata_adjustment(storage::Db& db, const Actor& actor,
   KhataEntry entry{customer_id,  std::string(entry_date), KhataKind::Adjust, amount,
                    std::nullopt, std::string(reason),     std::nullopt,      std::nullopt,
                    std::nullopt};
-  AuditNote note{actor.user_id, "khata.adjust", customer_entity(customer_id),
+  AuditNote note{actor.user_id, "khata.adjust", storage::customer_entity(customer_id),
                  nlohmann::json{{"amount", amount}, {"reason", reason}}};
   return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
     RV_TRY(append_khata_entry(tx, actor, entry));
@@ -93,7 +94,7 @@ AppResult<void> write_khata_adjustment(storage::Db& db, const Actor& actor,
   });
 }
 
-AppResult<Customer> post_khata_correction(AppState& app, const Actor& actor,
+AppResult<storage::Customer> post_khata_correction(AppState& app, const Actor& actor,
                                           const AdjustKhataArgs& in) {
   const std::string today = domain::today_text();
   auto reason = domain::clean_text_field(in.reason, 200, "Reason");
@@ -104,14 +105,10 @@ AppResult<Customer> post_khata_correction(AppState& app, const Actor& actor,
     return std::unexpected(amount_over_cap_error("A correction"));
   }
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto corrected = [&]() -> AppResult<Customer> {
-    if (auto customer = load_customer(*db, in.customer_id); !customer) {
-      return std::unexpected(map_storage_error(customer.error()));
-    }
+  auto corrected = [&]() -> AppResult<storage::Customer> {
+    RV_TRY(read_or_map(storage::load_customer(*db, in.customer_id)));
     RV_TRY(write_khata_adjustment(*db, actor, in.customer_id, today, in.amount, *reason));
-    auto customer = load_customer(*db, in.customer_id);
-    if (!customer) return std::unexpected(map_storage_error(customer.error()));
-    return std::move(*customer);
+    return read_or_map(storage::load_customer(*db, in.customer_id));
   }();
   unlock_db(std::move(db));
   return corrected;

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/customers/customer.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
+#include "storage/customers/customer.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
@@ -87,7 +87,7 @@ struct AdjustKhataArgs {
 // "Reason is too long (max 200)", "Give a reason for the correction", "Enter the amount",
 // a size above the cap either way; then under the database lock NotFound "customer not found".
 // Answers the customer as read after the correction.
-AppResult<Customer> post_khata_correction(AppState& app, const Actor& actor,
+AppResult<storage::Customer> post_khata_correction(AppState& app, const Actor& actor,
                                           const AdjustKhataArgs& in);
 
 }  // namespace rv::app

@@ -4,15 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/customers/customer_store.hpp"
 #include "app/customers/khata_ledger.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/customers/customer_store.hpp"
+#include "storage/customers/khata_store.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -20,35 +21,11 @@ namespace {
 
 constexpr std::int64_t kMaxDaysAhead = 366;
 
-constexpr std::string_view kOpenPromiseSql =
-    "SELECT p.id, p.promised_on, p.amount, p.note, p.created_at FROM khata_promises p\n"
-    "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL\n"
-    "AND NOT EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = p.customer_id\n"
-    "AND k.kind = 'payment' AND k.created_at > p.created_at)\n"
-    "ORDER BY p.created_at DESC LIMIT 1";
-
-// One step over a statement whose first column is an id: the id, none at the end, or the
-// failure of the read (a text that is no UUID among them).
-storage::StorageResult<std::optional<storage::RowId>> read_next_id(storage::Stmt& stmt) {
-  return storage::next_row(stmt,
-                           [](const storage::Stmt& row) { return storage::column_row_id(row, 0); });
-}
-
 }  // namespace
 
 storage::StorageResult<std::int64_t> clear_khata_promises(storage::Db& db, const Actor& actor,
                                                           const storage::RowId& customer_id) {
-  std::vector<storage::RowId> ids;
-  {
-    RV_ASSIGN(auto stmt, db.prepare("SELECT id FROM khata_promises WHERE customer_id = ?1 "
-                                    "AND deleted_at IS NULL"));
-    stmt.bind(1, customer_id.text());
-    for (;;) {
-      RV_ASSIGN(std::optional<storage::RowId> id, read_next_id(stmt));
-      if (!id) break;
-      ids.push_back(*id);
-    }
-  }
+  RV_ASSIGN(std::vector<storage::RowId> ids, storage::list_live_khata_promises(db, customer_id));
   for (const storage::RowId& id : ids) {
     RV_TRY(storage::soft_delete(db, kKhataPromisesTable, actor.identity, id));
   }
@@ -58,7 +35,7 @@ storage::StorageResult<std::int64_t> clear_khata_promises(storage::Db& db, const
 AppResult<void> write_khata_promise(storage::Db& db, const Actor& actor,
                                     const storage::RowId& customer_id, std::string_view promised_on,
                                     domain::Paise amount, std::string_view note) {
-  AuditNote audit{actor.user_id, "khata.promise", customer_entity(customer_id),
+  AuditNote audit{actor.user_id, "khata.promise", storage::customer_entity(customer_id),
                   nlohmann::json{{"amount", amount}, {"promised_on", promised_on}}};
   return in_transaction(db, std::move(audit), [&](storage::Db& tx) -> storage::StorageResult<void> {
     RV_TRY(clear_khata_promises(tx, actor, customer_id));
@@ -86,9 +63,8 @@ AppResult<void> save_khata_promise_checked(AppState& app, const Actor& actor,
   if (!note) return std::unexpected(domain_error_bare(note.error()));
 
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto customer = load_customer(*db, in.customer_id);
-  if (!customer) return std::unexpected(map_storage_error(customer.error()));
-  if (customer->balance <= 0)
+  RV_ASSIGN(const storage::Customer customer, read_or_map(storage::load_customer(*db, in.customer_id)));
+  if (customer.balance <= 0)
     return std::unexpected(validation_error("Nothing is due from this customer"));
   auto written =
       write_khata_promise(*db, actor, in.customer_id, domain::format_date(*date), in.amount, *note);
@@ -99,12 +75,10 @@ AppResult<void> save_khata_promise_checked(AppState& app, const Actor& actor,
 AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const CustomerIdArgs& in) {
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto cleared = [&]() -> storage::StorageResult<bool> {
-    RV_ASSIGN(auto found,
-              db->query_row("SELECT 1 FROM customers WHERE id = ?1 AND deleted_at IS NULL",
-                            in.customer_id.text()));
+    RV_ASSIGN(bool found, storage::customer_is_live(*db, in.customer_id));
     if (!found) return false;
     RV_TRY(storage::write_audited(
-        *db, {actor.user_id, "khata.promise_clear", customer_entity(in.customer_id)},
+        *db, {actor.user_id, "khata.promise_clear", storage::customer_entity(in.customer_id)},
         [&](storage::Db& tx, storage::AuditNote& note) -> storage::StorageResult<void> {
           RV_ASSIGN(std::int64_t count, clear_khata_promises(tx, actor, in.customer_id));
           note.recorded = count > 0;
@@ -116,26 +90,6 @@ AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const Cus
   if (!cleared) return std::unexpected(map_storage_error(cleared.error()));
   if (!*cleared) return std::unexpected(AppError::not_found("customer not found"));
   return {};
-}
-
-storage::StorageResult<storage::Stmt> prepare_open_promise(storage::Db& db) {
-  return db.prepare(kOpenPromiseSql);
-}
-
-storage::StorageResult<std::optional<KhataPromise>> find_open_promise(
-    storage::Stmt& stmt, std::string_view customer_id) {
-  stmt.reset();
-  stmt.bind(1, customer_id);
-  return storage::next_row(stmt,
-                           [](const storage::Stmt& row) -> storage::StorageResult<KhataPromise> {
-                             KhataPromise p;
-                             RV_ASSIGN(p.id, storage::column_row_id(row, 0));
-                             p.promised_on = row.text(1);
-                             p.amount = row.int64(2);
-                             p.note = row.text(3);
-                             p.created_at = row.int64(4);
-                             return p;
-                           });
 }
 
 }  // namespace rv::app

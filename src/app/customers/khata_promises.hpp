@@ -19,14 +19,6 @@ namespace rv::app {
 
 inline constexpr std::string_view kKhataPromisesTable = "khata_promises";
 
-struct KhataPromise {
-  storage::RowId id;
-  std::string promised_on;   // "%Y-%m-%d"
-  domain::Paise amount = 0;  // 0: no amount stated
-  std::string note;
-  std::int64_t created_at = 0;
-};
-
 // khata_promise's arguments.
 struct KhataPromiseArgs {
   storage::RowId customer_id;
@@ -64,12 +56,5 @@ storage::StorageResult<std::int64_t> clear_khata_promises(storage::Db& db, const
 // for a missing or deleted customer; the promises cleared and, only when there were any, the
 // audit entry "khata.promise_clear" {}. Nothing to clear is a success.
 AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const CustomerIdArgs& in);
-
-// The open-promise statement, prepared once per board and used with find_open_promise.
-storage::StorageResult<storage::Stmt> prepare_open_promise(storage::Db& db);
-// The customer's newest live promise with no payment row of the customer written strictly
-// after it (by created_at), or none.
-storage::StorageResult<std::optional<KhataPromise>> find_open_promise(storage::Stmt& stmt,
-                                                                      std::string_view customer_id);
 
 }  // namespace rv::app

@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "app/customers/customer_test_fixture.hpp"
+#include "storage/customers/khata_store.hpp"
 
 namespace rv::app {
 namespace {
 
+using storage::find_open_promise;
+using storage::KhataPromise;
+using storage::prepare_open_promise;
 using testing::CustomerTest;
 
 class KhataPromiseTest : public CustomerTest {

@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/customers/customer_store.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/links/whatsapp_link.hpp"
 #include "domain/try.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::app {
@@ -32,21 +33,20 @@ std::string build_khata_reminder_link(std::string_view phone, std::string_view n
 AppResult<void> send_khata_reminder(AppState& app, const Actor& actor, const CustomerIdArgs& in) {
   RV_ASSIGN(ShopSettings settings, load_settings(app));
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto customer = load_customer(*db, in.customer_id);
-  if (!customer) return std::unexpected(map_storage_error(customer.error()));
-  if (customer->phone.size() < 10) {
+  RV_ASSIGN(const storage::Customer customer, read_or_map(storage::load_customer(*db, in.customer_id)));
+  if (customer.phone.size() < 10) {
     return std::unexpected(validation_error("Save their mobile number first"));
   }
-  if (customer->balance <= 0) {
+  if (customer.balance <= 0) {
     return std::unexpected(validation_error("Nothing is due from this customer"));
   }
-  AuditNote note{actor.user_id, "khata.remind", customer_entity(customer->id),
-                 nlohmann::json{{"balance", customer->balance}}};
+  AuditNote note{actor.user_id, "khata.remind", storage::customer_entity(customer.id),
+                 nlohmann::json{{"balance", customer.balance}}};
   RV_TRY(in_transaction(*db, std::move(note), [&](storage::Db& tx) {
-    return insert_khata_reminder(tx, actor, customer->id, customer->balance);
+    return insert_khata_reminder(tx, actor, customer.id, customer.balance);
   }));
   const std::string link =
-      build_khata_reminder_link(customer->phone, customer->name, customer->balance, settings);
+      build_khata_reminder_link(customer.phone, customer.name, customer.balance, settings);
   unlock_db(std::move(db));
   return open_whatsapp_link(link);
 }

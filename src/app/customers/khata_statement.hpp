@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/customers/customer.hpp"
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
@@ -16,6 +15,7 @@
 #include "app/wire/wire_enums.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
+#include "storage/customers/customer.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
@@ -35,7 +35,7 @@ struct KhataStatementRow {
 };
 
 struct KhataStatement {
-  Customer customer;  // balance over all rows, whatever the period
+  storage::Customer customer;  // balance over all rows, whatever the period
   std::string from;   // '' = from the beginning
   std::string to;     // '' = up to now
   domain::Paise opening = 0;

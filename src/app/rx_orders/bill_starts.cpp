@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "app/customers/customer_store.hpp"
 #include "app/frame/locked_read.hpp"
 #include "app/frame/mapped.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/sales/sale_store.hpp"
@@ -63,7 +63,7 @@ AppResult<RxBillStart> rx_bill_start(AppState& app, const Actor&, const RxOrderI
   party.customer_phone = order.customer_phone;
   party.customer_address = order.address;
   if (order.customer_id) {
-    RV_ASSIGN(storage::Customer customer, read_or_map(load_customer(*db, *order.customer_id)));
+    RV_ASSIGN(storage::Customer customer, read_or_map(storage::load_customer(*db, *order.customer_id)));
     if (party.customer_address.empty()) party.customer_address = customer.address;
     party.customer_gstin = customer.gstin;
     party.customer_state = customer.state_code;

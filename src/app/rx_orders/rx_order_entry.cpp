@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "app/customers/customer_store.hpp"
 #include "app/frame/locked_read.hpp"
 #include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
@@ -17,6 +16,7 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/counters.hpp"
+#include "storage/customers/customer_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/rows.hpp"
 #include "storage/rx_orders/rx_order_store.hpp"
@@ -112,7 +112,7 @@ AppResult<RxOrderData> check_rx_input(AppState& app, const RxInput& in, const do
   const std::string today_text = domain::format_date(today);
   RV_ASSIGN(DbGuard db, lock_db(app));
   if (data.customer_id) {
-    auto customer = load_customer(*db, *data.customer_id);
+    auto customer = storage::load_customer(*db, *data.customer_id);
     if (!customer) return std::unexpected(map_storage_error(customer.error()));
   }
   data.lines.reserve(in.lines.size());

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -52,6 +53,16 @@ SearchFilter customer_search_filter(std::string_view q, SearchFor use) {
   }
   return {"c.name LIKE '%' || ?1 || '%' ESCAPE '\\'", escape_like(text),
           "SELECT n.rowid FROM customers n INDEXED BY customers_name WHERE n.name LIKE '%' || ?1 || '%' ESCAPE '\\'"};
+}
+
+// The customers of these rowids, in this order, each row's balance, latest bill and latest
+// reminder worked out for it alone.
+StorageResult<std::vector<Customer>> read_customers_in_order(Db& db, const std::vector<std::int64_t>& rowids) {
+  static const std::string sql =
+      fmt::format("SELECT {} JOIN json_each(?1) AS p ON c.rowid = p.value ORDER BY p.key", customer_columns());
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind(1, fmt::format("[{}]", fmt::join(rowids, ",")));
+  return collect_customer_rows(stmt);
 }
 
 }  // namespace
@@ -162,28 +173,40 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
   RV_ASSIGN(const KhataDues shop_dues, read_khata_dues(db, known));
   page.total_due = shop_dues.total_due;
   page.with_dues = shop_dues.with_dues;
-  std::string sql;
+  const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows);
+  const std::int64_t offset = std::max<std::int64_t>(query.offset, 0);
   if (query.dues_only) {
-    // Every balance in one pass over the khata index, rather than one look-up per customer;
-    // the page is chosen first, so that its columns are worked out for its rows only.
+    // Every balance in one pass over the khata index, rather than one look-up per customer:
+    // the page and the number of matches come from the same pass, and the page's columns are
+    // worked out for its rows only.
     constexpr std::string_view kOwing =
         "customers c JOIN (SELECT customer_id, sum(amount) AS due FROM khata GROUP BY customer_id "
         "HAVING sum(amount) > 0) b ON b.customer_id = c.id";
-    RV_ASSIGN(page.total, db.query_int(fmt::format("SELECT count(*) FROM {} WHERE {}", kOwing, where),
-                                       filter.param));
-    sql = fmt::format(
-        "SELECT {} WHERE c.rowid IN (SELECT c.rowid FROM {} WHERE {} ORDER BY b.due DESC, c.name COLLATE NOCASE "
-        "LIMIT ?2 OFFSET ?3) ORDER BY {} DESC, c.name COLLATE NOCASE",
-        customer_columns(), kOwing, where, kCustomerBalanceSql);
-  } else {
-    RV_ASSIGN(page.total,
-              db.query_int(fmt::format("SELECT count(*) FROM customers c WHERE {}", where), filter.param));
-    sql = fmt::format("SELECT {} WHERE {} ORDER BY c.name COLLATE NOCASE, c.phone LIMIT ?2 OFFSET ?3",
-                      customer_columns(), where);
+    RV_ASSIGN(auto chosen, db.prepare(fmt::format("SELECT c.rowid, count(*) OVER () FROM {} WHERE {} "
+                                                  "ORDER BY b.due DESC, c.name COLLATE NOCASE LIMIT ?2 OFFSET ?3",
+                                                  kOwing, where)));
+    chosen.bind_all(filter.param, limit, offset);
+    std::vector<std::int64_t> rowids;
+    while (true) {
+      RV_ASSIGN(bool has_row, chosen.step());
+      if (!has_row) break;
+      rowids.push_back(chosen.int64(0));
+      page.total = chosen.int64(1);
+    }
+    if (rowids.empty()) {
+      // A page past the end still answers how many match.
+      RV_ASSIGN(page.total, db.query_int(fmt::format("SELECT count(*) FROM {} WHERE {}", kOwing, where),
+                                         filter.param));
+      return page;
+    }
+    RV_ASSIGN(page.rows, read_customers_in_order(db, rowids));
+    return page;
   }
-  RV_ASSIGN(auto stmt, db.prepare(sql));
-  stmt.bind_all(filter.param, std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows),
-                std::max<std::int64_t>(query.offset, 0));
+  RV_ASSIGN(page.total,
+            db.query_int(fmt::format("SELECT count(*) FROM customers c WHERE {}", where), filter.param));
+  RV_ASSIGN(auto stmt, db.prepare(fmt::format("SELECT {} WHERE {} ORDER BY c.name COLLATE NOCASE, c.phone LIMIT ?2 OFFSET ?3",
+                                              customer_columns(), where)));
+  stmt.bind_all(filter.param, limit, offset);
   RV_ASSIGN(page.rows, collect_customer_rows(stmt));
   return page;
 }
@@ -288,14 +311,9 @@ StorageResult<std::vector<Customer>> search_counter_customers(Db& db, std::strin
     RV_ASSIGN(page, counter_visits_by_lookup(db, filter));
   }
   // Balances and reminders are worked out for the page's rows only.
-  std::string rowids = "[";
-  for (const CounterVisit& visit : *page) rowids += fmt::format("{}{}", rowids.size() > 1 ? "," : "", visit.rowid);
-  rowids += ']';
-  static const std::string sql =
-      fmt::format("SELECT {} JOIN json_each(?1) AS p ON c.rowid = p.value ORDER BY p.key", customer_columns());
-  RV_ASSIGN(auto stmt, db.prepare(sql));
-  stmt.bind(1, rowids);
-  return collect_customer_rows(stmt);
+  std::vector<std::int64_t> rowids;
+  for (const CounterVisit& visit : *page) rowids.push_back(visit.rowid);
+  return read_customers_in_order(db, rowids);
 }
 
 }  // namespace rv::storage

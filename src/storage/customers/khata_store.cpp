@@ -1,0 +1,145 @@
+#include "storage/customers/khata_store.hpp"
+
+#include <fmt/format.h>
+
+#include "domain/try.hpp"
+#include "storage/customers/customer_store.hpp"
+#include "storage/row_layout.hpp"
+#include "storage/row_reads.hpp"
+#include "storage/rows.hpp"
+
+namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace khata_rows {
+using namespace row;
+
+// Over khata k, the bill (s) or return (sr) it refers to and the user who wrote it (u).
+constexpr auto kStatementLine = row_layout(
+    col<Text>("k.entry_date", &KhataStatementLine::date),
+    col<I64>("k.created_at", &KhataStatementLine::at),
+    col<Text>("k.kind", &KhataStatementLine::kind),
+    col<I64>("k.amount", &KhataStatementLine::amount),
+    col<Text>("k.mode", &KhataStatementLine::mode),
+    col<Text>("k.note", &KhataStatementLine::note),
+    col<Text>("coalesce(k.receipt_no, s.bill_no, sr.return_no, '')", &KhataStatementLine::reference),
+    col<OptId>("coalesce(s.id, sr.sale_id)", &KhataStatementLine::sale_id),
+    col<OptText>("u.display_name", &KhataStatementLine::by_name));
+
+}  // namespace khata_rows
+
+namespace {
+
+constexpr std::string_view kOpenPromiseSql =
+    "SELECT p.id, p.promised_on, p.amount, p.note, p.created_at FROM khata_promises p\n"
+    "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL\n"
+    "AND NOT EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = p.customer_id\n"
+    "AND k.kind = 'payment' AND k.created_at > p.created_at)\n"
+    "ORDER BY p.created_at DESC LIMIT 1";
+
+constexpr std::string_view kKhataWalkSql =
+    "SELECT entry_date, amount, kind = 'payment' FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
+
+}  // namespace
+
+StorageResult<domain::Paise> read_khata_balance(Db& db, const RowId& customer_id) {
+  return db.query_int("SELECT coalesce(sum(amount), 0) FROM khata WHERE customer_id = ?1", customer_id.text());
+}
+
+StorageResult<std::optional<KhataRequestHit>> find_khata_by_request(Db& db, const RowId& request_id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT id, customer_id FROM khata WHERE request_id = ?1", request_id.text()));
+  if (!row) return std::optional<KhataRequestHit>{};
+  KhataRequestHit hit;
+  RV_ASSIGN(hit.id, column_row_id(*row, 0));
+  RV_ASSIGN(hit.customer_id, column_row_id(*row, 1));
+  return std::optional<KhataRequestHit>{hit};
+}
+
+StorageResult<std::optional<KhataPayment>> load_khata_payment(Db& db, const RowId& row_id) {
+  RV_ASSIGN(auto row, db.query_row("SELECT coalesce(receipt_no, ''), entry_date, -amount, mode, note, "
+                                   "customer_id FROM khata WHERE id = ?1 AND kind = 'payment'",
+                                   row_id.text()));
+  if (!row) return std::optional<KhataPayment>{};
+  KhataPayment payment;
+  payment.receipt_no = row->text(0);
+  payment.date = row->text(1);
+  payment.amount = row->int64(2);
+  auto mode = domain::parse_payment_mode(row->text(3));
+  if (!mode) return std::unexpected(column_conversion_error(3, mode.error()));
+  payment.mode = *mode;
+  payment.note = row->text(4);
+  RV_ASSIGN(payment.customer_id, column_row_id(*row, 5));
+  return std::optional<KhataPayment>{std::move(payment)};
+}
+
+StorageResult<Stmt> prepare_open_promise(Db& db) { return db.prepare(kOpenPromiseSql); }
+
+StorageResult<std::optional<KhataPromise>> find_open_promise(Stmt& stmt, std::string_view customer_id) {
+  stmt.reset();
+  stmt.bind(1, customer_id);
+  return next_row(stmt, [](const Stmt& row) -> StorageResult<KhataPromise> {
+    KhataPromise p;
+    RV_ASSIGN(p.id, column_row_id(row, 0));
+    p.promised_on = row.text(1);
+    p.amount = row.int64(2);
+    p.note = row.text(3);
+    p.created_at = row.int64(4);
+    return p;
+  });
+}
+
+StorageResult<std::vector<RowId>> list_live_khata_promises(Db& db, const RowId& customer_id) {
+  RV_ASSIGN(auto stmt, db.prepare("SELECT id FROM khata_promises WHERE customer_id = ?1 AND deleted_at IS NULL"));
+  stmt.bind(1, customer_id.text());
+  return collect_rows(stmt, [](const Stmt& row) { return column_row_id(row, 0); });
+}
+
+StorageResult<bool> customer_is_live(Db& db, const RowId& customer_id) {
+  RV_ASSIGN(auto found,
+            db.query_row("SELECT 1 FROM customers WHERE id = ?1 AND deleted_at IS NULL", customer_id.text()));
+  return found.has_value();
+}
+
+StorageResult<std::vector<Customer>> choose_khata_board_customers(Db& db, std::string_view since,
+                                                                  std::int64_t limit) {
+  RV_ASSIGN(auto stmt, db.prepare(fmt::format(
+                           "SELECT {}\nWHERE c.deleted_at IS NULL AND (\n{} > 0\n"
+                           "OR EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = c.id AND k.kind = 'payment'\n"
+                           "AND k.entry_date >= ?1))\nORDER BY c.name COLLATE NOCASE\nLIMIT ?2",
+                           customer_columns(), kCustomerBalanceSql)));
+  stmt.bind_all(since, limit);
+  return collect_customer_rows(stmt);
+}
+
+StorageResult<Stmt> prepare_khata_walk(Db& db) { return db.prepare(kKhataWalkSql); }
+
+StorageResult<std::vector<KhataWalkRow>> read_khata_walk(Stmt& stmt, std::string_view customer_id) {
+  stmt.reset();
+  stmt.bind(1, customer_id);
+  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<KhataWalkRow> {
+    return KhataWalkRow{row.text(0), row.int64(1), row.int64(2) != 0};
+  });
+}
+
+StorageResult<domain::Paise> read_khata_opening(Db& db, const RowId& customer_id, std::string_view from) {
+  return db.query_int("SELECT coalesce(sum(amount), 0) FROM khata WHERE customer_id = ?1 AND entry_date < ?2",
+                      customer_id.text(), from);
+}
+
+StorageResult<std::vector<KhataStatementLine>> load_khata_statement_lines(Db& db, const RowId& customer_id,
+                                                                          std::string_view from,
+                                                                          std::string_view to) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM khata k "
+      "LEFT JOIN sales s ON k.ref_entity = 'sales' AND s.id = k.ref_id "
+      "LEFT JOIN sale_returns sr ON k.ref_entity = 'sale_returns' AND sr.id = k.ref_id "
+      "LEFT JOIN users u ON u.id = k.created_by "
+      "WHERE k.customer_id = ?1 AND (?2 = '' OR k.entry_date >= ?2) AND (?3 = '' OR k.entry_date <= ?3) "
+      "ORDER BY k.entry_date, k.created_at, k.rowid",
+      row::select_list(khata_rows::kStatementLine));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  stmt.bind_all(customer_id.text(), from, to);
+  return collect_rows(stmt, row::row_reader(khata_rows::kStatementLine));
+}
+
+}  // namespace rv::storage

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/dates.hpp"
 #include "storage/imports/import_records.hpp"
 #include "storage/imports/stock_import_store.hpp"
 #include "storage/medicines/stock_test_support.hpp"

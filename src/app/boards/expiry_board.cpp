@@ -9,7 +9,7 @@
 #include "app/frame/locked_read.hpp"
 #include "domain/money.hpp"
 #include "domain/try.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/medicines/expiry_board_rows.hpp"
 
 namespace rv::app {
 namespace {
@@ -17,37 +17,6 @@ namespace {
 constexpr std::int64_t kDayMs = 86'400'000;
 constexpr std::int64_t kIstOffsetMs = 19'800'000;
 constexpr std::int64_t kWindowDays = 90;
-
-// The batch query's two halves share everything but which side of today they take.
-std::string batch_sql(std::string_view side, std::string_view order) {
-  return fmt::format(
-      "SELECT b.id, b.medicine_id, m.name, m.pack_label, m.pack_size, b.batch_no, b.expiry, b.qty_units, "
-      "b.mrp_paise, b.cost_paise, coalesce(m.barcode, ''), coalesce(m.rack, ''),\n"
-      "(SELECT p.supplier_id FROM purchase_lines l JOIN purchases p ON p.id = l.purchase_id "
-      "WHERE l.batch_id = b.id AND p.status = 'posted' ORDER BY p.received_date DESC, p.created_at DESC LIMIT 1),\n"
-      "(SELECT p.supplier_name FROM purchase_lines l JOIN purchases p ON p.id = l.purchase_id "
-      "WHERE l.batch_id = b.id AND p.status = 'posted' ORDER BY p.received_date DESC, p.created_at DESC LIMIT 1)\n"
-      "FROM batches b JOIN medicines m ON m.id = b.medicine_id\n"
-      "WHERE b.deleted_at IS NULL AND b.qty_units > 0 AND {}\n"
-      "ORDER BY {}\nLIMIT ?3",
-      side, order);
-}
-
-constexpr std::string_view kDebitNotesSql =
-    "SELECT r.id, r.version, r.dn_no, r.return_date, r.supplier_id, r.supplier_name, r.reason, r.total,\n"
-    "(SELECT count(*) FROM purchase_return_lines l WHERE l.return_id = r.id AND l.deleted_at IS NULL),\n"
-    "r.credit_at, r.credit_ref\n"
-    "FROM purchase_returns r\n"
-    "WHERE r.deleted_at IS NULL AND (r.credit_at IS NULL OR r.credit_at >= ?1)\n"
-    "ORDER BY r.return_date DESC, r.created_at DESC\nLIMIT ?2";
-
-constexpr std::string_view kWriteOffsSql =
-    "SELECT s.id, s.batch_id, m.name, b.batch_no, b.expiry, m.pack_size, -s.qty_units, b.mrp_paise, "
-    "b.cost_paise, s.reason, s.created_at, u.display_name\n"
-    "FROM stock_moves s JOIN batches b ON b.id = s.batch_id JOIN medicines m ON m.id = b.medicine_id\n"
-    "LEFT JOIN users u ON u.id = s.created_by\n"
-    "WHERE s.kind = 'write_off' AND s.qty_units < 0 AND s.created_at >= ?1\n"
-    "ORDER BY s.created_at DESC\nLIMIT ?2";
 
 std::string shifted(const domain::Date& today, std::int64_t days) {
   return domain::format_date(domain::civil_from_days(domain::days_from_civil(today) + days).value_or(today));
@@ -87,33 +56,25 @@ storage::StorageResult<Priced> price(bool costs, std::int64_t units, domain::Pai
   return Priced{amount, costs ? no_cost_note : "at MRP"};
 }
 
-storage::StorageResult<BoardCard> batch_card(const storage::Stmt& row, const domain::Date& today, bool costs) {
+storage::StorageResult<BoardCard> batch_card(const storage::ExpiryBatchRow& row, const domain::Date& today,
+                                             bool costs) {
   BoardCard card;
-  RV_ASSIGN(storage::RowId id, storage::column_row_id(row, 0));
-  RV_ASSIGN(storage::RowId medicine, storage::column_row_id(row, 1));
-  const std::string name = row.text(2);
-  const std::string pack_label = row.text(3);
-  const std::int64_t pack_size = row.int64(4);
-  const std::string batch_no = row.text(5);
-  const std::string expiry = row.text(6);
-  const std::int64_t units = row.int64(7);
-  const std::string barcode = row.text(10);
-  const std::string rack = row.text(11);
-  RV_ASSIGN(card.party_id, storage::column_opt_row_id(row, 12));
-  card.party = row.opt_text(13).value_or("");
+  const std::string& expiry = row.expiry;
+  card.party_id = row.supplier_id;
+  card.party = row.supplier_name.value_or("");
 
   const auto expires = domain::parse_date(expiry);
   const std::int64_t left = expires ? domain::days_apart(*expires, today) : 0;
-  card.key = "batch:" + id.text();
+  card.key = "batch:" + row.id.text();
   card.column = !expires || (left >= 0 && left <= 30) ? "d30" : left < 0 ? "expired" : left <= 60 ? "d60" : "d90";
   card.kind = BoardCardKind::Batch;
-  card.id = id;
-  card.medicine_id = medicine;
-  card.number = batch_no;
-  card.title = name;
-  const std::string quantity = quantity_text(units, pack_size, pack_label);
-  card.detail = rack.empty() ? quantity : fmt::format("{} · rack {}", quantity, rack);
-  RV_ASSIGN(Priced priced, price(costs, units, row.int64(8), row.opt_int64(9), pack_size, "at MRP (no cost)"));
+  card.id = row.id;
+  card.medicine_id = row.medicine_id;
+  card.number = row.batch_no;
+  card.title = row.name;
+  const std::string quantity = quantity_text(row.qty_units, row.pack_size, row.pack_label);
+  card.detail = row.rack.empty() ? quantity : fmt::format("{} · rack {}", quantity, row.rack);
+  RV_ASSIGN(Priced priced, price(costs, row.qty_units, row.mrp, row.cost, row.pack_size, "at MRP (no cost)"));
   card.amount = priced.amount;
   card.amount_note = priced.note;
   card.date = expiry;
@@ -121,80 +82,62 @@ storage::StorageResult<BoardCard> batch_card(const storage::Stmt& row, const dom
   const bool expired = expires && left < 0;
   card.chip = fmt::format("{} {}", expired ? "Expired" : "Exp", format_day_month(expiry));
   card.tone = expired ? BoardTone::Red : card.column == "d30" ? BoardTone::Amber : BoardTone::Gray;
-  card.codes.push_back(batch_no);
-  if (!barcode.empty()) card.codes.push_back(barcode);
+  card.codes.push_back(row.batch_no);
+  if (!row.barcode.empty()) card.codes.push_back(row.barcode);
   return card;
 }
 
-storage::StorageResult<BoardCard> debit_note_card(const storage::Stmt& row, const domain::Date& today) {
+BoardCard debit_note_card(const storage::DebitNoteCardRow& row, const domain::Date& today) {
   BoardCard card;
-  RV_ASSIGN(storage::RowId id, storage::column_row_id(row, 0));
-  RV_ASSIGN(storage::RowId supplier, storage::column_row_id(row, 4));
-  const std::string dn_no = row.text(2);
-  const std::string return_date = row.text(3);
-  const std::int64_t lines = row.int64(8);
-  const std::optional<std::int64_t> credit_at = row.opt_int64(9);
-  const std::string credit_ref = row.opt_text(10).value_or("");
-  card.key = "dn:" + id.text();
+  const std::optional<std::int64_t>& credit_at = row.credit_at;
+  const std::string credit_ref = row.credit_ref.value_or("");
+  card.key = "dn:" + row.id.text();
   card.column = credit_at ? "credited" : "sent";
   card.kind = BoardCardKind::DebitNote;
-  card.id = id;
-  card.version = row.int64(1);
-  card.party_id = supplier;
-  card.number = dn_no;
-  card.title = row.text(5);
+  card.id = row.id;
+  card.version = row.version;
+  card.party_id = row.supplier_id;
+  card.number = row.dn_no;
+  card.title = row.supplier_name;
   card.party = card.title;
-  card.detail = fmt::format("{} item{} · {}", lines, lines == 1 ? "" : "s", row.text(6));
-  card.amount = row.int64(7);
+  card.detail = fmt::format("{} item{} · {}", row.lines, row.lines == 1 ? "" : "s", row.reason);
+  card.amount = row.total;
   card.amount_note = "debit note";
-  card.date = credit_at ? domain::format_date(domain::ist_date_from_ms(*credit_at)) : return_date;
+  card.date = credit_at ? domain::format_date(domain::ist_date_from_ms(*credit_at)) : row.return_date;
   card.age_days = days_between(card.date, today);
   if (credit_at) {
     card.chip = credit_ref.empty() ? "Credit in" : fmt::format("CN {}", credit_ref);
     card.tone = BoardTone::Green;
   } else {
     card.chip = "Awaiting credit";
-    card.tone = days_between(return_date, today) >= 31 ? BoardTone::Red : BoardTone::Blue;
+    card.tone = days_between(row.return_date, today) >= 31 ? BoardTone::Red : BoardTone::Blue;
   }
-  card.codes.push_back(dn_no);
+  card.codes.push_back(row.dn_no);
   return card;
 }
 
-storage::StorageResult<BoardCard> write_off_card(const storage::Stmt& row, const domain::Date& today, bool costs) {
+storage::StorageResult<BoardCard> write_off_card(const storage::WriteOffRow& row, const domain::Date& today,
+                                                 bool costs) {
   BoardCard card;
-  RV_ASSIGN(storage::RowId id, storage::column_row_id(row, 0));
-  RV_ASSIGN(storage::RowId batch, storage::column_row_id(row, 1));
-  const std::string batch_no = row.text(3);
-  const std::int64_t units = row.int64(6);
-  const std::string reason = row.text(9);
-  card.key = "wo:" + id.text();
+  card.key = "wo:" + row.id.text();
   card.column = "written_off";
   card.kind = BoardCardKind::WriteOff;
-  card.id = id;
-  card.party_id = batch;
-  card.number = batch_no;
-  card.title = row.text(2);
-  card.party = row.opt_text(11).value_or("");
-  card.detail = reason.empty() ? fmt::format("{} units", units) : fmt::format("{} units · {}", units, reason);
-  RV_ASSIGN(Priced priced, price(costs, units, row.int64(7), row.opt_int64(8), row.int64(5), "at MRP"));
+  card.id = row.id;
+  card.party_id = row.batch_id;
+  card.number = row.batch_no;
+  card.title = row.name;
+  card.party = row.by_name.value_or("");
+  card.detail = row.reason.empty() ? fmt::format("{} units", row.units)
+                                   : fmt::format("{} units · {}", row.units, row.reason);
+  RV_ASSIGN(Priced priced, price(costs, row.units, row.mrp, row.cost, row.pack_size, "at MRP"));
   card.amount = priced.amount;
   card.amount_note = priced.note;
-  card.date = domain::format_date(domain::ist_date_from_ms(row.int64(10)));
+  card.date = domain::format_date(domain::ist_date_from_ms(row.created_at));
   card.age_days = days_between(card.date, today);
   card.chip = "Written off";
   card.tone = BoardTone::Gray;
-  card.codes.push_back(batch_no);
+  card.codes.push_back(row.batch_no);
   return card;
-}
-
-template <class MakeCard>
-storage::StorageResult<void> add_cards(storage::Stmt& stmt, std::vector<BoardCard>& cards, MakeCard&& make) {
-  for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) return {};
-    RV_ASSIGN(BoardCard card, make(stmt));
-    cards.push_back(std::move(card));
-  }
 }
 
 }  // namespace
@@ -204,34 +147,25 @@ storage::StorageResult<Board> build_expiry_board(storage::Db& db, const domain::
   const std::string horizon = shifted(today, kWindowDays);
   const auto since_day = domain::civil_from_days(domain::days_from_civil(today) - kWindowDays).value_or(today);
   const std::int64_t since = domain::days_from_civil(since_day) * kDayMs - kIstOffsetMs;
-  const auto make_batch = [&](const storage::Stmt& row) { return batch_card(row, today, costs); };
 
   Board board{today_text, {}, costs};
-  {
-    // The expired cap keeps the batches that expired last; the board still lists them oldest first.
-    static const std::string expired_sql =
-        batch_sql("b.expiry < ?1 AND ?2 = ?2", "b.expiry DESC, m.name COLLATE NOCASE DESC");
-    RV_ASSIGN(auto stmt, db.prepare(expired_sql));
-    stmt.bind_all(today_text, horizon, kExpiredBatchCards);
-    RV_TRY(add_cards(stmt, board.cards, make_batch));
-    std::ranges::reverse(board.cards);
+  // The expired cap keeps the batches that expired last; the board still lists them oldest first.
+  RV_ASSIGN(auto expired, storage::read_expired_batches(db, today_text, horizon, kExpiredBatchCards));
+  for (auto row = expired.rbegin(); row != expired.rend(); ++row) {
+    RV_ASSIGN(BoardCard card, batch_card(*row, today, costs));
+    board.cards.push_back(std::move(card));
   }
-  {
-    static const std::string expiring_sql =
-        batch_sql("b.expiry >= ?1 AND b.expiry <= ?2", "b.expiry, m.name COLLATE NOCASE");
-    RV_ASSIGN(auto stmt, db.prepare(expiring_sql));
-    stmt.bind_all(today_text, horizon, kExpiringBatchCards);
-    RV_TRY(add_cards(stmt, board.cards, make_batch));
+  RV_ASSIGN(auto expiring, storage::read_expiring_batches(db, today_text, horizon, kExpiringBatchCards));
+  for (const storage::ExpiryBatchRow& row : expiring) {
+    RV_ASSIGN(BoardCard card, batch_card(row, today, costs));
+    board.cards.push_back(std::move(card));
   }
-  {
-    RV_ASSIGN(auto stmt, db.prepare(kDebitNotesSql));
-    stmt.bind_all(since, kDebitNoteCards);
-    RV_TRY(add_cards(stmt, board.cards, [&](const storage::Stmt& row) { return debit_note_card(row, today); }));
-  }
-  {
-    RV_ASSIGN(auto stmt, db.prepare(kWriteOffsSql));
-    stmt.bind_all(since, kWriteOffCards);
-    RV_TRY(add_cards(stmt, board.cards, [&](const storage::Stmt& row) { return write_off_card(row, today, costs); }));
+  RV_ASSIGN(auto notes, storage::read_board_debit_notes(db, since, kDebitNoteCards));
+  for (const storage::DebitNoteCardRow& row : notes) board.cards.push_back(debit_note_card(row, today));
+  RV_ASSIGN(auto write_offs, storage::read_board_write_offs(db, since, kWriteOffCards));
+  for (const storage::WriteOffRow& row : write_offs) {
+    RV_ASSIGN(BoardCard card, write_off_card(row, today, costs));
+    board.cards.push_back(std::move(card));
   }
   return board;
 }

@@ -69,6 +69,17 @@ describe("khata board", () => {
     expect(called("khata_promise")[0]).toMatchObject({ customer_id: card("x", 3).id, amount: 0, note: "" });
   });
 
+  it("offers no reminder or promise for a customer who owes nothing, which the core refuses", async () => {
+    mount();
+    await screen.findByText("Customer 2");
+    for (const to of ["reminded", "promised"]) {
+      fireEvent.drop(document.querySelector(`[data-column="${to}"]`)!, { dataTransfer: { getData: () => "cust:2" } });
+    }
+    await waitFor(() => expect(screen.getAllByText("They have paid — a new bill on khata brings them back")).toHaveLength(2));
+    expect(called("khata_reminder")).toHaveLength(0);
+    expect(screen.queryByText("Customer 2 promised to pay")).toBeNull();
+  });
+
   it("opens the one card a scanned number names, and filters by text", async () => {
     mount();
     await screen.findByText("Customer 1");

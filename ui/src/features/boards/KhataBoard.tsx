@@ -18,7 +18,7 @@ const COLUMNS: readonly BoardColumn[] = [
   { id: "collected", label: "Collected", hint: "Cleared in the last 14 days" },
 ];
 
-function PromiseDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: () => void; onSaved: () => void }) {
+function PromiseDialog({ card, customerId, onClose, onSaved }: { card: BoardCard; customerId: string; onClose: () => void; onSaved: () => void }) {
   const { api } = useSession();
   const today = todayIst();
   const [date, setDate] = useState(() => addDays(today, 7));
@@ -31,7 +31,7 @@ function PromiseDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: (
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (problem || paise === null) return;
-    const saved = await attempt(() => promiseKhata(api, card.id, date, paise, note));
+    const saved = await attempt(() => promiseKhata(api, customerId, date, paise, note));
     if (saved === undefined) return;
     onSaved();
     onClose();
@@ -73,7 +73,7 @@ export function KhataBoard() {
   const { api, can } = useSession();
   const toast = useToast();
   const client = useQueryClient();
-  const [promising, setPromising] = useState<BoardCard | null>(null);
+  const [promising, setPromising] = useState<{ card: BoardCard; customerId: string } | null>(null);
   const [collecting, setCollecting] = useState<Customer | null>(null);
   const board = useQuery({
     queryKey: KHATA_BOARD_KEY,
@@ -88,20 +88,30 @@ export function KhataBoard() {
       toast("Only staff who manage customers can do this", "warning");
       return;
     }
+    // The core refuses a reminder or a promise to a customer who owes nothing.
+    if (card.column === "collected") {
+      toast("They have paid — a new bill on khata brings them back", "info");
+      return;
+    }
+    const customerId = card.id;
+    if (customerId === null) {
+      toast("That card can't go there", "info");
+      return;
+    }
     try {
       if (to === "reminded") {
-        await khataReminder(api, card.id!);
+        await khataReminder(api, customerId);
         toast("WhatsApp opened with the reminder — press send there", "info");
         refresh();
       } else if (to === "promised") {
-        setPromising(card);
+        setPromising({ card, customerId });
       } else if (to === "collected") {
-        setCollecting(await getCustomer(api, card.id!));
+        setCollecting(await getCustomer(api, customerId));
       } else if (to === "due" && card.column === "promised") {
-        await clearKhataPromise(api, card.id);
+        await clearKhataPromise(api, customerId);
         refresh();
       } else {
-        toast(card.column === "collected" ? "They have paid — a new bill on khata brings them back" : "That card can't go there", "info");
+        toast("That card can't go there", "info");
       }
     } catch (err) {
       toast(normalizeError(err).message, "error");
@@ -120,7 +130,7 @@ export function KhataBoard() {
         onOpen={(card) => navigate(`customer/${card.id}`)}
         onMove={(card, to) => void move(card, to)}
       />
-      {promising && <PromiseDialog card={promising} onClose={() => setPromising(null)} onSaved={refresh} />}
+      {promising && <PromiseDialog card={promising.card} customerId={promising.customerId} onClose={() => setPromising(null)} onSaved={refresh} />}
       {collecting && (
         <CollectDialog
           customer={collecting}

@@ -11,6 +11,9 @@ import type { BoardCard, BoardColumn } from "./board";
 import { clearKhataPromise, KHATA_BOARD_KEY, khataBoard, promiseKhata } from "./calls";
 
 
+// The core takes a promise from today up to this many days ahead.
+const PROMISE_DAYS_AHEAD = 366;
+
 const COLUMNS: readonly BoardColumn[] = [
   { id: "due", label: "Due", hint: "Owes, not reminded since the last bill" },
   { id: "reminded", label: "Reminded", hint: "WhatsApp reminder sent" },
@@ -26,7 +29,13 @@ function PromiseDialog({ card, customerId, onClose, onSaved }: { card: BoardCard
   const [note, setNote] = useState("");
   const { busy, error, attempt } = useAttempt();
   const paise = amount.trim() === "" ? 0 : parseRupees(amount);
-  const problem = date === "" ? "Pick the date" : paise === null ? "Check the amount" : null;
+  const latest = addDays(today, PROMISE_DAYS_AHEAD);
+  const problem =
+    date === "" ? "Pick the date"
+    : date < today ? "The promise date is in the past"
+    : date > latest ? "The promise date is too far ahead"
+    : paise === null ? "Check the amount"
+    : null;
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -55,7 +64,7 @@ function PromiseDialog({ card, customerId, onClose, onSaved }: { card: BoardCard
       <form id="promise-form" onSubmit={submit} className="space-y-4">
         <p className="text-sm text-slate-600">Owes {formatMoney(card.amount)}. The card turns red if the date passes without a payment.</p>
         <Field label="Will pay by">
-          <TextInput id="promise-date" type="date" min={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          <TextInput id="promise-date" type="date" min={today} max={latest} value={date} onChange={(e) => setDate(e.target.value)} />
         </Field>
         <Field label="Amount (₹)" hint="Leave empty if not said">
           <TextInput id="promise-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />

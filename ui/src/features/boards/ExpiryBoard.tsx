@@ -7,7 +7,7 @@ import { Button, Dialog, ErrorBox, Field, TextInput, useAttempt, useToast } from
 import { useSession } from "../session";
 import { AdjustDialog, type Batch, type Medicine, medicineDetail } from "../inventory";
 import { BoardView } from "./BoardView";
-import type { BoardCard, BoardColumn } from "./board";
+import { type BoardCard, type BoardColumn, type CardRow, cardRow } from "./board";
 import { EXPIRY_BOARD_KEY, expiryBoard, markReturnCredit } from "./calls";
 
 
@@ -21,13 +21,13 @@ const COLUMNS: readonly BoardColumn[] = [
   { id: "written_off", label: "Written off", hint: "Last 90 days" },
 ];
 
-function CreditDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: () => void; onSaved: () => void }) {
+function CreditDialog({ card, note, onClose, onSaved }: { card: BoardCard; note: CardRow; onClose: () => void; onSaved: () => void }) {
   const { api } = useSession();
   const [ref, setRef] = useState("");
   const { busy, error, attempt } = useAttempt();
   const submit = async (e: FormEvent) => {
     e.preventDefault();
-    if ((await attempt(() => markReturnCredit(api, card, true, ref))) === undefined) return;
+    if ((await attempt(() => markReturnCredit(api, note, true, ref))) === undefined) return;
     onSaved();
     onClose();
   };
@@ -66,7 +66,7 @@ export function ExpiryBoard() {
   const { api, can } = useSession();
   const toast = useToast();
   const client = useQueryClient();
-  const [crediting, setCrediting] = useState<BoardCard | null>(null);
+  const [crediting, setCrediting] = useState<{ card: BoardCard; note: CardRow } | null>(null);
   const [writingOff, setWritingOff] = useState<{ batch: Batch; medicine: Medicine } | null>(null);
   const board = useQuery({ queryKey: EXPIRY_BOARD_KEY, queryFn: () => expiryBoard(api), refetchInterval: 60_000, refetchOnMount: "always" });
   const refresh = () => void client.invalidateQueries({ queryKey: EXPIRY_BOARD_KEY });
@@ -102,13 +102,16 @@ export function ExpiryBoard() {
   };
 
   const moveNote = async (card: BoardCard, to: string) => {
+    const note = cardRow(card);
     if (!can("purchases_write")) {
       toast("Only staff who buy stock can do this", "warning");
+    } else if (note === null) {
+      toast("That card can't go there", "info");
     } else if (to === "credited") {
-      setCrediting(card);
+      setCrediting({ card, note });
     } else if (to === "sent" && card.column === "credited") {
       try {
-        await markReturnCredit(api, card, false, "");
+        await markReturnCredit(api, note, false, "");
       } catch (err) {
         toast(normalizeError(err).message, "error");
       }
@@ -134,7 +137,7 @@ export function ExpiryBoard() {
     <div className="space-y-3">
       {board.data && !board.data.costs && <p className="text-sm text-slate-600">Values are at MRP — cost prices are hidden for your role.</p>}
       <BoardView board={board.data} loading={board.isPending} error={board.error} columns={COLUMNS} dateWord="Date" onOpen={open} onMove={move} />
-      {crediting && <CreditDialog card={crediting} onClose={() => setCrediting(null)} onSaved={refresh} />}
+      {crediting && <CreditDialog card={crediting.card} note={crediting.note} onClose={() => setCrediting(null)} onSaved={refresh} />}
       {writingOff && (
         <AdjustDialog
           batch={writingOff.batch}

@@ -3,6 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
+import { addDays, todayIst } from "../../lib/formats";
 import { ToastProvider } from "../../lib/kit/toast";
 import { PERMISSIONS, SessionProvider } from "../session";
 import type { BoardCard } from "./board";
@@ -67,6 +68,36 @@ describe("khata board", () => {
     fireEvent.submit(byId("promise-save").form!);
     await waitFor(() => expect(called("khata_promise")).toHaveLength(1));
     expect(called("khata_promise")[0]).toMatchObject({ customer_id: card("x", 3).id, amount: 0, note: "" });
+  });
+
+  it("offers no reminder or promise for a customer who owes nothing, which the core refuses", async () => {
+    mount();
+    await screen.findByText("Customer 2");
+    for (const to of ["reminded", "promised"]) {
+      fireEvent.drop(document.querySelector(`[data-column="${to}"]`)!, { dataTransfer: { getData: () => "cust:2" } });
+    }
+    await waitFor(() => expect(screen.getAllByText("They have paid — a new bill on khata brings them back")).toHaveLength(2));
+    expect(called("khata_reminder")).toHaveLength(0);
+    expect(screen.queryByText("Customer 2 promised to pay")).toBeNull();
+  });
+
+  it("takes a promise only for a date the core accepts: from today to 366 days ahead", async () => {
+    mount();
+    await screen.findByText("Customer 3");
+    fireEvent.keyDown(cardEl("cust:3"), { key: "ArrowRight", shiftKey: true });
+    await screen.findByText("Customer 3 promised to pay");
+    const today = todayIst();
+    for (const [date, problem] of [
+      [addDays(today, -1), "The promise date is in the past"],
+      [addDays(today, 367), "The promise date is too far ahead"],
+    ] as const) {
+      fireEvent.change(byId("promise-date"), { target: { value: date } });
+      expect(screen.getByText(problem)).toBeTruthy();
+      expect(byId("promise-save").disabled).toBe(true);
+    }
+    fireEvent.change(byId("promise-date"), { target: { value: addDays(today, 366) } });
+    fireEvent.submit(byId("promise-save").form!);
+    await waitFor(() => expect(called("khata_promise")).toHaveLength(1));
   });
 
   it("opens the one card a scanned number names, and filters by text", async () => {

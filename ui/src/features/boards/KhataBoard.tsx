@@ -11,6 +11,9 @@ import type { BoardCard, BoardColumn } from "./board";
 import { clearKhataPromise, KHATA_BOARD_KEY, khataBoard, promiseKhata } from "./calls";
 
 
+// The core takes a promise from today up to this many days ahead.
+const PROMISE_DAYS_AHEAD = 366;
+
 const COLUMNS: readonly BoardColumn[] = [
   { id: "due", label: "Due", hint: "Owes, not reminded since the last bill" },
   { id: "reminded", label: "Reminded", hint: "WhatsApp reminder sent" },
@@ -18,7 +21,7 @@ const COLUMNS: readonly BoardColumn[] = [
   { id: "collected", label: "Collected", hint: "Cleared in the last 14 days" },
 ];
 
-function PromiseDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: () => void; onSaved: () => void }) {
+function PromiseDialog({ card, customerId, onClose, onSaved }: { card: BoardCard; customerId: string; onClose: () => void; onSaved: () => void }) {
   const { api } = useSession();
   const today = todayIst();
   const [date, setDate] = useState(() => addDays(today, 7));
@@ -26,12 +29,18 @@ function PromiseDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: (
   const [note, setNote] = useState("");
   const { busy, error, attempt } = useAttempt();
   const paise = amount.trim() === "" ? 0 : parseRupees(amount);
-  const problem = date === "" ? "Pick the date" : paise === null ? "Check the amount" : null;
+  const latest = addDays(today, PROMISE_DAYS_AHEAD);
+  const problem =
+    date === "" ? "Pick the date"
+    : date < today ? "The promise date is in the past"
+    : date > latest ? "The promise date is too far ahead"
+    : paise === null ? "Check the amount"
+    : null;
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (problem || paise === null) return;
-    const saved = await attempt(() => promiseKhata(api, card.id, date, paise, note));
+    const saved = await attempt(() => promiseKhata(api, customerId, date, paise, note));
     if (saved === undefined) return;
     onSaved();
     onClose();
@@ -55,7 +64,7 @@ function PromiseDialog({ card, onClose, onSaved }: { card: BoardCard; onClose: (
       <form id="promise-form" onSubmit={submit} className="space-y-4">
         <p className="text-sm text-slate-600">Owes {formatMoney(card.amount)}. The card turns red if the date passes without a payment.</p>
         <Field label="Will pay by">
-          <TextInput id="promise-date" type="date" min={today} value={date} onChange={(e) => setDate(e.target.value)} />
+          <TextInput id="promise-date" type="date" min={today} max={latest} value={date} onChange={(e) => setDate(e.target.value)} />
         </Field>
         <Field label="Amount (₹)" hint="Leave empty if not said">
           <TextInput id="promise-amount" inputMode="decimal" autoComplete="off" value={amount} onChange={(e) => setAmount(e.target.value)} />
@@ -73,7 +82,7 @@ export function KhataBoard() {
   const { api, can } = useSession();
   const toast = useToast();
   const client = useQueryClient();
-  const [promising, setPromising] = useState<BoardCard | null>(null);
+  const [promising, setPromising] = useState<{ card: BoardCard; customerId: string } | null>(null);
   const [collecting, setCollecting] = useState<Customer | null>(null);
   const board = useQuery({
     queryKey: KHATA_BOARD_KEY,
@@ -88,20 +97,30 @@ export function KhataBoard() {
       toast("Only staff who manage customers can do this", "warning");
       return;
     }
+    // The core refuses a reminder or a promise to a customer who owes nothing.
+    if (card.column === "collected") {
+      toast("They have paid — a new bill on khata brings them back", "info");
+      return;
+    }
+    const customerId = card.id;
+    if (customerId === null) {
+      toast("That card can't go there", "info");
+      return;
+    }
     try {
       if (to === "reminded") {
-        await khataReminder(api, card.id!);
+        await khataReminder(api, customerId);
         toast("WhatsApp opened with the reminder — press send there", "info");
         refresh();
       } else if (to === "promised") {
-        setPromising(card);
+        setPromising({ card, customerId });
       } else if (to === "collected") {
-        setCollecting(await getCustomer(api, card.id!));
+        setCollecting(await getCustomer(api, customerId));
       } else if (to === "due" && card.column === "promised") {
-        await clearKhataPromise(api, card.id);
+        await clearKhataPromise(api, customerId);
         refresh();
       } else {
-        toast(card.column === "collected" ? "They have paid — a new bill on khata brings them back" : "That card can't go there", "info");
+        toast("That card can't go there", "info");
       }
     } catch (err) {
       toast(normalizeError(err).message, "error");
@@ -120,7 +139,7 @@ export function KhataBoard() {
         onOpen={(card) => navigate(`customer/${card.id}`)}
         onMove={(card, to) => void move(card, to)}
       />
-      {promising && <PromiseDialog card={promising} onClose={() => setPromising(null)} onSaved={refresh} />}
+      {promising && <PromiseDialog card={promising.card} customerId={promising.customerId} onClose={() => setPromising(null)} onSaved={refresh} />}
       {collecting && (
         <CollectDialog
           customer={collecting}

@@ -6,7 +6,7 @@ import { Button, ReasonDialog, useToast } from "../../lib/kit";
 import { useSession } from "../session";
 import { moveRx, OrderDialog, OrderForm, RX_BOARD_KEY, type RxOrderDetail, type RxStatus, useBillOrder, useKeepDetail } from "../rx-orders";
 import { BoardView } from "./BoardView";
-import type { BoardCard, BoardColumn } from "./board";
+import { type BoardCard, type BoardColumn, type CardRow, cardRow } from "./board";
 import { rxBoard } from "./calls";
 
 const COLUMNS: readonly BoardColumn[] = [
@@ -17,7 +17,7 @@ const COLUMNS: readonly BoardColumn[] = [
   { id: "delivered", label: "Delivered", hint: "Billed in the last 3 days" },
 ];
 
-type Shown = { order: string } | { form: RxOrderDetail | null } | { hold: BoardCard } | null;
+type Shown = { order: string } | { form: RxOrderDetail | null } | { hold: BoardCard; row: CardRow } | null;
 
 /** The prescription-order board, with the order dialog, the order form and billing an order. */
 export function RxBoard() {
@@ -33,14 +33,16 @@ export function RxBoard() {
 
   const move = async (card: BoardCard, to: string) => {
     if (card.chip === "Cancelled" || card.column === "delivered") return toast("This order is closed", "info");
-    if (to === "delivered") return billOrder(card.id!);
-    if (to === "on_hold") return setShown({ hold: card });
+    const row = cardRow(card);
+    if (row === null) return toast("That card can't go there", "info");
+    if (to === "delivered") return billOrder(row.id);
+    if (to === "on_hold") return setShown({ hold: card, row });
     try {
-      keep(await moveRx(api, { id: card.id!, version: card.version! }, to as RxStatus));
+      keep(await moveRx(api, row, to as RxStatus));
     } catch (e) {
       toast(normalizeError(e).message, "warning");
       refresh();
-      if (to === "ready") setShown({ order: card.id! });
+      if (to === "ready") setShown({ order: row.id });
     }
   };
 
@@ -69,7 +71,7 @@ export function RxBoard() {
           error={board.error}
           columns={COLUMNS}
           dateWord="Taken"
-          onOpen={(card) => setShown({ order: card.id! })}
+          onOpen={(card) => card.id !== null && setShown({ order: card.id })}
           onMove={(card, to) => void move(card, to)}
         />
       )}
@@ -98,7 +100,7 @@ export function RxBoard() {
           title={`Put ${shown.hold.number} on hold`}
           reasons="rxHold"
           action="Put on hold"
-          onSave={async (reason) => keep(await moveRx(api, { id: shown.hold.id!, version: shown.hold.version! }, "on_hold", reason))}
+          onSave={async (reason) => keep(await moveRx(api, shown.row, "on_hold", reason))}
           onClose={() => setShown(null)}
         />
       )}

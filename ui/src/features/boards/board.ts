@@ -16,6 +16,15 @@ export interface BoardFilter {
   to: string;
 }
 
+/** The row a card stands for and its version: the core fills both on every card a move can change. */
+export interface CardRow {
+  id: string;
+  version: number;
+}
+
+export const cardRow = (card: BoardCard): CardRow | null =>
+  card.id !== null && card.version !== null ? { id: card.id, version: card.version } : null;
+
 export const NO_FILTER: BoardFilter = { text: "", from: "", to: "" };
 export const COLUMN_CARDS = 60;
 

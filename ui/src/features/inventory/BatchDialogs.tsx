@@ -126,7 +126,7 @@ function OpeningStockBody({ detail, onClose }: { detail: MedicineDetail; onClose
     batchNo.trim() === "" && "Enter the batch number",
     !parseExpiry(expiry) && "Enter the expiry as MM/YY",
     (mrpPaise === null || mrpPaise <= 0) && "Enter the MRP",
-    (salePaise === null || (mrpPaise !== null && salePaise > mrpPaise)) && "Selling price can't be more than MRP",
+    (salePaise === null || salePaise <= 0 || (mrpPaise !== null && salePaise > mrpPaise)) && "Selling price must be above zero and not more than MRP",
     costs && cost.trim() !== "" && costPaise === null && "Cost is not a valid amount",
     looseMessage(loose, m),
     (units === null || units === 0) && "Enter how many are in stock",
@@ -136,7 +136,7 @@ function OpeningStockBody({ detail, onClose }: { detail: MedicineDetail; onClose
     onClose();
   });
   const confirm = () => {
-    if (block || write.isPending) return;
+    if (block || write.isPending || mrpPaise === null) return;
     write.mutate({
       medicine_id: m.id,
       batch_no: batchNo,
@@ -219,7 +219,7 @@ export function BatchEditDialog({ batch, detail, onClose }: { batch: Batch; deta
     onClose();
   });
   const confirm = () => {
-    if (block || write.isPending) return;
+    if (block || write.isPending || mrpPaise === null || salePaise === null) return;
     const sameMonth = typedExpiry !== null && typedExpiry.slice(0, 7) === batch.expiry.slice(0, 7);
     write.mutate({
       batch_id: batch.id,

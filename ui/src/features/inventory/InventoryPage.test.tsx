@@ -125,6 +125,23 @@ describe("inventory screen", () => {
     expect(document.querySelector("[data-drawer]")).not.toBeNull();
   });
 
+  it("adds no opening stock at a selling price of zero, which the core refuses", async () => {
+    mount();
+    await waitFor(() => expect(rows()).toHaveLength(3));
+    fireEvent.click(rows()[0]!);
+    fireEvent.click(await screen.findByText("Add stock"));
+    const type = (id: string, value: string) => fireEvent.change(document.getElementById(id)!, { target: { value } });
+    type("stock-batch-no", "NEW1");
+    type("stock-expiry", "08/29");
+    type("qty-packs", "2");
+    type("stock-sale", "0");
+    expect(document.querySelector("[data-block]")!.textContent).toBe("Selling price must be above zero and not more than MRP");
+    fireEvent.submit(document.getElementById("batch-form")!);
+    type("stock-sale", "");
+    expect(document.querySelector("[data-block]")!.textContent).toBe("");
+    expect(called("add_opening_stock")).toHaveLength(0);
+  });
+
   it("keeps the medicine form open at a refusal, at the field it is about", async () => {
     core.save_medicine = () => {
       throw new Refusal("validation", "Barcode 8901 already belongs to “Crocin”");

@@ -58,12 +58,9 @@ export const setMedicineActive = (api: Caller, id: string, version: number, acti
   api("set_medicine_active", { id, version, active });
 export const saveMedicine = (api: Caller, key: [string, number] | null, input: MedicineFields) =>
   api("save_medicine", { id: key, input });
-// The batch dialogs build these from their fields (a price may still be blank): the core's
-// reasons answer what is missing.
-export const addOpeningStock = (api: Caller, input: Record<string, unknown>) =>
-  api("add_opening_stock", { input: input as OpeningStockInputIn });
-export const updateBatch = (api: Caller, input: Record<string, unknown>) => api("update_batch", { input: input as BatchInputIn });
-export const adjustStock = (api: Caller, input: Record<string, unknown>) => api("adjust_stock", { input: input as AdjustInput });
+export const addOpeningStock = (api: Caller, input: OpeningStockInputIn) => api("add_opening_stock", { input });
+export const updateBatch = (api: Caller, input: BatchInputIn) => api("update_batch", { input });
+export const adjustStock = (api: Caller, input: AdjustInput) => api("adjust_stock", { input });
 // The pairs are written by code of their own: [medicine id, barcode].
 export const ensureBarcodes = (api: Caller, medicineIds: string[]) =>
   api("ensure_barcodes", { medicine_ids: medicineIds }) as Promise<[string, string][]>;

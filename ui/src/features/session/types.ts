@@ -1,4 +1,10 @@
-export type { BootStatus } from "../../lib/wire.gen";
+import type { SessionInfo } from "../../lib/wire.gen";
+
+export type { BootStatus, SessionInfo, User } from "../../lib/wire.gen";
+
+export type Permission = SessionInfo["permissions"][number];
+
+// Every permission the core can grant, listed for screens that walk them all.
 export const PERMISSIONS = [
   "customers_read",
   "customers_write",
@@ -17,32 +23,4 @@ export const PERMISSIONS = [
   "settings_manage",
   "backup_manage",
   "audit_read",
-] as const;
-export type Permission = (typeof PERMISSIONS)[number];
-
-export type Role = "admin" | "pharmacist" | "store" | "cashier";
-
-/** An account as the front end sees it; hashes and lockout columns never leave the core. */
-export interface User {
-  id: string;
-  username: string;
-  display_name: string;
-  role: Role | string;
-  extra_roles: string[];
-  active: boolean;
-  must_change_pw: boolean;
-  qualification: string;
-  registration_no: string;
-  has_signature: boolean;
-  version: number;
-  is_owner: boolean;
-  last_login_at: number | null;
-}
-
-export interface SessionInfo {
-  token: string;
-  user: User;
-  permissions: Permission[];
-  shop_name: string;
-}
-
+] as const satisfies readonly Permission[];

@@ -3,7 +3,7 @@ import { Eye, EyeOff, KeyRound, PenLine } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Badge, Button, cx, ErrorBox, Field, SectionCard, TextInput, useToast } from "../../lib/kit";
 import { changePassword, useSession } from "../session";
-import { ROLE_INFO, type RoleKey, rolesOf, SignaturePanel } from "../staff";
+import { ROLE_INFO, rolesOf, SignaturePanel } from "../staff";
 import { passwordScore, STRENGTH_WORDS } from "./settingsRules";
 
 const BAR_TONE = ["bg-red-600", "bg-red-600", "bg-amber-500", "bg-green-600", "bg-green-800"];
@@ -86,7 +86,7 @@ function PasswordCard() {
 export function AccountTab() {
   const { session } = useSession();
   const user = session.user;
-  const roles = rolesOf(user).map((r) => ROLE_INFO[r as RoleKey]?.label ?? r).join(" + ");
+  const roles = rolesOf(user).map((r) => ROLE_INFO[r].label).join(" + ");
   return (
     <div className="space-y-5">
       <div className="flex items-center gap-4 rounded-2xl border border-slate-200 bg-white p-5 shadow-sm" id="account-profile">

@@ -10,7 +10,7 @@ import StaffPage from "./StaffPage";
 const core = fakeCore.commands;
 const called = fakeCore.called;
 
-const account = (id: string, display_name: string, role: string, over: Partial<User> = {}): User =>
+const account = (id: string, display_name: string, role: User["role"], over: Partial<User> = {}): User =>
   testUser({ id, username: display_name.split(" ")[0]!.toLowerCase(), display_name, role, version: 3, is_owner: false, ...over });
 
 const OWNER = account("u1", "Asha Menon", "admin", { is_owner: true });

@@ -3,8 +3,8 @@
 // the core's account rules so that an action it would refuse is not offered.
 import type { User } from "../session";
 
-export const ROLES = ["admin", "pharmacist", "store", "cashier"] as const;
-export type RoleKey = (typeof ROLES)[number];
+export type RoleKey = User["role"];
+export const ROLES = ["admin", "pharmacist", "store", "cashier"] as const satisfies readonly RoleKey[];
 
 export const ROLE_INFO: Record<RoleKey, { label: string; hint: string; tone: "brand" | "violet" | "blue" | "green" }> = {
   admin: { label: "Admin", hint: "Everything: staff, settings, backups, refunds", tone: "brand" },
@@ -13,7 +13,7 @@ export const ROLE_INFO: Record<RoleKey, { label: string; hint: string; tone: "br
   cashier: { label: "Cashier", hint: "Counter billing, customers, day close", tone: "green" },
 };
 
-export const rolesOf = (u: Pick<User, "role" | "extra_roles">): string[] => [u.role, ...u.extra_roles];
+export const rolesOf = (u: Pick<User, "role" | "extra_roles">): RoleKey[] => [u.role, ...u.extra_roles];
 
 /** Admin stands alone; any other role drops it. The list keeps the roles' own order. */
 export function toggleRole(roles: readonly string[], role: RoleKey): string[] {

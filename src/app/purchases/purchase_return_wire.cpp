@@ -40,7 +40,7 @@ void serialize_purchase_return_quote(std::string& out, const PurchaseReturnQuote
 void serialize_purchase_return_detail(std::string& out, const PurchaseReturnDetail& d) {
   out.reserve(out.size() + 128);
   wire::ObjectWriter o(out);
-  storage::serialize_purchase_return(o.key("ret"), d.ret);
+  wire::write_result(o.key("ret"), d.ret);
   wire::write_array(o.key("lines"), d.lines, write_return_line);
   wire::write_result(o.key("supplier"), d.supplier);
   serialize_shop_field(o, d.shop);
@@ -51,22 +51,9 @@ void serialize_purchase_return_detail(std::string& out, const PurchaseReturnDeta
 
 namespace rv::storage {
 
-void serialize_purchase_return(std::string& out, const PurchaseReturn& r) {
-  app::wire::ObjectWriter o(out);
-  o.field("id", r.id).field("created_at", r.created_at).field("by_name", r.by_name);
-  o.field("dn_no", r.dn_no).field("return_date", r.return_date).field("supplier_id", r.supplier_id);
-  o.field("supplier_name", r.supplier_name).field("supplier_gstin", r.supplier_gstin);
-  o.field("supplier_state", r.supplier_state);
-  app::serialize_supply_field(o, r.supply);
-  o.field("reason", r.reason);
-  app::serialize_doc_totals_field(o, r.totals);
-  o.field("note", r.note).field("items", r.items);
-  o.close();
-}
-
 void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& page) {
   app::wire::ObjectWriter o(out);
-  app::wire::write_array(o.key("rows"), page.rows, serialize_purchase_return);
+  app::wire::write_result(o.key("rows"), page.rows);
   o.field("total", page.total).field("amount", page.amount);
   o.close();
 }
@@ -74,6 +61,19 @@ void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& 
 }  // namespace rv::storage
 
 namespace rv::app::wire {
+
+template <>
+const RecordSpec<storage::PurchaseReturn>& WireRecord<storage::PurchaseReturn>::layout() {
+  using R = storage::PurchaseReturn;
+  static const RecordSpec<R> s{
+      "PurchaseReturn",
+      {answer("id", &R::id), answer("created_at", &R::created_at), answer("by_name", &R::by_name),
+       answer("dn_no", &R::dn_no), answer("return_date", &R::return_date), answer("supplier_id", &R::supplier_id),
+       answer("supplier_name", &R::supplier_name), answer("supplier_gstin", &R::supplier_gstin),
+       answer("supplier_state", &R::supplier_state), answer("supply", &R::supply), answer("reason", &R::reason),
+       answer("totals", &R::totals), answer("note", &R::note), answer("items", &R::items)}};
+  return s;
+}
 
 template <>
 const RecordSpec<PReturnInput>& WireRecord<PReturnInput>::layout() {

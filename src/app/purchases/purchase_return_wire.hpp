@@ -13,10 +13,6 @@
 // Beside the stored records, so the wire writer finds them.
 namespace rv::storage {
 
-// id, created_at, by_name, dn_no, return_date, supplier_id, supplier_name, supplier_gstin,
-// supplier_state, supply, reason, totals, note, items.
-void serialize_purchase_return(std::string& out, const PurchaseReturn& ret);
-inline void write_value(std::string& out, const PurchaseReturn& ret) { serialize_purchase_return(out, ret); }
 // rows, total, amount.
 void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& page);
 inline void write_value(std::string& out, const PurchaseReturnPage& page) {
@@ -40,6 +36,10 @@ inline void write_value(std::string& out, const PurchaseReturnDetail& detail) {
 }  // namespace rv::app
 
 namespace rv::app::wire {
+// id, created_at, by_name, dn_no, return_date, supplier_id, supplier_name, supplier_gstin,
+// supplier_state, supply, reason, totals, note, items.
+template <>
+const RecordSpec<storage::PurchaseReturn>& WireRecord<storage::PurchaseReturn>::layout();
 // request_id, supplier_id, reason, lines required; note may be left out.
 template <>
 const RecordSpec<PReturnInput>& WireRecord<PReturnInput>::layout();

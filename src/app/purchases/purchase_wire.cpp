@@ -6,47 +6,40 @@
 #include "app/wire/wire_enums.hpp"
 #include "app/wire/writer.hpp"
 
-namespace rv::app {
-namespace {
-
-void write_last_buy(std::string& out, const storage::LastBuy& b) {
-  wire::ObjectWriter o(out);
-  o.field("rate", b.rate).field("discount_bp", b.discount_bp).field("gst_bp", b.gst_bp);
-  o.field("mrp", b.mrp).field("supplier_name", b.supplier_name).field("date", b.date);
-  o.close();
-}
-
-void write_quote_line(std::string& out, const PurchaseQuoteLineResult& l) {
-  wire::ObjectWriter o(out);
-  o.field("name", l.name).field("pack_size", l.pack_size).field("pack_label", l.pack_label);
-  o.field("units", l.units).field("gst_bp", l.gst_bp);
-  serialize_line_calc_field(o, l.calc);
-  o.field("cost", l.cost).field("sale", l.sale).field("margin_bp", l.margin_bp);
-  o.field("adds_to_batch", l.adds_to_batch);
-  if (l.last_buy) {
-    write_last_buy(o.key("last_buy"), *l.last_buy);
-  } else {
-    wire::write_null(o.key("last_buy"));
-  }
-  o.field("warnings", l.warnings);
-  o.close();
-}
-
-}  // namespace
-
-void serialize_purchase_quote(std::string& out, const PurchaseQuoteView& q) {
-  out.reserve(out.size() + 128);
-  wire::ObjectWriter o(out);
-  serialize_supply_field(o, q.supply);
-  wire::write_array(o.key("lines"), q.lines, write_quote_line);
-  serialize_doc_totals_field(o, q.totals);
-  o.field("exact", q.exact).field("warnings", q.warnings);
-  o.close();
-}
-
-}  // namespace rv::app
-
 namespace rv::app::wire {
+
+template <>
+const RecordSpec<storage::LastBuy>& WireRecord<storage::LastBuy>::layout() {
+  using B = storage::LastBuy;
+  static const RecordSpec<B> s{"LastBuy",
+                               {answer("rate", &B::rate), answer("discount_bp", &B::discount_bp),
+                                answer("gst_bp", &B::gst_bp), answer("mrp", &B::mrp),
+                                answer("supplier_name", &B::supplier_name), answer("date", &B::date)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseQuoteLineResult>& WireRecord<PurchaseQuoteLineResult>::layout() {
+  using L = PurchaseQuoteLineResult;
+  static const RecordSpec<L> s{
+      "PurchaseQuoteLine",
+      {answer("name", &L::name), answer("pack_size", &L::pack_size), answer("pack_label", &L::pack_label),
+       answer("units", &L::units), answer("gst_bp", &L::gst_bp), answer("calc", &L::calc),
+       answer("cost", &L::cost), answer("sale", &L::sale), answer("margin_bp", &L::margin_bp),
+       answer("adds_to_batch", &L::adds_to_batch), answer("last_buy", &L::last_buy),
+       answer("warnings", &L::warnings)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseQuoteView>& WireRecord<PurchaseQuoteView>::layout() {
+  using Q = PurchaseQuoteView;
+  static const RecordSpec<Q> s{"PurchaseQuoteView",
+                               {answer("supply", &Q::supply), answer("lines", &Q::lines),
+                                answer("totals", &Q::totals), answer("exact", &Q::exact),
+                                answer("warnings", &Q::warnings)}};
+  return s;
+}
 
 template <>
 const RecordSpec<storage::Purchase>& WireRecord<storage::Purchase>::layout() {

@@ -1,7 +1,6 @@
 #pragma once
 // The wire forms of purchase bills: the readers of the bill as entered, of the list's query
-// and of the commands' arguments, the writer of the quote, and the layouts of the saved bill
-// and the list.
+// and of the commands' arguments, and the layouts of the quote, the saved bill and the list.
 #include <string>
 
 #include "app/purchases/purchase.hpp"
@@ -10,18 +9,17 @@
 #include "app/purchases/purchase_records.hpp"
 #include "app/wire/reader.hpp"
 
-namespace rv::app {
-
-// supply, lines (name, pack_size, pack_label, units, gst_bp, calc, cost, sale, margin_bp,
-// adds_to_batch, last_buy, warnings), totals, exact, warnings.
-void serialize_purchase_quote(std::string& out, const PurchaseQuoteView& quote);
-inline void write_value(std::string& out, const PurchaseQuoteView& quote) {
-  serialize_purchase_quote(out, quote);
-}
-
-}  // namespace rv::app
-
 namespace rv::app::wire {
+// rate, discount_bp, gst_bp, mrp, supplier_name, date.
+template <>
+const RecordSpec<storage::LastBuy>& WireRecord<storage::LastBuy>::layout();
+// name, pack_size, pack_label, units, gst_bp, calc, cost, sale, margin_bp, adds_to_batch,
+// last_buy (or null), warnings.
+template <>
+const RecordSpec<PurchaseQuoteLineResult>& WireRecord<PurchaseQuoteLineResult>::layout();
+// supply, lines, totals, exact, warnings.
+template <>
+const RecordSpec<PurchaseQuoteView>& WireRecord<PurchaseQuoteView>::layout();
 // id, version, created_at, by_name, grn_no, received_date, supplier_id, supplier_name,
 // supplier_gstin, supplier_state, invoice_no, invoice_date, supply, totals, note, status,
 // cancel_reason, cancelled_at, po_id, po_no.

@@ -3,77 +3,83 @@
 #include "app/purchases/supplier_wire.hpp"
 #include "app/wire/result_fields.hpp"
 #include "app/wire/writer.hpp"
-
-namespace rv::app {
-namespace {
-
-void write_return_quote_line(std::string& out, const storage::PurchaseReturnLine& l) {
-  wire::ObjectWriter o(out);
-  o.field("name", l.name).field("batch_no", l.batch_no).field("expiry", l.expiry);
-  o.field("units", l.units);
-  serialize_line_calc_field(o, l.calc);
-  o.close();
-}
-
-void write_return_line(std::string& out, const storage::PurchaseReturnLine& l) {
-  wire::ObjectWriter o(out);
-  o.field("id", l.id).field("position", l.position).field("purchase_line_id", l.purchase_line_id);
-  o.field("purchase_id", l.purchase_id).field("medicine_id", l.medicine_id);
-  o.field("batch_id", l.batch_id).field("name", l.name).field("hsn", l.hsn);
-  o.field("batch_no", l.batch_no).field("expiry", l.expiry).field("pack_size", l.pack_size);
-  o.field("units", l.units).field("rate", l.rate).field("gst_bp", l.gst_bp);
-  serialize_line_calc_field(o, l.calc);
-  o.close();
-}
-
-}  // namespace
-
-void serialize_purchase_return_quote(std::string& out, const PurchaseReturnQuoteView& q) {
-  out.reserve(out.size() + 128);
-  wire::ObjectWriter o(out);
-  serialize_supply_field(o, q.supply);
-  wire::write_array(o.key("lines"), q.lines, write_return_quote_line);
-  serialize_doc_totals_field(o, q.totals);
-  o.close();
-}
-
-void serialize_purchase_return_detail(std::string& out, const PurchaseReturnDetail& d) {
-  out.reserve(out.size() + 128);
-  wire::ObjectWriter o(out);
-  storage::serialize_purchase_return(o.key("ret"), d.ret);
-  wire::write_array(o.key("lines"), d.lines, write_return_line);
-  wire::write_result(o.key("supplier"), d.supplier);
-  serialize_shop_field(o, d.shop);
-  o.close();
-}
-
-}  // namespace rv::app
-
-namespace rv::storage {
-
-void serialize_purchase_return(std::string& out, const PurchaseReturn& r) {
-  app::wire::ObjectWriter o(out);
-  o.field("id", r.id).field("created_at", r.created_at).field("by_name", r.by_name);
-  o.field("dn_no", r.dn_no).field("return_date", r.return_date).field("supplier_id", r.supplier_id);
-  o.field("supplier_name", r.supplier_name).field("supplier_gstin", r.supplier_gstin);
-  o.field("supplier_state", r.supplier_state);
-  app::serialize_supply_field(o, r.supply);
-  o.field("reason", r.reason);
-  app::serialize_doc_totals_field(o, r.totals);
-  o.field("note", r.note).field("items", r.items);
-  o.close();
-}
-
-void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& page) {
-  app::wire::ObjectWriter o(out);
-  app::wire::write_array(o.key("rows"), page.rows, serialize_purchase_return);
-  o.field("total", page.total).field("amount", page.amount);
-  o.close();
-}
-
-}  // namespace rv::storage
+#include "app/wire/wire_enums.hpp"
 
 namespace rv::app::wire {
+
+template <>
+const RecordSpec<PurchaseReturnQuoteView>& WireRecord<PurchaseReturnQuoteView>::layout() {
+  using Q = PurchaseReturnQuoteView;
+  // A quote's lines are not saved yet: only what the screen shows of each goes out.
+  static const RecordSpec<Q> s{
+      "PurchaseReturnQuoteView",
+      {answer("supply", &Q::supply),
+       {"lines", Presence::Required, {},
+        [](std::string& out, const Q& quote) {
+          ArrayWriter array(out);
+          for (const storage::PurchaseReturnLine& l : quote.lines) {
+            write_result(array.element(), PurchaseReturnQuoteLine{l.name, l.batch_no, l.expiry, l.units, l.calc});
+          }
+          array.close();
+        },
+        &result_shape<std::vector<PurchaseReturnQuoteLine>>},
+       answer("totals", &Q::totals)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseReturnQuoteLine>& WireRecord<PurchaseReturnQuoteLine>::layout() {
+  using L = PurchaseReturnQuoteLine;
+  static const RecordSpec<L> s{"PurchaseReturnQuoteLine",
+                               {answer("name", &L::name), answer("batch_no", &L::batch_no),
+                                answer("expiry", &L::expiry), answer("units", &L::units),
+                                answer("calc", &L::calc)}};
+  return s;
+}
+
+template <>
+const RecordSpec<storage::PurchaseReturnLine>& WireRecord<storage::PurchaseReturnLine>::layout() {
+  using L = storage::PurchaseReturnLine;
+  static const RecordSpec<L> s{
+      "PurchaseReturnLine",
+      {answer("id", &L::id), answer("position", &L::position), answer("purchase_line_id", &L::purchase_line_id),
+       answer("purchase_id", &L::purchase_id), answer("medicine_id", &L::medicine_id),
+       answer("batch_id", &L::batch_id), answer("name", &L::name), answer("hsn", &L::hsn),
+       answer("batch_no", &L::batch_no), answer("expiry", &L::expiry), answer("pack_size", &L::pack_size),
+       answer("units", &L::units), answer("rate", &L::rate), answer("gst_bp", &L::gst_bp),
+       answer("calc", &L::calc)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseReturnDetail>& WireRecord<PurchaseReturnDetail>::layout() {
+  using D = PurchaseReturnDetail;
+  static const RecordSpec<D> s{"PurchaseReturnDetail",
+                               {answer("ret", &D::ret), answer("lines", &D::lines),
+                                answer("supplier", &D::supplier), answer("shop", &D::shop)}};
+  return s;
+}
+
+template <>
+const RecordSpec<storage::PurchaseReturnPage>& WireRecord<storage::PurchaseReturnPage>::layout() {
+  using P = storage::PurchaseReturnPage;
+  static const RecordSpec<P> s{"PurchaseReturnPage",
+                               {answer("rows", &P::rows), answer("total", &P::total), answer("amount", &P::amount)}};
+  return s;
+}
+
+template <>
+const RecordSpec<storage::PurchaseReturn>& WireRecord<storage::PurchaseReturn>::layout() {
+  using R = storage::PurchaseReturn;
+  static const RecordSpec<R> s{
+      "PurchaseReturn",
+      {answer("id", &R::id), answer("created_at", &R::created_at), answer("by_name", &R::by_name),
+       answer("dn_no", &R::dn_no), answer("return_date", &R::return_date), answer("supplier_id", &R::supplier_id),
+       answer("supplier_name", &R::supplier_name), answer("supplier_gstin", &R::supplier_gstin),
+       answer("supplier_state", &R::supplier_state), answer("supply", &R::supply), answer("reason", &R::reason),
+       answer("totals", &R::totals), answer("note", &R::note), answer("items", &R::items)}};
+  return s;
+}
 
 template <>
 const RecordSpec<PReturnInput>& WireRecord<PReturnInput>::layout() {

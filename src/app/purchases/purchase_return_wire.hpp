@@ -1,7 +1,8 @@
 #pragma once
 // The wire forms of debit notes: the readers of the note as entered, of the list's query and
-// of the commands' arguments, and the writers of the quote, the returnable bill lines, one note
+// of the commands' arguments, and the layouts of the quote, the returnable bill lines, one note
 // and a page of notes.
+#include <cstdint>
 #include <string>
 
 #include "app/purchases/debit_note_credit.hpp"
@@ -10,36 +11,37 @@
 #include "app/purchases/purchase_return_records.hpp"
 #include "app/wire/reader.hpp"
 
-// Beside the stored records, so the wire writer finds them.
-namespace rv::storage {
-
-// id, created_at, by_name, dn_no, return_date, supplier_id, supplier_name, supplier_gstin,
-// supplier_state, supply, reason, totals, note, items.
-void serialize_purchase_return(std::string& out, const PurchaseReturn& ret);
-inline void write_value(std::string& out, const PurchaseReturn& ret) { serialize_purchase_return(out, ret); }
-// rows, total, amount.
-void serialize_purchase_return_page(std::string& out, const PurchaseReturnPage& page);
-inline void write_value(std::string& out, const PurchaseReturnPage& page) {
-  serialize_purchase_return_page(out, page);
-}
-
-}  // namespace rv::storage
-
 namespace rv::app {
-
-// supply, lines (name, batch_no, expiry, units, calc), totals.
-void serialize_purchase_return_quote(std::string& out, const PurchaseReturnQuoteView& quote);
-inline void write_value(std::string& out, const PurchaseReturnQuoteView& quote) {
-  serialize_purchase_return_quote(out, quote);
-}
-// ret, lines, supplier, shop.
-void serialize_purchase_return_detail(std::string& out, const PurchaseReturnDetail& detail);
-inline void write_value(std::string& out, const PurchaseReturnDetail& detail) {
-  serialize_purchase_return_detail(out, detail);
-}
+// What a quote shows of each line it priced.
+struct PurchaseReturnQuoteLine {
+  std::string name;
+  std::string batch_no;
+  std::string expiry;
+  std::int64_t units = 0;
+  domain::LineCalc calc;
+};
 }  // namespace rv::app
 
 namespace rv::app::wire {
+// supply, lines (name, batch_no, expiry, units, calc), totals.
+template <>
+const RecordSpec<PurchaseReturnQuoteView>& WireRecord<PurchaseReturnQuoteView>::layout();
+template <>
+const RecordSpec<PurchaseReturnQuoteLine>& WireRecord<PurchaseReturnQuoteLine>::layout();
+// id, position, purchase_line_id, purchase_id, medicine_id, batch_id, name, hsn, batch_no,
+// expiry, pack_size, units, rate, gst_bp, calc.
+template <>
+const RecordSpec<storage::PurchaseReturnLine>& WireRecord<storage::PurchaseReturnLine>::layout();
+// ret, lines, supplier, shop.
+template <>
+const RecordSpec<PurchaseReturnDetail>& WireRecord<PurchaseReturnDetail>::layout();
+// rows, total, amount.
+template <>
+const RecordSpec<storage::PurchaseReturnPage>& WireRecord<storage::PurchaseReturnPage>::layout();
+// id, created_at, by_name, dn_no, return_date, supplier_id, supplier_name, supplier_gstin,
+// supplier_state, supply, reason, totals, note, items.
+template <>
+const RecordSpec<storage::PurchaseReturn>& WireRecord<storage::PurchaseReturn>::layout();
 // request_id, supplier_id, reason, lines required; note may be left out.
 template <>
 const RecordSpec<PReturnInput>& WireRecord<PReturnInput>::layout();

@@ -6,87 +6,81 @@
 #include "app/wire/wire_enums.hpp"
 #include "app/wire/writer.hpp"
 
-namespace rv::app {
-namespace {
-
-void write_last_buy(std::string& out, const storage::LastBuy& b) {
-  wire::ObjectWriter o(out);
-  o.field("rate", b.rate).field("discount_bp", b.discount_bp).field("gst_bp", b.gst_bp);
-  o.field("mrp", b.mrp).field("supplier_name", b.supplier_name).field("date", b.date);
-  o.close();
-}
-
-void write_quote_line(std::string& out, const PurchaseQuoteLineResult& l) {
-  wire::ObjectWriter o(out);
-  o.field("name", l.name).field("pack_size", l.pack_size).field("pack_label", l.pack_label);
-  o.field("units", l.units).field("gst_bp", l.gst_bp);
-  serialize_line_calc_field(o, l.calc);
-  o.field("cost", l.cost).field("sale", l.sale).field("margin_bp", l.margin_bp);
-  o.field("adds_to_batch", l.adds_to_batch);
-  if (l.last_buy) {
-    write_last_buy(o.key("last_buy"), *l.last_buy);
-  } else {
-    wire::write_null(o.key("last_buy"));
-  }
-  o.field("warnings", l.warnings);
-  o.close();
-}
-
-void write_purchase(std::string& out, const storage::Purchase& p) {
-  wire::ObjectWriter o(out);
-  o.field("id", p.id).field("version", p.version).field("created_at", p.created_at);
-  o.field("by_name", p.by_name).field("grn_no", p.grn_no).field("received_date", p.received_date);
-  o.field("supplier_id", p.supplier_id).field("supplier_name", p.supplier_name);
-  o.field("supplier_gstin", p.supplier_gstin).field("supplier_state", p.supplier_state);
-  o.field("invoice_no", p.invoice_no).field("invoice_date", p.invoice_date);
-  serialize_supply_field(o, p.supply);
-  serialize_doc_totals_field(o, p.totals);
-  o.field("note", p.note);
-  serialize_doc_status_field(o, p.status);
-  o.field("cancel_reason", p.cancel_reason).field("cancelled_at", p.cancelled_at);
-  o.field("po_id", p.po_id).field("po_no", p.po_no);
-  o.close();
-}
-
-void write_purchase_line(std::string& out, const storage::PurchaseLine& l) {
-  wire::ObjectWriter o(out);
-  o.field("id", l.id).field("position", l.position).field("medicine_id", l.medicine_id);
-  o.field("batch_id", l.batch_id).field("name", l.name).field("hsn", l.hsn);
-  o.field("pack_size", l.pack_size).field("batch_no", l.batch_no).field("expiry", l.expiry);
-  o.field("mrp", l.mrp).field("qty", l.qty).field("free", l.free).field("units", l.units);
-  o.field("rate", l.rate).field("discount_bp", l.discount_bp).field("gst_bp", l.gst_bp);
-  serialize_line_calc_field(o, l.calc);
-  o.field("cost", l.cost).field("returned_units", l.returned_units);
-  o.close();
-}
-
-}  // namespace
-
-void serialize_purchase_quote(std::string& out, const PurchaseQuoteView& q) {
-  out.reserve(out.size() + 128);
-  wire::ObjectWriter o(out);
-  serialize_supply_field(o, q.supply);
-  wire::write_array(o.key("lines"), q.lines, write_quote_line);
-  serialize_doc_totals_field(o, q.totals);
-  o.field("exact", q.exact).field("warnings", q.warnings);
-  o.close();
-}
-
-void serialize_purchase_detail(std::string& out, const PurchaseDetail& d) {
-  out.reserve(out.size() + 128);
-  wire::ObjectWriter o(out);
-  write_purchase(o.key("purchase"), d.purchase);
-  wire::write_array(o.key("lines"), d.lines, write_purchase_line);
-  wire::write_result(o.key("supplier"), d.supplier);
-  o.field("due", d.due).field("due_date", d.due_date).field("overdue", d.overdue);
-  o.field("cancel_blocked", d.cancel_blocked);
-  wire::write_array(o.key("returns"), d.returns, storage::serialize_purchase_return);
-  o.close();
-}
-
-}  // namespace rv::app
-
 namespace rv::app::wire {
+
+template <>
+const RecordSpec<storage::LastBuy>& WireRecord<storage::LastBuy>::layout() {
+  using B = storage::LastBuy;
+  static const RecordSpec<B> s{"LastBuy",
+                               {answer("rate", &B::rate), answer("discount_bp", &B::discount_bp),
+                                answer("gst_bp", &B::gst_bp), answer("mrp", &B::mrp),
+                                answer("supplier_name", &B::supplier_name), answer("date", &B::date)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseQuoteLineResult>& WireRecord<PurchaseQuoteLineResult>::layout() {
+  using L = PurchaseQuoteLineResult;
+  static const RecordSpec<L> s{
+      "PurchaseQuoteLine",
+      {answer("name", &L::name), answer("pack_size", &L::pack_size), answer("pack_label", &L::pack_label),
+       answer("units", &L::units), answer("gst_bp", &L::gst_bp), answer("calc", &L::calc),
+       answer("cost", &L::cost), answer("sale", &L::sale), answer("margin_bp", &L::margin_bp),
+       answer("adds_to_batch", &L::adds_to_batch), answer("last_buy", &L::last_buy),
+       answer("warnings", &L::warnings)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseQuoteView>& WireRecord<PurchaseQuoteView>::layout() {
+  using Q = PurchaseQuoteView;
+  static const RecordSpec<Q> s{"PurchaseQuoteView",
+                               {answer("supply", &Q::supply), answer("lines", &Q::lines),
+                                answer("totals", &Q::totals), answer("exact", &Q::exact),
+                                answer("warnings", &Q::warnings)}};
+  return s;
+}
+
+template <>
+const RecordSpec<storage::Purchase>& WireRecord<storage::Purchase>::layout() {
+  using P = storage::Purchase;
+  static const RecordSpec<P> s{
+      "Purchase",
+      {answer("id", &P::id), answer("version", &P::version), answer("created_at", &P::created_at),
+       answer("by_name", &P::by_name), answer("grn_no", &P::grn_no), answer("received_date", &P::received_date),
+       answer("supplier_id", &P::supplier_id), answer("supplier_name", &P::supplier_name),
+       answer("supplier_gstin", &P::supplier_gstin), answer("supplier_state", &P::supplier_state),
+       answer("invoice_no", &P::invoice_no), answer("invoice_date", &P::invoice_date),
+       answer("supply", &P::supply), answer("totals", &P::totals), answer("note", &P::note),
+       answer("status", &P::status), answer("cancel_reason", &P::cancel_reason),
+       answer("cancelled_at", &P::cancelled_at), answer("po_id", &P::po_id), answer("po_no", &P::po_no)}};
+  return s;
+}
+
+template <>
+const RecordSpec<storage::PurchaseLine>& WireRecord<storage::PurchaseLine>::layout() {
+  using L = storage::PurchaseLine;
+  static const RecordSpec<L> s{
+      "PurchaseLine",
+      {answer("id", &L::id), answer("position", &L::position), answer("medicine_id", &L::medicine_id),
+       answer("batch_id", &L::batch_id), answer("name", &L::name), answer("hsn", &L::hsn),
+       answer("pack_size", &L::pack_size), answer("batch_no", &L::batch_no), answer("expiry", &L::expiry),
+       answer("mrp", &L::mrp), answer("qty", &L::qty), answer("free", &L::free), answer("units", &L::units),
+       answer("rate", &L::rate), answer("discount_bp", &L::discount_bp), answer("gst_bp", &L::gst_bp),
+       answer("calc", &L::calc), answer("cost", &L::cost), answer("returned_units", &L::returned_units)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PurchaseDetail>& WireRecord<PurchaseDetail>::layout() {
+  using D = PurchaseDetail;
+  static const RecordSpec<D> s{
+      "PurchaseDetail",
+      {answer("purchase", &D::purchase), answer("lines", &D::lines), answer("supplier", &D::supplier),
+       answer("due", &D::due), answer("due_date", &D::due_date), answer("overdue", &D::overdue),
+       answer("cancel_blocked", &D::cancel_blocked), answer("returns", &D::returns)}};
+  return s;
+}
 
 template <>
 const RecordSpec<PurchaseInput>& WireRecord<PurchaseInput>::layout() {

@@ -1,6 +1,6 @@
 #pragma once
 // The wire forms of purchase bills: the readers of the bill as entered, of the list's query
-// and of the commands' arguments, and the writers of the quote, the saved bill and the list.
+// and of the commands' arguments, and the layouts of the quote, the saved bill and the list.
 #include <string>
 
 #include "app/purchases/purchase.hpp"
@@ -9,23 +9,29 @@
 #include "app/purchases/purchase_records.hpp"
 #include "app/wire/reader.hpp"
 
-namespace rv::app {
-
-// supply, lines (name, pack_size, pack_label, units, gst_bp, calc, cost, sale, margin_bp,
-// adds_to_batch, last_buy, warnings), totals, exact, warnings.
-void serialize_purchase_quote(std::string& out, const PurchaseQuoteView& quote);
-inline void write_value(std::string& out, const PurchaseQuoteView& quote) {
-  serialize_purchase_quote(out, quote);
-}
-// purchase, lines, supplier, due, due_date, overdue, cancel_blocked, returns.
-void serialize_purchase_detail(std::string& out, const PurchaseDetail& detail);
-inline void write_value(std::string& out, const PurchaseDetail& detail) {
-  serialize_purchase_detail(out, detail);
-}
-
-}  // namespace rv::app
-
 namespace rv::app::wire {
+// rate, discount_bp, gst_bp, mrp, supplier_name, date.
+template <>
+const RecordSpec<storage::LastBuy>& WireRecord<storage::LastBuy>::layout();
+// name, pack_size, pack_label, units, gst_bp, calc, cost, sale, margin_bp, adds_to_batch,
+// last_buy (or null), warnings.
+template <>
+const RecordSpec<PurchaseQuoteLineResult>& WireRecord<PurchaseQuoteLineResult>::layout();
+// supply, lines, totals, exact, warnings.
+template <>
+const RecordSpec<PurchaseQuoteView>& WireRecord<PurchaseQuoteView>::layout();
+// id, version, created_at, by_name, grn_no, received_date, supplier_id, supplier_name,
+// supplier_gstin, supplier_state, invoice_no, invoice_date, supply, totals, note, status,
+// cancel_reason, cancelled_at, po_id, po_no.
+template <>
+const RecordSpec<storage::Purchase>& WireRecord<storage::Purchase>::layout();
+// id, position, medicine_id, batch_id, name, hsn, pack_size, batch_no, expiry, mrp, qty, free,
+// units, rate, discount_bp, gst_bp, calc, cost, returned_units.
+template <>
+const RecordSpec<storage::PurchaseLine>& WireRecord<storage::PurchaseLine>::layout();
+// purchase, lines, supplier, due, due_date, overdue, cancel_blocked, returns.
+template <>
+const RecordSpec<PurchaseDetail>& WireRecord<PurchaseDetail>::layout();
 // request_id, supplier_id, invoice_no, invoice_date, invoice_total, lines, note, paid, po_id.
 template <>
 const RecordSpec<PurchaseInput>& WireRecord<PurchaseInput>::layout();

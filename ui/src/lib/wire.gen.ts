@@ -417,6 +417,14 @@ export type KhataStatementRow = {
   balance: number;
   by_name: string | null;
 };
+export type LastBuy = {
+  rate: number;
+  discount_bp: number;
+  gst_bp: number;
+  mrp: number;
+  supplier_name: string;
+  date: string;
+};
 export type LineCalc = {
   gross: number;
   discount: number;
@@ -591,6 +599,38 @@ export type PrescriberInputIn = {
   clinic?: string;
   phone?: string;
 };
+export type Purchase = {
+  id: Id;
+  version: number;
+  created_at: number;
+  by_name: string | null;
+  grn_no: string;
+  received_date: string;
+  supplier_id: Id;
+  supplier_name: string;
+  supplier_gstin: string;
+  supplier_state: string;
+  invoice_no: string;
+  invoice_date: string;
+  supply: "intra" | "inter" | "no_tax";
+  totals: DocTotals;
+  note: string;
+  status: "posted" | "cancelled";
+  cancel_reason: string | null;
+  cancelled_at: number | null;
+  po_id: Id | null;
+  po_no: string | null;
+};
+export type PurchaseDetail = {
+  purchase: Purchase;
+  lines: PurchaseLine[];
+  supplier: Supplier;
+  due: number;
+  due_date: string;
+  overdue: boolean;
+  cancel_blocked: string | null;
+  returns: PurchaseReturn[];
+};
 export type PurchaseFileLine = {
   line: number;
   item: string;
@@ -628,6 +668,27 @@ export type PurchaseInputIn = {
   note?: string;
   paid?: PaidNowIn | null;
   po_id?: Id | null;
+};
+export type PurchaseLine = {
+  id: Id;
+  position: number;
+  medicine_id: Id;
+  batch_id: Id;
+  name: string;
+  hsn: string;
+  pack_size: number;
+  batch_no: string;
+  expiry: string;
+  mrp: number;
+  qty: number;
+  free: number;
+  units: number;
+  rate: number;
+  discount_bp: number;
+  gst_bp: number;
+  calc: LineCalc;
+  cost: number;
+  returned_units: number;
 };
 export type PurchaseLineInputIn = {
   medicine_id: Id;
@@ -702,6 +763,83 @@ export type PurchaseQueryIn = {
   status?: "posted" | "cancelled" | null;
   limit?: number;
   offset?: number;
+};
+export type PurchaseQuoteLine = {
+  name: string;
+  pack_size: number;
+  pack_label: string;
+  units: number;
+  gst_bp: number;
+  calc: LineCalc;
+  cost: number;
+  sale: number;
+  margin_bp: number;
+  adds_to_batch: boolean;
+  last_buy: LastBuy | null;
+  warnings: string[];
+};
+export type PurchaseQuoteView = {
+  supply: "intra" | "inter" | "no_tax";
+  lines: PurchaseQuoteLine[];
+  totals: DocTotals;
+  exact: number;
+  warnings: string[];
+};
+export type PurchaseReturn = {
+  id: Id;
+  created_at: number;
+  by_name: string | null;
+  dn_no: string;
+  return_date: string;
+  supplier_id: Id;
+  supplier_name: string;
+  supplier_gstin: string;
+  supplier_state: string;
+  supply: "intra" | "inter" | "no_tax";
+  reason: string;
+  totals: DocTotals;
+  note: string;
+  items: number;
+};
+export type PurchaseReturnDetail = {
+  ret: PurchaseReturn;
+  lines: PurchaseReturnLine[];
+  supplier: Supplier;
+  shop: ShopSettings;
+};
+export type PurchaseReturnLine = {
+  id: Id;
+  position: number;
+  purchase_line_id: Id | null;
+  purchase_id: Id | null;
+  medicine_id: Id;
+  batch_id: Id;
+  name: string;
+  hsn: string;
+  batch_no: string;
+  expiry: string;
+  pack_size: number;
+  units: number;
+  rate: number;
+  gst_bp: number;
+  calc: LineCalc;
+};
+export type PurchaseReturnPage = {
+  rows: PurchaseReturn[];
+  total: number;
+  amount: number;
+};
+export type PurchaseReturnQuoteLine = {
+  name: string;
+  batch_no: string;
+  expiry: string;
+  units: number;
+  calc: LineCalc;
+};
+export type PurchaseReturnQuoteView = {
+  supply: "intra" | "inter" | "no_tax";
+  lines: PurchaseReturnQuoteLine[];
+  totals: DocTotals;
 };
 export type QuoteLine = {
   input: number;
@@ -1409,7 +1547,7 @@ export interface WireCommands {
   boot_status: { args: Record<string, never>; answer: BootStatus };
   cancel_bill: { args: { token?: string; id: Id; version: number; reason: string }; answer: SaleDetail };
   cancel_count: { args: { token?: string; id: Id; version: number }; answer: null };
-  cancel_purchase: { args: { token?: string; id: Id; version: number; reason: string }; answer: unknown /* rv::app::PurchaseDetail */ };
+  cancel_purchase: { args: { token?: string; id: Id; version: number; reason: string }; answer: PurchaseDetail };
   change_backup_password: { args: { token?: string; password: string; current: string }; answer: null };
   change_password: { args: { token?: string; old: string; new: string }; answer: null };
   clear_khata_promise: { args: { token?: string; customer_id: Id }; answer: null };
@@ -1448,7 +1586,7 @@ export interface WireCommands {
   list_medicines: { args: { token?: string; query: MedicineQueryIn }; answer: MedicinePage };
   list_pos: { args: { token?: string; query: PoQueryIn }; answer: PoPage };
   list_printers: { args: Record<string, unknown>; answer: unknown };
-  list_purchase_returns: { args: { token?: string; query: PReturnQueryIn }; answer: unknown /* rv::storage::PurchaseReturnPage */ };
+  list_purchase_returns: { args: { token?: string; query: PReturnQueryIn }; answer: PurchaseReturnPage };
   list_purchases: { args: { token?: string; query: PurchaseQueryIn }; answer: PurchaseListPage };
   list_sales: { args: { token?: string; query: SaleQueryIn }; answer: SaleListPage };
   list_suppliers: { args: { token?: string; query: SupplierQueryIn }; answer: SupplierPage };
@@ -1467,20 +1605,20 @@ export interface WireCommands {
   po_detail: { args: { token?: string; id: Id }; answer: PoDetail };
   post_bill: { args: { token?: string; input: BillInputIn }; answer: SaleDetail };
   post_count: { args: { token?: string; id: Id; version: number; zero_uncounted: boolean }; answer: CountDetail };
-  post_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseDetail */ };
-  post_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
+  post_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: PurchaseDetail };
+  post_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: PurchaseReturnDetail };
   post_return: { args: { token?: string; input: ReturnInputIn }; answer: SaleReturn };
   prepare_update: { args: { token?: string; path: string }; answer: unknown /* rv::app::PreparedUpdate */ };
   print_page: { args: Record<string, unknown>; answer: unknown };
   print_to: { args: Record<string, unknown>; answer: unknown };
   purchase_board: { args: { token?: string }; answer: Board };
-  purchase_detail: { args: { token?: string; id: Id }; answer: unknown /* rv::app::PurchaseDetail */ };
+  purchase_detail: { args: { token?: string; id: Id }; answer: PurchaseDetail };
   purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::PurchaseFilePreview */ };
   purchase_file_read: { args: { token?: string; settings: PurchaseFileSettingsIn }; answer: PurchaseFileResult };
-  purchase_return_detail: { args: { token?: string; id: Id }; answer: unknown /* rv::app::PurchaseReturnDetail */ };
+  purchase_return_detail: { args: { token?: string; id: Id }; answer: PurchaseReturnDetail };
   quote_bill: { args: { token?: string; input: BillInputIn }; answer: BillQuote };
-  quote_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: unknown /* rv::app::PurchaseQuoteView */ };
-  quote_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: unknown /* rv::app::PurchaseReturnQuoteView */ };
+  quote_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: PurchaseQuoteView };
+  quote_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: PurchaseReturnQuoteView };
   quote_return: { args: { token?: string; input: ReturnInputIn }; answer: ReturnQuote };
   record_count: { args: { token?: string; count_id: Id; batch_id: Id; counted_units: number }; answer: StockCountLine };
   remember_purchase_matches: { args: { token?: string; supplier_id: Id; matches: PurchaseMatch[] }; answer: null };

@@ -12,7 +12,7 @@ import { type Medicine, medicineDetail } from "../inventory";
 import { ItemSearch, SupplierPick } from "../purchases";
 import { useSession } from "../session";
 import { listSuppliers, type Supplier } from "../suppliers";
-import { MEDICINES_KEY, postPurchaseReturn, type PReturnQuote, preturnQuoteKey, PRETURNS_KEY, PURCHASE_KEY, PURCHASES_KEY, quotePurchaseReturn, RETURN_SUPPLIERS_KEY, RETURNABLE_KEY, returnableKey, type ReturnableLine, returnableLines, supplierKey, SUPPLIERS_KEY } from "./calls";
+import { MEDICINES_KEY, postPurchaseReturn, type PurchaseReturnQuoteView, preturnQuoteKey, PRETURNS_KEY, PURCHASE_KEY, PURCHASES_KEY, quotePurchaseReturn, RETURN_SUPPLIERS_KEY, RETURNABLE_KEY, returnableKey, type ReturnableLine, returnableLines, supplierKey, SUPPLIERS_KEY } from "./calls";
 import { buildReturnInput, expiringBy, isBlank, pickState, type BillPick, type ExpiryFilter, type ShelfLine } from "./entry";
 
 const SEARCH_WAIT_MS = 150;
@@ -180,7 +180,7 @@ function ShelfLines({ lines, onChange, onRemove }: { lines: ShelfLine[]; onChang
   );
 }
 
-function QuoteCard({ quote, waiting }: { quote: PReturnQuote | undefined; waiting: boolean }) {
+function QuoteCard({ quote, waiting }: { quote: PurchaseReturnQuoteView | undefined; waiting: boolean }) {
   if (!quote) return <p className="text-sm text-slate-600">{waiting ? "Working out…" : "Enter how much of each item goes back."}</p>;
   const t = quote.totals;
   const n = quote.lines.length;

@@ -1,12 +1,11 @@
 import type { Caller } from "../../lib/api";
-import type { DocTotals, LineCalc, PurchaseReturn, Supply } from "../purchases";
-import type { ShopSettings } from "../shop-settings";
-import type { Supplier } from "../suppliers";
 import { MEDICINES_KEY, PURCHASE_KEY, PURCHASES_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
 
 export { MEDICINES_KEY, PURCHASE_KEY, PURCHASES_KEY, SUPPLIERS_KEY, supplierKey };
 
-export type { PurchaseReturn } from "../purchases";
+export type {
+  PurchaseReturn, PurchaseReturnDetail, PurchaseReturnLine, PurchaseReturnPage, PurchaseReturnQuoteView,
+} from "../../lib/wire.gen";
 
 /** A bill line that can still go back to its supplier. */
 export interface ReturnableLine {
@@ -44,60 +43,17 @@ export interface PReturnInput {
   lines: PReturnLineInput[];
 }
 
-export interface PReturnQuote {
-  supply: Supply;
-  lines: { name: string; batch_no: string; expiry: string; units: number; calc: LineCalc }[];
-  totals: DocTotals;
-}
-
-export interface PurchaseReturnLine {
-  id: string;
-  position: number;
-  purchase_line_id: string | null;
-  purchase_id: string | null;
-  medicine_id: string;
-  batch_id: string;
-  name: string;
-  hsn: string;
-  batch_no: string;
-  expiry: string;
-  pack_size: number;
-  units: number;
-  rate: number;
-  gst_bp: number;
-  calc: LineCalc;
-}
-
-export interface DebitNote extends PurchaseReturn {
-  supplier_gstin: string;
-  supplier_state: string;
-  supply: Supply;
-}
-
-export interface PurchaseReturnDetail {
-  ret: DebitNote;
-  lines: PurchaseReturnLine[];
-  supplier: Supplier;
-  shop: ShopSettings;
-}
-
-export interface PurchaseReturnPage {
-  rows: PurchaseReturn[];
-  total: number;
-  amount: number;
-}
-
 export const returnableKey = (supplierId: string, q: string, expiringBy: string) => ["returnable", supplierId, q, expiringBy] as const;
 export const preturnsKey = (supplierId: string | null) => (supplierId ? (["preturns", supplierId] as const) : (["preturns", "all"] as const));
 export const preturnKey = (id: string) => ["preturn", id] as const;
 
 export const returnableLines = (api: Caller, supplierId: string, q: string, expiringBy: string) =>
   api("returnable_lines", { supplier_id: supplierId, q, expiring_by: expiringBy });
-export const quotePurchaseReturn = (api: Caller, input: PReturnInput) => (api("quote_purchase_return", { input }) as Promise<PReturnQuote>);
-export const postPurchaseReturn = (api: Caller, input: PReturnInput) => (api("post_purchase_return", { input }) as Promise<PurchaseReturnDetail>);
+export const quotePurchaseReturn = (api: Caller, input: PReturnInput) => api("quote_purchase_return", { input });
+export const postPurchaseReturn = (api: Caller, input: PReturnInput) => api("post_purchase_return", { input });
 export const listPurchaseReturns = (api: Caller, supplierId: string | null, limit: number) =>
-  (api("list_purchase_returns", { query: { supplier_id: supplierId, purchase_id: null, from: "", to: "", limit, offset: 0 } }) as Promise<PurchaseReturnPage>);
-export const purchaseReturnDetail = (api: Caller, id: string) => (api("purchase_return_detail", { id }) as Promise<PurchaseReturnDetail>);
+  api("list_purchase_returns", { query: { supplier_id: supplierId, purchase_id: null, from: "", to: "", limit, offset: 0 } });
+export const purchaseReturnDetail = (api: Caller, id: string) => api("purchase_return_detail", { id });
 /** Every supplier, the inactive too: a return may go back to one no longer bought from. */
 export const RETURN_SUPPLIERS_KEY = ["suppliers", "list", "", false, 500, "with-inactive"] as const;
 export const PRETURNS_KEY = ["preturns"] as const;

@@ -13,7 +13,7 @@ import { type Medicine, medicineDetail, MedicineForm } from "../inventory";
 import { useOrderToReceive } from "./receiveOrder";
 import { useSession } from "../session";
 import { listSuppliers, PayModeChooser, type Supplier, SupplierForm, type SupplierPayMode, suppliersKey } from "../suppliers";
-import { MEDICINES_KEY, postPurchase, PURCHASE_BOARD_KEY, type PurchaseQuote, purchaseQuoteKey, type PurchaseQuoteLine, PURCHASES_KEY, quotePurchase, SALES_TODAY_KEY, supplierKey, SUPPLIERS_KEY } from "./calls";
+import { MEDICINES_KEY, postPurchase, PURCHASE_BOARD_KEY, type PurchaseQuoteView, purchaseQuoteKey, type PurchaseQuoteLine, PURCHASES_KEY, quotePurchase, SALES_TODAY_KEY, supplierKey, SUPPLIERS_KEY } from "./calls";
 import { assembleInput, type EntryRow, marginText, marginTone, newRow } from "./entry";
 import { useFileImport } from "./FileImport";
 import { ItemSearch } from "./ItemSearch";
@@ -83,7 +83,7 @@ function ItemDetails({ row, priced, onUseLast }: { row: EntryRow; priced: Purcha
   );
 }
 
-function TotalsRows({ quote, typedTotal }: { quote: PurchaseQuote; typedTotal: boolean }) {
+function TotalsRows({ quote, typedTotal }: { quote: PurchaseQuoteView; typedTotal: boolean }) {
   const t = quote.totals;
   const row = (label: string, value: string, cls = "") => (
     <div className={cx("flex justify-between gap-3", cls)}>

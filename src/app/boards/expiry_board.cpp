@@ -116,7 +116,7 @@ BoardCard debit_note_card(const storage::DebitNoteCardRow& row, const domain::Da
   return card;
 }
 
-storage::StorageResult<BoardCard> write_off_card(const storage::WriteOffRow& row, const domain::Date& today,
+storage::StorageResult<BoardCard> write_off_card(const storage::BoardWriteOffRow& row, const domain::Date& today,
                                                  bool costs) {
   BoardCard card;
   card.key = "wo:" + row.id.text();
@@ -163,7 +163,7 @@ storage::StorageResult<Board> build_expiry_board(storage::Db& db, const domain::
   RV_ASSIGN(auto notes, storage::read_board_debit_notes(db, since, kDebitNoteCards));
   for (const storage::DebitNoteCardRow& row : notes) board.cards.push_back(debit_note_card(row, today));
   RV_ASSIGN(auto write_offs, storage::read_board_write_offs(db, since, kWriteOffCards));
-  for (const storage::WriteOffRow& row : write_offs) {
+  for (const storage::BoardWriteOffRow& row : write_offs) {
     RV_ASSIGN(BoardCard card, write_off_card(row, today, costs));
     board.cards.push_back(std::move(card));
   }

@@ -51,18 +51,18 @@ constexpr auto kDebitNote = row_layout(
 
 // Over stock_moves s, its batch b, the batch's medicine m and the user who wrote it off (u).
 constexpr auto kWriteOff = row_layout(
-    col<Id>("s.id", &WriteOffRow::id),
-    col<Id>("s.batch_id", &WriteOffRow::batch_id),
-    col<Text>("m.name", &WriteOffRow::name),
-    col<Text>("b.batch_no", &WriteOffRow::batch_no),
-    col<Text>("b.expiry", &WriteOffRow::expiry),
-    col<I64>("m.pack_size", &WriteOffRow::pack_size),
-    col<I64>("-s.qty_units", &WriteOffRow::units),
-    col<I64>("b.mrp_paise", &WriteOffRow::mrp),
-    col<OptI64>("b.cost_paise", &WriteOffRow::cost),
-    col<Text>("s.reason", &WriteOffRow::reason),
-    col<I64>("s.created_at", &WriteOffRow::created_at),
-    col<OptText>("u.display_name", &WriteOffRow::by_name));
+    col<Id>("s.id", &BoardWriteOffRow::id),
+    col<Id>("s.batch_id", &BoardWriteOffRow::batch_id),
+    col<Text>("m.name", &BoardWriteOffRow::name),
+    col<Text>("b.batch_no", &BoardWriteOffRow::batch_no),
+    col<Text>("b.expiry", &BoardWriteOffRow::expiry),
+    col<I64>("m.pack_size", &BoardWriteOffRow::pack_size),
+    col<I64>("-s.qty_units", &BoardWriteOffRow::units),
+    col<I64>("b.mrp_paise", &BoardWriteOffRow::mrp),
+    col<OptI64>("b.cost_paise", &BoardWriteOffRow::cost),
+    col<Text>("s.reason", &BoardWriteOffRow::reason),
+    col<I64>("s.created_at", &BoardWriteOffRow::created_at),
+    col<OptText>("u.display_name", &BoardWriteOffRow::by_name));
 
 // The two batch reads share everything but which side of today they take and their order.
 std::string batch_sql(std::string_view side, std::string_view order) {
@@ -107,7 +107,7 @@ StorageResult<std::vector<DebitNoteCardRow>> read_board_debit_notes(Db& db, std:
   return collect_rows(stmt, row::row_reader(expiry_rows::kDebitNote));
 }
 
-StorageResult<std::vector<WriteOffRow>> read_board_write_offs(Db& db, std::int64_t since, std::int64_t limit) {
+StorageResult<std::vector<BoardWriteOffRow>> read_board_write_offs(Db& db, std::int64_t since, std::int64_t limit) {
   static const std::string sql = fmt::format(
       "SELECT {}\n"
       "FROM stock_moves s JOIN batches b ON b.id = s.batch_id JOIN medicines m ON m.id = b.medicine_id\n"

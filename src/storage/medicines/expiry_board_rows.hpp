@@ -45,7 +45,7 @@ struct DebitNoteCardRow {
   std::optional<std::string> credit_ref;
 };
 
-struct WriteOffRow {
+struct BoardWriteOffRow {
   RowId id;
   RowId batch_id;
   std::string name;
@@ -69,6 +69,6 @@ StorageResult<std::vector<ExpiryBatchRow>> read_expiring_batches(Db& db, std::st
 // Debit notes not yet credited, or credited at or after `since` (ms), newest first.
 StorageResult<std::vector<DebitNoteCardRow>> read_board_debit_notes(Db& db, std::int64_t since, std::int64_t limit);
 // Write-offs made at or after `since` (ms), newest first.
-StorageResult<std::vector<WriteOffRow>> read_board_write_offs(Db& db, std::int64_t since, std::int64_t limit);
+StorageResult<std::vector<BoardWriteOffRow>> read_board_write_offs(Db& db, std::int64_t since, std::int64_t limit);
 
 }  // namespace rv::storage

@@ -83,7 +83,11 @@ StorageResult<std::string> change_payload(const Columns& columns) {
 
 StorageResult<void> insert_row(Db& db, std::string_view table, const InstallIdentity& identity,
                                const RowId& id, const Columns& columns) {
-  const std::int64_t now = domain::now_ms();
+  return insert_row_at(db, table, identity, id, domain::now_ms(), columns);
+}
+
+StorageResult<void> insert_row_at(Db& db, std::string_view table, const InstallIdentity& identity,
+                                  const RowId& id, std::int64_t now, const Columns& columns) {
   std::string names(kInsertPrefix);
   for (const auto& column : columns) {
     names += ", ";

@@ -72,6 +72,9 @@ StorageResult<std::string> change_payload(const Columns& columns);
 // created_at = updated_at), then the caller's columns in order; then its change-log row.
 StorageResult<void> insert_row(Db& db, std::string_view table, const InstallIdentity& identity,
                                const RowId& id, const Columns& columns);
+// The same at a time the caller took, for rows that carry it in a column of their own too.
+StorageResult<void> insert_row_at(Db& db, std::string_view table, const InstallIdentity& identity,
+                                  const RowId& id, std::int64_t now, const Columns& columns);
 
 // Updates the listed columns of one live row, moves updated_at and adds 1 to version.
 // With an expected version the row must still carry it: Conflict when the live row has

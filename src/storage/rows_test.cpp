@@ -70,6 +70,14 @@ TEST_F(RowsTest, InsertFillsScaleReadyColumnsAndLogsTheCallersColumns) {
   EXPECT_TRUE(log[0].synced_null);
 }
 
+TEST_F(RowsTest, InsertAtTheCallersTimeStampsTheRowWithIt) {
+  // A row that repeats its creation time in a column of its own (an order's status time) must
+  // carry one reading of the clock, not two a millisecond apart.
+  RowId id = new_row_id();
+  ASSERT_TRUE(insert_row_at(db_, "notes", system_, id, 1'700'000'000'123, {{"amount", 1'700'000'000'123}}));
+  EXPECT_EQ(*db_.query_int("SELECT count(*) FROM notes WHERE created_at = amount AND updated_at = amount"), 1);
+}
+
 TEST_F(RowsTest, InsertRecordsTheSignedInUser) {
   InstallIdentity actor = system_;
   actor.created_by = new_row_id();

@@ -143,8 +143,10 @@ AppResult<storage::RowId> create_rx_order(storage::Db& db, std::string_view fy, 
     columns.push_back({"fy", fy});
     columns.push_back({"bill_request_id", bill_request_id});
     columns.push_back({"status", wire::wire_name(RxStatus::Queue)});
-    columns.push_back({"status_at", domain::now_ms()});
-    RV_TRY(storage::insert_row(tx, kRxOrdersTable, actor.identity, id, columns));
+    // The order enters the queue the moment it is made: one clock reading for both.
+    const std::int64_t now = domain::now_ms();
+    columns.push_back({"status_at", now});
+    RV_TRY(storage::insert_row_at(tx, kRxOrdersTable, actor.identity, id, now, columns));
     RV_TRY(insert_rx_lines(tx, actor, id, data.lines));
     audit.entity = storage::AuditEntity{std::string(kRxOrdersTable), id};
     audit.detail = {{"lines", data.lines.size()}, {"order_no", order_no}, {"source", wire::wire_name(data.source)}};

@@ -3,8 +3,10 @@
 // khata has no newer row), the billing screen's per-keystroke search, the list's search and the khata
 // board. Each case runs beside its floor, the bare SQL of the same rows (the page's stored
 // columns, the matching customers, or one pass over every balance where the call must know
-// them all), and reports p50 and p95 of both and their ratio. Before the runs, the query
-// plans of the statements each read runs are printed.
+// them all), and reports p50 and p95 of both and their ratio. The balances are kept beside the
+// khata, so the dues list and the board also run beside the bare read of the kept balances of
+// those who owe (the *Kept cases); the khata's sum stays as the floor it was measured against
+// before. Before the runs, the query plans of the statements each read runs are printed.
 //
 //   customers_bench [shop size options, see synthetic_shop.hpp: 50,000 customers and
 //                    1,000,000 khata rows by default] [benchmark options]
@@ -60,6 +62,11 @@ bool every_balance() {
   return read_all("SELECT customer_id, sum(amount) FROM khata GROUP BY customer_id HAVING sum(amount) > 0");
 }
 
+// The kept balance of every customer who owes, once.
+bool every_kept_balance() {
+  return read_all("SELECT customer_id, balance FROM customer_balances WHERE balance > 0");
+}
+
 // The stored columns of the customers a search text matches (digits: phones beginning with
 // them; anything else: names containing it), without balances, visits or totals.
 bool matching_customers(const std::string& q, std::string_view order_and_limit, std::int64_t limit) {
@@ -90,6 +97,10 @@ void BM_ListCustomersWithDues(benchmark::State& state) {
       state,
       [&] { return list_page({"", true, 50, 0}); },
       every_balance);
+}
+
+void BM_ListCustomersWithDuesKept(benchmark::State& state) {
+  bench::time_against_floor(state, [&] { return list_page({"", true, 50, 0}); }, every_kept_balance);
 }
 
 // What the billing screen sends while someone types a name or a mobile number.
@@ -128,13 +139,22 @@ void BM_KhataBoard(benchmark::State& state) {
       every_balance);
 }
 
+void BM_KhataBoardKept(benchmark::State& state) {
+  const auto today = domain::ist_date_from_ms(domain::now_ms());
+  bench::time_against_floor(
+      state, [&] { return on_db([&](storage::Db& db) { return app::build_khata_board(db, today); }); },
+      every_kept_balance);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ListCustomers)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListCustomersWithDues)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListCustomersWithDuesKept)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCustomers)->Iterations(340)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCustomersInList)->Iterations(340)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KhataBoard)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KhataBoardKept)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);

@@ -2,7 +2,9 @@
 // the backup status, the staff list, the stock summary, today's sales, and the khata and
 // supplier dues totals. Timed once cold (the first page after the shop is opened) and then warm
 // beside a floor: the bare SQL that any dues total must run (every khata and every supplier
-// balance, once) plus the stock summary's one pass over the batches.
+// balance, once) plus the stock summary's one pass over the batches. The customers' balances
+// are kept beside the khata, so the page also runs beside the same floor with the kept balances
+// of those who owe in place of the khata's sum (BM_TodayWarmKept).
 //
 // Each card is also timed alone (warm), to show where the page's time goes.
 //
@@ -119,17 +121,27 @@ bool read_all(std::string_view sql, const A&... args) {
   }
 }
 
-bool bare_reads() {
-  return read_all("SELECT customer_id, sum(amount) FROM khata GROUP BY customer_id HAVING sum(amount) > 0") &&
-         read_all("SELECT supplier_id, sum(amount) FROM supplier_ledger GROUP BY supplier_id HAVING sum(amount) > 0") &&
+bool other_bare_reads() {
+  return read_all("SELECT supplier_id, sum(amount) FROM supplier_ledger GROUP BY supplier_id HAVING sum(amount) > 0") &&
          read_all("SELECT count(*), sum(qty_units) FROM batches WHERE deleted_at IS NULL AND qty_units > 0");
 }
 
+bool bare_reads() {
+  return read_all("SELECT customer_id, sum(amount) FROM khata GROUP BY customer_id HAVING sum(amount) > 0") &&
+         other_bare_reads();
+}
+
+bool bare_reads_kept() {
+  return read_all("SELECT customer_id, balance FROM customer_balances WHERE balance > 0") && other_bare_reads();
+}
+
 void BM_TodayWarm(benchmark::State& state) { bench::time_against_floor(state, today_page, bare_reads); }
+void BM_TodayWarmKept(benchmark::State& state) { bench::time_against_floor(state, today_page, bare_reads_kept); }
 
 }  // namespace
 
 BENCHMARK(BM_TodayWarm)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TodayWarmKept)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);

@@ -150,9 +150,8 @@ namespace {
 StorageResult<KhataDues> read_khata_dues(Db& db, std::optional<KhataDues>& known) {
   RV_ASSIGN(const std::int64_t newest, db.query_int("SELECT coalesce(max(rowid), 0) FROM khata"));
   if (known && known->as_of_rowid == newest) return *known;
-  RV_ASSIGN(auto row, db.query_row("SELECT coalesce(sum(b), 0), count(*) FROM "
-                                   "(SELECT sum(amount) AS b FROM khata GROUP BY customer_id "
-                                   "HAVING sum(amount) > 0)"));
+  RV_ASSIGN(auto row, db.query_row("SELECT coalesce(sum(balance), 0), count(*) FROM customer_balances "
+                                   "WHERE balance > 0"));
   if (!row) return std::unexpected(Db::no_row_error());
   known = KhataDues{newest, row->int64(0), row->int64(1)};
   return *known;
@@ -176,15 +175,15 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
   const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows);
   const std::int64_t offset = std::max<std::int64_t>(query.offset, 0);
   if (query.dues_only) {
-    // Every balance in one pass over the khata index, rather than one look-up per customer:
-    // the page and the number of matches come from the same pass, and the page's columns are
-    // worked out for its rows only.
+    // The customers who owe, from the index of the positive balances, each looked up: far
+    // fewer than all customers. The page and the number of matches come from the same pass,
+    // and the page's columns are worked out for its rows only.
     constexpr std::string_view kOwing =
-        "customers c JOIN (SELECT customer_id, sum(amount) AS due FROM khata GROUP BY customer_id "
-        "HAVING sum(amount) > 0) b ON b.customer_id = c.id";
+        "customer_balances b CROSS JOIN customers c ON c.id = b.customer_id";
+    const std::string owing_where = fmt::format("b.balance > 0 AND {}", where);
     RV_ASSIGN(auto chosen, db.prepare(fmt::format("SELECT c.rowid, count(*) OVER () FROM {} WHERE {} "
-                                                  "ORDER BY b.due DESC, c.name COLLATE NOCASE LIMIT ?2 OFFSET ?3",
-                                                  kOwing, where)));
+                                                  "ORDER BY b.balance DESC, c.name COLLATE NOCASE LIMIT ?2 OFFSET ?3",
+                                                  kOwing, owing_where)));
     chosen.bind_all(filter.param, limit, offset);
     std::vector<std::int64_t> rowids;
     while (true) {
@@ -195,7 +194,7 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
     }
     if (rowids.empty()) {
       // A page past the end still answers how many match.
-      RV_ASSIGN(page.total, db.query_int(fmt::format("SELECT count(*) FROM {} WHERE {}", kOwing, where),
+      RV_ASSIGN(page.total, db.query_int(fmt::format("SELECT count(*) FROM {} WHERE {}", kOwing, owing_where),
                                          filter.param));
       return page;
     }

@@ -17,9 +17,9 @@ namespace rv::storage {
 
 inline constexpr std::string_view kCustomersTable = "customers";
 
-// The customer's balance as a correlated sub-query over the khata of `c`.
+// The balance of customer `c` as kept beside the khata; 0 for one without khata rows.
 inline constexpr std::string_view kCustomerBalanceSql =
-    "coalesce((SELECT sum(k.amount) FROM khata k WHERE k.customer_id = c.id), 0)";
+    "coalesce((SELECT b.balance FROM customer_balances b WHERE b.customer_id = c.id), 0)";
 
 // The customer's row, as audit entries name it.
 AuditEntity customer_entity(const RowId& id);
@@ -51,8 +51,9 @@ std::string keep_digits(std::string_view text);
 // notes.
 Columns build_customer_values(const CustomerFields& fields);
 
-// The shop's dues (the sum of the positive balances and how many owe) as of the khata's
-// newest row. The khata is append-only, so while its newest rowid stays the same so do these.
+// The shop's dues (the sum of the positive balances and how many owe, deleted customers
+// included) as of the khata's newest row. The khata is append-only, so while its newest rowid
+// stays the same so do these.
 struct KhataDues {
   std::int64_t as_of_rowid = 0;
   domain::Paise total_due = 0;
@@ -60,9 +61,8 @@ struct KhataDues {
 };
 
 // The customer list: search by phone prefix or name, the dues filter, a page of at most 500,
-// the number matching, and the shop's dues totals (whatever the filter). Reading the totals
-// reads every khata row; `known` keeps the last totals read on this connection and is used
-// again while the khata has no newer row.
+// the number matching, and the shop's dues totals (whatever the filter). `known` keeps the
+// last totals read on this connection and is used again while the khata has no newer row.
 StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query,
                                                 std::optional<KhataDues>& known);
 StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query);

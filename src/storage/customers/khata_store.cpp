@@ -43,7 +43,8 @@ constexpr std::string_view kKhataWalkSql =
 }  // namespace
 
 StorageResult<domain::Paise> read_khata_balance(Db& db, const RowId& customer_id) {
-  return db.query_int("SELECT coalesce(sum(amount), 0) FROM khata WHERE customer_id = ?1", customer_id.text());
+  return db.query_int("SELECT coalesce((SELECT balance FROM customer_balances WHERE customer_id = ?1), 0)",
+                      customer_id.text());
 }
 
 StorageResult<std::optional<KhataRequestHit>> find_khata_by_request(Db& db, const RowId& request_id) {

@@ -72,10 +72,10 @@ StorageResult<std::vector<PaymentMixDay>> load_payment_mix_days(Db& db, std::str
 StorageResult<std::vector<KhataDue>> load_khata_dues(Db& db) {
   static const std::string sql = fmt::format(
       "SELECT {}\n"
-      "FROM (SELECT customer_id, sum(amount) AS due FROM khata GROUP BY customer_id HAVING due > 0) b\n"
+      "FROM (SELECT customer_id, balance AS due FROM customer_balances WHERE balance > 0) b\n"
       "JOIN customers c ON c.id = b.customer_id\n"
       "WHERE c.deleted_at IS NULL\n"
-      "ORDER BY b.due DESC",
+      "ORDER BY b.due DESC, b.customer_id",
       row::select_list(money_report_rows::kKhataDue));
   return report_reads::report_rows(db, sql, money_report_rows::kKhataDue);
 }

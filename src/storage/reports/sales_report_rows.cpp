@@ -70,7 +70,8 @@ constexpr auto kByCustomer = row_layout(
     col<I64>("count(*)", &CustomerSales::bills),
     col<I64>("sum(s.grand_total) AS billed", &CustomerSales::billed),
     col<I64>("sum(s.credit)", &CustomerSales::credit),
-    col<I64>("coalesce((SELECT sum(k.amount) FROM khata k WHERE k.customer_id = c.id), 0)", &CustomerSales::due));
+    col<I64>("coalesce((SELECT b.balance FROM customer_balances b WHERE b.customer_id = c.id), 0)",
+             &CustomerSales::due));
 
 // Over bills s grouped by prescriber; the bare s.prescriber_name comes from the bill holding
 // max(s.prescriber_reg).

@@ -175,8 +175,8 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
   const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows);
   const std::int64_t offset = std::max<std::int64_t>(query.offset, 0);
   if (query.dues_only) {
-    // The customers who owe, from the index of the positive balances, each looked up: far
-    // fewer than all customers. The page and the number of matches come from the same pass,
+    // Only the customers who owe are visited, read from the index of the positive balances
+    // and each looked up by id. The page and the number of matches come from the same pass,
     // and the page's columns are worked out for its rows only.
     constexpr std::string_view kOwing =
         "customer_balances b CROSS JOIN customers c ON c.id = b.customer_id";

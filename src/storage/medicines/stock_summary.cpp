@@ -10,6 +10,19 @@ namespace {
 // one run in id order.
 constexpr std::string_view kMedicinesSql =
     "SELECT active, id, reorder_units, pack_size FROM medicines WHERE deleted_at IS NULL ORDER BY active, id";
+// Every medicine's kept stock and values in medicine order.
+constexpr std::string_view kTotalsSql =
+    "SELECT medicine_id, units, value_mrp, value_cost FROM medicine_stock_totals ORDER BY medicine_id";
+// One medicine's kept stock and values.
+constexpr std::string_view kMedicineTotalsSql =
+    "SELECT medicine_id, units, value_mrp, value_cost FROM medicine_stock_totals WHERE medicine_id = ?1";
+// The live medicines with stock expiring from ?1 to ?2, and those with stock expired before ?1,
+// from one range of batches_expiry.
+constexpr std::string_view kExpiryCountsSql =
+    "SELECT count(DISTINCT iif(b.expiry >= ?1, b.medicine_id, NULL)), "
+    "count(DISTINCT iif(b.expiry < ?1, b.medicine_id, NULL)) FROM batches b "
+    "WHERE b.expiry <= max(?1, ?2) AND b.qty_units > 0 AND b.deleted_at IS NULL "
+    "AND EXISTS (SELECT 1 FROM medicines m WHERE m.id = b.medicine_id AND m.deleted_at IS NULL)";
 // Every batch with stock in medicine order, from batches_fefo alone.
 constexpr std::string_view kBatchesSql =
     "SELECT medicine_id, expiry, qty_units, mrp_paise, cost_paise FROM batches "
@@ -77,10 +90,9 @@ struct Totals {
   }
 };
 
-}  // namespace
-
-StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
-                                               std::string_view horizon) {
+// Every live batch with stock added up: the exact figures, and their refusals, where a kept one
+// has left 64 bits.
+StorageResult<StockSummary> walk_batches(Db& db, std::string_view today, std::string_view horizon) {
   // The switched-on medicines walk medicines_stock and batches_fefo side by side, both in id
   // order: a join would seek batches_fefo once per medicine, and the two indexes together
   // outgrow the page cache on a large master. The few others look their batches up.
@@ -118,6 +130,76 @@ StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
   }
   totals.summary.value_cost = totals.value_cost;
   return totals.summary;
+}
+
+// The kept figures of one medicine, added to the summary; false where one of them has left 64
+// bits (kept as a real number) or the sum of the values does.
+struct KeptTotals {
+  StockSummary summary;
+  std::int64_t value_cost = 0;
+
+  bool add(const Stmt& totals, std::int64_t& units) {
+    for (int col = 1; col <= 3; ++col) {
+      if (sqlite3_column_type(totals.raw(), col) != SQLITE_INTEGER) return false;
+    }
+    units = totals.int64(1);
+    return !__builtin_add_overflow(summary.value_mrp, totals.int64(2), &summary.value_mrp) &&
+           !__builtin_add_overflow(value_cost, totals.int64(3), &value_cost);
+  }
+};
+
+StorageResult<void> count_expiring_and_expired(Db& db, std::string_view today, std::string_view horizon,
+                                               StockSummary& summary) {
+  RV_ASSIGN(Stmt stmt, db.prepare(kExpiryCountsSql));
+  stmt.bind(1, today);
+  stmt.bind(2, horizon);
+  RV_ASSIGN(bool has_row, stmt.step());
+  if (has_row) {
+    summary.expiring = stmt.int64(0);
+    summary.expired = stmt.int64(1);
+  }
+  return {};
+}
+
+}  // namespace
+
+StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
+                                               std::string_view horizon) {
+  // Each medicine's stock and values come kept in medicine_stock_totals, walked beside
+  // medicines_stock in id order as the batches once were; the few switched-off medicines look
+  // theirs up.
+  RV_ASSIGN(Stmt medicines, db.prepare(kMedicinesSql));
+  RV_ASSIGN(Stmt totals, db.prepare(kTotalsSql));
+  RV_ASSIGN(Stmt own_totals, db.prepare(kMedicineTotalsSql));
+  RV_ASSIGN(bool has_totals, totals.step());
+  KeptTotals kept;
+  while (true) {
+    RV_ASSIGN(bool has_medicine, medicines.step());
+    if (!has_medicine) break;
+    const bool active = medicines.int64(0) == 1;
+    const std::string_view id = text_at(medicines, 1);
+    std::int64_t units = 0;
+    if (active) {
+      while (has_totals && text_at(totals, 0) < id) {
+        RV_ASSIGN(has_totals, totals.step());
+      }
+      if (has_totals && text_at(totals, 0) == id && !kept.add(totals, units)) {
+        return walk_batches(db, today, horizon);
+      }
+      const std::int64_t reorder_units = medicines.int64(2);
+      ++kept.summary.medicines;
+      if (reorder_units > 0 && units <= reorder_units) ++kept.summary.low;
+      if (units == 0) ++kept.summary.out;
+    } else {
+      own_totals.reset();
+      own_totals.bind(1, id);
+      RV_ASSIGN(bool has_own, own_totals.step());
+      if (has_own && !kept.add(own_totals, units)) return walk_batches(db, today, horizon);
+    }
+  }
+  RV_TRY(count_expiring_and_expired(db, today, horizon, kept.summary));
+  kept.summary.value_cost = kept.value_cost;
+  return kept.summary;
 }
 
 }  // namespace rv::storage

@@ -1,5 +1,9 @@
 #include "storage/medicines/stock_summary.hpp"
 
+#include <functional>
+#include <string>
+#include <unordered_set>
+
 #include "domain/money.hpp"
 #include "domain/try.hpp"
 
@@ -16,13 +20,10 @@ constexpr std::string_view kTotalsSql =
 // One medicine's kept stock and values.
 constexpr std::string_view kMedicineTotalsSql =
     "SELECT medicine_id, units, value_mrp, value_cost FROM medicine_stock_totals WHERE medicine_id = ?1";
-// The live medicines with stock expiring from ?1 to ?2, and those with stock expired before ?1,
-// from one range of batches_expiry.
-constexpr std::string_view kExpiryCountsSql =
-    "SELECT count(DISTINCT iif(b.expiry >= ?1, b.medicine_id, NULL)), "
-    "count(DISTINCT iif(b.expiry < ?1, b.medicine_id, NULL)) FROM batches b "
-    "WHERE b.expiry <= max(?1, ?2) AND b.qty_units > 0 AND b.deleted_at IS NULL "
-    "AND EXISTS (SELECT 1 FROM medicines m WHERE m.id = b.medicine_id AND m.deleted_at IS NULL)";
+// The medicines of the batches with stock expiring by ?2 or expired before ?1, from
+// batches_expiry's range alone.
+constexpr std::string_view kExpiryRangeSql =
+    "SELECT medicine_id, expiry FROM batches WHERE expiry <= max(?1, ?2) AND qty_units > 0 AND deleted_at IS NULL";
 // Every batch with stock in medicine order, from batches_fefo alone.
 constexpr std::string_view kBatchesSql =
     "SELECT medicine_id, expiry, qty_units, mrp_paise, cost_paise FROM batches "
@@ -148,17 +149,34 @@ struct KeptTotals {
   }
 };
 
-StorageResult<void> count_expiring_and_expired(Db& db, std::string_view today, std::string_view horizon,
-                                               StockSummary& summary) {
-  RV_ASSIGN(Stmt stmt, db.prepare(kExpiryCountsSql));
+// The medicines with stock expiring from today to the horizon, and with stock expired before
+// today, that the walk over the live medicines counts.
+struct MedicineIdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+using MedicineIds = std::unordered_set<std::string, MedicineIdHash, std::equal_to<>>;
+struct ExpiryMedicines {
+  MedicineIds expiring;
+  MedicineIds expired;
+};
+
+StorageResult<ExpiryMedicines> read_expiry_medicines(Db& db, std::string_view today, std::string_view horizon) {
+  RV_ASSIGN(Stmt stmt, db.prepare(kExpiryRangeSql));
   stmt.bind(1, today);
   stmt.bind(2, horizon);
-  RV_ASSIGN(bool has_row, stmt.step());
-  if (has_row) {
-    summary.expiring = stmt.int64(0);
-    summary.expired = stmt.int64(1);
+  ExpiryMedicines found;
+  while (true) {
+    RV_ASSIGN(bool has_row, stmt.step());
+    if (!has_row) break;
+    const std::string_view expiry = text_at(stmt, 1);
+    if (expiry < today) {
+      found.expired.emplace(text_at(stmt, 0));
+    } else if (expiry <= horizon) {
+      found.expiring.emplace(text_at(stmt, 0));
+    }
   }
-  return {};
+  return found;
 }
 
 }  // namespace
@@ -171,6 +189,7 @@ StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
   RV_ASSIGN(Stmt medicines, db.prepare(kMedicinesSql));
   RV_ASSIGN(Stmt totals, db.prepare(kTotalsSql));
   RV_ASSIGN(Stmt own_totals, db.prepare(kMedicineTotalsSql));
+  RV_ASSIGN(const ExpiryMedicines expiry, read_expiry_medicines(db, today, horizon));
   RV_ASSIGN(bool has_totals, totals.step());
   KeptTotals kept;
   while (true) {
@@ -178,6 +197,8 @@ StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
     if (!has_medicine) break;
     const bool active = medicines.int64(0) == 1;
     const std::string_view id = text_at(medicines, 1);
+    if (expiry.expiring.contains(id)) ++kept.summary.expiring;
+    if (expiry.expired.contains(id)) ++kept.summary.expired;
     std::int64_t units = 0;
     if (active) {
       while (has_totals && text_at(totals, 0) < id) {
@@ -197,7 +218,6 @@ StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
       if (has_own && !kept.add(own_totals, units)) return walk_batches(db, today, horizon);
     }
   }
-  RV_TRY(count_expiring_and_expired(db, today, horizon, kept.summary));
   kept.summary.value_cost = kept.value_cost;
   return kept.summary;
 }

@@ -106,7 +106,6 @@ std::span<const Migration> migrations() {
       {20, "supplier_ledger_index", migration_sql::supplier_ledger_index()},
       {21, "report_read_indexes", migration_sql::report_read_indexes()},
       {22, "medicine_name_prefix_index", migration_sql::medicine_name_prefix_index()},
-      {23, "medicine_stock_totals", migration_sql::medicine_stock_totals()},
   }};
   return list;
 }

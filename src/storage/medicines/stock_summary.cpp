@@ -1,9 +1,5 @@
 #include "storage/medicines/stock_summary.hpp"
 
-#include <functional>
-#include <string>
-#include <unordered_set>
-
 #include "domain/money.hpp"
 #include "domain/try.hpp"
 
@@ -14,16 +10,6 @@ namespace {
 // one run in id order.
 constexpr std::string_view kMedicinesSql =
     "SELECT active, id, reorder_units, pack_size FROM medicines WHERE deleted_at IS NULL ORDER BY active, id";
-// Every medicine's kept stock and values in medicine order.
-constexpr std::string_view kTotalsSql =
-    "SELECT medicine_id, units, value_mrp, value_cost FROM medicine_stock_totals ORDER BY medicine_id";
-// One medicine's kept stock and values.
-constexpr std::string_view kMedicineTotalsSql =
-    "SELECT medicine_id, units, value_mrp, value_cost FROM medicine_stock_totals WHERE medicine_id = ?1";
-// The medicines of the batches with stock expiring by ?2 or expired before ?1, from
-// batches_expiry's range alone.
-constexpr std::string_view kExpiryRangeSql =
-    "SELECT medicine_id, expiry FROM batches WHERE expiry <= max(?1, ?2) AND qty_units > 0 AND deleted_at IS NULL";
 // Every batch with stock in medicine order, from batches_fefo alone.
 constexpr std::string_view kBatchesSql =
     "SELECT medicine_id, expiry, qty_units, mrp_paise, cost_paise FROM batches "
@@ -91,9 +77,10 @@ struct Totals {
   }
 };
 
-// Every live batch with stock added up: the exact figures, and their refusals, where a kept one
-// has left 64 bits.
-StorageResult<StockSummary> walk_batches(Db& db, std::string_view today, std::string_view horizon) {
+}  // namespace
+
+StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
+                                               std::string_view horizon) {
   // The switched-on medicines walk medicines_stock and batches_fefo side by side, both in id
   // order: a join would seek batches_fefo once per medicine, and the two indexes together
   // outgrow the page cache on a large master. The few others look their batches up.
@@ -131,95 +118,6 @@ StorageResult<StockSummary> walk_batches(Db& db, std::string_view today, std::st
   }
   totals.summary.value_cost = totals.value_cost;
   return totals.summary;
-}
-
-// The kept figures of one medicine, added to the summary; false where one of them has left 64
-// bits (kept as a real number) or the sum of the values does.
-struct KeptTotals {
-  StockSummary summary;
-  std::int64_t value_cost = 0;
-
-  bool add(const Stmt& totals, std::int64_t& units) {
-    for (int col = 1; col <= 3; ++col) {
-      if (sqlite3_column_type(totals.raw(), col) != SQLITE_INTEGER) return false;
-    }
-    units = totals.int64(1);
-    return !__builtin_add_overflow(summary.value_mrp, totals.int64(2), &summary.value_mrp) &&
-           !__builtin_add_overflow(value_cost, totals.int64(3), &value_cost);
-  }
-};
-
-// The medicines with stock expiring from today to the horizon, and with stock expired before
-// today, that the walk over the live medicines counts.
-struct MedicineIdHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-};
-using MedicineIds = std::unordered_set<std::string, MedicineIdHash, std::equal_to<>>;
-struct ExpiryMedicines {
-  MedicineIds expiring;
-  MedicineIds expired;
-};
-
-StorageResult<ExpiryMedicines> read_expiry_medicines(Db& db, std::string_view today, std::string_view horizon) {
-  RV_ASSIGN(Stmt stmt, db.prepare(kExpiryRangeSql));
-  stmt.bind(1, today);
-  stmt.bind(2, horizon);
-  ExpiryMedicines found;
-  while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    const std::string_view expiry = text_at(stmt, 1);
-    if (expiry < today) {
-      found.expired.emplace(text_at(stmt, 0));
-    } else if (expiry <= horizon) {
-      found.expiring.emplace(text_at(stmt, 0));
-    }
-  }
-  return found;
-}
-
-}  // namespace
-
-StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
-                                               std::string_view horizon) {
-  // Each medicine's stock and values come kept in medicine_stock_totals, walked beside
-  // medicines_stock in id order as the batches once were; the few switched-off medicines look
-  // theirs up.
-  RV_ASSIGN(Stmt medicines, db.prepare(kMedicinesSql));
-  RV_ASSIGN(Stmt totals, db.prepare(kTotalsSql));
-  RV_ASSIGN(Stmt own_totals, db.prepare(kMedicineTotalsSql));
-  RV_ASSIGN(const ExpiryMedicines expiry, read_expiry_medicines(db, today, horizon));
-  RV_ASSIGN(bool has_totals, totals.step());
-  KeptTotals kept;
-  while (true) {
-    RV_ASSIGN(bool has_medicine, medicines.step());
-    if (!has_medicine) break;
-    const bool active = medicines.int64(0) == 1;
-    const std::string_view id = text_at(medicines, 1);
-    if (expiry.expiring.contains(id)) ++kept.summary.expiring;
-    if (expiry.expired.contains(id)) ++kept.summary.expired;
-    std::int64_t units = 0;
-    if (active) {
-      while (has_totals && text_at(totals, 0) < id) {
-        RV_ASSIGN(has_totals, totals.step());
-      }
-      if (has_totals && text_at(totals, 0) == id && !kept.add(totals, units)) {
-        return walk_batches(db, today, horizon);
-      }
-      const std::int64_t reorder_units = medicines.int64(2);
-      ++kept.summary.medicines;
-      if (reorder_units > 0 && units <= reorder_units) ++kept.summary.low;
-      if (units == 0) ++kept.summary.out;
-    } else {
-      own_totals.reset();
-      own_totals.bind(1, id);
-      RV_ASSIGN(bool has_own, own_totals.step());
-      if (has_own && !kept.add(own_totals, units)) return walk_batches(db, today, horizon);
-    }
-  }
-  kept.summary.value_cost = kept.value_cost;
-  return kept.summary;
 }
 
 }  // namespace rv::storage

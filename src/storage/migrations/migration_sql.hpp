@@ -26,6 +26,5 @@ std::string_view counter_read_indexes();          // 19
 std::string_view supplier_ledger_index();         // 20
 std::string_view report_read_indexes();           // 21
 std::string_view medicine_name_prefix_index();     // 22
-std::string_view medicine_stock_totals();          // 23
 
 }  // namespace rv::storage::migration_sql

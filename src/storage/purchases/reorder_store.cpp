@@ -31,19 +31,16 @@ constexpr auto kLowStock = row_layout(
 
 namespace {
 
-// Each levelled medicine's unexpired stock is its kept stock less what its expired batches
-// hold: those are few, and summed once from the expiry index's range. The rest of a medicine
-// is read for the listed ones only. The latest paid line of a medicine is sought through that
-// medicine's own lines, and only where it matters: with a supplier, for every medicine low on
-// stock; without one, for the 500 listed.
+// Each levelled medicine's stock is summed once, from the in-stock batches' index (a batch
+// never holds less than nothing, so leaving out the empty ones changes no sum), beside what the
+// medicines' stock index holds; the rest of a medicine is read for the listed ones only. The latest paid
+// line of a medicine is sought through that medicine's own lines, and only where it matters:
+// with a supplier, for every medicine low on stock; without one, for the 500 listed.
 constexpr std::string_view kLowStockSql =
-    "WITH expired AS MATERIALIZED (\n"
-    "  SELECT b.medicine_id, sum(b.qty_units) AS units FROM batches b INDEXED BY batches_expiry\n"
-    "  WHERE b.expiry < ?1 AND b.qty_units > 0 AND b.deleted_at IS NULL GROUP BY b.medicine_id),\n"
-    "stock AS MATERIALIZED (\n"
+    "WITH stock AS MATERIALIZED (\n"
     "  SELECT m.id, m.name, m.pack_size, m.reorder_units,\n"
-    "    coalesce((SELECT t.units FROM medicine_stock_totals t WHERE t.medicine_id = m.id), 0)\n"
-    "      - coalesce((SELECT e.units FROM expired e WHERE e.medicine_id = m.id), 0) AS units\n"
+    "    coalesce((SELECT sum(b.qty_units) FROM batches b WHERE b.medicine_id = m.id\n"
+    "      AND b.qty_units > 0 AND b.deleted_at IS NULL AND b.expiry >= ?1), 0) AS units\n"
     "  FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 AND m.reorder_units > 0),\n"
     "listed AS MATERIALIZED (\n"
     "  SELECT s.* FROM stock s\n"

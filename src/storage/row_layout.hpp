@@ -22,6 +22,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "domain/money.hpp"
 #include "domain/totals.hpp"
@@ -103,6 +104,11 @@ struct DocTotalsCols {
     t.exact = t.grand_total - t.round_off;
     return t;
   }
+};
+// Bytes as stored; NULL and an empty blob alike as empty.
+struct Bytes {
+  using value_type = std::vector<std::uint8_t>;
+  static StorageResult<value_type> read(const Stmt& s, int col) { return s.blob(col); }
 };
 
 template <class Kind>

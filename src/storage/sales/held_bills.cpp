@@ -1,27 +1,32 @@
 #include "storage/sales/held_bills.hpp"
 
 #include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "domain/try.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
-namespace {
 
-StorageResult<BillDraft> map_draft_row(const Stmt& stmt) {
-  BillDraft draft;
-  RV_ASSIGN(draft.id, column_row_id(stmt, 0));
-  RV_ASSIGN(draft.request_id, column_row_id(stmt, 1));
-  draft.label = stmt.text(2);
-  draft.lines = stmt.int64(3);
-  draft.updated_at = stmt.int64(4);
-  draft.by_name = stmt.opt_text(5);
-  draft.payload = stmt.text(6);
-  return draft;
-}
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace draft_rows {
+using namespace row;
 
-}  // namespace
+// Over bill_drafts d and the user who first held it (u).
+constexpr auto kDraft = row_layout(
+    col<Id>("d.id", &BillDraft::id),
+    col<Id>("d.request_id", &BillDraft::request_id),
+    col<Text>("d.label", &BillDraft::label),
+    col<I64>("d.lines", &BillDraft::lines),
+    col<I64>("d.updated_at", &BillDraft::updated_at),
+    col<OptText>("u.display_name", &BillDraft::by_name),
+    col<Text>("d.payload", &BillDraft::payload));
+
+}  // namespace draft_rows
 
 StorageResult<RowId> upsert_bill_draft(Db& db, const std::optional<RowId>& user, const DraftSave& save,
                                        std::int64_t now_ms) {
@@ -49,11 +54,11 @@ StorageResult<std::int64_t> count_other_held_bills(Db& db, const RowId& request_
 }
 
 StorageResult<std::vector<BillDraft>> list_bill_drafts(Db& db) {
-  RV_ASSIGN(auto stmt,
-            db.prepare("SELECT d.id, d.request_id, d.label, d.lines, d.updated_at, u.display_name, "
-                       "d.payload FROM bill_drafts d LEFT JOIN users u ON u.id = d.created_by "
-                       "ORDER BY d.updated_at DESC"));
-  return collect_rows(stmt, map_draft_row);
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM bill_drafts d LEFT JOIN users u ON u.id = d.created_by ORDER BY d.updated_at DESC",
+      row::select_list(draft_rows::kDraft));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  return collect_rows(stmt, row::row_reader(draft_rows::kDraft));
 }
 
 StorageResult<void> delete_bill_draft(Db& db, const RowId& request_id) {

@@ -1,25 +1,31 @@
 #include "storage/sales/prescriber_store.hpp"
 
+#include <string>
+
+#include <fmt/format.h>
+
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/like_pattern.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
-namespace {
 
-StorageResult<Prescriber> map_prescriber_row(const Stmt& stmt) {
-  Prescriber p;
-  RV_ASSIGN(p.id, column_row_id(stmt, 0));
-  p.name = stmt.text(1);
-  p.reg_no = stmt.text(2);
-  p.clinic = stmt.text(3);
-  p.phone = stmt.text(4);
-  return p;
-}
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace prescriber_rows {
+using namespace row;
 
-}  // namespace
+// Over prescribers p.
+constexpr auto kPrescriber = row_layout(
+    col<Id>("p.id", &Prescriber::id),
+    col<Text>("p.name", &Prescriber::name),
+    col<Text>("p.reg_no", &Prescriber::reg_no),
+    col<Text>("p.clinic", &Prescriber::clinic),
+    col<Text>("p.phone", &Prescriber::phone));
+
+}  // namespace prescriber_rows
 
 StorageResult<RowId> insert_prescriber(Db& db, const InstallIdentity& identity,
                                        const PrescriberFields& fields) {
@@ -33,8 +39,10 @@ StorageResult<RowId> insert_prescriber(Db& db, const InstallIdentity& identity,
 }
 
 StorageResult<Prescriber> get_prescriber(Db& db, const RowId& id) {
-  RV_ASSIGN(auto stmt, db.prepare("SELECT id, name, reg_no, clinic, phone FROM prescribers "
-                                  "WHERE id = ?1 AND deleted_at IS NULL"));
+  static const std::string sql =
+      fmt::format("SELECT {} FROM prescribers p WHERE p.id = ?1 AND p.deleted_at IS NULL",
+                  row::select_list(prescriber_rows::kPrescriber));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind(1, id.text());
   RV_ASSIGN(std::optional<Prescriber> row, next_prescriber_row(stmt));
   if (!row) return std::unexpected(StorageError::not_found("prescriber"));
@@ -51,19 +59,21 @@ StorageResult<std::optional<RowId>> find_prescriber_by_name(Db& db, std::string_
 }
 
 StorageResult<std::vector<Prescriber>> find_prescribers(Db& db, std::string_view q) {
-  RV_ASSIGN(auto stmt,
-            db.prepare("SELECT p.id, p.name, p.reg_no, p.clinic, p.phone FROM prescribers p "
-                       "WHERE p.deleted_at IS NULL AND p.active = 1 AND (?1 = '' "
-                       "OR p.name LIKE '%' || ?1 || '%' ESCAPE '\\' "
-                       "OR p.reg_no LIKE ?1 || '%' ESCAPE '\\') "
-                       "ORDER BY (SELECT count(*) FROM sales s WHERE s.prescriber_id = p.id) DESC, "
-                       "p.name COLLATE NOCASE LIMIT ?2"));
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM prescribers p "
+      "WHERE p.deleted_at IS NULL AND p.active = 1 AND (?1 = '' "
+      "OR p.name LIKE '%' || ?1 || '%' ESCAPE '\\' "
+      "OR p.reg_no LIKE ?1 || '%' ESCAPE '\\') "
+      "ORDER BY (SELECT count(*) FROM sales s WHERE s.prescriber_id = p.id) DESC, "
+      "p.name COLLATE NOCASE LIMIT ?2",
+      row::select_list(prescriber_rows::kPrescriber));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind_all(escape_like(domain::trim_unicode(q)), kPrescriberSearchRows);
-  return collect_rows(stmt, map_prescriber_row);
+  return collect_rows(stmt, row::row_reader(prescriber_rows::kPrescriber));
 }
 
 StorageResult<std::optional<Prescriber>> next_prescriber_row(Stmt& stmt) {
-  return next_row(stmt, map_prescriber_row);
+  return next_row(stmt, row::row_reader(prescriber_rows::kPrescriber));
 }
 
 }  // namespace rv::storage

@@ -1,22 +1,33 @@
 #include "storage/sales/prescription_photos.hpp"
 
+#include <string>
+
+#include <fmt/format.h>
+
 #include "domain/try.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
-namespace {
 
-StorageResult<RxImage> map_rx_image_row(const Stmt& stmt) {
-  RxImage image;
-  RV_ASSIGN(image.id, column_row_id(stmt, 0));
-  image.created_at = stmt.int64(1);
-  image.by_name = stmt.opt_text(2);
-  image.size = stmt.int64(3);
-  return image;
-}
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace rx_image_rows {
+using namespace row;
 
-}  // namespace
+// Over rx_images x and the user who added it (u).
+constexpr auto kListed = row_layout(
+    col<Id>("x.id", &RxImage::id),
+    col<I64>("x.created_at", &RxImage::created_at),
+    col<OptText>("u.display_name", &RxImage::by_name),
+    col<I64>("length(x.bytes)", &RxImage::size));
+
+constexpr auto kStored = row_layout(
+    col<Id>("request_id", &StoredRxImage::request_id),
+    col<Text>("mime", &StoredRxImage::mime),
+    col<Bytes>("bytes", &StoredRxImage::bytes));
+
+}  // namespace rx_image_rows
 
 StorageResult<RowId> insert_rx_image(Db& db, const InstallIdentity& identity,
                                      const RowId& request_id, std::string_view mime,
@@ -28,13 +39,13 @@ StorageResult<RowId> insert_rx_image(Db& db, const InstallIdentity& identity,
 }
 
 StorageResult<std::vector<RxImage>> list_rx_images(Db& db, const RowId& request_id) {
-  RV_ASSIGN(auto stmt,
-            db.prepare("SELECT x.id, x.created_at, u.display_name, length(x.bytes) "
-                       "FROM rx_images x LEFT JOIN users u ON u.id = x.created_by "
-                       "WHERE x.request_id = ?1 AND x.deleted_at IS NULL "
-                       "ORDER BY x.created_at, x.rowid"));
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM rx_images x LEFT JOIN users u ON u.id = x.created_by "
+      "WHERE x.request_id = ?1 AND x.deleted_at IS NULL ORDER BY x.created_at, x.rowid",
+      row::select_list(rx_image_rows::kListed));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind(1, request_id.text());
-  return collect_rows(stmt, map_rx_image_row);
+  return collect_rows(stmt, row::row_reader(rx_image_rows::kListed));
 }
 
 StorageResult<void> move_rx_images(Db& db, const InstallIdentity& identity, const RowId& from,
@@ -47,15 +58,11 @@ StorageResult<void> move_rx_images(Db& db, const InstallIdentity& identity, cons
 }
 
 StorageResult<StoredRxImage> read_rx_image(Db& db, const RowId& id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT request_id, mime, bytes FROM rx_images "
-                                   "WHERE id = ?1 AND deleted_at IS NULL",
-                                   id.text()));
+  static const std::string sql = fmt::format("SELECT {} FROM rx_images WHERE id = ?1 AND deleted_at IS NULL",
+                                             row::select_list(rx_image_rows::kStored));
+  RV_ASSIGN(auto row, db.query_row(sql, id.text()));
   if (!row) return std::unexpected(StorageError::not_found("prescription photo"));
-  StoredRxImage image;
-  RV_ASSIGN(image.request_id, column_row_id(*row, 0));
-  image.mime = row->text(1);
-  image.bytes = row->blob(2);
-  return image;
+  return row::read_row(rx_image_rows::kStored, *row);
 }
 
 StorageResult<int> delete_rx_image(Db& db, const RowId& id) {

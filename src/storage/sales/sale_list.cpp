@@ -7,10 +7,46 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/like_pattern.hpp"
-#include "storage/row_reads.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace sale_list_rows {
+using namespace row;
+
+// 'cancelled' or, as stored for every other bill, 'posted'.
+struct ListStatusText {
+  using value_type = domain::DocStatus;
+  static StorageResult<value_type> read(const Stmt& s, int col) {
+    return s.text(col) == "cancelled" ? domain::DocStatus::Cancelled : domain::DocStatus::Posted;
+  }
+};
+
+// Over the filtered sales s.
+constexpr auto kCounts = row_layout(
+    col<I64>("count(*)", &SaleListPage::total),
+    col<I64>("coalesce(sum(CASE WHEN s.status = 'posted' THEN s.grand_total END), 0)", &SaleListPage::amount));
+
+// Over sales s and the user who posted it (u).
+constexpr auto kListRow = row_layout(
+    col<Id>("s.id", &SaleListRow::id),
+    col<Text>("s.bill_no", &SaleListRow::bill_no),
+    col<Text>("s.bill_date", &SaleListRow::bill_date),
+    col<I64>("s.created_at", &SaleListRow::created_at),
+    col<OptText>("u.display_name", &SaleListRow::by_name),
+    col<ListStatusText>("s.status", &SaleListRow::status),
+    col<Text>("s.customer_name", &SaleListRow::customer_name),
+    col<Text>("s.customer_phone", &SaleListRow::customer_phone),
+    col<I64>("(SELECT count(*) FROM sale_lines l WHERE l.sale_id = s.id)", &SaleListRow::items),
+    col<I64>("s.grand_total", &SaleListRow::grand_total),
+    col<I64>("s.credit", &SaleListRow::credit),
+    col<I64>("(SELECT coalesce(sum(r.total), 0) FROM sale_returns r WHERE r.sale_id = s.id AND r.deleted_at IS NULL)",
+             &SaleListRow::returned));
+
+}  // namespace sale_list_rows
+
 namespace {
 
 constexpr std::int64_t kMaxSaleRows = 500;
@@ -45,53 +81,27 @@ void bind_params(Stmt& stmt, const std::vector<std::string>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) stmt.bind(static_cast<int>(i + 1), std::string_view(params[i]));
 }
 
-StorageResult<SaleListRow> map_list_row(const Stmt& stmt) {
-  SaleListRow r;
-  RV_ASSIGN(r.id, column_row_id(stmt, 0));
-  r.bill_no = stmt.text(1);
-  r.bill_date = stmt.text(2);
-  r.created_at = stmt.int64(3);
-  r.by_name = stmt.opt_text(4);
-  r.status = stmt.text(5) == "cancelled" ? domain::DocStatus::Cancelled : domain::DocStatus::Posted;
-  r.customer_name = stmt.text(6);
-  r.customer_phone = stmt.text(7);
-  r.items = stmt.int64(8);
-  r.grand_total = stmt.int64(9);
-  r.credit = stmt.int64(10);
-  r.returned = stmt.int64(11);
-  return r;
-}
-
 }  // namespace
 
 StorageResult<SaleListPage> query_sale_page(Db& db, const SaleQuery& query) {
   const SaleFilter f = sale_filter(query);
   SaleListPage page;
   {
-    RV_ASSIGN(Stmt count, db.prepare(fmt::format(
-                              "SELECT count(*), coalesce(sum(CASE WHEN s.status = 'posted' THEN s.grand_total END), 0) "
-                              "FROM sales s WHERE {}",
-                              f.where)));
+    RV_ASSIGN(Stmt count, db.prepare(fmt::format("SELECT {} FROM sales s WHERE {}",
+                                                 row::select_list(sale_list_rows::kCounts), f.where)));
     bind_params(count, f.params);
     RV_ASSIGN(bool has_row, count.step());
     if (!has_row) return std::unexpected(Db::no_row_error());
-    page.total = count.int64(0);
-    page.amount = count.int64(1);
+    RV_ASSIGN(page, row::read_row(sale_list_rows::kCounts, count));
   }
   const auto n = f.params.size();
-  RV_ASSIGN(Stmt stmt,
-            db.prepare(fmt::format(
-                "SELECT s.id, s.bill_no, s.bill_date, s.created_at, u.display_name, s.status, s.customer_name, "
-                "s.customer_phone, (SELECT count(*) FROM sale_lines l WHERE l.sale_id = s.id), s.grand_total, "
-                "s.credit, (SELECT coalesce(sum(r.total), 0) FROM sale_returns r "
-                "WHERE r.sale_id = s.id AND r.deleted_at IS NULL) "
-                "FROM sales s LEFT JOIN users u ON u.id = s.created_by WHERE {} "
-                "ORDER BY s.created_at DESC, s.rowid DESC LIMIT ?{} OFFSET ?{}",
-                f.where, n + 1, n + 2)));
+  RV_ASSIGN(Stmt stmt, db.prepare(fmt::format("SELECT {} FROM sales s LEFT JOIN users u ON u.id = s.created_by "
+                                              "WHERE {} ORDER BY s.created_at DESC, s.rowid DESC LIMIT ?{} OFFSET ?{}",
+                                              row::select_list(sale_list_rows::kListRow), f.where, n + 1, n + 2)));
   bind_params(stmt, f.params);
   stmt.bind(static_cast<int>(n + 1), std::clamp<std::int64_t>(query.limit, 1, kMaxSaleRows));
   stmt.bind(static_cast<int>(n + 2), std::max<std::int64_t>(query.offset, 0));
-  RV_ASSIGN(page.rows, collect_rows(stmt, map_list_row));
+  RV_ASSIGN(page.rows, collect_rows(stmt, row::row_reader(sale_list_rows::kListRow)));
   return page;
 }
 

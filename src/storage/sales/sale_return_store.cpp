@@ -1,67 +1,99 @@
 #include "storage/sales/sale_return_store.hpp"
 
+#include <optional>
+#include <string>
+
 #include <fmt/format.h>
 
 #include "domain/try.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 #include "storage/sales/sale.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace sale_return_rows {
+using namespace row;
+
+// A return's money, eight columns: gross, discount, taxable, cgst, sgst, igst, round_off, total.
+struct ReturnTotalsCols {
+  using value_type = ReturnTotals;
+  static constexpr int width = 8;
+  static StorageResult<value_type> read(const Stmt& s, int col) {
+    return value_type{s.int64(col),     s.int64(col + 1), s.int64(col + 2), s.int64(col + 3),
+                      s.int64(col + 4), s.int64(col + 5), s.int64(col + 6), s.int64(col + 7)};
+  }
+};
+
+// A refund mode stored '' when nothing was handed back.
+struct OptRefundMode {
+  using value_type = std::optional<domain::PaymentMode>;
+  static StorageResult<value_type> read(const Stmt& s, int col) {
+    const std::string text = s.text(col);
+    if (text.empty()) return value_type{};
+    auto mode = domain::parse_payment_mode(text);
+    if (!mode) return std::unexpected(column_conversion_error(col, std::move(mode).error()));
+    return value_type{*mode};
+  }
+};
+
+// Over sale_returns r, its bill (s) and the user who saved it (u).
+constexpr auto kReturn = row_layout(
+    col<Id>("r.id", &SaleReturn::id),
+    col<Text>("r.return_no", &SaleReturn::return_no),
+    col<Text>("r.return_date", &SaleReturn::return_date),
+    col<I64>("r.created_at", &SaleReturn::created_at),
+    col<OptText>("u.display_name", &SaleReturn::by_name),
+    col<Id>("r.sale_id", &SaleReturn::sale_id),
+    col<Text>("s.bill_no", &SaleReturn::bill_no),
+    col<Text>("s.bill_date", &SaleReturn::bill_date),
+    col<Bool>("r.credit_note", &SaleReturn::credit_note),
+    col<Text>("r.reason", &SaleReturn::reason),
+    col<ReturnTotalsCols>("r.gross, r.discount, r.taxable, r.cgst, r.sgst, r.igst, r.round_off, r.total",
+                          &SaleReturn::totals),
+    col<I64>("r.to_khata", &SaleReturn::to_khata),
+    col<I64>("r.refunded", &SaleReturn::refunded),
+    col<OptRefundMode>("r.refund_mode", &SaleReturn::refund_mode));
+
+constexpr auto kReturnLine = row_layout(
+    col<I64>("line_position", &SaleReturnLine::line),
+    col<Id>("medicine_id", &SaleReturnLine::medicine_id),
+    col<Id>("batch_id", &SaleReturnLine::batch_id),
+    col<Text>("name", &SaleReturnLine::name),
+    col<Text>("batch_no", &SaleReturnLine::batch_no),
+    col<I64>("units", &SaleReturnLine::units),
+    col<Bool>("restock", &SaleReturnLine::restock),
+    col<LineCalcCols>("gross, discount, taxable, cgst, sgst, igst, total", &SaleReturnLine::calc));
+
+// A bill line's id and the units already returned from it.
+struct LineReturned {
+  RowId id;
+  std::int64_t returned_units = 0;
+};
+constexpr auto kLineReturned = row_layout(
+    col<Id>("id", &LineReturned::id),
+    col<I64>("returned_units", &LineReturned::returned_units));
+
+}  // namespace sale_return_rows
+
 namespace {
 
-// Positions 0..20, read by map_return_row.
-constexpr std::string_view kReturnSelect =
-    "SELECT r.id, r.return_no, r.return_date, r.created_at, u.display_name, r.sale_id, s.bill_no, "
-    "s.bill_date, r.credit_note, r.reason, r.gross, r.discount, r.taxable, r.cgst, r.sgst, r.igst, "
-    "r.round_off, r.total, r.to_khata, r.refunded, r.refund_mode "
-    "FROM sale_returns r JOIN sales s ON s.id = r.sale_id LEFT JOIN users u ON u.id = r.created_by";
-
-StorageResult<SaleReturn> map_return_row(const Stmt& stmt) {
-  SaleReturn r;
-  RV_ASSIGN(r.id, column_row_id(stmt, 0));
-  r.return_no = stmt.text(1);
-  r.return_date = stmt.text(2);
-  r.created_at = stmt.int64(3);
-  r.by_name = stmt.opt_text(4);
-  RV_ASSIGN(r.sale_id, column_row_id(stmt, 5));
-  r.bill_no = stmt.text(6);
-  r.bill_date = stmt.text(7);
-  r.credit_note = stmt.int64(8) == 1;
-  r.reason = stmt.text(9);
-  r.totals = {stmt.int64(10), stmt.int64(11), stmt.int64(12), stmt.int64(13),
-              stmt.int64(14), stmt.int64(15), stmt.int64(16), stmt.int64(17)};
-  r.to_khata = stmt.int64(18);
-  r.refunded = stmt.int64(19);
-  const std::string mode = stmt.text(20);
-  if (!mode.empty()) {
-    auto parsed = domain::parse_payment_mode(mode);
-    if (!parsed) return std::unexpected(column_conversion_error(20, parsed.error()));
-    r.refund_mode = *parsed;
-  }
-  return r;
-}
-
-StorageResult<SaleReturnLine> map_return_line_row(const Stmt& stmt) {
-  SaleReturnLine l;
-  l.line = static_cast<std::uint32_t>(stmt.int64(0));
-  RV_ASSIGN(l.medicine_id, column_row_id(stmt, 1));
-  RV_ASSIGN(l.batch_id, column_row_id(stmt, 2));
-  l.name = stmt.text(3);
-  l.batch_no = stmt.text(4);
-  l.units = stmt.int64(5);
-  l.restock = stmt.int64(6) == 1;
-  l.calc = {stmt.int64(7),  stmt.int64(8),  stmt.int64(9), stmt.int64(10),
-            stmt.int64(11), stmt.int64(12), stmt.int64(13)};
-  return l;
+std::string return_select() {
+  return fmt::format(
+      "SELECT {} FROM sale_returns r JOIN sales s ON s.id = r.sale_id LEFT JOIN users u ON u.id = r.created_by",
+      row::select_list(sale_return_rows::kReturn));
 }
 
 StorageResult<void> read_return_lines(Db& db, SaleReturn& ret) {
-  RV_ASSIGN(Stmt stmt, db.prepare("SELECT line_position, medicine_id, batch_id, name, batch_no, units, restock, "
-                                  "gross, discount, taxable, cgst, sgst, igst, total FROM sale_return_lines "
-                                  "WHERE return_id = ?1 AND deleted_at IS NULL ORDER BY line_position"));
+  static const std::string sql =
+      fmt::format("SELECT {} FROM sale_return_lines WHERE return_id = ?1 AND deleted_at IS NULL "
+                  "ORDER BY line_position",
+                  row::select_list(sale_return_rows::kReturnLine));
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind_all(ret.id.text());
-  RV_ASSIGN(ret.lines, collect_rows(stmt, map_return_line_row));
+  RV_ASSIGN(ret.lines, collect_rows(stmt, row::row_reader(sale_return_rows::kReturnLine)));
   return {};
 }
 
@@ -113,14 +145,15 @@ StorageResult<void> insert_sale_return_line(Db& db, const InstallIdentity& ident
 
 StorageResult<void> add_returned_units(Db& db, const InstallIdentity& identity, const RowId& sale_id,
                                        std::uint32_t position, std::int64_t units) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id, returned_units FROM sale_lines "
-                                   "WHERE sale_id = ?1 AND position = ?2 AND deleted_at IS NULL",
-                                   sale_id.text(), std::int64_t{position}));
+  static const std::string sql =
+      fmt::format("SELECT {} FROM sale_lines WHERE sale_id = ?1 AND position = ?2 AND deleted_at IS NULL",
+                  row::select_list(sale_return_rows::kLineReturned));
+  RV_ASSIGN(auto row, db.query_row(sql, sale_id.text(), std::int64_t{position}));
   if (!row) return std::unexpected(StorageError::not_found("bill line"));
-  RV_ASSIGN(RowId line_id, column_row_id(*row, 0));
-  const std::int64_t before = row->int64(1);
+  RV_ASSIGN(const sale_return_rows::LineReturned line, row::read_row(sale_return_rows::kLineReturned, *row));
   row.reset();
-  return update_row(db, kSaleLinesTable, identity, line_id, std::nullopt, {{"returned_units", before + units}});
+  return update_row(db, kSaleLinesTable, identity, line.id, std::nullopt,
+                    {{"returned_units", line.returned_units + units}});
 }
 
 StorageResult<std::optional<RowId>> find_return_by_request(Db& db, const RowId& request_id) {
@@ -131,10 +164,10 @@ StorageResult<std::optional<RowId>> find_return_by_request(Db& db, const RowId& 
 }
 
 StorageResult<SaleReturn> get_sale_return(Db& db, const RowId& id) {
-  static const std::string sql = fmt::format("{} WHERE r.id = ?1 AND r.deleted_at IS NULL", kReturnSelect);
+  static const std::string sql = fmt::format("{} WHERE r.id = ?1 AND r.deleted_at IS NULL", return_select());
   RV_ASSIGN(auto row, db.query_row(sql, id.text()));
   if (!row) return std::unexpected(StorageError::not_found("return"));
-  RV_ASSIGN(SaleReturn ret, map_return_row(*row));
+  RV_ASSIGN(SaleReturn ret, row::read_row(sale_return_rows::kReturn, *row));
   row.reset();
   RV_TRY(read_return_lines(db, ret));
   return ret;
@@ -142,12 +175,12 @@ StorageResult<SaleReturn> get_sale_return(Db& db, const RowId& id) {
 
 StorageResult<std::vector<SaleReturn>> list_bill_returns(Db& db, const RowId& sale_id) {
   static const std::string sql =
-      fmt::format("{} WHERE r.sale_id = ?1 AND r.deleted_at IS NULL ORDER BY r.created_at, r.rowid", kReturnSelect);
+      fmt::format("{} WHERE r.sale_id = ?1 AND r.deleted_at IS NULL ORDER BY r.created_at, r.rowid", return_select());
   std::vector<SaleReturn> returns;
   {
     RV_ASSIGN(Stmt stmt, db.prepare(sql));
     stmt.bind_all(sale_id.text());
-    RV_ASSIGN(returns, collect_rows(stmt, map_return_row));
+    RV_ASSIGN(returns, collect_rows(stmt, row::row_reader(sale_return_rows::kReturn)));
   }
   for (auto& ret : returns) RV_TRY(read_return_lines(db, ret));
   return returns;

@@ -1,103 +1,103 @@
 #include "storage/sales/sale_store.hpp"
 
+#include <string>
+
 #include <fmt/format.h>
 
 #include "domain/try.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
-namespace {
 
-// Positions 0..34, read by map_sale_row.
-constexpr std::string_view kSaleSelect =
-    "SELECT s.id, s.bill_no, s.bill_date, s.created_at, u.display_name, s.status, "
-    "s.customer_id, s.customer_name, s.customer_phone, s.customer_address, s.customer_gstin, "
-    "s.customer_state, s.patient_name, s.patient_address, s.prescriber_id, s.prescriber_name, "
-    "s.prescriber_reg, s.rx_note, s.supply, s.gross, s.discount, s.taxable, s.cgst, s.sgst, "
-    "s.igst, s.round_off, s.grand_total, s.paid, s.credit, s.pharmacist_name, "
-    "s.pharmacist_reg, s.schedule_reason, s.cancel_reason, s.cancelled_at, s.version "
-    "FROM sales s LEFT JOIN users u ON u.id = s.created_by";
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace sale_rows {
+using namespace row;
 
-StorageResult<Sale> map_sale_row(const Stmt& stmt) {
-  Sale sale;
-  RV_ASSIGN(sale.id, read_row_id(stmt, 0));
-  sale.bill_no = stmt.text(1);
-  sale.bill_date = stmt.text(2);
-  sale.created_at = stmt.int64(3);
-  sale.by_name = stmt.opt_text(4);
-  sale.status = stmt.text(5) == "cancelled" ? domain::DocStatus::Cancelled : domain::DocStatus::Posted;
-  BillParty& p = sale.party;
-  RV_ASSIGN(p.customer_id, column_opt_row_id(stmt, 6));
-  p.customer_name = stmt.text(7);
-  p.customer_phone = stmt.text(8);
-  p.customer_address = stmt.text(9);
-  p.customer_gstin = stmt.text(10);
-  p.customer_state = stmt.text(11);
-  p.patient_name = stmt.text(12);
-  p.patient_address = stmt.text(13);
-  RV_ASSIGN(p.prescriber_id, column_opt_row_id(stmt, 14));
-  p.prescriber_name = stmt.text(15);
-  p.prescriber_reg = stmt.text(16);
-  p.rx_note = stmt.text(17);
-  auto supply = domain::parse_supply(stmt.text(18));
-  if (!supply) return std::unexpected(column_conversion_error(18, supply.error()));
-  sale.supply = *supply;
-  domain::DocTotals& t = sale.totals;
-  t.gross = stmt.int64(19);
-  t.discount = stmt.int64(20);
-  t.taxable = stmt.int64(21);
-  t.cgst = stmt.int64(22);
-  t.sgst = stmt.int64(23);
-  t.igst = stmt.int64(24);
-  t.round_off = stmt.int64(25);
-  t.grand_total = stmt.int64(26);
-  t.exact = t.grand_total - t.round_off;
-  sale.paid = stmt.int64(27);
-  sale.credit = stmt.int64(28);
-  sale.pharmacist_name = stmt.text(29);
-  sale.pharmacist_reg = stmt.text(30);
-  sale.schedule_reason = stmt.text(31);
-  sale.cancel_reason = stmt.text(32);
-  sale.cancelled_at = stmt.opt_int64(33);
-  sale.version = stmt.int64(34);
-  return sale;
-}
+// 'cancelled' or, as stored for every other bill, 'posted'.
+struct SaleStatusText {
+  using value_type = domain::DocStatus;
+  static StorageResult<value_type> read(const Stmt& s, int col) {
+    return s.text(col) == "cancelled" ? domain::DocStatus::Cancelled : domain::DocStatus::Posted;
+  }
+};
 
-StorageResult<SaleLine> map_line_row(const Stmt& stmt) {
-  SaleLine line;
-  RV_ASSIGN(line.medicine_id, read_row_id(stmt, 0));
-  RV_ASSIGN(line.batch_id, read_row_id(stmt, 1));
-  line.name = stmt.text(2);
-  line.manufacturer = stmt.text(3);
-  line.hsn = stmt.text(4);
-  auto schedule = domain::parse_schedule(stmt.text(5));
-  if (!schedule) return std::unexpected(column_conversion_error(5, schedule.error()));
-  line.schedule = *schedule;
-  line.pack_size = stmt.int64(6);
-  line.pack_unit = stmt.text(7);
-  line.loose_unit = stmt.text(8);
-  line.batch_no = stmt.text(9);
-  line.expiry = stmt.text(10);
-  line.units = stmt.int64(11);
-  line.mrp = stmt.int64(12);
-  line.rate = stmt.int64(13);
-  line.cost = stmt.opt_int64(14);
-  line.discount_bp = static_cast<domain::BasisPoints>(stmt.int64(15));
-  line.gst_bp = static_cast<domain::BasisPoints>(stmt.int64(16));
-  line.calc = {stmt.int64(17), stmt.int64(18), stmt.int64(19), stmt.int64(20),
-               stmt.int64(21), stmt.int64(22), stmt.int64(23)};
-  line.returned_units = stmt.int64(24);
-  return line;
-}
+// The bill's twelve party columns: customer_id, customer_name, customer_phone,
+// customer_address, customer_gstin, customer_state, patient_name, patient_address,
+// prescriber_id, prescriber_name, prescriber_reg, rx_note.
+struct PartyCols {
+  using value_type = BillParty;
+  static constexpr int width = 12;
+  static StorageResult<value_type> read(const Stmt& s, int col) {
+    BillParty p;
+    RV_ASSIGN(p.customer_id, column_opt_row_id(s, col));
+    p.customer_name = s.text(col + 1);
+    p.customer_phone = s.text(col + 2);
+    p.customer_address = s.text(col + 3);
+    p.customer_gstin = s.text(col + 4);
+    p.customer_state = s.text(col + 5);
+    p.patient_name = s.text(col + 6);
+    p.patient_address = s.text(col + 7);
+    RV_ASSIGN(p.prescriber_id, column_opt_row_id(s, col + 8));
+    p.prescriber_name = s.text(col + 9);
+    p.prescriber_reg = s.text(col + 10);
+    p.rx_note = s.text(col + 11);
+    return p;
+  }
+};
 
-StorageResult<SalePayment> map_payment_row(const Stmt& stmt) {
-  auto mode = domain::parse_payment_mode(stmt.text(0));
-  if (!mode) return std::unexpected(column_conversion_error(0, mode.error()));
-  return SalePayment{*mode, stmt.int64(1), stmt.text(2)};
-}
+// Over sales s and the user who posted it (u).
+constexpr auto kSale = row_layout(
+    col<Id>("s.id", &Sale::id),
+    col<Text>("s.bill_no", &Sale::bill_no),
+    col<Text>("s.bill_date", &Sale::bill_date),
+    col<I64>("s.created_at", &Sale::created_at),
+    col<OptText>("u.display_name", &Sale::by_name),
+    col<SaleStatusText>("s.status", &Sale::status),
+    col<PartyCols>("s.customer_id, s.customer_name, s.customer_phone, s.customer_address, s.customer_gstin, "
+                   "s.customer_state, s.patient_name, s.patient_address, s.prescriber_id, s.prescriber_name, "
+                   "s.prescriber_reg, s.rx_note",
+                   &Sale::party),
+    col<Enum<&domain::parse_supply>>("s.supply", &Sale::supply),
+    col<DocTotalsCols>("s.gross, s.discount, s.taxable, s.cgst, s.sgst, s.igst, s.round_off, s.grand_total",
+                       &Sale::totals),
+    col<I64>("s.paid", &Sale::paid),
+    col<I64>("s.credit", &Sale::credit),
+    col<Text>("s.pharmacist_name", &Sale::pharmacist_name),
+    col<Text>("s.pharmacist_reg", &Sale::pharmacist_reg),
+    col<Text>("s.schedule_reason", &Sale::schedule_reason),
+    col<Text>("s.cancel_reason", &Sale::cancel_reason),
+    col<OptI64>("s.cancelled_at", &Sale::cancelled_at),
+    col<I64>("s.version", &Sale::version));
 
-}  // namespace
+constexpr auto kLine = row_layout(
+    col<Id>("medicine_id", &SaleLine::medicine_id),
+    col<Id>("batch_id", &SaleLine::batch_id),
+    col<Text>("name", &SaleLine::name),
+    col<Text>("manufacturer", &SaleLine::manufacturer),
+    col<Text>("hsn", &SaleLine::hsn),
+    col<Enum<&domain::parse_schedule>>("schedule", &SaleLine::schedule),
+    col<I64>("pack_size", &SaleLine::pack_size),
+    col<Text>("pack_unit", &SaleLine::pack_unit),
+    col<Text>("loose_unit", &SaleLine::loose_unit),
+    col<Text>("batch_no", &SaleLine::batch_no),
+    col<Text>("expiry", &SaleLine::expiry),
+    col<I64>("units", &SaleLine::units),
+    col<I64>("mrp", &SaleLine::mrp),
+    col<I64>("rate", &SaleLine::rate),
+    col<OptI64>("cost", &SaleLine::cost),
+    col<I64>("discount_bp", &SaleLine::discount_bp),
+    col<I64>("gst_bp", &SaleLine::gst_bp),
+    col<LineCalcCols>("gross, discount, taxable, cgst, sgst, igst, total", &SaleLine::calc),
+    col<I64>("returned_units", &SaleLine::returned_units));
+
+constexpr auto kPayment = row_layout(
+    col<Enum<&domain::parse_payment_mode>>("mode", &SalePayment::mode),
+    col<I64>("amount", &SalePayment::amount),
+    col<Text>("reference", &SalePayment::reference));
+
+}  // namespace sale_rows
 
 StorageResult<void> insert_sale(Db& db, const InstallIdentity& identity, const RowId& id,
                                 const NewSale& sale) {
@@ -179,10 +179,12 @@ StorageResult<void> insert_sale_payment(Db& db, const InstallIdentity& identity,
 
 StorageResult<Sale> get_sale(Db& db, const RowId& id) {
   static const std::string sql =
-      fmt::format("{} WHERE s.id = ?1 AND s.deleted_at IS NULL", kSaleSelect);
+      fmt::format("SELECT {} FROM sales s LEFT JOIN users u ON u.id = s.created_by "
+                  "WHERE s.id = ?1 AND s.deleted_at IS NULL",
+                  row::select_list(sale_rows::kSale));
   RV_ASSIGN(auto row, db.query_row(sql, id.text()));
   if (!row) return std::unexpected(StorageError::not_found("bill"));
-  return map_sale_row(*row);
+  return row::read_row(sale_rows::kSale, *row);
 }
 
 StorageResult<std::optional<RowId>> find_sale_by_request(Db& db, const RowId& request_id) {
@@ -214,14 +216,12 @@ StorageResult<bool> sale_has_returns(Db& db, const RowId& sale_id) {
 }
 
 StorageResult<std::vector<SaleLine>> list_sale_lines(Db& db, const RowId& sale_id) {
-  RV_ASSIGN(Stmt stmt,
-            db.prepare("SELECT medicine_id, batch_id, name, manufacturer, hsn, schedule, "
-                       "pack_size, pack_unit, loose_unit, batch_no, expiry, units, mrp, rate, "
-                       "cost, discount_bp, gst_bp, gross, discount, taxable, cgst, sgst, igst, "
-                       "total, returned_units FROM sale_lines "
-                       "WHERE sale_id = ?1 AND deleted_at IS NULL ORDER BY position"));
+  static const std::string sql =
+      fmt::format("SELECT {} FROM sale_lines WHERE sale_id = ?1 AND deleted_at IS NULL ORDER BY position",
+                  row::select_list(sale_rows::kLine));
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind_all(sale_id.text());
-  return collect_rows(stmt, map_line_row);
+  return collect_rows(stmt, row::row_reader(sale_rows::kLine));
 }
 
 StorageResult<std::vector<RowId>> list_unloose_sale_medicines(Db& db, const RowId& sale_id) {
@@ -233,11 +233,13 @@ StorageResult<std::vector<RowId>> list_unloose_sale_medicines(Db& db, const RowI
 }
 
 StorageResult<std::vector<SalePayment>> list_sale_payments(Db& db, const RowId& sale_id) {
-  RV_ASSIGN(Stmt stmt, db.prepare("SELECT mode, amount, reference FROM sale_payments "
-                                  "WHERE sale_id = ?1 AND deleted_at IS NULL "
-                                  "ORDER BY created_at, rowid"));
+  static const std::string sql =
+      fmt::format("SELECT {} FROM sale_payments WHERE sale_id = ?1 AND deleted_at IS NULL "
+                  "ORDER BY created_at, rowid",
+                  row::select_list(sale_rows::kPayment));
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind_all(sale_id.text());
-  return collect_rows(stmt, map_payment_row);
+  return collect_rows(stmt, row::row_reader(sale_rows::kPayment));
 }
 
 }  // namespace rv::storage

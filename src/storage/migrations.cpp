@@ -107,6 +107,7 @@ std::span<const Migration> migrations() {
       {21, "report_read_indexes", migration_sql::report_read_indexes()},
       {22, "medicine_name_prefix_index", migration_sql::medicine_name_prefix_index()},
       {23, "customer_balances", migration_sql::customer_balances()},
+      {24, "live_customer_names", migration_sql::live_customer_names()},
   }};
   return list;
 }

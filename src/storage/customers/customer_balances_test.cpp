@@ -92,7 +92,7 @@ TEST(CustomerBalancesMigration, FillsTheBalancesFromTheKhata) {
     for (std::int64_t amount : c.amounts) add_khata_row(db, ids.back(), amount > 0 ? "sale" : "payment", amount);
   }
   ASSERT_TRUE(run_migrations(db, path, testing::kTestDbKey, dir.path()));
-  ASSERT_EQ(*ensure_migrations_table(db), 23);
+  ASSERT_EQ(*ensure_migrations_table(db), kLatestSchemaVersion);
 
   EXPECT_EQ(balance_mismatches(db), 0);
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -176,10 +176,12 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
   const std::int64_t offset = std::max<std::int64_t>(query.offset, 0);
   if (query.dues_only) {
     // Only the customers who owe are visited, read from the index of the positive balances
-    // and each looked up by id. The page and the number of matches come from the same pass,
+    // and each looked up by id in the live customers' index, which holds the name they are
+    // ordered by: no customer's row is read but the page's. (Left to itself the planner takes
+    // the id's unique index and reads every owing customer's row.) The page and the number of matches come from the same pass,
     // and the page's columns are worked out for its rows only.
     constexpr std::string_view kOwing =
-        "customer_balances b CROSS JOIN customers c ON c.id = b.customer_id";
+        "customer_balances b CROSS JOIN customers c INDEXED BY customers_live_name ON c.id = b.customer_id";
     const std::string owing_where = fmt::format("b.balance > 0 AND {}", where);
     RV_ASSIGN(auto chosen, db.prepare(fmt::format("SELECT c.rowid, count(*) OVER () FROM {} WHERE {} "
                                                   "ORDER BY b.balance DESC, c.name COLLATE NOCASE LIMIT ?2 OFFSET ?3",

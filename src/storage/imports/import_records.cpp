@@ -32,6 +32,12 @@ constexpr auto kImportBatch = row_layout(
     col<I64>("qty_units", &ImportBatch::qty_units),
     col<Text>("medicine_id", &ImportBatch::medicine_id));
 
+// Over batches.
+constexpr auto kBatchIdentity = row_layout(
+    col<Id>("medicine_id", &BatchIdentity::medicine_id),
+    col<Text>("upper(batch_no)", &BatchIdentity::batch_no),
+    col<I64>("mrp_paise", &BatchIdentity::mrp));
+
 }  // namespace import_rows
 
 namespace {
@@ -94,12 +100,10 @@ StorageResult<std::optional<ImportRecord>> find_import_by_sha256(Db& db, std::st
 }
 
 StorageResult<std::vector<BatchIdentity>> list_batch_identities(Db& db) {
-  RV_ASSIGN(auto stmt, db.prepare("SELECT medicine_id, upper(batch_no), mrp_paise FROM batches "
-                                  "WHERE deleted_at IS NULL"));
-  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<BatchIdentity> {
-    RV_ASSIGN(RowId id, column_row_id(row, 0));
-    return BatchIdentity{id, row.text(1), row.int64(2)};
-  });
+  static const std::string sql = fmt::format("SELECT {} FROM batches WHERE deleted_at IS NULL",
+                                             row::select_list(import_rows::kBatchIdentity));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  return collect_rows(stmt, row::row_reader(import_rows::kBatchIdentity));
 }
 
 StorageResult<std::vector<std::string>> list_live_barcodes(Db& db) {

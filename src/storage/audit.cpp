@@ -1,13 +1,49 @@
 #include "storage/audit.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/digest.hpp"
 #include "storage/encoding.hpp"
+#include "storage/row_layout.hpp"
+#include "storage/row_reads.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace audit_chain_rows {
+using namespace row;
+
+// One stored entry as its hash covers it: absent user and entity as ''.
+struct ChainEntry {
+  std::int64_t seq = 0;
+  std::string id;
+  std::int64_t at = 0;
+  std::string user_id;
+  std::string action;
+  std::string entity;
+  std::string entity_id;
+  std::string detail;
+  std::string prev_hash;
+  std::string hash;
+};
+
+// Over audit_log.
+constexpr auto kChainEntry = row_layout(
+    col<I64>("seq", &ChainEntry::seq),
+    col<Text>("id", &ChainEntry::id),
+    col<I64>("at", &ChainEntry::at),
+    col<Text>("coalesce(user_id,'')", &ChainEntry::user_id),
+    col<Text>("action", &ChainEntry::action),
+    col<Text>("coalesce(entity,'')", &ChainEntry::entity),
+    col<Text>("coalesce(entity_id,'')", &ChainEntry::entity_id),
+    col<Text>("detail", &ChainEntry::detail),
+    col<Text>("prev_hash", &ChainEntry::prev_hash),
+    col<Text>("hash", &ChainEntry::hash));
+
+}  // namespace audit_chain_rows
 
 std::string audit_entry_hash(std::string_view prev_hash, std::string_view id, std::int64_t at,
                              std::string_view user_id, std::string_view action,
@@ -55,23 +91,20 @@ StorageResult<void> append_audit(Db& db, const std::optional<RowId>& user_id,
 }
 
 StorageResult<std::optional<std::int64_t>> verify_audit_chain(Db& db) {
-  RV_ASSIGN(auto stmt, db.prepare_uncached(
-                           "SELECT seq, id, at, coalesce(user_id,''), action, coalesce(entity,''), "
-                           "coalesce(entity_id,''), detail, prev_hash, hash "
-                           "FROM audit_log ORDER BY seq"));
+  using audit_chain_rows::kChainEntry;
+  RV_ASSIGN(auto stmt, db.prepare_uncached(fmt::format("SELECT {} FROM audit_log ORDER BY seq",
+                                                       row::select_list(kChainEntry))));
   std::string running(kAuditGenesisHash);
   for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    std::string prev_hash = stmt.text(8);
-    std::string hash = stmt.text(9);
-    std::string expected = audit_entry_hash(prev_hash, stmt.text(1), stmt.int64(2), stmt.text(3),
-                                            stmt.text(4), stmt.text(5), stmt.text(6),
-                                            stmt.text(7));
-    if (prev_hash != running || hash != expected) {
-      return std::optional<std::int64_t>{stmt.int64(0)};
+    RV_ASSIGN(auto entry, next_row(stmt, row::row_reader(kChainEntry)));
+    if (!entry) break;
+    const std::string expected = audit_entry_hash(entry->prev_hash, entry->id, entry->at, entry->user_id,
+                                                  entry->action, entry->entity, entry->entity_id,
+                                                  entry->detail);
+    if (entry->prev_hash != running || entry->hash != expected) {
+      return std::optional<std::int64_t>{entry->seq};
     }
-    running = std::move(hash);
+    running = std::move(entry->hash);
   }
   return std::optional<std::int64_t>{};
 }

@@ -10,8 +10,35 @@
 
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/row_layout.hpp"
+#include "storage/rows.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace audit_search_rows {
+using namespace row;
+
+// Over the audit view x; the detail is read as stored and redacted after.
+constexpr auto kAuditRow = row_layout(
+    col<I64>("x.seq", &AuditRow::seq),
+    col<I64>("x.at", &AuditRow::at),
+    col<OptText>("x.user_name", &AuditRow::user_name),
+    col<Text>("x.action", &AuditRow::action),
+    col<OptText>("x.entity", &AuditRow::entity),
+    col<OptText>("x.entity_id", &AuditRow::entity_id),
+    col<Text>("x.detail", &AuditRow::detail),
+    col<OptText>("x.entity_label", &AuditRow::entity_label),
+    col<OptText>("x.bill_id", &AuditRow::bill_id));
+
+// Over users.
+constexpr auto kAuditPerson = row_layout(
+    col<Text>("id", &AuditPerson::user_id),
+    col<Text>("display_name", &AuditPerson::name),
+    col<Bool>("deleted_at IS NOT NULL OR active = 0", &AuditPerson::former));
+
+}  // namespace audit_search_rows
+
 namespace {
 
 constexpr std::uint32_t kMaxPage = 500;
@@ -168,10 +195,8 @@ std::optional<std::string> check_audit_query(const AuditQuery& query) {
 }
 
 StorageResult<AuditPage> query_audit(Db& db, const AuditQuery& query) {
-  std::string sql = fmt::format(
-      "SELECT x.seq, x.at, x.user_name, x.action, x.entity, x.entity_id, x.detail, "
-      "x.entity_label, x.bill_id FROM ({}) x WHERE 1 = 1",
-      kAuditViewSql);
+  std::string sql = fmt::format("SELECT {} FROM ({}) x WHERE 1 = 1",
+                                row::select_list(audit_search_rows::kAuditRow), kAuditViewSql);
   std::vector<SqlBinding> binds;
   int next = 0;
   auto placeholder = [&next] { return fmt::format("?{}", ++next); };
@@ -226,21 +251,8 @@ StorageResult<AuditPage> query_audit(Db& db, const AuditQuery& query) {
     std::visit([&](const auto& v) { stmt.bind(static_cast<int>(i + 1), v); }, binds[i]);
   }
   AuditPage result;
-  for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    AuditRow row;
-    row.seq = stmt.int64(0);
-    row.at = stmt.int64(1);
-    row.user_name = stmt.opt_text(2);
-    row.action = stmt.text(3);
-    row.entity = stmt.opt_text(4);
-    row.entity_id = stmt.opt_text(5);
-    row.detail = redact_secrets(stmt.text(6));
-    row.entity_label = stmt.opt_text(7);
-    row.bill_id = stmt.opt_text(8);
-    result.rows.push_back(std::move(row));
-  }
+  RV_ASSIGN(result.rows, collect_rows(stmt, row::row_reader(audit_search_rows::kAuditRow)));
+  for (AuditRow& row : result.rows) row.detail = redact_secrets(row.detail);
   if (result.rows.size() > page) {
     result.has_more = true;
     result.rows.resize(page);
@@ -249,17 +261,11 @@ StorageResult<AuditPage> query_audit(Db& db, const AuditQuery& query) {
 }
 
 StorageResult<std::vector<AuditPerson>> list_audit_people(Db& db) {
-  RV_ASSIGN(auto stmt,
-            db.prepare("SELECT id, display_name, deleted_at IS NOT NULL OR active = 0 FROM users "
-                       "ORDER BY deleted_at IS NOT NULL OR active = 0, "
-                       "display_name COLLATE NOCASE"));
-  std::vector<AuditPerson> people;
-  for (;;) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    people.push_back(AuditPerson{stmt.text(0), stmt.text(1), stmt.int64(2) != 0});
-  }
-  return people;
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM users ORDER BY deleted_at IS NOT NULL OR active = 0, display_name COLLATE NOCASE",
+      row::select_list(audit_search_rows::kAuditPerson));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  return collect_rows(stmt, row::row_reader(audit_search_rows::kAuditPerson));
 }
 
 }  // namespace rv::storage

@@ -3,28 +3,57 @@
 #include <fmt/core.h>
 
 #include "domain/try.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace import_rows {
+using namespace row;
+
+// Over imports i and the user who made it (u).
+constexpr auto kImport = row_layout(
+    col<Id>("i.id", &ImportRecord::id),
+    col<I64>("i.created_at", &ImportRecord::at),
+    col<OptText>("u.display_name", &ImportRecord::by_name),
+    col<Text>("i.file_name", &ImportRecord::file_name),
+    col<Text>("i.source", &ImportRecord::source),
+    col<I64>("i.rows", &ImportRecord::rows),
+    col<I64>("i.new_medicines", &ImportRecord::new_medicines),
+    col<I64>("i.batches", &ImportRecord::batches),
+    col<I64>("i.units", &ImportRecord::units),
+    col<OptI64>("i.undone_at", &ImportRecord::undone_at));
+
+// Over batches.
+constexpr auto kImportBatch = row_layout(
+    col<Id>("id", &ImportBatch::id),
+    col<I64>("qty_units", &ImportBatch::qty_units),
+    col<Text>("medicine_id", &ImportBatch::medicine_id));
+
+// Over batches.
+constexpr auto kBatchIdentity = row_layout(
+    col<Id>("medicine_id", &BatchIdentity::medicine_id),
+    col<Text>("upper(batch_no)", &BatchIdentity::batch_no),
+    col<I64>("mrp_paise", &BatchIdentity::mrp));
+
+}  // namespace import_rows
+
 namespace {
 
-constexpr std::string_view kImportColumns =
-    "i.id, i.created_at, u.display_name, i.file_name, i.source, i.rows, i.new_medicines, "
-    "i.batches, i.units, i.undone_at FROM imports i LEFT JOIN users u ON u.id = i.created_by";
-
-StorageResult<ImportRecord> map_import_row(const Stmt& row) {
-  RV_ASSIGN(RowId id, column_row_id(row, 0));
-  return ImportRecord{id,           row.int64(1), row.opt_text(2), row.text(3),
-                      row.text(4),  row.int64(5), row.int64(6),    row.int64(7),
-                      row.int64(8), row.opt_int64(9)};
+const std::string& import_columns() {
+  static const std::string columns =
+      fmt::format("{} FROM imports i LEFT JOIN users u ON u.id = i.created_by",
+                  row::select_list(import_rows::kImport));
+  return columns;
 }
 
 StorageResult<std::optional<ImportRecord>> one_import(Db& db, std::string_view sql,
                                                       std::string_view value) {
   RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind_all(value);
-  return next_row(stmt, map_import_row);
+  return next_row(stmt, row::row_reader(import_rows::kImport));
 }
 
 StorageResult<std::vector<std::string>> names(Db& db, std::string_view sql, const RowId& import_id,
@@ -51,14 +80,14 @@ StorageResult<void> insert_import(Db& db, const InstallIdentity& identity, const
 StorageResult<std::vector<ImportRecord>> list_imports(Db& db, std::int64_t limit) {
   RV_ASSIGN(auto stmt, db.prepare(fmt::format(
                            "SELECT {} WHERE i.deleted_at IS NULL ORDER BY i.created_at DESC LIMIT ?1",
-                           kImportColumns)));
+                           import_columns())));
   stmt.bind_all(limit);
-  return collect_rows(stmt, map_import_row);
+  return collect_rows(stmt, row::row_reader(import_rows::kImport));
 }
 
 StorageResult<std::optional<ImportRecord>> get_import(Db& db, const RowId& id) {
   return one_import(db,
-                    fmt::format("SELECT {} WHERE i.id = ?1 AND i.deleted_at IS NULL", kImportColumns),
+                    fmt::format("SELECT {} WHERE i.id = ?1 AND i.deleted_at IS NULL", import_columns()),
                     id.text());
 }
 
@@ -66,17 +95,15 @@ StorageResult<std::optional<ImportRecord>> find_import_by_sha256(Db& db, std::st
   return one_import(db,
                     fmt::format("SELECT {} WHERE i.file_sha256 = ?1 AND i.undone_at IS NULL AND "
                                 "i.deleted_at IS NULL\nORDER BY i.created_at DESC LIMIT 1",
-                                kImportColumns),
+                                import_columns()),
                     sha256);
 }
 
 StorageResult<std::vector<BatchIdentity>> list_batch_identities(Db& db) {
-  RV_ASSIGN(auto stmt, db.prepare("SELECT medicine_id, upper(batch_no), mrp_paise FROM batches "
-                                  "WHERE deleted_at IS NULL"));
-  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<BatchIdentity> {
-    RV_ASSIGN(RowId id, column_row_id(row, 0));
-    return BatchIdentity{id, row.text(1), row.int64(2)};
-  });
+  static const std::string sql = fmt::format("SELECT {} FROM batches WHERE deleted_at IS NULL",
+                                             row::select_list(import_rows::kBatchIdentity));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  return collect_rows(stmt, row::row_reader(import_rows::kBatchIdentity));
 }
 
 StorageResult<std::vector<std::string>> list_live_barcodes(Db& db) {
@@ -114,13 +141,11 @@ StorageResult<bool> import_undo_changed_since(Db& db, const RowId& import_id, st
 }
 
 StorageResult<std::vector<ImportBatch>> list_import_batches(Db& db, const RowId& import_id) {
-  RV_ASSIGN(auto stmt, db.prepare("SELECT id, qty_units, medicine_id FROM batches WHERE import_id = ?1 AND "
-                                  "deleted_at IS NULL"));
+  static const std::string sql = fmt::format("SELECT {} FROM batches WHERE import_id = ?1 AND deleted_at IS NULL",
+                                             row::select_list(import_rows::kImportBatch));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind_all(import_id.text());
-  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<ImportBatch> {
-    RV_ASSIGN(RowId id, column_row_id(row, 0));
-    return ImportBatch{id, row.int64(1), row.text(2)};
-  });
+  return collect_rows(stmt, row::row_reader(import_rows::kImportBatch));
 }
 
 StorageResult<std::vector<RowId>> list_import_medicines_without_batches(Db& db,

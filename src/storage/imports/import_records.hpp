@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
+#include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
@@ -53,8 +53,13 @@ StorageResult<std::optional<ImportRecord>> get_import(Db& db, const RowId& id);
 // The latest live import of this file that still stands, or none.
 StorageResult<std::optional<ImportRecord>> find_import_by_sha256(Db& db, std::string_view sha256);
 
-// (medicine id, upper-case batch number, MRP) of every live batch, empty ones too.
-using BatchIdentity = std::tuple<RowId, std::string, std::int64_t>;
+// What makes a batch the same batch: its medicine, its batch number in upper case and its MRP.
+struct BatchIdentity {
+  RowId medicine_id;
+  std::string batch_no;
+  domain::Paise mrp = 0;
+};
+// Every live batch's identity, empty ones too.
 StorageResult<std::vector<BatchIdentity>> list_batch_identities(Db& db);
 
 // The barcodes of live medicines, switched-off ones too (they are unique among those).

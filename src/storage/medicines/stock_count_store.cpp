@@ -3,10 +3,76 @@
 #include <fmt/format.h>
 
 #include "domain/try.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace stock_count_rows {
+using namespace row;
+
+// Over stock_counts c, the user who made it (u) and the one who posted it (p).
+constexpr auto kCount = row_layout(
+    col<Id>("c.id", &StockCount::id),
+    col<I64>("c.version", &StockCount::version),
+    col<I64>("c.created_at", &StockCount::created_at),
+    col<OptText>("u.display_name", &StockCount::by_name),
+    col<Text>("c.count_no", &StockCount::count_no),
+    col<Text>("c.title", &StockCount::title),
+    col<Enum<&parse_count_scope>>("c.scope", &StockCount::scope),
+    col<Text>("c.rack", &StockCount::rack),
+    col<Enum<&parse_count_status>>("c.status", &StockCount::status),
+    col<OptI64>("c.posted_at", &StockCount::posted_at),
+    col<OptText>("p.display_name", &StockCount::posted_by_name),
+    col<Text>("c.note", &StockCount::note),
+    col<I64>("(SELECT count(*) FROM stock_count_lines l WHERE l.count_id = c.id AND l.deleted_at IS NULL)",
+             &StockCount::lines),
+    col<I64>("(SELECT count(*) FROM stock_count_lines l WHERE l.count_id = c.id AND l.deleted_at IS NULL "
+             "AND l.counted_units <> l.expected_units)",
+             &StockCount::differences));
+
+// Over stock_count_lines l, its batch b, its medicine m and the user who counted it (u).
+constexpr auto kCountLine = row_layout(
+    col<Id>("l.id", &StockCountLine::id),
+    col<Id>("l.batch_id", &StockCountLine::batch_id),
+    col<Id>("l.medicine_id", &StockCountLine::medicine_id),
+    col<Text>("m.name", &StockCountLine::name),
+    col<Text>("m.manufacturer", &StockCountLine::manufacturer),
+    col<I64>("m.pack_size", &StockCountLine::pack_size),
+    col<Text>("m.pack_unit", &StockCountLine::pack_unit),
+    col<Text>("m.loose_unit", &StockCountLine::loose_unit),
+    col<Text>("m.rack", &StockCountLine::rack),
+    col<Text>("b.batch_no", &StockCountLine::batch_no),
+    col<Text>("b.expiry", &StockCountLine::expiry),
+    col<I64>("b.mrp_paise", &StockCountLine::mrp),
+    col<OptI64>("b.cost_paise", &StockCountLine::cost),
+    col<I64>("l.expected_units", &StockCountLine::expected_units),
+    col<I64>("l.counted_units", &StockCountLine::counted_units),
+    col<I64>("b.qty_units", &StockCountLine::now_units),
+    col<I64>("l.counted_at", &StockCountLine::counted_at),
+    col<OptText>("u.display_name", &StockCountLine::by_name),
+    col<OptI64>("l.posted_delta", &StockCountLine::posted_delta),
+    col<Id>("l.count_id", &StockCountLine::count_id));
+
+// Over batches b and their medicine m.
+constexpr auto kUncounted = row_layout(
+    col<Id>("b.id", &UncountedBatch::batch_id),
+    col<Id>("b.medicine_id", &UncountedBatch::medicine_id),
+    col<Text>("m.name", &UncountedBatch::name),
+    col<Text>("m.manufacturer", &UncountedBatch::manufacturer),
+    col<I64>("m.pack_size", &UncountedBatch::pack_size),
+    col<Text>("m.pack_unit", &UncountedBatch::pack_unit),
+    col<Text>("m.loose_unit", &UncountedBatch::loose_unit),
+    col<Text>("m.rack", &UncountedBatch::rack),
+    col<Text>("b.batch_no", &UncountedBatch::batch_no),
+    col<Text>("b.expiry", &UncountedBatch::expiry),
+    col<I64>("b.mrp_paise", &UncountedBatch::mrp),
+    col<I64>("b.qty_units", &UncountedBatch::qty_units));
+
+}  // namespace stock_count_rows
+
 namespace {
 
 template <class E, std::size_t N>
@@ -18,19 +84,11 @@ domain::DomainResult<E> parse_stored(const std::array<std::string_view, N>& text
   return std::unexpected(domain::DomainError::invalid(fmt::format("{} {}", what, text)));
 }
 
-constexpr std::string_view kCountSelect =
-    "SELECT c.id, c.version, c.created_at, u.display_name, c.count_no, c.title, c.scope, c.rack, "
-    "c.status, c.posted_at, p.display_name, c.note, "
-    "(SELECT count(*) FROM stock_count_lines l WHERE l.count_id = c.id AND l.deleted_at IS NULL), "
-    "(SELECT count(*) FROM stock_count_lines l WHERE l.count_id = c.id AND l.deleted_at IS NULL "
-    "AND l.counted_units <> l.expected_units) "
+constexpr std::string_view kCountFrom =
     "FROM stock_counts c LEFT JOIN users u ON u.id = c.created_by "
     "LEFT JOIN users p ON p.id = c.posted_by ";
 
-constexpr std::string_view kLineSelect =
-    "SELECT l.id, l.batch_id, l.medicine_id, m.name, m.manufacturer, m.pack_size, m.pack_unit, "
-    "m.loose_unit, m.rack, b.batch_no, b.expiry, b.mrp_paise, b.cost_paise, l.expected_units, "
-    "l.counted_units, b.qty_units, l.counted_at, u.display_name, l.posted_delta, l.count_id "
+constexpr std::string_view kLineFrom =
     "FROM stock_count_lines l JOIN batches b ON b.id = l.batch_id "
     "JOIN medicines m ON m.id = l.medicine_id LEFT JOIN users u ON u.id = l.counted_by ";
 
@@ -47,71 +105,6 @@ constexpr std::string_view kHeldElsewhere =
     "EXISTS (SELECT 1 FROM stock_count_lines o JOIN stock_counts oc ON oc.id = o.count_id "
     "WHERE o.batch_id = b.id AND o.deleted_at IS NULL AND o.posted_delta IS NULL "
     "AND oc.status = 'open' AND oc.id <> ?1) ";
-
-StorageResult<StockCount> read_stock_count_row(const Stmt& stmt) {
-  StockCount c;
-  RV_ASSIGN(c.id, column_row_id(stmt, 0));
-  c.version = stmt.int64(1);
-  c.created_at = stmt.int64(2);
-  c.by_name = stmt.opt_text(3);
-  c.count_no = stmt.text(4);
-  c.title = stmt.text(5);
-  auto scope = parse_count_scope(stmt.text(6));
-  if (!scope) return std::unexpected(column_conversion_error(6, scope.error()));
-  c.scope = *scope;
-  c.rack = stmt.text(7);
-  auto status = parse_count_status(stmt.text(8));
-  if (!status) return std::unexpected(column_conversion_error(8, status.error()));
-  c.status = *status;
-  c.posted_at = stmt.opt_int64(9);
-  c.posted_by_name = stmt.opt_text(10);
-  c.note = stmt.text(11);
-  c.lines = stmt.int64(12);
-  c.differences = stmt.int64(13);
-  return c;
-}
-
-StorageResult<StockCountLine> read_count_line_row(const Stmt& stmt) {
-  StockCountLine l;
-  RV_ASSIGN(l.id, column_row_id(stmt, 0));
-  RV_ASSIGN(l.batch_id, column_row_id(stmt, 1));
-  RV_ASSIGN(l.medicine_id, column_row_id(stmt, 2));
-  l.name = stmt.text(3);
-  l.manufacturer = stmt.text(4);
-  l.pack_size = stmt.int64(5);
-  l.pack_unit = stmt.text(6);
-  l.loose_unit = stmt.text(7);
-  l.rack = stmt.text(8);
-  l.batch_no = stmt.text(9);
-  l.expiry = stmt.text(10);
-  l.mrp = stmt.int64(11);
-  l.cost = stmt.opt_int64(12);
-  l.expected_units = stmt.int64(13);
-  l.counted_units = stmt.int64(14);
-  l.now_units = stmt.int64(15);
-  l.counted_at = stmt.int64(16);
-  l.by_name = stmt.opt_text(17);
-  l.posted_delta = stmt.opt_int64(18);
-  RV_ASSIGN(l.count_id, column_row_id(stmt, 19));
-  return l;
-}
-
-StorageResult<UncountedBatch> read_uncounted_batch_row(const Stmt& stmt) {
-  UncountedBatch u;
-  RV_ASSIGN(u.batch_id, column_row_id(stmt, 0));
-  RV_ASSIGN(u.medicine_id, column_row_id(stmt, 1));
-  u.name = stmt.text(2);
-  u.manufacturer = stmt.text(3);
-  u.pack_size = stmt.int64(4);
-  u.pack_unit = stmt.text(5);
-  u.loose_unit = stmt.text(6);
-  u.rack = stmt.text(7);
-  u.batch_no = stmt.text(8);
-  u.expiry = stmt.text(9);
-  u.mrp = stmt.int64(10);
-  u.qty_units = stmt.int64(11);
-  return u;
-}
 
 std::string_view uncounted_set_condition(UncountedSet set) {
   switch (set) {
@@ -137,33 +130,37 @@ domain::DomainResult<CountStatus> parse_count_status(std::string_view text) {
 }
 
 StorageResult<StockCount> get_stock_count(Db& db, const RowId& id) {
-  static const std::string sql = fmt::format("{}WHERE c.id = ?1 AND c.deleted_at IS NULL", kCountSelect);
+  static const std::string sql = fmt::format("SELECT {} {}WHERE c.id = ?1 AND c.deleted_at IS NULL",
+                                             row::select_list(stock_count_rows::kCount), kCountFrom);
   RV_ASSIGN(auto row, db.query_row(sql, id.text()));
   if (!row) return std::unexpected(StorageError::not_found("stock count"));
-  return read_stock_count_row(*row);
+  return row::read_row(stock_count_rows::kCount, *row);
 }
 
 StorageResult<std::vector<StockCount>> list_stock_counts(Db& db, std::int64_t limit) {
   static const std::string sql = fmt::format(
-      "{}WHERE c.deleted_at IS NULL ORDER BY c.status = 'open' DESC, c.created_at DESC LIMIT ?1", kCountSelect);
+      "SELECT {} {}WHERE c.deleted_at IS NULL ORDER BY c.status = 'open' DESC, c.created_at DESC LIMIT ?1",
+      row::select_list(stock_count_rows::kCount), kCountFrom);
   RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind_all(limit);
-  return collect_rows(stmt, read_stock_count_row);
+  return collect_rows(stmt, row::row_reader(stock_count_rows::kCount));
 }
 
 StorageResult<std::vector<StockCountLine>> list_count_lines(Db& db, const RowId& count_id) {
   static const std::string sql =
-      fmt::format("{}WHERE l.count_id = ?1 AND l.deleted_at IS NULL ORDER BY l.counted_at DESC", kLineSelect);
+      fmt::format("SELECT {} {}WHERE l.count_id = ?1 AND l.deleted_at IS NULL ORDER BY l.counted_at DESC",
+                  row::select_list(stock_count_rows::kCountLine), kLineFrom);
   RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind_all(count_id.text());
-  return collect_rows(stmt, read_count_line_row);
+  return collect_rows(stmt, row::row_reader(stock_count_rows::kCountLine));
 }
 
 StorageResult<StockCountLine> get_count_line(Db& db, const RowId& id) {
-  static const std::string sql = fmt::format("{}WHERE l.id = ?1 AND l.deleted_at IS NULL", kLineSelect);
+  static const std::string sql = fmt::format("SELECT {} {}WHERE l.id = ?1 AND l.deleted_at IS NULL",
+                                             row::select_list(stock_count_rows::kCountLine), kLineFrom);
   RV_ASSIGN(auto row, db.query_row(sql, id.text()));
   if (!row) return std::unexpected(StorageError::not_found("counted line"));
-  return read_count_line_row(*row);
+  return row::read_row(stock_count_rows::kCountLine, *row);
 }
 
 StorageResult<UncountedPage> list_uncounted_batches(Db& db, const StockCount& count,
@@ -177,12 +174,10 @@ StorageResult<UncountedPage> list_uncounted_batches(Db& db, const StockCount& co
   RV_ASSIGN(page.total, db.query_int(fmt::format("SELECT count(*) {}{}", kUncountedWhere, held),
                                      count.id.text(), rack));
   RV_ASSIGN(Stmt stmt,
-            db.prepare(fmt::format("SELECT b.id, b.medicine_id, m.name, m.manufacturer, m.pack_size, "
-                                   "m.pack_unit, m.loose_unit, m.rack, b.batch_no, b.expiry, b.mrp_paise, "
-                                   "b.qty_units {}{}ORDER BY m.rack, m.name_key, b.expiry LIMIT ?3",
-                                   kUncountedWhere, held)));
+            db.prepare(fmt::format("SELECT {} {}{}ORDER BY m.rack, m.name_key, b.expiry LIMIT ?3",
+                                   row::select_list(stock_count_rows::kUncounted), kUncountedWhere, held)));
   stmt.bind_all(count.id.text(), rack, limit.value_or(-1));
-  RV_ASSIGN(page.rows, collect_rows(stmt, read_uncounted_batch_row));
+  RV_ASSIGN(page.rows, collect_rows(stmt, row::row_reader(stock_count_rows::kUncounted)));
   return page;
 }
 

@@ -3,49 +3,51 @@
 #include <fmt/format.h>
 
 #include "domain/try.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace ledger_batch_rows {
+using namespace row;
+
+// Over batches.
+constexpr auto kBatch = row_layout(
+    col<Id>("id", &Batch::id),
+    col<Id>("medicine_id", &Batch::medicine_id),
+    col<Text>("batch_no", &Batch::batch_no),
+    col<Text>("expiry", &Batch::expiry),
+    col<OptText>("mfg_date", &Batch::mfg_date),
+    col<I64>("mrp_paise", &Batch::mrp),
+    col<I64>("sale_paise", &Batch::sale),
+    col<OptI64>("cost_paise", &Batch::cost),
+    col<I64>("qty_units", &Batch::qty_units),
+    col<I64>("version", &Batch::version),
+    col<I64>("created_at", &Batch::created_at));
+
+// Over batches; the id is the one asked for.
+constexpr auto kHeld = row_layout(
+    col<Text>("medicine_id", &HeldBatch::medicine_id),
+    col<I64>("qty_units", &HeldBatch::balance));
+
+// Over stock_moves sm, its batch b and the user who made it (u).
+constexpr auto kMove = row_layout(
+    col<Id>("sm.id", &StockMove::id),
+    col<I64>("sm.created_at", &StockMove::at),
+    col<Id>("sm.batch_id", &StockMove::batch_id),
+    col<Text>("b.batch_no", &StockMove::batch_no),
+    col<Enum<&parse_stock_move_kind>>("sm.kind", &StockMove::kind),
+    col<I64>("sm.qty_units", &StockMove::qty_units),
+    col<I64>("sm.balance_after", &StockMove::balance_after),
+    col<Text>("sm.reason", &StockMove::reason),
+    col<OptText>("u.display_name", &StockMove::by_name),
+    col<OptText>("sm.ref_entity", &StockMove::ref_entity),
+    col<OptText>("sm.ref_id", &StockMove::ref_id));
+
+}  // namespace ledger_batch_rows
+
 namespace {
-
-// Positions 0..10, read by map_batch_row.
-constexpr std::string_view kBatchColumns =
-    "id, medicine_id, batch_no, expiry, mfg_date, mrp_paise, sale_paise, cost_paise, qty_units, "
-    "version, created_at";
-
-StorageResult<Batch> map_batch_row(const Stmt& stmt) {
-  Batch batch;
-  RV_ASSIGN(batch.id, read_row_id(stmt, 0));
-  RV_ASSIGN(batch.medicine_id, read_row_id(stmt, 1));
-  batch.batch_no = stmt.text(2);
-  batch.expiry = stmt.text(3);
-  batch.mfg_date = stmt.opt_text(4);
-  batch.mrp = stmt.int64(5);
-  batch.sale = stmt.int64(6);
-  batch.cost = stmt.opt_int64(7);
-  batch.qty_units = stmt.int64(8);
-  batch.version = stmt.int64(9);
-  batch.created_at = stmt.int64(10);
-  return batch;
-}
-
-StorageResult<StockMove> map_move_row(const Stmt& stmt) {
-  StockMove move;
-  RV_ASSIGN(move.id, read_row_id(stmt, 0));
-  move.at = stmt.int64(1);
-  RV_ASSIGN(move.batch_id, read_row_id(stmt, 2));
-  move.batch_no = stmt.text(3);
-  auto kind = parse_stock_move_kind(stmt.text(4));
-  if (!kind) return std::unexpected(column_conversion_error(4, kind.error()));
-  move.kind = *kind;
-  move.qty_units = stmt.int64(5);
-  move.balance_after = stmt.int64(6);
-  move.reason = stmt.text(7);
-  move.by_name = stmt.opt_text(8);
-  move.ref_entity = stmt.opt_text(9);
-  move.ref_id = stmt.opt_text(10);
-  return move;
-}
 
 Columns batch_columns(const NewBatch& batch) {
   return {{"batch_no", batch.batch_no},     {"expiry", batch.expiry},
@@ -71,11 +73,12 @@ StorageResult<std::int64_t> apply_stock_move(Db& db, const InstallIdentity& iden
   if (move.qty_units == 0) {
     return std::unexpected(domain::DomainError::invalid("Quantity can't be zero"));
   }
-  RV_ASSIGN(auto row, db.query_row("SELECT medicine_id, qty_units FROM batches "
-                                   "WHERE id = ?1 AND deleted_at IS NULL",
-                                   batch_id.text()));
+  static const std::string sql = fmt::format("SELECT {} FROM batches WHERE id = ?1 AND deleted_at IS NULL",
+                                             row::select_list(ledger_batch_rows::kHeld));
+  RV_ASSIGN(auto row, db.query_row(sql, batch_id.text()));
   if (!row) return std::unexpected(StorageError::not_found("batch"));
-  HeldBatch batch{batch_id, row->text(0), row->int64(1)};
+  RV_ASSIGN(HeldBatch batch, row::read_row(ledger_batch_rows::kHeld, *row));
+  batch.id = batch_id;
   row.reset();  // gives the cached statement back before the writes
   return apply_stock_move_to_held(db, identity, batch, move);
 }
@@ -142,10 +145,10 @@ StorageResult<void> update_batch_row(Db& db, const InstallIdentity& identity, co
 
 StorageResult<Batch> get_batch(Db& db, const RowId& id) {
   static const std::string sql = fmt::format(
-      "SELECT {} FROM batches WHERE id = ?1 AND deleted_at IS NULL", kBatchColumns);
+      "SELECT {} FROM batches WHERE id = ?1 AND deleted_at IS NULL", row::select_list(ledger_batch_rows::kBatch));
   RV_ASSIGN(auto row, db.query_row(sql, id.text()));
   if (!row) return std::unexpected(StorageError::not_found("batch"));
-  return map_batch_row(*row);
+  return row::read_row(ledger_batch_rows::kBatch, *row);
 }
 
 StorageResult<std::vector<Batch>> list_medicine_batches(Db& db, const RowId& medicine_id,
@@ -153,24 +156,22 @@ StorageResult<std::vector<Batch>> list_medicine_batches(Db& db, const RowId& med
   static const std::string sql = fmt::format(
       "SELECT {} FROM batches WHERE medicine_id = ?1 AND deleted_at IS NULL "
       "AND (?2 OR qty_units > 0) ORDER BY expiry, created_at",
-      kBatchColumns);
+      row::select_list(ledger_batch_rows::kBatch));
   RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind_all(medicine_id.text(), include_empty);
-  return collect_rows(stmt, map_batch_row);
+  return collect_rows(stmt, row::row_reader(ledger_batch_rows::kBatch));
 }
 
 StorageResult<std::vector<StockMove>> list_medicine_stock_moves(Db& db, const RowId& medicine_id,
                                                                 std::int64_t limit) {
-  RV_ASSIGN(Stmt stmt,
-            db.prepare("SELECT sm.id, sm.created_at, sm.batch_id, b.batch_no, sm.kind, "
-                       "sm.qty_units, sm.balance_after, sm.reason, u.display_name, "
-                       "sm.ref_entity, sm.ref_id FROM stock_moves sm "
-                       "JOIN batches b ON b.id = sm.batch_id "
-                       "LEFT JOIN users u ON u.id = sm.created_by "
-                       "WHERE sm.medicine_id = ?1 "
-                       "ORDER BY sm.created_at DESC, sm.rowid DESC LIMIT ?2"));
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM stock_moves sm JOIN batches b ON b.id = sm.batch_id "
+      "LEFT JOIN users u ON u.id = sm.created_by WHERE sm.medicine_id = ?1 "
+      "ORDER BY sm.created_at DESC, sm.rowid DESC LIMIT ?2",
+      row::select_list(ledger_batch_rows::kMove));
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind_all(medicine_id.text(), limit);
-  return collect_rows(stmt, map_move_row);
+  return collect_rows(stmt, row::row_reader(ledger_batch_rows::kMove));
 }
 
 }  // namespace rv::storage

@@ -8,9 +8,42 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/like_pattern.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace supplier_rows {
+using namespace row;
+
+// Over suppliers s.
+constexpr auto kSupplier = row_layout(
+    col<Id>("s.id", &Supplier::id),
+    col<Text>("s.name", &Supplier::name),
+    col<Text>("s.contact_person", &Supplier::contact_person),
+    col<Text>("s.phone", &Supplier::phone),
+    col<Text>("s.email", &Supplier::email),
+    col<Text>("s.address", &Supplier::address),
+    col<Text>("s.gstin", &Supplier::gstin),
+    col<Text>("s.state_code", &Supplier::state_code),
+    col<Text>("s.dl_no", &Supplier::dl_no),
+    col<I64>("s.credit_days", &Supplier::credit_days),
+    col<Text>("s.notes", &Supplier::notes),
+    col<Bool>("s.active", &Supplier::active),
+    col<I64>("s.version", &Supplier::version),
+    col<I64>(kSupplierBalanceSql, &Supplier::balance),
+    col<OptText>("(SELECT max(p.received_date) FROM purchases p "
+                 "WHERE p.supplier_id = s.id AND p.status = 'posted')",
+                 &Supplier::last_purchase_at));
+
+// Over each supplier's ledger sum that is owed (b).
+constexpr auto kDues = row_layout(
+    col<I64>("coalesce(sum(b), 0)", &SupplierPage::total_due),
+    col<I64>("count(*)", &SupplierPage::with_dues));
+
+}  // namespace supplier_rows
+
 namespace {
 
 constexpr std::int64_t kMaxPageRows = 500;
@@ -22,34 +55,13 @@ AuditEntity supplier_entity(const RowId& id) {
 }
 
 std::string_view supplier_columns() {
-  static const std::string columns = fmt::format(
-      "s.id, s.name, s.contact_person, s.phone, s.email, s.address, s.gstin, s.state_code, "
-      "s.dl_no, s.credit_days, s.notes, s.active, s.version, {}, "
-      "(SELECT max(p.received_date) FROM purchases p "
-      "WHERE p.supplier_id = s.id AND p.status = 'posted') "
-      "FROM suppliers s",
-      kSupplierBalanceSql);
+  static const std::string columns =
+      fmt::format("{} FROM suppliers s", row::select_list(supplier_rows::kSupplier));
   return columns;
 }
 
 StorageResult<Supplier> map_supplier_row(const Stmt& stmt) {
-  Supplier s;
-  RV_ASSIGN(s.id, column_row_id(stmt, 0));
-  s.name = stmt.text(1);
-  s.contact_person = stmt.text(2);
-  s.phone = stmt.text(3);
-  s.email = stmt.text(4);
-  s.address = stmt.text(5);
-  s.gstin = stmt.text(6);
-  s.state_code = stmt.text(7);
-  s.dl_no = stmt.text(8);
-  s.credit_days = stmt.int64(9);
-  s.notes = stmt.text(10);
-  s.active = stmt.int64(11) != 0;
-  s.version = stmt.int64(12);
-  s.balance = stmt.int64(13);
-  s.last_purchase_at = stmt.opt_text(14);
-  return s;
+  return row::read_row(supplier_rows::kSupplier, stmt);
 }
 
 StorageResult<std::optional<Supplier>> next_supplier_row(Stmt& stmt) {
@@ -103,13 +115,15 @@ StorageResult<SupplierPage> query_supplier_page(Db& db, const SupplierQuery& que
   RV_ASSIGN(page.total,
             db.query_int(fmt::format("SELECT count(*) FROM suppliers s WHERE {}", where), search));
   {
-    RV_ASSIGN(auto dues_row,
-              db.query_row("SELECT coalesce(sum(b), 0), count(*) FROM "
-                           "(SELECT sum(amount) AS b FROM supplier_ledger GROUP BY supplier_id "
-                           "HAVING sum(amount) > 0)"));
+    static const std::string dues_sql = fmt::format(
+        "SELECT {} FROM (SELECT sum(amount) AS b FROM supplier_ledger GROUP BY supplier_id "
+        "HAVING sum(amount) > 0)",
+        row::select_list(supplier_rows::kDues));
+    RV_ASSIGN(auto dues_row, db.query_row(dues_sql));
     if (!dues_row) return std::unexpected(Db::no_row_error());
-    page.total_due = dues_row->int64(0);
-    page.with_dues = dues_row->int64(1);
+    RV_ASSIGN(const SupplierPage dues, row::read_row(supplier_rows::kDues, *dues_row));
+    page.total_due = dues.total_due;
+    page.with_dues = dues.with_dues;
   }
   RV_ASSIGN(auto stmt, db.prepare(fmt::format("SELECT {} WHERE {} ORDER BY {} LIMIT ?2 OFFSET ?3",
                                               supplier_columns(), where, order)));

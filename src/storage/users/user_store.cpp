@@ -6,21 +6,51 @@
 
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace user_rows {
+using namespace row;
+
+// Over users. The last sign-in is the newest "auth.login" entry, looked up through the audit
+// log's entity index (sign-in entries are always about the user's own row).
+constexpr auto kUser = row_layout(
+    col<Id>("id", &User::id),
+    col<Text>("username", &User::username),
+    col<Text>("display_name", &User::display_name),
+    col<Enum<&domain::parse_role>>("role", &User::role),
+    col<Bool>("active", &User::active),
+    col<Bool>("must_change_pw", &User::must_change_pw),
+    col<Text>("qualification", &User::qualification),
+    col<Text>("registration_no", &User::registration_no),
+    col<Bool>("signature_png IS NOT NULL", &User::has_signature),
+    col<I64>("version", &User::version),
+    col<Text>("password_hash", &User::password_hash),
+    col<I64>("failed_attempts", &User::failed_attempts),
+    col<OptI64>("locked_until", &User::locked_until),
+    col<Bool>("is_owner", &User::is_owner),
+    col<OptI64>(kLastLoginAtSql, &User::last_login_at),
+    col<Enum<&domain::parse_role_list>>("extra_roles", &User::extra_roles));
+
+// What a counted wrong password leaves in the row.
+constexpr auto kLoginFailure = row_layout(
+    col<I64>("failed_attempts", &LoginFailureCount::failed_attempts),
+    col<OptI64>("locked_until", &LoginFailureCount::locked_until));
+
+constexpr auto kSignInState = row_layout(
+    col<OptI64>("locked_until", &UserSignInState::locked_until),
+    col<Bool>("active", &UserSignInState::active),
+    col<Bool>("deleted_at IS NOT NULL", &UserSignInState::removed));
+
+}  // namespace user_rows
+
 namespace {
 
-
-// Positions 0..15; map_user_row reads them by these numbers. Position 14 is the newest
-// "auth.login" entry, looked up through the audit log's entity index (sign-in entries are
-// always about the user's own row).
 const std::string& user_columns() {
-  static const std::string columns = fmt::format(
-      "id, username, display_name, role, active, must_change_pw, qualification, "
-      "registration_no, signature_png IS NOT NULL, version, password_hash, failed_attempts, "
-      "locked_until, is_owner, {}, extra_roles",
-      kLastLoginAtSql);
+  static const std::string columns = row::select_list(user_rows::kUser);
   return columns;
 }
 
@@ -54,30 +84,7 @@ StorageResult<std::int64_t> count_active_admins(Db& db) {
       "SELECT count(*) FROM users WHERE deleted_at IS NULL AND active = 1 AND role = 'admin'");
 }
 
-StorageResult<User> map_user_row(const Stmt& stmt) {
-  User user;
-  RV_ASSIGN(user.id, read_row_id(stmt, 0));
-  user.username = stmt.text(1);
-  user.display_name = stmt.text(2);
-  auto role = domain::parse_role(stmt.text(3));
-  if (!role) return std::unexpected(column_conversion_error(3, role.error()));
-  user.role = *role;
-  user.active = stmt.int64(4) != 0;
-  user.must_change_pw = stmt.int64(5) != 0;
-  user.qualification = stmt.text(6);
-  user.registration_no = stmt.text(7);
-  user.has_signature = stmt.int64(8) != 0;
-  user.version = stmt.int64(9);
-  user.password_hash = stmt.text(10);
-  user.failed_attempts = stmt.int64(11);
-  user.locked_until = stmt.opt_int64(12);
-  user.is_owner = stmt.int64(13) != 0;
-  user.last_login_at = stmt.opt_int64(14);
-  auto extra = domain::parse_role_list(stmt.text(15));
-  if (!extra) return std::unexpected(column_conversion_error(15, extra.error()));
-  user.extra_roles = std::move(*extra);
-  return user;
-}
+StorageResult<User> map_user_row(const Stmt& stmt) { return row::read_row(user_rows::kUser, stmt); }
 
 StorageResult<std::optional<User>> find_user_by_username(Db& db,
                                                          std::string_view username) {
@@ -158,27 +165,27 @@ StorageResult<std::optional<LoginFailureCount>> count_login_failure(
     Db& db, const RowId& id, std::int64_t now_ms, std::int64_t lock_after,
     std::int64_t lock_ms) {
   // Both CASEs read the row's old failed_attempts.
-  RV_ASSIGN(auto row,
-            db.query_row("UPDATE users SET "
-                         "failed_attempts = CASE WHEN failed_attempts + 1 > ?2 THEN 0 "
-                         "ELSE failed_attempts + 1 END, "
-                         "locked_until = CASE WHEN failed_attempts + 1 > ?2 THEN ?4 ELSE NULL END "
-                         "WHERE id = ?1 AND (locked_until IS NULL OR locked_until <= ?3) "
-                         "RETURNING failed_attempts, locked_until",
-                         id.text(), lock_after, now_ms, now_ms + lock_ms));
+  static const std::string sql = fmt::format(
+      "UPDATE users SET "
+      "failed_attempts = CASE WHEN failed_attempts + 1 > ?2 THEN 0 ELSE failed_attempts + 1 END, "
+      "locked_until = CASE WHEN failed_attempts + 1 > ?2 THEN ?4 ELSE NULL END "
+      "WHERE id = ?1 AND (locked_until IS NULL OR locked_until <= ?3) RETURNING {}",
+      row::select_list(user_rows::kLoginFailure));
+  RV_ASSIGN(auto row, db.query_row(sql, id.text(), lock_after, now_ms, now_ms + lock_ms));
   if (!row) return std::optional<LoginFailureCount>{};
-  LoginFailureCount count{row->int64(0), row->opt_int64(1)};
+  RV_ASSIGN(const LoginFailureCount count, row::read_row(user_rows::kLoginFailure, *row));
   // RETURNING rows are produced before the statement finishes; run it to the end.
   RV_TRY(row->run());
   return std::optional<LoginFailureCount>{count};
 }
 
 StorageResult<std::optional<UserSignInState>> read_user_sign_in_state(Db& db, const RowId& id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT locked_until, active, deleted_at IS NOT NULL "
-                                   "FROM users WHERE id = ?1",
-                                   id.text()));
+  static const std::string sql =
+      fmt::format("SELECT {} FROM users WHERE id = ?1", row::select_list(user_rows::kSignInState));
+  RV_ASSIGN(auto row, db.query_row(sql, id.text()));
   if (!row) return std::optional<UserSignInState>{};
-  return std::optional<UserSignInState>{UserSignInState{row->opt_int64(0), row->int64(1) != 0, row->int64(2) != 0}};
+  RV_ASSIGN(UserSignInState state, row::read_row(user_rows::kSignInState, *row));
+  return std::optional<UserSignInState>{state};
 }
 
 StorageResult<bool> read_must_change_pw(Db& db, const RowId& id) {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -296,9 +295,15 @@ AppResult<std::vector<std::uint8_t>> report_xlsx(const ReportResult& report, std
     return std::unexpected(workbook_error(lxw_strerror(e)));
   }
   if (lxw_error e = workbook_close(workbook.release())) return std::unexpected(workbook_error(lxw_strerror(e)));
-  std::ifstream in(scratch, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return std::unexpected(workbook_error("the workbook could not be read back"));
+  // Read back in one piece: a year's register makes a file of megabytes.
+  std::ifstream in(scratch, std::ios::binary | std::ios::ate);
+  const std::streamsize size = in ? static_cast<std::streamsize>(in.tellg()) : -1;
+  if (size < 0) return std::unexpected(workbook_error("the workbook could not be read back"));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    return std::unexpected(workbook_error("the workbook could not be read back"));
+  }
   return bytes;
 }
 

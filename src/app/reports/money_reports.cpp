@@ -48,9 +48,9 @@ AppResult<ReportResult> khata_dues(storage::Db& db, const ReportContext&) {
                       untotalled("limit", "Credit limit", Money), report_column("last_bill", "Last bill", Date),
                       report_column("last_paid", "Last paid", Date)},
                      "customer", [](storage::KhataDue d) -> ReportRow {
-                       return {std::move(d.customer_id), std::move(d.name), std::move(d.phone), d.due,
-                               d.credit_limit, optional_text_cell(std::move(d.last_bill)),
-                               optional_text_cell(std::move(d.last_paid))};
+                       return report_row(std::move(d.customer_id), std::move(d.name), std::move(d.phone), d.due,
+                                         d.credit_limit, optional_text_cell(std::move(d.last_bill)),
+                                         optional_text_cell(std::move(d.last_paid)));
                      });
 }
 

@@ -3,6 +3,7 @@
 // connection whose lock the runner holds and only reads.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/reports/report_runner.hpp"
@@ -19,6 +20,16 @@ struct ReportContext {
 };
 
 using ReportBuilder = AppResult<ReportResult> (*)(storage::Db& db, const ReportContext& context);
+
+// The cells in order, each moved in: a braced list would copy every text out of its array,
+// once per cell of a report that can run to hundreds of thousands of rows.
+template <class... Cells>
+ReportRow report_row(Cells&&... cells) {
+  ReportRow row;
+  row.reserve(sizeof...(Cells));
+  (row.emplace_back(std::forward<Cells>(cells)), ...);
+  return row;
+}
 
 // Sales
 AppResult<ReportResult> sales_register(storage::Db& db, const ReportContext& context);

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -73,12 +73,24 @@ bool has_totals(const ReportResult& report) {
   return false;
 }
 
-// The style cell of a row, "" when the report has no style column.
-std::string row_style(const ReportResult& report, const ReportRow& row) {
+// The position of the report's style column, or none.
+std::optional<std::size_t> style_column(const ReportResult& report) {
   for (std::size_t c = 0; c < report.columns.size(); ++c) {
-    if (report.columns[c].key == "style" && c < row.size()) return cell_text(row[c]);
+    if (report.columns[c].key == "style") return c;
   }
-  return {};
+  return std::nullopt;
+}
+
+// Whether a spreadsheet would read the text as a formula.
+bool reads_as_formula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+// A heading or total row by its style cell: "head" or "total".
+bool strong_row(const ReportRow& row, std::optional<std::size_t> style) {
+  if (!style || *style >= row.size()) return false;
+  const auto* text = std::get_if<std::string>(&row[*style]);
+  return text && (*text == "head" || *text == "total");
 }
 
 // The sheet name: the title without [ ] : * ? / \, cut to 31 characters; "Report" when empty.
@@ -159,7 +171,14 @@ lxw_error write_sheet(lxw_workbook* workbook, const ReportResult& report, std::s
       if (totals && i == 0 && std::holds_alternative<std::monostate>(cell)) {
         e = worksheet_write_string(sheet, at, col, "Total", bold);
       } else if (const auto* text = std::get_if<std::string>(&cell)) {
-        e = worksheet_write_string(sheet, at, col, guard_formula_text(*text).c_str(), strong ? bold : nullptr);
+        // Most texts go as they are, without a guarded copy of each.
+        const char* written = text->c_str();
+        std::string guarded;
+        if (reads_as_formula(*text)) {
+          guarded = guard_formula_text(*text);
+          written = guarded.c_str();
+        }
+        e = worksheet_write_string(sheet, at, col, written, strong ? bold : nullptr);
       } else if (is_number(cell)) {
         const auto value = static_cast<double>(whole(cell));
         if (kind == ColumnKind::Money) {
@@ -175,9 +194,9 @@ lxw_error write_sheet(lxw_workbook* workbook, const ReportResult& report, std::s
     ++at;
     return LXW_NO_ERROR;
   };
+  const std::optional<std::size_t> style = style_column(report);
   for (const ReportRow& row : report.rows) {
-    const std::string style = row_style(report, row);
-    if (lxw_error e = write_row(row, style == "head" || style == "total", false)) return e;
+    if (lxw_error e = write_row(row, strong_row(row, style), false)) return e;
   }
   if (has_totals(report)) {
     if (lxw_error e = write_row(report.totals, true, true)) return e;
@@ -211,9 +230,7 @@ std::vector<std::size_t> export_columns(const std::vector<ReportColumn>& columns
 }
 
 std::string guard_formula_text(std::string_view text) {
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
-    return "'" + std::string(text);
-  }
+  if (reads_as_formula(text)) return "'" + std::string(text);
   return std::string(text);
 }
 
@@ -278,9 +295,15 @@ AppResult<std::vector<std::uint8_t>> report_xlsx(const ReportResult& report, std
     return std::unexpected(workbook_error(lxw_strerror(e)));
   }
   if (lxw_error e = workbook_close(workbook.release())) return std::unexpected(workbook_error(lxw_strerror(e)));
-  std::ifstream in(scratch, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return std::unexpected(workbook_error("the workbook could not be read back"));
+  // Read back in one piece: a year's register makes a file of megabytes.
+  std::ifstream in(scratch, std::ios::binary | std::ios::ate);
+  const std::streamsize size = in ? static_cast<std::streamsize>(in.tellg()) : -1;
+  if (size < 0) return std::unexpected(workbook_error("the workbook could not be read back"));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    return std::unexpected(workbook_error("the workbook could not be read back"));
+  }
   return bytes;
 }
 

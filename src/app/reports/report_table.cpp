@@ -1,5 +1,6 @@
 #include "app/reports/report_table.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "domain/dates.hpp"
@@ -106,22 +107,26 @@ ReportColumn untotalled(std::string key, std::string label, ColumnKind kind) {
 }
 
 ReportResult report_result(std::string key, std::vector<ReportColumn> columns, std::vector<ReportRow> rows) {
+  // Row by row, each row read once: a column at a time went through every row's cells again
+  // for each totalled column. Wrapping keeps a sum past 64 bits defined; no real shop comes
+  // near it.
+  std::vector<std::uint64_t> sums(columns.size(), 0);
+  for (const ReportRow& row : rows) {
+    const std::size_t cells = std::min(row.size(), columns.size());
+    for (std::size_t c = 0; c < cells; ++c) {
+      if (const auto* value = std::get_if<std::int64_t>(&row[c]); value && columns[c].total) {
+        sums[c] += static_cast<std::uint64_t>(*value);
+      }
+    }
+  }
   ReportRow totals;
   totals.reserve(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (!columns[c].total) {
+    if (columns[c].total) {
+      totals.emplace_back(static_cast<std::int64_t>(sums[c]));
+    } else {
       totals.emplace_back();
-      continue;
     }
-    std::int64_t sum = 0;
-    for (const ReportRow& row : rows) {
-      if (c >= row.size()) continue;
-      // Wrapping keeps a sum past 64 bits defined; no real shop comes near it.
-      if (const auto* value = std::get_if<std::int64_t>(&row[c])) {
-        sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(sum) + static_cast<std::uint64_t>(*value));
-      }
-    }
-    totals.emplace_back(sum);
   }
   ReportResult result;
   result.key = std::move(key);

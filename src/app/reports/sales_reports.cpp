@@ -25,7 +25,7 @@ ReportRow margin_row(storage::MedicineMargin m) {
   const std::int64_t pct =
       m.sale > 0 ? static_cast<std::int64_t>(static_cast<domain::Int128>(margin) * 10000 / m.sale) : 0;
   std::string flag = m.unknown_costs > 0 ? "Some cost unknown" : "";
-  return {std::move(m.name), m.units, m.sale, m.cost, margin, pct, std::move(flag)};
+  return report_row(std::move(m.name), m.units, m.sale, m.cost, margin, pct, std::move(flag));
 }
 
 // "cash" -> "CASH"
@@ -48,9 +48,9 @@ AppResult<ReportResult> sales_register(storage::Db& db, const ReportContext& con
                    report_column("total", "Bill total", Money), report_column("paid", "Paid", Money),
                    report_column("credit", "On khata", Money), report_column("status", "Status", Text)},
                   [](storage::SalesRegisterRow b) -> ReportRow {
-                    return {std::move(b.sale_id), std::move(b.bill_no), std::move(b.bill_date), std::move(b.party),
-                            std::move(b.customer_gstin), b.items, b.taxable, b.gst, b.total, b.paid, b.credit,
-                            std::string(b.cancelled ? "Cancelled" : "")};
+                    return report_row(std::move(b.sale_id), std::move(b.bill_no), std::move(b.bill_date),
+                                      std::move(b.party), std::move(b.customer_gstin), b.items, b.taxable, b.gst,
+                                      b.total, b.paid, b.credit, std::string(b.cancelled ? "Cancelled" : ""));
                   }),
       "bill");
 }
@@ -76,7 +76,7 @@ AppResult<ReportResult> sales_by_item(storage::Db& db, const ReportContext& cont
                    report_column("bills", "Bills", Int), report_column("units", "Units sold", Int),
                    report_column("returned", "Units returned", Int), report_column("value", "Net value", Money)},
                   [](storage::MedicineSales m) -> ReportRow {
-                    return {std::move(m.name), std::move(m.maker), m.bills, m.units, m.returned_units, m.value};
+                    return report_row(std::move(m.name), std::move(m.maker), m.bills, m.units, m.returned_units, m.value);
                   }),
       "Units are loose units (tablets, ml). Returns are taken off the bill they came back on.");
 }
@@ -105,8 +105,8 @@ AppResult<ReportResult> sales_by_customer(storage::Db& db, const ReportContext& 
                    report_column("total", "Billed", Money), report_column("credit", "Put on khata", Money),
                    untotalled("due", "Owes now", Money)},
                   [](storage::CustomerSales c) -> ReportRow {
-                    return {std::move(c.customer_id), std::move(c.name), std::move(c.phone), c.bills, c.billed,
-                            c.credit, c.due};
+                    return report_row(std::move(c.customer_id), std::move(c.name), std::move(c.phone), c.bills,
+                                      c.billed, c.credit, c.due);
                   }),
       "customer");
 }

@@ -74,8 +74,8 @@ AppResult<ReportResult> stock_value(storage::Db& db, const ReportContext&) {
                                   report_column("units", "Units", Int), report_column("mrp", "Value at MRP", Money),
                                   report_column("cost", "Value at cost", Money), report_column("flag", "", Text)},
                                  stock_rows(std::move(*medicines), [](storage::StockValueRow m) -> ReportRow {
-                                   return {std::move(m.name), std::move(m.rack), m.units, m.mrp, m.cost,
-                                           std::string(m.unknown_costs > 0 ? "Some cost unknown" : "")};
+                                   return report_row(std::move(m.name), std::move(m.rack), m.units, m.mrp, m.cost,
+                                                     std::string(m.unknown_costs > 0 ? "Some cost unknown" : ""));
                                  })),
                    "Expired stock still on the shelf is included.");
 }
@@ -90,9 +90,9 @@ AppResult<ReportResult> near_expiry(storage::Db& db, const ReportContext& contex
                         report_column("units", "Units", Int), report_column("mrp", "Value at MRP", Money),
                         report_column("cost", "Value at cost", Money), report_column("supplier", "Bought from", Text)},
                        stock_rows(std::move(*batches), [](storage::NearExpiryRow b) -> ReportRow {
-                         return {std::move(b.name), std::move(b.batch_no), std::move(b.expiry),
-                                 optional_int_cell(b.days_left), b.units, b.mrp, optional_int_cell(b.cost),
-                                 std::move(b.supplier_name)};
+                         return report_row(std::move(b.name), std::move(b.batch_no), std::move(b.expiry),
+                                           optional_int_cell(b.days_left), b.units, b.mrp, optional_int_cell(b.cost),
+                                           std::move(b.supplier_name));
                        }));
 }
 
@@ -105,8 +105,8 @@ AppResult<ReportResult> slow_movers(storage::Db& db, const ReportContext& contex
                         report_column("units", "Units in stock", Int), report_column("mrp", "Value at MRP", Money),
                         report_column("last", "Last sold", Date)},
                        stock_rows(std::move(*medicines), [](storage::SlowMoverRow m) -> ReportRow {
-                         return {std::move(m.name), std::move(m.rack), m.units, m.mrp,
-                                 m.last_sold ? ReportCell{std::move(*m.last_sold)} : ReportCell{}};
+                         return report_row(std::move(m.name), std::move(m.rack), m.units, m.mrp,
+                                           m.last_sold ? ReportCell{std::move(*m.last_sold)} : ReportCell{});
                        }));
 }
 
@@ -126,9 +126,10 @@ AppResult<ReportResult> stock_ledger(storage::Db& db, const ReportContext& conte
   for (storage::LedgerMove& move : *moves) {
     const std::int64_t qty = move.qty_units;
     balance += qty;
-    rows.push_back({std::move(move.date), std::string(movement_label(move.kind)), std::move(move.batch_no),
-                    qty > 0 ? ReportCell{qty} : ReportCell{}, qty < 0 ? ReportCell{-qty} : ReportCell{}, balance,
-                    join_non_empty({move_document_text(move.document), std::move(move.reason)}), std::string()});
+    rows.push_back(report_row(std::move(move.date), std::string(movement_label(move.kind)), std::move(move.batch_no),
+                              qty > 0 ? ReportCell{qty} : ReportCell{}, qty < 0 ? ReportCell{-qty} : ReportCell{},
+                              balance, join_non_empty({move_document_text(move.document), std::move(move.reason)}),
+                              std::string()));
   }
   rows.push_back(balance_row(params.to, "Closing balance", balance, "total"));
 

@@ -72,9 +72,12 @@ StorageResult<std::vector<StockValueRow>> load_stock_value(Db& db) {
 }
 
 StorageResult<std::vector<NearExpiryRow>> load_near_expiry(Db& db, std::string_view limit, std::string_view today) {
+  // The batches in table order: a limit months ahead takes most of them, and looking each one
+  // up from the expiry index costs more than reading them all. Batches sharing an expiry and
+  // a name still reach the sort in the same order, so it keeps theirs.
   static const std::string sql = fmt::format(
       "SELECT {}\n"
-      "FROM batches b JOIN medicines m ON m.id = b.medicine_id\n"
+      "FROM batches b NOT INDEXED JOIN medicines m ON m.id = b.medicine_id\n"
       "WHERE b.expiry <= ?1 AND b.deleted_at IS NULL AND b.qty_units > 0\n"
       "ORDER BY b.expiry, m.name COLLATE NOCASE",
       row::select_list(stock_report_rows::kNearExpiry));

@@ -10,6 +10,9 @@ namespace rv::storage {
 StorageResult<Db> open_read_connection(const std::filesystem::path& path, DatabaseKeyView key) {
   RV_ASSIGN(Db db, open_database(path, key));
   RV_TRY(db.exec("PRAGMA query_only = 1"));
+  // Room for the pages a whole-shop read walks (the stock summary's two indexes are ~90 MB on a
+  // large shop): with less, each run pushes out its own pages and decrypts every one again.
+  RV_TRY(db.exec("PRAGMA cache_size = -131072"));
   return db;
 }
 

@@ -19,7 +19,7 @@ namespace rv::storage {
 inline constexpr std::size_t kReadConnections = 4;
 
 // open_database with the same key and settings, then "PRAGMA query_only": a statement that
-// would change the file is refused on it.
+// would change the file is refused on it; and a page cache of 128 MiB.
 StorageResult<Db> open_read_connection(const std::filesystem::path& path, DatabaseKeyView key);
 
 class ReadPool;

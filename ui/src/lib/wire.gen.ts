@@ -302,6 +302,15 @@ export type DayClose = {
   closed_at: number;
   reclosed: boolean;
 };
+export type DayClosePreview = {
+  date: string;
+  is_today: boolean;
+  day: DayTotals;
+  opening_cash: number;
+  opening_from: string;
+  expected_cash: number;
+  closed: DayClose | null;
+};
 export type DayTotals = {
   bills: number;
   total: number;
@@ -1560,7 +1569,7 @@ export interface WireCommands {
   counter_batches: { args: { token?: string; medicine_id: Id }; answer: CounterBatches };
   counter_upi_link: { args: { token?: string; amount: number }; answer: string | null };
   create_rx: { args: { token?: string; request_id: Id; input: RxInputIn }; answer: RxOrderDetail };
-  day_close_preview: { args: { token?: string; date?: string | null }; answer: unknown /* rv::app::DayClosePreview */ };
+  day_close_preview: { args: { token?: string; date?: string | null }; answer: DayClosePreview };
   drop_draft: { args: { token?: string; request_id: Id; discard: boolean }; answer: null };
   ensure_barcodes: { args: { token?: string; medicine_ids: Id[] }; answer: (unknown /* rv::app::MedicineBarcode */)[] };
   expiry_board: { args: { token?: string }; answer: Board };

@@ -357,12 +357,33 @@ export type HeldBatch = {
   batch_no: string;
   count_no: string;
 };
+export type ImportIssue = {
+  line: number;
+  level: "error" | "warning" | "skipped";
+  name: string;
+  message: string;
+};
 export type ImportOutcome = {
   import_id: Id;
   new_medicines: number;
   batches: number;
   units: number;
   left_out: number;
+};
+export type ImportPlan = {
+  data_rows: number;
+  new_medicines: number;
+  existing_medicines: number;
+  batches: number;
+  units: number;
+  value_mrp: number;
+  expired_batches: number;
+  errors: number;
+  warnings: number;
+  skipped: number;
+  issues: ImportIssue[];
+  issues_total: number;
+  notes: string[];
 };
 export type ImportRecord = {
   id: Id;
@@ -1580,7 +1601,7 @@ export interface WireCommands {
   get_supplier: { args: { token?: string; id: Id }; answer: Supplier };
   gst_return_json: { args: { token?: string; form: "gstr1" | "gstr3b"; from: string; to: string; path: string }; answer: null };
   import_commit: { args: { token?: string; settings: ImportSettingsIn; leave_out_errors: boolean }; answer: ImportOutcome };
-  import_plan: { args: { token?: string; settings: ImportSettingsIn }; answer: unknown /* rv::app::ImportPlan */ };
+  import_plan: { args: { token?: string; settings: ImportSettingsIn }; answer: ImportPlan };
   import_preview: { args: { token?: string; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::ImportPreview */ };
   inspect_backup: { args: Record<string, unknown>; answer: unknown };
   khata_board: { args: { token?: string }; answer: Board };

@@ -385,6 +385,23 @@ export type ImportPlan = {
   issues_total: number;
   notes: string[];
 };
+export type ImportPreview = {
+  file_name: string;
+  file_sha256: string;
+  sheets: string[];
+  sheet: string;
+  header_line: number;
+  headers: string[];
+  sample: string[][];
+  data_rows: number;
+  columns: ColumnMap[];
+  remembered: string | null;
+  date_order: "dmy" | "mdy" | "ymd";
+  qty_in_units: boolean;
+  default_gst_bp: number | null;
+  default_hsn: string;
+  already_imported: ImportRecord | null;
+};
 export type ImportRecord = {
   id: Id;
   at: number;
@@ -1602,7 +1619,7 @@ export interface WireCommands {
   gst_return_json: { args: { token?: string; form: "gstr1" | "gstr3b"; from: string; to: string; path: string }; answer: null };
   import_commit: { args: { token?: string; settings: ImportSettingsIn; leave_out_errors: boolean }; answer: ImportOutcome };
   import_plan: { args: { token?: string; settings: ImportSettingsIn }; answer: ImportPlan };
-  import_preview: { args: { token?: string; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::ImportPreview */ };
+  import_preview: { args: { token?: string; path: string; sheet?: string | null; header_line?: number | null }; answer: ImportPreview };
   inspect_backup: { args: Record<string, unknown>; answer: unknown };
   khata_board: { args: { token?: string }; answer: Board };
   khata_promise: { args: { token?: string; customer_id: Id; promised_on: string; amount: number; note: string }; answer: null };

@@ -56,5 +56,17 @@ TEST(PreviewWire, AStockListPreviewAnswersTheFileThenItsChoices) {
             R"("units":0,"undone_at":1765000000000}})");
 }
 
+TEST(PreviewWire, ASuppliersBillPreviewAnswersTheFileThenItsColumns) {
+  PurchaseFilePreview preview;
+  preview.table = table_of_two_rows();
+  preview.columns = {{ColumnField::Qty, 2}};
+  preview.date_order = DateOrder::Ymd;
+  preview.remembered = true;
+  std::string out;
+  wire::write_result(out, preview);
+  EXPECT_EQ(out, std::string(kTableFields) +
+                     R"("columns":[{"field":"qty","column":2}],"date_order":"ymd","remembered":true})");
+}
+
 }  // namespace
 }  // namespace rv::app

@@ -51,9 +51,6 @@ struct TablePreview {
 AppResult<TablePreview> preview_table_file(std::string_view path,
                                            const std::optional<std::string>& sheet,
                                            std::optional<std::uint32_t> header_line);
-// file_name, file_sha256, sheets, sheet, header_line, headers, sample, data_rows.
-void write_table_preview_fields(wire::ObjectWriter& object, const TablePreview& table);
-
 // The answer fields of a preview whose file is its member `table`, at the top level beside the
 // preview's own `rest`: file_name, file_sha256, sheets, sheet, header_line, headers, sample (each
 // row's cells), data_rows, then `rest`.
@@ -91,9 +88,6 @@ struct PurchaseFilePreview {
 AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor& actor,
                                                      const PurchaseFilePreviewArgs& args);
 
-// file_name, file_sha256, sheets, sheet, header_line, headers, sample, data_rows, columns,
-// date_order, remembered.
-void write_value(std::string& out, const PurchaseFilePreview& preview);
 
 // ---- reading the file into purchase lines ----------------------------------------------------
 
@@ -169,6 +163,8 @@ AppResult<HeaderRow> find_header_row(const std::vector<SheetRow>& rows, std::uin
 }  // namespace rv::app
 
 namespace rv::app::wire {
+// The file's fields (table_preview_answers), columns, date_order, remembered.
+template <> const RecordSpec<PurchaseFilePreview>& WireRecord<PurchaseFilePreview>::layout();
 // supplier_id, path, sheet, header_line.
 template <> const RecordSpec<PurchaseFilePreviewArgs>& WireRecord<PurchaseFilePreviewArgs>::layout();
 // supplier_id, path, file_sha256, sheet, header_line, columns, date_order; the array form

@@ -692,6 +692,19 @@ export type PurchaseFileLine = {
   gst_bp: number | null;
   problems: string[];
 };
+export type PurchaseFilePreview = {
+  file_name: string;
+  file_sha256: string;
+  sheets: string[];
+  sheet: string;
+  header_line: number;
+  headers: string[];
+  sample: string[][];
+  data_rows: number;
+  columns: ColumnMap[];
+  date_order: "dmy" | "mdy" | "ymd";
+  remembered: boolean;
+};
 export type PurchaseFileResult = {
   lines: PurchaseFileLine[];
   skipped: number;
@@ -1660,7 +1673,7 @@ export interface WireCommands {
   print_to: { args: Record<string, unknown>; answer: unknown };
   purchase_board: { args: { token?: string }; answer: Board };
   purchase_detail: { args: { token?: string; id: Id }; answer: PurchaseDetail };
-  purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::PurchaseFilePreview */ };
+  purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: PurchaseFilePreview };
   purchase_file_read: { args: { token?: string; settings: PurchaseFileSettingsIn }; answer: PurchaseFileResult };
   purchase_return_detail: { args: { token?: string; id: Id }; answer: PurchaseReturnDetail };
   quote_bill: { args: { token?: string; input: BillInputIn }; answer: BillQuote };

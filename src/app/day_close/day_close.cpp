@@ -6,7 +6,6 @@
 #include "app/frame/read_connection.hpp"
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
-#include "app/wire/result_fields.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -147,22 +146,9 @@ AppResult<storage::DayTotals> sales_today(AppState& app, const Actor&) {
   return totals;
 }
 
-void serialize_day_close_preview(std::string& out, const DayClosePreview& p) {
-  wire::ObjectWriter o(out);
-  o.field("date", p.date).field("is_today", p.is_today);
-  storage::serialize_day_totals(o.key("day"), p.day);
-  o.field("opening_cash", p.opening_cash).field("opening_from", p.opening_from);
-  o.field("expected_cash", p.expected_cash);
-  serialize_closed_field(o, p.closed);
-  o.close();
-}
-
 }  // namespace rv::app
 
 namespace rv::storage {
-void serialize_day_totals(std::string& out, const DayTotals& totals) {
-  app::wire::write_record(out, totals, app::wire::WireRecord<DayTotals>::layout());
-}
 void serialize_day_close(std::string& out, const DayClose& close) {
   app::wire::write_record(out, close, app::wire::WireRecord<DayClose>::layout());
 }
@@ -218,6 +204,16 @@ const RecordSpec<storage::DayClose>& WireRecord<storage::DayClose>::layout() {
                                 field<Text>("closed_by", kRequired, &D::closed_by),
                                 field<I64>("closed_at", kRequired, &D::closed_at),
                                 field<Flag>("reclosed", kRequired, &D::reclosed)}};
+  return s;
+}
+
+template <>
+const RecordSpec<DayClosePreview>& WireRecord<DayClosePreview>::layout() {
+  using P = DayClosePreview;
+  static const RecordSpec<P> s{"DayClosePreview",
+                               {answer("date", &P::date), answer("is_today", &P::is_today), answer("day", &P::day),
+                                answer("opening_cash", &P::opening_cash), answer("opening_from", &P::opening_from),
+                                answer("expected_cash", &P::expected_cash), answer("closed", &P::closed)}};
   return s;
 }
 

@@ -78,21 +78,18 @@ AppResult<std::vector<storage::DayClose>> list_day_closes(AppState& app, const A
 // sales_today (the sales view): today's counter figures.
 AppResult<storage::DayTotals> sales_today(AppState& app, const Actor& actor);
 
-// {"date", "is_today", "day", "opening_cash", "opening_from", "expected_cash", "closed"}.
-void serialize_day_close_preview(std::string& out, const DayClosePreview& preview);
-inline void write_value(std::string& out, const DayClosePreview& p) { serialize_day_close_preview(out, p); }
-
 }  // namespace rv::app
 
 namespace rv::storage {
-// By the records' layouts below, keys in declaration order.
-void serialize_day_totals(std::string& out, const DayTotals& totals);
+// By the record's layout below, keys in declaration order.
 void serialize_day_close(std::string& out, const DayClose& close);
 }  // namespace rv::storage
 
 namespace rv::app::wire {
 template <> const RecordSpec<storage::DayTotals>& WireRecord<storage::DayTotals>::layout();
 template <> const RecordSpec<storage::DayClose>& WireRecord<storage::DayClose>::layout();
+// date, is_today, day, opening_cash, opening_from, expected_cash, closed (or null).
+template <> const RecordSpec<DayClosePreview>& WireRecord<DayClosePreview>::layout();
 template <> const RecordSpec<DayClosePreviewArgs>& WireRecord<DayClosePreviewArgs>::layout();
 // date, opening_cash, counted_cash, kept_cash, note, expected_net (required; date may be ''),
 // version (integer or null, may be left out).

@@ -192,5 +192,23 @@ TEST(DayCloseWire, ACloseByAUserWhoseNameIsGoneIsWrittenWithEveryKeyInOrder) {
             R"("closed_at":1765000000000,"reclosed":true})");
 }
 
+TEST(DayCloseWire, APreviewIsAnsweredInItsFixedOrderWithAnOpenDayAsNull) {
+  DayClosePreview p;
+  p.date = "2026-12-17";
+  p.is_today = true;
+  p.day.bills = 2;
+  p.day.cash_net = -1500;
+  p.opening_cash = 40000;
+  p.opening_from = "2026-12-16";
+  p.expected_cash = 38500;
+  std::string out;
+  wire::write_result(out, p);
+  EXPECT_EQ(out,
+            R"({"date":"2026-12-17","is_today":true,"day":{"bills":2,"total":0,"cash":0,"upi":0,"card":0,)"
+            R"("credit":0,"returns":0,"refunded":0,"refunded_cash":0,"returned_to_khata":0,"collected":0,)"
+            R"("collected_cash":0,"paid_out_cash":0,"cash_net":-1500},"opening_cash":40000,)"
+            R"("opening_from":"2026-12-16","expected_cash":38500,"closed":null})");
+}
+
 }  // namespace
 }  // namespace rv::app

@@ -3,6 +3,7 @@
 // invoice's). The column guesses are written by write_column_maps_field (column_memory.hpp),
 // the one writer of column lists.
 #include <span>
+#include <string>
 
 #include "app/import/sheet_table.hpp"
 #include "app/wire/writer.hpp"
@@ -12,7 +13,9 @@ namespace rv::app {
 // How many rows below the header a preview shows.
 inline constexpr std::size_t kPreviewSampleRows = 8;
 
-// "sample": each row's cell texts as an array, as read (not padded to the labels).
+// Each row's cell texts as an array, as read (not padded to the labels).
+void write_preview_sample(std::string& out, std::span<const SheetRow> rows);
+// "sample": write_preview_sample's.
 void serialize_preview_sample_field(wire::ObjectWriter& object, std::span<const SheetRow> rows);
 
 }  // namespace rv::app

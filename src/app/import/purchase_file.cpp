@@ -131,15 +131,6 @@ AppResult<TablePreview> preview_table_file(std::string_view path,
   return preview;
 }
 
-void write_table_preview_fields(wire::ObjectWriter& object, const TablePreview& table) {
-  object.field("file_name", table.file_name).field("file_sha256", table.file_sha256);
-  object.field("sheets", table.sheets).field("sheet", table.sheet);
-  write_u32_field(object, "header_line", table.header_line);
-  object.field("headers", table.headers);
-  serialize_preview_sample_field(object, table.sample);
-  write_u32_field(object, "data_rows", table.data_rows);
-}
-
 AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor&,
                                                      const PurchaseFilePreviewArgs& args) {
   PurchaseFilePreview preview;
@@ -255,18 +246,19 @@ AppResult<void> remember_purchase_matches(AppState& app, const Actor&,
   return {};
 }
 
-void write_value(std::string& out, const PurchaseFilePreview& preview) {
-  wire::ObjectWriter object(out);
-  write_table_preview_fields(object, preview.table);
-  write_column_maps_field(object, preview.columns);
-  write_date_order_field(object, preview.date_order);
-  object.field("remembered", preview.remembered);
-  object.close();
-}
-
 }  // namespace rv::app
 
 namespace rv::app::wire {
+
+template <>
+const RecordSpec<PurchaseFilePreview>& WireRecord<PurchaseFilePreview>::layout() {
+  using P = PurchaseFilePreview;
+  static const RecordSpec<P> s{"PurchaseFilePreview",
+                               table_preview_answers<P>({answer("columns", &P::columns),
+                                                         answer("date_order", &P::date_order),
+                                                         answer("remembered", &P::remembered)})};
+  return s;
+}
 
 template <>
 const RecordSpec<PurchaseFilePreviewArgs>& WireRecord<PurchaseFilePreviewArgs>::layout() {

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
 #include "app/import/column_memory.hpp"
+#include "app/import/preview_fields.hpp"
 #include "app/import/sheet_table.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/writer.hpp"
@@ -49,8 +51,29 @@ struct TablePreview {
 AppResult<TablePreview> preview_table_file(std::string_view path,
                                            const std::optional<std::string>& sheet,
                                            std::optional<std::uint32_t> header_line);
-// file_name, file_sha256, sheets, sheet, header_line, headers, sample, data_rows.
-void write_table_preview_fields(wire::ObjectWriter& object, const TablePreview& table);
+// The answer fields of a preview whose file is its member `table`, at the top level beside the
+// preview's own `rest`: file_name, file_sha256, sheets, sheet, header_line, headers, sample (each
+// row's cells), data_rows, then `rest`.
+template <class R, class M>
+wire::FieldSpec<R> table_answer(std::string_view key, M TablePreview::*member) {
+  return {key, wire::kRequired, {},
+          [member](std::string& out, const R& preview) { wire::write_result(out, preview.table.*member); },
+          &wire::result_shape<M>};
+}
+template <class R>
+std::vector<wire::FieldSpec<R>> table_preview_answers(std::vector<wire::FieldSpec<R>> rest) {
+  using T = TablePreview;
+  std::vector<wire::FieldSpec<R>> fields{
+      table_answer<R>("file_name", &T::file_name), table_answer<R>("file_sha256", &T::file_sha256),
+      table_answer<R>("sheets", &T::sheets), table_answer<R>("sheet", &T::sheet),
+      table_answer<R>("header_line", &T::header_line), table_answer<R>("headers", &T::headers),
+      {"sample", wire::kRequired, {},
+       [](std::string& out, const R& preview) { write_preview_sample(out, preview.table.sample); },
+       &wire::result_shape<std::vector<std::vector<std::string>>>},
+      table_answer<R>("data_rows", &T::data_rows)};
+  for (auto& field : rest) fields.push_back(std::move(field));
+  return fields;
+}
 
 struct PurchaseFilePreview {
   TablePreview table;
@@ -65,9 +88,6 @@ struct PurchaseFilePreview {
 AppResult<PurchaseFilePreview> purchase_file_preview(AppState& app, const Actor& actor,
                                                      const PurchaseFilePreviewArgs& args);
 
-// file_name, file_sha256, sheets, sheet, header_line, headers, sample, data_rows, columns,
-// date_order, remembered.
-void write_value(std::string& out, const PurchaseFilePreview& preview);
 
 // ---- reading the file into purchase lines ----------------------------------------------------
 
@@ -143,6 +163,8 @@ AppResult<HeaderRow> find_header_row(const std::vector<SheetRow>& rows, std::uin
 }  // namespace rv::app
 
 namespace rv::app::wire {
+// The file's fields (table_preview_answers), columns, date_order, remembered.
+template <> const RecordSpec<PurchaseFilePreview>& WireRecord<PurchaseFilePreview>::layout();
 // supplier_id, path, sheet, header_line.
 template <> const RecordSpec<PurchaseFilePreviewArgs>& WireRecord<PurchaseFilePreviewArgs>::layout();
 // supplier_id, path, file_sha256, sheet, header_line, columns, date_order; the array form

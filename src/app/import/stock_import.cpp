@@ -91,20 +91,6 @@ AppResult<ImportPreview> import_preview(AppState& app, const Actor&, const Impor
   return preview;
 }
 
-void write_value(std::string& out, const ImportPreview& preview) {
-  wire::ObjectWriter object(out);
-  write_table_preview_fields(object, preview.table);
-  write_column_maps_field(object, preview.columns);
-  wire::Opt<wire::Text>::write(object.key("remembered"), preview.remembered);
-  write_date_order_field(object, preview.date_order);
-  object.field("qty_in_units", preview.qty_in_units);
-  wire::Opt<wire::U32>::write(object.key("default_gst_bp"), preview.default_gst_bp);
-  object.field("default_hsn", preview.default_hsn);
-  wire::Opt<wire::Rec<storage::ImportRecord>>::write(object.key("already_imported"),
-                                                     preview.already_imported);
-  object.close();
-}
-
 AppResult<ImportPlan> import_plan(AppState& app, const Actor& actor, const ImportPlanArgs& args) {
   RV_TRY(require_stock_role(actor, args.settings.add_stock));
   RV_ASSIGN(const ImportRows loaded, load_import_rows(args.settings));
@@ -235,6 +221,19 @@ AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportA
 }  // namespace rv::app
 
 namespace rv::app::wire {
+
+template <>
+const RecordSpec<ImportPreview>& WireRecord<ImportPreview>::layout() {
+  using P = ImportPreview;
+  static const RecordSpec<P> s{
+      "ImportPreview",
+      table_preview_answers<P>({answer("columns", &P::columns), answer("remembered", &P::remembered),
+                                answer("date_order", &P::date_order), answer("qty_in_units", &P::qty_in_units),
+                                answer("default_gst_bp", &P::default_gst_bp),
+                                answer("default_hsn", &P::default_hsn),
+                                answer("already_imported", &P::already_imported)})};
+  return s;
+}
 
 template <>
 const RecordSpec<ImportPreviewArgs>& WireRecord<ImportPreviewArgs>::layout() {

@@ -43,7 +43,6 @@ struct ImportPreview {
 // is taken as no profile. Writes nothing.
 AppResult<ImportPreview> import_preview(AppState& app, const Actor& actor,
                                         const ImportPreviewArgs& args);
-void write_value(std::string& out, const ImportPreview& preview);
 
 struct ImportPlanArgs {
   ImportSettings settings;
@@ -88,6 +87,9 @@ AppResult<Actor> require_undo_rights(AppState& app, std::string_view token);
 }  // namespace rv::app
 
 namespace rv::app::wire {
+// The file's fields (table_preview_answers), columns, remembered (or null), date_order,
+// qty_in_units, default_gst_bp (or null), default_hsn, already_imported (or null).
+template <> const RecordSpec<ImportPreview>& WireRecord<ImportPreview>::layout();
 // path, sheet, header_line.
 template <> const RecordSpec<ImportPreviewArgs>& WireRecord<ImportPreviewArgs>::layout();
 // settings.

@@ -413,26 +413,23 @@ AppResult<ImportPlan> plan_stock_import(storage::Db& db, const std::vector<Sheet
   return plan;
 }
 
-void write_value(std::string& out, const ImportPlan& plan) {
-  wire::ObjectWriter object(out);
-  object.field("data_rows", plan.data_rows)
-      .field("new_medicines", plan.new_medicines)
-      .field("existing_medicines", plan.existing_medicines)
-      .field("batches", plan.batches)
-      .field("units", plan.units)
-      .field("value_mrp", plan.value_mrp)
-      .field("expired_batches", plan.expired_batches)
-      .field("errors", plan.errors)
-      .field("warnings", plan.warnings)
-      .field("skipped", plan.skipped);
-  wire::ListOf<wire::Rec<ImportIssue>>::write(object.key("issues"), plan.issues);
-  object.field("issues_total", plan.issues_total).field("notes", plan.notes);
-  object.close();
-}
-
 }  // namespace rv::app
 
 namespace rv::app::wire {
+
+template <>
+const RecordSpec<ImportPlan>& WireRecord<ImportPlan>::layout() {
+  using P = ImportPlan;
+  static const RecordSpec<P> s{
+      "ImportPlan",
+      {answer("data_rows", &P::data_rows), answer("new_medicines", &P::new_medicines),
+       answer("existing_medicines", &P::existing_medicines), answer("batches", &P::batches),
+       answer("units", &P::units), answer("value_mrp", &P::value_mrp),
+       answer("expired_batches", &P::expired_batches), answer("errors", &P::errors),
+       answer("warnings", &P::warnings), answer("skipped", &P::skipped), answer("issues", &P::issues),
+       answer("issues_total", &P::issues_total), answer("notes", &P::notes)}};
+  return s;
+}
 
 template <>
 const RecordSpec<ImportIssue>& WireRecord<ImportIssue>::layout() {

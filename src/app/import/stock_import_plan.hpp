@@ -86,9 +86,6 @@ AppResult<ImportPlan> plan_stock_import(storage::Db& db, const std::vector<Sheet
 std::int64_t batches_value_mrp(const std::vector<PlannedBatch>& batches,
                                const std::vector<PlannedMedicine>& medicines);
 
-// The thirteen summary keys, data_rows to notes.
-void write_value(std::string& out, const ImportPlan& plan);
-
 }  // namespace rv::app
 
 namespace rv::app::wire {
@@ -98,4 +95,7 @@ struct WireEnum<IssueLevel> {
 };
 // line, level, name, message.
 template <> const RecordSpec<ImportIssue>& WireRecord<ImportIssue>::layout();
+// The summary only: data_rows, new_medicines, existing_medicines, batches, units, value_mrp,
+// expired_batches, errors, warnings, skipped, issues, issues_total, notes.
+template <> const RecordSpec<ImportPlan>& WireRecord<ImportPlan>::layout();
 }  // namespace rv::app::wire

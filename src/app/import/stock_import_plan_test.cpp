@@ -41,5 +41,28 @@ TEST(StockImportPlanValue, MrpValueIsSummedWideAndHeldAtTheLimit) {
   }
 }
 
+TEST(StockImportPlanWire, OnlyTheSummaryIsAnsweredInItsFixedOrder) {
+  ImportPlan plan;
+  plan.data_rows = 3;
+  plan.new_medicines = 1;
+  plan.batches = 1;
+  plan.units = 150;
+  plan.value_mrp = 4500;
+  plan.errors = 1;
+  plan.issues = {{4, IssueLevel::Error, "Dolo", "Expiry is not a date"}};
+  plan.issues_total = 1;
+  plan.notes = {"Quantities are in packs"};
+  plan.planned_medicines.resize(1);
+  plan.planned_batches.resize(1);
+  plan.left_out = 1;
+  std::string out;
+  wire::write_result(out, plan);
+  EXPECT_EQ(out,
+            R"({"data_rows":3,"new_medicines":1,"existing_medicines":0,"batches":1,"units":150,)"
+            R"("value_mrp":4500,"expired_batches":0,"errors":1,"warnings":0,"skipped":0,)"
+            R"("issues":[{"line":4,"level":"error","name":"Dolo","message":"Expiry is not a date"}],)"
+            R"("issues_total":1,"notes":["Quantities are in packs"]})");
+}
+
 }  // namespace
 }  // namespace rv::app

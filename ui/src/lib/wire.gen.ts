@@ -302,6 +302,15 @@ export type DayClose = {
   closed_at: number;
   reclosed: boolean;
 };
+export type DayClosePreview = {
+  date: string;
+  is_today: boolean;
+  day: DayTotals;
+  opening_cash: number;
+  opening_from: string;
+  expected_cash: number;
+  closed: DayClose | null;
+};
 export type DayTotals = {
   bills: number;
   total: number;
@@ -348,12 +357,50 @@ export type HeldBatch = {
   batch_no: string;
   count_no: string;
 };
+export type ImportIssue = {
+  line: number;
+  level: "error" | "warning" | "skipped";
+  name: string;
+  message: string;
+};
 export type ImportOutcome = {
   import_id: Id;
   new_medicines: number;
   batches: number;
   units: number;
   left_out: number;
+};
+export type ImportPlan = {
+  data_rows: number;
+  new_medicines: number;
+  existing_medicines: number;
+  batches: number;
+  units: number;
+  value_mrp: number;
+  expired_batches: number;
+  errors: number;
+  warnings: number;
+  skipped: number;
+  issues: ImportIssue[];
+  issues_total: number;
+  notes: string[];
+};
+export type ImportPreview = {
+  file_name: string;
+  file_sha256: string;
+  sheets: string[];
+  sheet: string;
+  header_line: number;
+  headers: string[];
+  sample: string[][];
+  data_rows: number;
+  columns: ColumnMap[];
+  remembered: string | null;
+  date_order: "dmy" | "mdy" | "ymd";
+  qty_in_units: boolean;
+  default_gst_bp: number | null;
+  default_hsn: string;
+  already_imported: ImportRecord | null;
 };
 export type ImportRecord = {
   id: Id;
@@ -644,6 +691,19 @@ export type PurchaseFileLine = {
   discount_bp: number | null;
   gst_bp: number | null;
   problems: string[];
+};
+export type PurchaseFilePreview = {
+  file_name: string;
+  file_sha256: string;
+  sheets: string[];
+  sheet: string;
+  header_line: number;
+  headers: string[];
+  sample: string[][];
+  data_rows: number;
+  columns: ColumnMap[];
+  date_order: "dmy" | "mdy" | "ymd";
+  remembered: boolean;
 };
 export type PurchaseFileResult = {
   lines: PurchaseFileLine[];
@@ -1560,7 +1620,7 @@ export interface WireCommands {
   counter_batches: { args: { token?: string; medicine_id: Id }; answer: CounterBatches };
   counter_upi_link: { args: { token?: string; amount: number }; answer: string | null };
   create_rx: { args: { token?: string; request_id: Id; input: RxInputIn }; answer: RxOrderDetail };
-  day_close_preview: { args: { token?: string; date?: string | null }; answer: unknown /* rv::app::DayClosePreview */ };
+  day_close_preview: { args: { token?: string; date?: string | null }; answer: DayClosePreview };
   drop_draft: { args: { token?: string; request_id: Id; discard: boolean }; answer: null };
   ensure_barcodes: { args: { token?: string; medicine_ids: Id[] }; answer: (unknown /* rv::app::MedicineBarcode */)[] };
   expiry_board: { args: { token?: string }; answer: Board };
@@ -1571,8 +1631,8 @@ export interface WireCommands {
   get_supplier: { args: { token?: string; id: Id }; answer: Supplier };
   gst_return_json: { args: { token?: string; form: "gstr1" | "gstr3b"; from: string; to: string; path: string }; answer: null };
   import_commit: { args: { token?: string; settings: ImportSettingsIn; leave_out_errors: boolean }; answer: ImportOutcome };
-  import_plan: { args: { token?: string; settings: ImportSettingsIn }; answer: unknown /* rv::app::ImportPlan */ };
-  import_preview: { args: { token?: string; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::ImportPreview */ };
+  import_plan: { args: { token?: string; settings: ImportSettingsIn }; answer: ImportPlan };
+  import_preview: { args: { token?: string; path: string; sheet?: string | null; header_line?: number | null }; answer: ImportPreview };
   inspect_backup: { args: Record<string, unknown>; answer: unknown };
   khata_board: { args: { token?: string }; answer: Board };
   khata_promise: { args: { token?: string; customer_id: Id; promised_on: string; amount: number; note: string }; answer: null };
@@ -1613,7 +1673,7 @@ export interface WireCommands {
   print_to: { args: Record<string, unknown>; answer: unknown };
   purchase_board: { args: { token?: string }; answer: Board };
   purchase_detail: { args: { token?: string; id: Id }; answer: PurchaseDetail };
-  purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: unknown /* rv::app::PurchaseFilePreview */ };
+  purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: PurchaseFilePreview };
   purchase_file_read: { args: { token?: string; settings: PurchaseFileSettingsIn }; answer: PurchaseFileResult };
   purchase_return_detail: { args: { token?: string; id: Id }; answer: PurchaseReturnDetail };
   quote_bill: { args: { token?: string; input: BillInputIn }; answer: BillQuote };

@@ -1,30 +1,12 @@
 import { openFileDialog, saveFileDialog, type Caller } from "../../lib/api";
-import type { ColumnMap, ImportRecord } from "../../lib/wire.gen";
-export type { ColumnMap, ImportOutcome, ImportRecord } from "../../lib/wire.gen";
+import type { ColumnMap, ImportIssue } from "../../lib/wire.gen";
+export type { ColumnMap, ImportIssue, ImportOutcome, ImportPlan, ImportPreview, ImportRecord } from "../../lib/wire.gen";
 
 export type ColumnField =
   | "name" | "manufacturer" | "salt" | "category" | "pack" | "hsn" | "gst" | "schedule" | "barcode" | "rack" | "reorder"
   | "batch" | "expiry" | "mrp" | "sale" | "cost" | "qty" | "loose" | "free" | "discount";
 export type DateOrder = "dmy" | "mdy" | "ymd";
-export type IssueLevel = "error" | "warning" | "skipped";
-
-export interface ImportPreview {
-  file_name: string;
-  file_sha256: string;
-  sheets: string[];
-  sheet: string;
-  header_line: number;
-  headers: string[];
-  sample: string[][];
-  data_rows: number;
-  columns: ColumnMap[];
-  remembered: string | null;
-  date_order: DateOrder;
-  qty_in_units: boolean;
-  default_gst_bp: number | null;
-  default_hsn: string;
-  already_imported: ImportRecord | null;
-}
+export type IssueLevel = ImportIssue["level"];
 
 export interface ImportSettings {
   path: string;
@@ -40,35 +22,12 @@ export interface ImportSettings {
   source: string;
 }
 
-export interface ImportIssue {
-  line: number;
-  level: IssueLevel;
-  name: string;
-  message: string;
-}
-
-export interface ImportPlan {
-  data_rows: number;
-  new_medicines: number;
-  existing_medicines: number;
-  batches: number;
-  units: number;
-  value_mrp: number;
-  expired_batches: number;
-  errors: number;
-  warnings: number;
-  skipped: number;
-  issues: ImportIssue[];
-  issues_total: number;
-  notes: string[];
-}
-
 export const IMPORTS_KEY = ["imports"] as const;
 export const REFRESHED_KEYS = [["medicines"], ["stock-summary"], IMPORTS_KEY] as const;
 
 export const importPreview = (api: Caller, path: string, sheet: string | null, headerLine: number | null) =>
-  (api("import_preview", { path, sheet, header_line: headerLine }) as Promise<ImportPreview>);
-export const importPlan = (api: Caller, settings: ImportSettings) => (api("import_plan", { settings }) as Promise<ImportPlan>);
+  api("import_preview", { path, sheet, header_line: headerLine });
+export const importPlan = (api: Caller, settings: ImportSettings) => api("import_plan", { settings });
 export const importCommit = (api: Caller, settings: ImportSettings, leaveOutErrors: boolean) =>
   api("import_commit", { settings, leave_out_errors: leaveOutErrors });
 export const listImports = (api: Caller) => api("list_imports");

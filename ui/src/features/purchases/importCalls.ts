@@ -1,13 +1,7 @@
 import { openFileDialog, type Caller } from "../../lib/api";
-import type { ColumnMap, DateOrder, ImportPreview } from "../imports";
+import type { ColumnMap, DateOrder } from "../imports";
 import type { PurchaseMatch } from "../../lib/wire.gen";
-export type { PurchaseFileLine, PurchaseFileResult, PurchaseMatch } from "../../lib/wire.gen";
-
-/** The file as the core read it, like the stock-list preview; `remembered` when the supplier's saved columns fit. */
-export type PurchaseFilePreview = Pick<
-  ImportPreview,
-  "file_name" | "file_sha256" | "sheets" | "sheet" | "header_line" | "headers" | "sample" | "data_rows" | "columns" | "date_order"
-> & { remembered: boolean };
+export type { PurchaseFileLine, PurchaseFilePreview, PurchaseFileResult, PurchaseMatch } from "../../lib/wire.gen";
 
 export interface PurchaseFileSettings {
   supplier_id: string;
@@ -20,7 +14,7 @@ export interface PurchaseFileSettings {
 }
 
 export const purchaseFilePreview = (api: Caller, supplierId: string, path: string, sheet: string | null, headerLine: number | null) =>
-  (api("purchase_file_preview", { supplier_id: supplierId, path, sheet, header_line: headerLine }) as Promise<PurchaseFilePreview>);
+  api("purchase_file_preview", { supplier_id: supplierId, path, sheet, header_line: headerLine });
 export const purchaseFileRead = (api: Caller, settings: PurchaseFileSettings) => api("purchase_file_read", { settings });
 export const rememberPurchaseMatches = (api: Caller, supplierId: string, matches: PurchaseMatch[]) =>
   api("remember_purchase_matches", { supplier_id: supplierId, matches });

@@ -11,9 +11,87 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/like_pattern.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 
 namespace rv::storage {
+namespace {
+
+// The counter search's page, before its customers are read: a customer's rowid and the moment
+// it is ordered by.
+struct CounterVisit {
+  std::int64_t rowid = 0;
+  std::int64_t at = 0;
+};
+
+// A bill as the walk over the newest bills meets it.
+struct CounterBill {
+  std::optional<std::string> customer_id;
+  std::int64_t at = 0;
+};
+
+// A customer on the owing page and how many owe in all.
+struct OwingRow {
+  std::int64_t rowid = 0;
+  std::int64_t total = 0;
+};
+
+// The counter's order: a customer's newest bill of any status (when added, for one without a
+// bill), newest first; of two at the same moment, the one added later.
+constexpr std::string_view kCounterVisitSql =
+    "coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), c.created_at)";
+
+}  // namespace
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace customer_rows {
+using namespace row;
+
+// Over customers c: the record with its balance, latest posted bill and latest reminder.
+constexpr auto kCustomer = row_layout(
+    col<Id>("c.id", &Customer::id),
+    col<Text>("c.name", &Customer::name),
+    col<Text>("c.phone", &Customer::phone),
+    col<Text>("c.address", &Customer::address),
+    col<Text>("c.gstin", &Customer::gstin),
+    col<Text>("c.state_code", &Customer::state_code),
+    col<I64>("c.credit_limit", &Customer::credit_limit),
+    col<Text>("c.notes", &Customer::notes),
+    col<Bool>("c.active", &Customer::active),
+    col<I64>("c.version", &Customer::version),
+    col<I64>(kCustomerBalanceSql, &Customer::balance),
+    col<OptI64>("(SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id AND s.status = 'posted')",
+                &Customer::last_bill_at),
+    col<OptI64>("(SELECT max(r.created_at) FROM khata_reminders r WHERE r.customer_id = c.id)",
+                &Customer::last_reminded_at));
+
+// Over customer_balances; as_of_rowid is the caller's.
+constexpr auto kDues = row_layout(
+    col<I64>("coalesce(sum(balance), 0)", &KhataDues::total_due),
+    col<I64>("count(*)", &KhataDues::with_dues));
+
+// Over customer_balances b and customers c.
+constexpr auto kOwing = row_layout(
+    col<I64>("c.rowid", &OwingRow::rowid),
+    col<I64>("count(*) OVER ()", &OwingRow::total));
+
+// Over customers c: each match by its last visit, and one added with no bill by when.
+constexpr auto kVisit = row_layout(
+    col<I64>("c.rowid", &CounterVisit::rowid),
+    col<I64>(kCounterVisitSql, &CounterVisit::at));
+constexpr auto kAdded = row_layout(
+    col<I64>("c.rowid", &CounterVisit::rowid),
+    col<I64>("c.created_at", &CounterVisit::at));
+// The rowid of a bill's customer; the visit's moment is the bill's.
+constexpr auto kMatched = row_layout(col<I64>("c.rowid", &CounterVisit::rowid));
+
+// Over sales.
+constexpr auto kBill = row_layout(
+    col<OptText>("customer_id", &CounterBill::customer_id),
+    col<I64>("created_at", &CounterBill::at));
+
+}  // namespace customer_rows
+
 namespace {
 
 constexpr std::int64_t kMaxPageRows = 500;
@@ -72,32 +150,13 @@ AuditEntity customer_entity(const RowId& id) {
 }
 
 std::string_view customer_columns() {
-  static const std::string columns = fmt::format(
-      "c.id, c.name, c.phone, c.address, c.gstin, c.state_code, c.credit_limit, c.notes, "
-      "c.active, c.version, {}, "
-      "(SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id AND s.status = 'posted'), "
-      "(SELECT max(r.created_at) FROM khata_reminders r WHERE r.customer_id = c.id) "
-      "FROM customers c",
-      kCustomerBalanceSql);
+  static const std::string columns =
+      fmt::format("{} FROM customers c", row::select_list(customer_rows::kCustomer));
   return columns;
 }
 
 StorageResult<Customer> map_customer_row(const Stmt& stmt) {
-  Customer c;
-  RV_ASSIGN(c.id, column_row_id(stmt, 0));
-  c.name = stmt.text(1);
-  c.phone = stmt.text(2);
-  c.address = stmt.text(3);
-  c.gstin = stmt.text(4);
-  c.state_code = stmt.text(5);
-  c.credit_limit = stmt.int64(6);
-  c.notes = stmt.text(7);
-  c.active = stmt.int64(8) != 0;
-  c.version = stmt.int64(9);
-  c.balance = stmt.int64(10);
-  c.last_bill_at = stmt.opt_int64(11);
-  c.last_reminded_at = stmt.opt_int64(12);
-  return c;
+  return row::read_row(customer_rows::kCustomer, stmt);
 }
 
 StorageResult<std::optional<Customer>> next_customer_row(Stmt& stmt) {
@@ -150,11 +209,14 @@ namespace {
 StorageResult<KhataDues> read_khata_dues(Db& db, std::optional<KhataDues>& known) {
   RV_ASSIGN(const std::int64_t newest, db.query_int("SELECT coalesce(max(rowid), 0) FROM khata"));
   if (known && known->as_of_rowid == newest) return *known;
-  RV_ASSIGN(auto row, db.query_row("SELECT coalesce(sum(balance), 0), count(*) FROM customer_balances "
-                                   "WHERE balance > 0"));
+  static const std::string sql = fmt::format("SELECT {} FROM customer_balances WHERE balance > 0",
+                                             row::select_list(customer_rows::kDues));
+  RV_ASSIGN(auto row, db.query_row(sql));
   if (!row) return std::unexpected(Db::no_row_error());
-  known = KhataDues{newest, row->int64(0), row->int64(1)};
-  return *known;
+  RV_ASSIGN(KhataDues dues, row::read_row(customer_rows::kDues, *row));
+  dues.as_of_rowid = newest;
+  known = dues;
+  return dues;
 }
 
 }  // namespace
@@ -183,16 +245,16 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
     constexpr std::string_view kOwing =
         "customer_balances b CROSS JOIN customers c INDEXED BY customers_live_name ON c.id = b.customer_id";
     const std::string owing_where = fmt::format("b.balance > 0 AND {}", where);
-    RV_ASSIGN(auto chosen, db.prepare(fmt::format("SELECT c.rowid, count(*) OVER () FROM {} WHERE {} "
+    RV_ASSIGN(auto chosen, db.prepare(fmt::format("SELECT {} FROM {} WHERE {} "
                                                   "ORDER BY b.balance DESC, c.name COLLATE NOCASE LIMIT ?2 OFFSET ?3",
-                                                  kOwing, owing_where)));
+                                                  row::select_list(customer_rows::kOwing), kOwing, owing_where)));
     chosen.bind_all(filter.param, limit, offset);
     std::vector<std::int64_t> rowids;
     while (true) {
-      RV_ASSIGN(bool has_row, chosen.step());
-      if (!has_row) break;
-      rowids.push_back(chosen.int64(0));
-      page.total = chosen.int64(1);
+      RV_ASSIGN(std::optional<OwingRow> owing, next_row(chosen, row::row_reader(customer_rows::kOwing)));
+      if (!owing) break;
+      rowids.push_back(owing->rowid);
+      page.total = owing->total;
     }
     if (rowids.empty()) {
       // A page past the end still answers how many match.
@@ -220,39 +282,21 @@ constexpr std::int64_t kCounterVisitLookups = 2000;
 // How many customers a walk over the newest bills checks before it gives way to the lookups.
 constexpr std::size_t kCounterWalkCustomers = 4000;
 
-// The counter's order: a customer's newest bill of any status (when added, for one without a
-// bill), newest first; of two at the same moment, the one added later.
-constexpr std::string_view kCounterVisitSql =
-    "coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), c.created_at)";
-
-struct CounterVisit {
-  std::int64_t rowid = 0;
-  std::int64_t at = 0;
-};
-
 bool visited_later(const CounterVisit& a, const CounterVisit& b) {
   return a.at != b.at ? a.at > b.at : a.rowid > b.rowid;
 }
 
-StorageResult<std::vector<CounterVisit>> collect_counter_visits(Stmt& stmt) {
-  std::vector<CounterVisit> visits;
-  while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) return visits;
-    visits.push_back({stmt.int64(0), stmt.int64(1)});
-  }
-}
-
 // The first page of the matches by their last visit, each match's visit looked up.
 StorageResult<std::vector<CounterVisit>> counter_visits_by_lookup(Db& db, const SearchFilter& filter) {
-  RV_ASSIGN(auto stmt, db.prepare(fmt::format("SELECT c.rowid, {0} FROM customers c\n"
+  RV_ASSIGN(auto stmt, db.prepare(fmt::format("SELECT {4} FROM customers c\n"
                                               "WHERE c.deleted_at IS NULL AND c.active = 1 AND {1}{2}{3}\n"
                                               "ORDER BY {0} DESC, c.rowid DESC LIMIT ?2",
                                               kCounterVisitSql, filter.condition,
                                               filter.named_rowids.empty() ? "" : " AND c.rowid IN ",
-                                              filter.named_rowids.empty() ? "" : "(" + filter.named_rowids + ")")));
+                                              filter.named_rowids.empty() ? "" : "(" + filter.named_rowids + ")",
+                                              row::select_list(customer_rows::kVisit))));
   stmt.bind_all(filter.param, kCounterSearchRows);
-  return collect_counter_visits(stmt);
+  return collect_rows(stmt, row::row_reader(customer_rows::kVisit));
 }
 
 // The same page from the newest bills backwards: a customer's first bill met is its last
@@ -260,32 +304,36 @@ StorageResult<std::vector<CounterVisit>> counter_visits_by_lookup(Db& db, const 
 // read, so every customer who visited later is among those met, or has no bill at all and was
 // added since. None when the walk meets too many customers or runs out of bills first.
 StorageResult<std::optional<std::vector<CounterVisit>>> counter_visits_by_walk(Db& db, const SearchFilter& filter) {
-  RV_ASSIGN(auto bills, db.prepare("SELECT customer_id, created_at FROM sales ORDER BY created_at DESC"));
-  RV_ASSIGN(auto match, db.prepare(fmt::format("SELECT c.rowid FROM customers c\n"
+  static const std::string bills_sql =
+      fmt::format("SELECT {} FROM sales ORDER BY created_at DESC", row::select_list(customer_rows::kBill));
+  RV_ASSIGN(auto bills, db.prepare(bills_sql));
+  RV_ASSIGN(auto match, db.prepare(fmt::format("SELECT {} FROM customers c\n"
                                                "WHERE c.id = ?2 AND c.deleted_at IS NULL AND c.active = 1 AND {}",
-                                               filter.condition)));
+                                               row::select_list(customer_rows::kMatched), filter.condition)));
   std::unordered_set<std::string> met;
   std::vector<CounterVisit> found;
   const auto page_full = [&] { return std::ssize(found) >= kCounterSearchRows; };
   while (true) {
-    RV_ASSIGN(bool has_row, bills.step());
-    if (!has_row) break;
-    const std::int64_t at = bills.int64(1);
+    RV_ASSIGN(std::optional<CounterBill> bill, next_row(bills, row::row_reader(customer_rows::kBill)));
+    if (!bill) break;
+    const std::int64_t at = bill->at;
     if (page_full() && at < found.back().at) break;
-    if (bills.is_null(0) || !met.insert(bills.text(0)).second) continue;
+    if (!bill->customer_id) continue;
+    const auto [customer, first_met] = met.insert(std::move(*bill->customer_id));
+    if (!first_met) continue;
     if (met.size() > kCounterWalkCustomers) return std::nullopt;
     match.reset();
-    match.bind_all(filter.param, bills.text(0));
-    RV_ASSIGN(bool matches, match.step());
-    if (matches && (!page_full() || at == found.back().at)) found.push_back({match.int64(0), at});
+    match.bind_all(filter.param, *customer);
+    RV_ASSIGN(std::optional<CounterVisit> matched, next_row(match, row::row_reader(customer_rows::kMatched)));
+    if (matched && (!page_full() || at == found.back().at)) found.push_back({matched->rowid, at});
   }
   if (!page_full()) return std::nullopt;
-  RV_ASSIGN(auto added, db.prepare(fmt::format("SELECT c.rowid, c.created_at FROM customers c\n"
+  RV_ASSIGN(auto added, db.prepare(fmt::format("SELECT {} FROM customers c\n"
                                                "WHERE c.deleted_at IS NULL AND c.active = 1 AND c.created_at >= ?2 "
                                                "AND {}\nAND NOT EXISTS (SELECT 1 FROM sales s WHERE s.customer_id = c.id)",
-                                               filter.condition)));
+                                               row::select_list(customer_rows::kAdded), filter.condition)));
   added.bind_all(filter.param, found.back().at);
-  RV_ASSIGN(std::vector<CounterVisit> new_ones, collect_counter_visits(added));
+  RV_ASSIGN(std::vector<CounterVisit> new_ones, collect_rows(added, row::row_reader(customer_rows::kAdded)));
   found.insert(found.end(), new_ones.begin(), new_ones.end());
   std::ranges::sort(found, visited_later);
   found.resize(static_cast<std::size_t>(kCounterSearchRows));

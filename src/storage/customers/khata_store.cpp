@@ -1,5 +1,7 @@
 #include "storage/customers/khata_store.hpp"
 
+#include <string>
+
 #include <fmt/format.h>
 
 #include "domain/try.hpp"
@@ -26,21 +28,33 @@ constexpr auto kStatementLine = row_layout(
     col<OptId>("coalesce(s.id, sr.sale_id)", &KhataStatementLine::sale_id),
     col<OptText>("u.display_name", &KhataStatementLine::by_name));
 
+constexpr auto kRequestHit = row_layout(
+    col<Id>("id", &KhataRequestHit::id),
+    col<Id>("customer_id", &KhataRequestHit::customer_id));
+
+// A payment row as its receipt shows it: the amount received is the row's negated.
+constexpr auto kPayment = row_layout(
+    col<Text>("coalesce(receipt_no, '')", &KhataPayment::receipt_no),
+    col<Text>("entry_date", &KhataPayment::date),
+    col<I64>("-amount", &KhataPayment::amount),
+    col<Enum<&domain::parse_payment_mode>>("mode", &KhataPayment::mode),
+    col<Text>("note", &KhataPayment::note),
+    col<Id>("customer_id", &KhataPayment::customer_id));
+
+// Over khata_promises p.
+constexpr auto kPromise = row_layout(
+    col<Id>("p.id", &KhataPromise::id),
+    col<Text>("p.promised_on", &KhataPromise::promised_on),
+    col<I64>("p.amount", &KhataPromise::amount),
+    col<Text>("p.note", &KhataPromise::note),
+    col<I64>("p.created_at", &KhataPromise::created_at));
+
+constexpr auto kWalk = row_layout(
+    col<Text>("entry_date", &KhataWalkRow::entry_date),
+    col<I64>("amount", &KhataWalkRow::amount),
+    col<Bool>("kind = 'payment'", &KhataWalkRow::payment));
+
 }  // namespace khata_rows
-
-namespace {
-
-constexpr std::string_view kOpenPromiseSql =
-    "SELECT p.id, p.promised_on, p.amount, p.note, p.created_at FROM khata_promises p\n"
-    "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL\n"
-    "AND NOT EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = p.customer_id\n"
-    "AND k.kind = 'payment' AND k.created_at > p.created_at)\n"
-    "ORDER BY p.created_at DESC LIMIT 1";
-
-constexpr std::string_view kKhataWalkSql =
-    "SELECT entry_date, amount, kind = 'payment' FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid";
-
-}  // namespace
 
 StorageResult<domain::Paise> read_khata_balance(Db& db, const RowId& customer_id) {
   return db.query_int("SELECT coalesce((SELECT balance FROM customer_balances WHERE customer_id = ?1), 0)",
@@ -48,45 +62,38 @@ StorageResult<domain::Paise> read_khata_balance(Db& db, const RowId& customer_id
 }
 
 StorageResult<std::optional<KhataRequestHit>> find_khata_by_request(Db& db, const RowId& request_id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT id, customer_id FROM khata WHERE request_id = ?1", request_id.text()));
+  static const std::string sql = fmt::format("SELECT {} FROM khata WHERE request_id = ?1",
+                                             row::select_list(khata_rows::kRequestHit));
+  RV_ASSIGN(auto row, db.query_row(sql, request_id.text()));
   if (!row) return std::optional<KhataRequestHit>{};
-  KhataRequestHit hit;
-  RV_ASSIGN(hit.id, column_row_id(*row, 0));
-  RV_ASSIGN(hit.customer_id, column_row_id(*row, 1));
-  return std::optional<KhataRequestHit>{hit};
+  RV_ASSIGN(KhataRequestHit hit, row::read_row(khata_rows::kRequestHit, *row));
+  return std::optional<KhataRequestHit>{std::move(hit)};
 }
 
 StorageResult<std::optional<KhataPayment>> load_khata_payment(Db& db, const RowId& row_id) {
-  RV_ASSIGN(auto row, db.query_row("SELECT coalesce(receipt_no, ''), entry_date, -amount, mode, note, "
-                                   "customer_id FROM khata WHERE id = ?1 AND kind = 'payment'",
-                                   row_id.text()));
+  static const std::string sql = fmt::format("SELECT {} FROM khata WHERE id = ?1 AND kind = 'payment'",
+                                             row::select_list(khata_rows::kPayment));
+  RV_ASSIGN(auto row, db.query_row(sql, row_id.text()));
   if (!row) return std::optional<KhataPayment>{};
-  KhataPayment payment;
-  payment.receipt_no = row->text(0);
-  payment.date = row->text(1);
-  payment.amount = row->int64(2);
-  auto mode = domain::parse_payment_mode(row->text(3));
-  if (!mode) return std::unexpected(column_conversion_error(3, mode.error()));
-  payment.mode = *mode;
-  payment.note = row->text(4);
-  RV_ASSIGN(payment.customer_id, column_row_id(*row, 5));
+  RV_ASSIGN(KhataPayment payment, row::read_row(khata_rows::kPayment, *row));
   return std::optional<KhataPayment>{std::move(payment)};
 }
 
-StorageResult<Stmt> prepare_open_promise(Db& db) { return db.prepare(kOpenPromiseSql); }
+StorageResult<Stmt> prepare_open_promise(Db& db) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM khata_promises p\n"
+      "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL\n"
+      "AND NOT EXISTS (SELECT 1 FROM khata k WHERE k.customer_id = p.customer_id\n"
+      "AND k.kind = 'payment' AND k.created_at > p.created_at)\n"
+      "ORDER BY p.created_at DESC LIMIT 1",
+      row::select_list(khata_rows::kPromise));
+  return db.prepare(sql);
+}
 
 StorageResult<std::optional<KhataPromise>> find_open_promise(Stmt& stmt, std::string_view customer_id) {
   stmt.reset();
   stmt.bind(1, customer_id);
-  return next_row(stmt, [](const Stmt& row) -> StorageResult<KhataPromise> {
-    KhataPromise p;
-    RV_ASSIGN(p.id, column_row_id(row, 0));
-    p.promised_on = row.text(1);
-    p.amount = row.int64(2);
-    p.note = row.text(3);
-    p.created_at = row.int64(4);
-    return p;
-  });
+  return next_row(stmt, row::row_reader(khata_rows::kPromise));
 }
 
 StorageResult<std::vector<RowId>> list_live_khata_promises(Db& db, const RowId& customer_id) {
@@ -112,14 +119,16 @@ StorageResult<std::vector<Customer>> choose_khata_board_customers(Db& db, std::s
   return collect_customer_rows(stmt);
 }
 
-StorageResult<Stmt> prepare_khata_walk(Db& db) { return db.prepare(kKhataWalkSql); }
+StorageResult<Stmt> prepare_khata_walk(Db& db) {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM khata WHERE customer_id = ?1 ORDER BY created_at, rowid", row::select_list(khata_rows::kWalk));
+  return db.prepare(sql);
+}
 
 StorageResult<std::vector<KhataWalkRow>> read_khata_walk(Stmt& stmt, std::string_view customer_id) {
   stmt.reset();
   stmt.bind(1, customer_id);
-  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<KhataWalkRow> {
-    return KhataWalkRow{row.text(0), row.int64(1), row.int64(2) != 0};
-  });
+  return collect_rows(stmt, row::row_reader(khata_rows::kWalk));
 }
 
 StorageResult<domain::Paise> read_khata_opening(Db& db, const RowId& customer_id, std::string_view from) {

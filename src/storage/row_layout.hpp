@@ -111,6 +111,12 @@ struct Bytes {
   static StorageResult<value_type> read(const Stmt& s, int col) { return s.blob(col); }
 };
 
+// A floating-point value as stored (a rank, a score).
+struct Real {
+  using value_type = double;
+  static StorageResult<value_type> read(const Stmt& s, int col) { return sqlite3_column_double(s.raw(), col); }
+};
+
 template <class Kind>
 constexpr int width_of() {
   if constexpr (requires { Kind::width; }) {

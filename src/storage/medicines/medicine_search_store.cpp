@@ -9,9 +9,70 @@
 #include <fmt/ranges.h>
 
 #include "domain/try.hpp"
+#include "storage/row_layout.hpp"
+#include "storage/row_reads.hpp"
 #include "storage/medicines/medicine_store.hpp"
 
 namespace rv::storage {
+
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace search_rows {
+using namespace row;
+
+struct RankedRow {
+  std::int64_t rowid = 0;
+  double rank = 0;
+};
+constexpr auto kRanked = row_layout(col<I64>("rowid", &RankedRow::rowid),
+                                    col<Real>("bm25(medicines_fts, 10.0, 3.0, 1.0)", &RankedRow::rank));
+
+struct CodeRow {
+  std::int64_t rowid = 0;
+  bool code = false;
+  std::int64_t active = 0;
+};
+constexpr auto kCode = row_layout(col<I64>("m.rowid", &CodeRow::rowid), col<Bool>("m.barcode = ?2", &CodeRow::code),
+                                  col<I64>("m.active", &CodeRow::active));
+
+struct QualifiedRow {
+  std::int64_t rowid = 0;
+  std::int64_t active = 0;
+};
+constexpr auto kQualified =
+    row_layout(col<I64>("m.rowid", &QualifiedRow::rowid), col<I64>("m.active", &QualifiedRow::active));
+
+struct PlaceRow {
+  std::int64_t at = 0;
+};
+// The place of a row: its row id or its key in the JSON array.
+constexpr auto place_row(std::string_view at_sql) { return row_layout(col<I64>(at_sql, &PlaceRow::at)); }
+constexpr auto kPrefixed = place_row("rowid");
+constexpr auto kStocked = place_row("p.key");
+
+struct NamedRow {
+  std::int64_t at = 0;
+  std::string name;
+  std::string id;
+};
+constexpr auto named_row(std::string_view at_sql, std::string_view name_sql, std::string_view id_sql) {
+  return row_layout(col<I64>(at_sql, &NamedRow::at), col<Text>(name_sql, &NamedRow::name),
+                    col<Text>(id_sql, &NamedRow::id));
+}
+constexpr auto kPrefixedNamed = named_row("rowid", "name", "id");
+constexpr auto kNamed = named_row("p.key", "m.name", "m.id");
+
+struct ListedRow {
+  std::int64_t rowid = 0;
+  std::int64_t total = 0;
+};
+constexpr auto listed_row(std::string_view rowid_sql, std::string_view total_sql) {
+  return row_layout(col<I64>(rowid_sql, &ListedRow::rowid), col<I64>(total_sql, &ListedRow::total));
+}
+constexpr auto kPlainListed = listed_row("m.rowid", "0");
+constexpr auto kListed = listed_row("rid", "(SELECT count(*) FROM hit)");
+
+}  // namespace search_rows
+
 namespace {
 
 // Below one match in this many master rows, each match's row is looked up; above it, one
@@ -65,13 +126,14 @@ std::string rowids_where(const std::vector<Hit>& hits, Pred pred) {
 StorageResult<std::vector<Hit>> full_text_hits(Db& db, const std::string& terms) {
   std::vector<Hit> hits;
   if (terms.empty()) return hits;
-  RV_ASSIGN(Stmt stmt, db.prepare("SELECT rowid, bm25(medicines_fts, 10.0, 3.0, 1.0) FROM medicines_fts "
-                                  "WHERE medicines_fts MATCH ?1"));
+  static const std::string sql = fmt::format("SELECT {} FROM medicines_fts WHERE medicines_fts MATCH ?1",
+                                             row::select_list(search_rows::kRanked));
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind(1, terms);
   while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    hits.push_back({.rowid = stmt.int64(0), .rank = sqlite3_column_double(stmt.raw(), 1), .ranked = true});
+    RV_ASSIGN(auto found, next_row(stmt, row::row_reader(search_rows::kRanked)));
+    if (!found) break;
+    hits.push_back({.rowid = found->rowid, .rank = found->rank, .ranked = true});
   }
   if (!std::is_sorted(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rowid < b.rowid; })) {
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rowid < b.rowid; });
@@ -82,19 +144,18 @@ StorageResult<std::vector<Hit>> full_text_hits(Db& db, const std::string& terms)
 // The medicines whose barcode or SKU is the text and that pass the conditions; those the
 // full-text index did not find join the hits.
 StorageResult<void> add_code_hits(Db& db, const TextQuery& query, std::vector<Hit>& hits) {
-  RV_ASSIGN(Stmt stmt, db.prepare(fmt::format(
-                           "SELECT m.rowid, m.barcode = ?2, m.active FROM medicines m WHERE m.rowid IN ({}) AND {}",
-                           kExactHitSql, query.conditions)));
+  RV_ASSIGN(Stmt stmt, db.prepare(fmt::format("SELECT {} FROM medicines m WHERE m.rowid IN ({}) AND {}",
+                                              row::select_list(search_rows::kCode), kExactHitSql, query.conditions)));
   bind_search_params(stmt, query.params);
   std::vector<Hit> unranked;
   while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    Hit* hit = find_hit(hits, stmt.int64(0));
-    if (hit == nullptr) hit = &unranked.emplace_back(Hit{.rowid = stmt.int64(0)});
+    RV_ASSIGN(auto found, next_row(stmt, row::row_reader(search_rows::kCode)));
+    if (!found) break;
+    Hit* hit = find_hit(hits, found->rowid);
+    if (hit == nullptr) hit = &unranked.emplace_back(Hit{.rowid = found->rowid});
     hit->qualifies = true;
-    hit->code = stmt.int64(1) != 0;
-    hit->active = stmt.int64(2);
+    hit->code = found->code;
+    hit->active = found->active;
   }
   if (unranked.empty()) return {};
   hits.insert(hits.end(), unranked.begin(), unranked.end());
@@ -152,11 +213,12 @@ StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit
   std::vector<SqlValue> params = query.params;
   std::string sql;
   if (walk) {
-    sql = fmt::format("SELECT m.rowid, m.active FROM medicines m WHERE {}", query.conditions);
+    sql = fmt::format("SELECT {} FROM medicines m WHERE {}", row::select_list(search_rows::kQualified),
+                      query.conditions);
   } else {
     params.emplace_back(rowids_where(hits, [](const Hit& h) { return !h.qualifies; }));
-    sql = fmt::format("SELECT m.rowid, m.active FROM json_each(?{}) AS p JOIN medicines m ON m.rowid = p.value WHERE {}",
-                      params.size(), query.conditions);
+    sql = fmt::format("SELECT {} FROM json_each(?{}) AS p JOIN medicines m ON m.rowid = p.value WHERE {}",
+                      row::select_list(search_rows::kQualified), params.size(), query.conditions);
   }
   RV_ASSIGN(Stmt stmt, db.prepare(sql));
   bind_search_params(stmt, params);
@@ -178,11 +240,11 @@ StorageResult<void> qualify_hits(Db& db, const TextQuery& query, std::vector<Hit
     return i < 0 ? nullptr : &hits[static_cast<std::size_t>(i)];
   };
   while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    if (Hit* hit = locate(stmt.int64(0))) {
+    RV_ASSIGN(auto found, next_row(stmt, row::row_reader(search_rows::kQualified)));
+    if (!found) break;
+    if (Hit* hit = locate(found->rowid)) {
       hit->qualifies = true;
-      hit->active = stmt.int64(1);
+      hit->active = found->active;
     }
   }
   return {};
@@ -209,21 +271,31 @@ StorageResult<void> mark_name_prefixes(Db& db, const std::string& key, std::vect
   const bool named = static_cast<std::int64_t>(hits.size()) <= kNamedPrefixHits;
   // Every key holds only characters below 0x7f, so the range is exactly the keys that
   // start with this one. The index's condition is repeated so that it serves.
-  RV_ASSIGN(Stmt stmt, db.prepare(named ? "SELECT rowid, name, id FROM medicines INDEXED BY medicines_name_prefix "
-                                          "WHERE deleted_at IS NULL AND name_key >= ?1 AND name_key < ?1 || char(127)"
-                                        : "SELECT rowid FROM medicines INDEXED BY medicines_name_prefix "
-                                          "WHERE deleted_at IS NULL AND name_key >= ?1 AND name_key < ?1 || char(127)"));
+  static constexpr std::string_view range =
+      "FROM medicines INDEXED BY medicines_name_prefix "
+      "WHERE deleted_at IS NULL AND name_key >= ?1 AND name_key < ?1 || char(127)";
+  if (named) {
+    static const std::string sql = fmt::format("SELECT {} {}", row::select_list(search_rows::kPrefixedNamed), range);
+    RV_ASSIGN(Stmt stmt, db.prepare(sql));
+    stmt.bind(1, key);
+    while (true) {
+      RV_ASSIGN(auto found, next_row(stmt, row::row_reader(search_rows::kPrefixedNamed)));
+      if (!found) break;
+      Hit* hit = find_hit(hits, found->at);
+      if (hit == nullptr) continue;
+      hit->prefix = true;
+      hit->text = static_cast<std::int32_t>(texts.size());
+      texts.push_back({fold_nocase(found->name), std::move(found->id)});
+    }
+    return {};
+  }
+  static const std::string sql = fmt::format("SELECT {} {}", row::select_list(search_rows::kPrefixed), range);
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind(1, key);
   while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    Hit* hit = find_hit(hits, stmt.int64(0));
-    if (hit == nullptr) continue;
-    hit->prefix = true;
-    if (named) {
-      hit->text = static_cast<std::int32_t>(texts.size());
-      texts.push_back({fold_nocase(stmt.text(1)), stmt.text(2)});
-    }
+    RV_ASSIGN(auto found, next_row(stmt, row::row_reader(search_rows::kPrefixed)));
+    if (!found) break;
+    if (Hit* hit = find_hit(hits, found->at)) hit->prefix = true;
   }
   return {};
 }
@@ -242,14 +314,15 @@ StorageResult<void> read_names(Db& db, std::vector<Hit>& group, std::size_t begi
     }
   }
   if (rowids.empty()) return {};
-  RV_ASSIGN(Stmt stmt, db.prepare("SELECT p.key, m.name, m.id FROM json_each(?1) AS p "
-                                  "JOIN medicines m ON m.rowid = p.value"));
+  static const std::string sql = fmt::format("SELECT {} FROM json_each(?1) AS p JOIN medicines m ON m.rowid = p.value",
+                                             row::select_list(search_rows::kNamed));
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind(1, fmt::format("[{}]", fmt::join(rowids, ",")));
   while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    group[at[static_cast<std::size_t>(stmt.int64(0))]].text = static_cast<std::int32_t>(texts.size());
-    texts.push_back({fold_nocase(stmt.text(1)), stmt.text(2)});
+    RV_ASSIGN(auto found, next_row(stmt, row::row_reader(search_rows::kNamed)));
+    if (!found) break;
+    group[at[static_cast<std::size_t>(found->at)]].text = static_cast<std::int32_t>(texts.size());
+    texts.push_back({fold_nocase(found->name), std::move(found->id)});
   }
   return {};
 }
@@ -260,14 +333,15 @@ StorageResult<std::vector<bool>> stock_of(Db& db, const std::vector<Hit>& group,
   std::string ids = "[";
   for (std::size_t i = begin; i < end; ++i) ids += fmt::format("{}\"{}\"", i == begin ? "" : ",", texts[static_cast<std::size_t>(group[i].text)].id);
   ids += ']';
-  static const std::string sql = "SELECT p.key FROM json_each(?1) AS p WHERE " + in_stock_of("p.value");
+  static const std::string sql = fmt::format("SELECT {} FROM json_each(?1) AS p WHERE {}",
+                                             row::select_list(search_rows::kStocked), in_stock_of("p.value"));
   RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind(1, ids);
   std::vector<bool> stocked(end - begin, false);
   while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    stocked[static_cast<std::size_t>(stmt.int64(0))] = true;
+    RV_ASSIGN(auto found, next_row(stmt, row::row_reader(search_rows::kStocked)));
+    if (!found) break;
+    stocked[static_cast<std::size_t>(found->at)] = true;
   }
   return stocked;
 }
@@ -391,18 +465,21 @@ StorageResult<RowIdPage> find_list_page(Db& db, const ListQuery& query) {
     RV_ASSIGN(page.total, count_listed(db, fmt::format("SELECT count(*) FROM medicines m WHERE {}", query.conditions),
                                        params));
   }
-  RV_ASSIGN(Stmt ids, db.prepare(query.plain ? fmt::format("SELECT m.rowid, 0 FROM medicines m WHERE {} ORDER BY "
+  const auto& listed = query.plain ? search_rows::kPlainListed : search_rows::kListed;
+  RV_ASSIGN(Stmt ids, db.prepare(query.plain ? fmt::format("SELECT {} FROM medicines m WHERE {} ORDER BY "
                                                            "m.name COLLATE NOCASE LIMIT ?{} OFFSET ?{}",
-                                                           query.conditions, limit_at, offset_at)
-                                             : fmt::format("WITH hit AS MATERIALIZED ({}) SELECT rid, (SELECT count(*) "
-                                                           "FROM hit) FROM hit h ORDER BY {} LIMIT ?{} OFFSET ?{}",
-                                                           hits, order, limit_at, offset_at)));
+                                                           row::select_list(listed), query.conditions, limit_at,
+                                                           offset_at)
+                                             : fmt::format("WITH hit AS MATERIALIZED ({}) SELECT {} FROM hit h "
+                                                           "ORDER BY {} LIMIT ?{} OFFSET ?{}",
+                                                           hits, row::select_list(listed), order, limit_at,
+                                                           offset_at)));
   bind_search_params(ids, params);
   while (true) {
-    RV_ASSIGN(bool has_row, ids.step());
-    if (!has_row) break;
-    page.rowids.push_back(ids.int64(0));
-    if (!query.plain) page.total = ids.int64(1);
+    RV_ASSIGN(auto found, next_row(ids, row::row_reader(listed)));
+    if (!found) break;
+    page.rowids.push_back(found->rowid);
+    if (!query.plain) page.total = found->total;
   }
   if (!query.plain && page.rowids.empty() && query.offset > 0) {
     RV_ASSIGN(page.total, count_listed(db, fmt::format("WITH hit AS ({}) SELECT count(*) FROM hit", hits), params));

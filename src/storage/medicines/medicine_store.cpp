@@ -5,6 +5,7 @@
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 
 namespace rv::storage {
@@ -28,17 +29,72 @@ std::string current_batch_sql(std::string_view column) {
       column);
 }
 
-// Positions 0..20 of select_columns: the stored ones.
-constexpr std::string_view kStoredMedicineColumns =
-    "m.id, m.name, m.manufacturer, m.salt, m.category, m.product_type, m.storage, "
-    "m.schedule, m.pack_unit, m.pack_label, m.pack_size, m.loose_unit, m.sell_loose, m.hsn, "
-    "m.gst_rate_bp, m.barcode, m.sku, m.rack, m.reorder_units, m.active, m.version";
+}  // namespace
 
-// Positions 0..24, read by read_medicine_row.
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace medicine_rows {
+using namespace row;
+
+// A stated field, read into the Medicine it is the base of.
+template <class Kind, class M>
+constexpr row::Column<Kind, Medicine, M> stated(std::string_view sql, M MedicineFields::*member) {
+  return {sql, member};
+}
+
+// Over medicines m: the stored columns, the stock and nearest expiry, then the two prices as
+// the statement picks them.
+constexpr auto medicine_row(std::string_view mrp_sql, std::string_view sale_sql) {
+  return row_layout(
+      col<Id>("m.id", &Medicine::id),
+      stated<Text>("m.name", &MedicineFields::name),
+      stated<Text>("m.manufacturer", &MedicineFields::manufacturer),
+      stated<Text>("m.salt", &MedicineFields::salt),
+      stated<Text>("m.category", &MedicineFields::category),
+      stated<Text>("m.product_type", &MedicineFields::product_type),
+      stated<Text>("m.storage", &MedicineFields::storage),
+      stated<Enum<&domain::parse_schedule>>("m.schedule", &MedicineFields::schedule),
+      stated<Text>("m.pack_unit", &MedicineFields::pack_unit),
+      stated<Text>("m.pack_label", &MedicineFields::pack_label),
+      stated<I64>("m.pack_size", &MedicineFields::pack_size),
+      stated<Text>("m.loose_unit", &MedicineFields::loose_unit),
+      stated<Bool>("m.sell_loose", &MedicineFields::sell_loose),
+      stated<Text>("m.hsn", &MedicineFields::hsn),
+      stated<I64>("m.gst_rate_bp", &MedicineFields::gst_rate_bp),
+      stated<Text>("m.barcode", &MedicineFields::barcode),
+      stated<Text>("m.sku", &MedicineFields::sku),
+      stated<Text>("m.rack", &MedicineFields::rack),
+      stated<I64>("m.reorder_units", &MedicineFields::reorder_units),
+      col<Bool>("m.active", &Medicine::active),
+      col<I64>("m.version", &Medicine::version),
+      col<I64>(kStockSql, &Medicine::stock_units),
+      col<OptText>(kNearestExpirySql, &Medicine::nearest_expiry),
+      col<OptI64>(mrp_sql, &Medicine::mrp),
+      col<OptI64>(sale_sql, &Medicine::sale));
+}
+
+// Both prices from the batch joined as pb.
+constexpr auto kListedMedicine = medicine_row("pb.mrp_paise", "pb.sale_paise");
+
+// Each price picked from the medicine's batches, today bound as ?1.
+const auto& priced_medicine() {
+  static const std::string mrp = current_batch_sql("mrp_paise");
+  static const std::string sale = current_batch_sql("sale_paise");
+  static const auto layout = medicine_row(mrp, sale);
+  return layout;
+}
+
+constexpr auto kIdentity = row_layout(
+    col<Id>("id", &MedicineIdentity::id),
+    col<Text>("name_key", &MedicineIdentity::name_key),
+    col<Text>("manufacturer_key", &MedicineIdentity::manufacturer_key),
+    col<I64>("pack_size", &MedicineIdentity::pack_size));
+
+}  // namespace medicine_rows
+
+namespace {
+
 const std::string& select_columns() {
-  static const std::string columns =
-      fmt::format("{}, {}, {}, {}, {}", kStoredMedicineColumns, kStockSql, kNearestExpirySql,
-                  current_batch_sql("mrp_paise"), current_batch_sql("sale_paise"));
+  static const std::string columns = row::select_list(medicine_rows::priced_medicine());
   return columns;
 }
 
@@ -119,12 +175,11 @@ StorageResult<std::optional<RowId>> find_medicine_by_identity(Db& db, std::strin
 }
 
 StorageResult<std::vector<MedicineIdentity>> list_medicine_identities(Db& db) {
-  RV_ASSIGN(auto stmt, db.prepare("SELECT id, name_key, manufacturer_key, pack_size FROM medicines "
-                                  "WHERE deleted_at IS NULL AND active = 1"));
-  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<MedicineIdentity> {
-    RV_ASSIGN(RowId id, column_row_id(row, 0));
-    return MedicineIdentity{id, row.text(1), row.text(2), row.int64(3)};
-  });
+  static const std::string sql =
+      fmt::format("SELECT {} FROM medicines WHERE deleted_at IS NULL AND active = 1",
+                  row::select_list(medicine_rows::kIdentity));
+  RV_ASSIGN(auto stmt, db.prepare(sql));
+  return collect_rows(stmt, row::row_reader(medicine_rows::kIdentity));
 }
 
 StorageResult<bool> medicine_has_stock_moves(Db& db, const RowId& id) {
@@ -139,11 +194,11 @@ std::string_view medicine_rows_in_list_order_sql() {
   // Both prices from one pick of the price batch, joined by its row id, rather than a pick
   // (a walk and a sort of the batches) for each.
   static const std::string sql = fmt::format(
-      "SELECT {}, {}, {}, pb.mrp_paise, pb.sale_paise\n"
+      "SELECT {}\n"
       "FROM json_each(?2) AS p JOIN medicines m ON m.rowid = p.value\n"
       "  LEFT JOIN batches pb ON pb.rowid = {}\n"
       "ORDER BY p.key",
-      kStoredMedicineColumns, kStockSql, kNearestExpirySql, current_batch_sql("rowid"));
+      row::select_list(medicine_rows::kListedMedicine), current_batch_sql("rowid"));
   return sql;
 }
 std::string_view medicine_stock_sql() { return kStockSql; }
@@ -158,36 +213,8 @@ StorageResult<Medicine> get_medicine(Db& db, const RowId& id, std::string_view t
 }
 
 StorageResult<Medicine> read_medicine_row(const Stmt& stmt) {
-  Medicine m;
-  RV_ASSIGN(m.id, read_row_id(stmt, 0));
-  MedicineFields& f = m;
-  f.name = stmt.text(1);
-  f.manufacturer = stmt.text(2);
-  f.salt = stmt.text(3);
-  f.category = stmt.text(4);
-  f.product_type = stmt.text(5);
-  f.storage = stmt.text(6);
-  auto schedule = domain::parse_schedule(stmt.text(7));
-  if (!schedule) return std::unexpected(column_conversion_error(7, schedule.error()));
-  f.schedule = *schedule;
-  f.pack_unit = stmt.text(8);
-  f.pack_label = stmt.text(9);
-  f.pack_size = stmt.int64(10);
-  f.loose_unit = stmt.text(11);
-  f.sell_loose = stmt.int64(12) != 0;
-  f.hsn = stmt.text(13);
-  f.gst_rate_bp = static_cast<domain::BasisPoints>(stmt.int64(14));
-  f.barcode = stmt.text(15);
-  f.sku = stmt.text(16);
-  f.rack = stmt.text(17);
-  f.reorder_units = stmt.int64(18);
-  m.active = stmt.int64(19) != 0;
-  m.version = stmt.int64(20);
-  m.stock_units = stmt.int64(21);
-  m.nearest_expiry = stmt.opt_text(22);
-  m.mrp = stmt.opt_int64(23);
-  m.sale = stmt.opt_int64(24);
-  return m;
+  // Both layouts read the same columns the same way; only their price expressions differ.
+  return row::read_row(medicine_rows::kListedMedicine, stmt);
 }
 
 StorageResult<std::vector<Medicine>> collect_medicines(Stmt& stmt) {

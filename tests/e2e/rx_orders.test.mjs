@@ -43,6 +43,10 @@ describe("prescription orders", () => {
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const toastWith = (text) =>
     driver.wait(() => driver.executeScript(`return document.body.innerText.includes(arguments[0])`, text), SLOW_MS, `no “${text}”`);
+  // The counter saves only a bill it has finished checking (else it asks to try again).
+  const priced = () =>
+    driver.wait(async () => !(await driver.executeScript(`return document.body.innerText.includes("checking…")`)), SLOW_MS,
+      "the bill is still being checked");
   const checklist = (text) =>
     driver.wait(async () => (await textOf(driver, "#rx-order h3")) === `Packing checklist · ${text}`, SLOW_MS, `the checklist is not at ${text}`);
   const pick = async (field, text, row) => {
@@ -164,7 +168,7 @@ describe("prescription orders", () => {
     await shown(driver, '[data-line="Benadryl Syrup"]');
     assert.equal(await prop(driver, "#qty-0", "value"), "2");
     await shown(driver, '#counter-rx [data-rx-photo="1"]');
-    await driver.wait(async () => !(await driver.executeScript(`return document.body.innerText.includes("checking…")`)), SLOW_MS);
+    await priced();
     // Two strips of Dolo (₹60) and a bottle of syrup (₹135).
     assert.equal(await textOf(driver, "#counter-total"), "₹195.00");
     await shots("counter");
@@ -216,7 +220,7 @@ describe("prescription orders", () => {
     await shown(driver, '[data-screen="counter"]');
     await shown(driver, '[data-line="Benadryl Syrup"]');
     await shown(driver, '#counter-rx [data-rx-photo="1"]');
-    await driver.wait(async () => !(await driver.executeScript(`return document.body.innerText.includes("checking…")`)), SLOW_MS);
+    await priced();
     assert.equal(await textOf(driver, "#counter-total"), "₹195.00");
     await keys(Key.F10);
     await toastWith("Saved ");
@@ -301,6 +305,7 @@ describe("prescription orders", () => {
     // The order carries both: the name in the field, the phone under it.
     assert.equal(await prop(driver, "#counter-customer", "value"), "Gopal Menon");
     assert.match(await textOf(driver, "#counter-customer-card"), /Walk-in · 9000012345/);
+    await priced();
     await keys(Key.F10);
     await toastWith("Saved ");
     const { rows } = await ok("list_sales", { query: { q: "Gopal", limit: 5 } });

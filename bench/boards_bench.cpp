@@ -6,8 +6,8 @@
 // ratio, the batches within the window, the cards on the board and the answer's size. Before
 // the runs, the query plans of the board's statements are printed. The prescription-order and
 // purchase boards are timed the same way, each beside the bare SQL of its own head rows (the
-// board's orders without their figures; the live purchase orders); the purchase board also
-// beside the unexpired stock sums of every levelled medicine, which its reorder list needs.
+// board's orders without their figures; the live purchase orders with the unexpired stock of
+// every levelled medicine, which the purchase board's reorder list needs).
 //
 //   boards_bench [shop size options, see synthetic_shop.hpp] [--explain] [benchmark options]
 #include <benchmark/benchmark.h>
@@ -114,36 +114,26 @@ void BM_RxBoard(benchmark::State& state) {
 void BM_PurchaseBoard(benchmark::State& state) {
   app::Actor owner;
   owner.role = domain::Role::Admin;
+  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
   std::size_t cards = 0;
+  // The floor: the live orders, and the unexpired stock of every levelled medicine, which no
+  // list of the medicines low on stock can do without.
   bench::time_against_floor(
       state, [&] { return board_answer([&] { return app::purchase_board(*g_shop->app, owner); }, cards); },
       [&] {
         return read_all(
-            "SELECT id, po_no, supplier_name, status, est_total FROM purchase_orders WHERE deleted_at IS NULL "
-            "AND status IN ('open','partial') ORDER BY order_date DESC, created_at DESC LIMIT 500");
+                   "SELECT id, po_no, supplier_name, status, est_total FROM purchase_orders WHERE deleted_at IS NULL "
+                   "AND status IN ('open','partial') ORDER BY order_date DESC, created_at DESC LIMIT 500") &&
+               read_all("SELECT m.id, (SELECT sum(b.qty_units) FROM batches b WHERE b.medicine_id = m.id "
+                        "AND b.qty_units > 0 AND b.deleted_at IS NULL AND b.expiry >= ?1) "
+                        "FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 AND m.reorder_units > 0",
+                        today);
       });
   state.counters["cards"] = static_cast<double>(cards);
-  // The reorder list's share: no list of the medicines low on stock can avoid adding up each
-  // levelled medicine's unexpired stock, so the board is also set beside that sum.
-  const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
-  std::vector<double> sums;
-  for (int i = 0; i < 10; ++i) {
-    const auto start = bench::Clock::now();
-    if (!read_all("SELECT m.id, (SELECT sum(b.qty_units) FROM batches b WHERE b.medicine_id = m.id "
-                  "AND b.qty_units > 0 AND b.deleted_at IS NULL AND b.expiry >= ?1) "
-                  "FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 AND m.reorder_units > 0",
-                  today)) {
-      state.SkipWithError("stock sums failed");
-      return;
-    }
-    sums.push_back(bench::ms_between(start, bench::Clock::now()));
-  }
   auto db = app::lock_db(*g_shop->app);
   const auto levelled = (*db)->query_int(
       "SELECT count(*) FROM medicines WHERE deleted_at IS NULL AND active = 1 AND reorder_units > 0");
   state.counters["levelled"] = static_cast<double>(levelled.value_or(-1));
-  state.counters["stock_sums_p50_ms"] = bench::percentile(sums, 0.50);
-  state.counters["stock_sums_p95_ms"] = bench::percentile(sums, 0.95);
 }
 
 }  // namespace

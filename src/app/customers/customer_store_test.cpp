@@ -139,12 +139,11 @@ TEST_F(CustomerQueryTest, DuesFilterOrdersByBalanceAndTotalsIgnoreTheFilter) {
   EXPECT_EQ(page({"ha", true, 50, 0}).total, 2);
 }
 
-TEST_F(CustomerQueryTest, KeptDuesTotalsFollowEveryNewKhataRow) {
+TEST_F(CustomerQueryTest, DuesTotalsFollowEveryNewKhataRow) {
   Customer a = customer("asha", "", 500);
-  std::optional<storage::KhataDues> known;
   auto totals = [&] {
     auto db = lock_db(app());
-    auto p = query_customer_page(**db, {"", false, 1, 0}, known);
+    auto p = query_customer_page(**db, {"", false, 1, 0});
     EXPECT_TRUE(p.has_value());
     return p ? std::pair{p->total_due, p->with_dues} : std::pair<std::int64_t, std::int64_t>{};
   };
@@ -154,8 +153,6 @@ TEST_F(CustomerQueryTest, KeptDuesTotalsFollowEveryNewKhataRow) {
   EXPECT_EQ(totals(), (std::pair<std::int64_t, std::int64_t>{0, 0}));
   Customer b = customer("Bala", "", 250);
   EXPECT_EQ(totals(), (std::pair<std::int64_t, std::int64_t>{250, 1}));
-  ASSERT_TRUE(known.has_value());
-  EXPECT_EQ(known->total_due, 250);
 }
 
 TEST_F(CustomerQueryTest, LatestBillCountsPostedBillsButTheCounterOrdersByAnyVisit) {

@@ -17,6 +17,13 @@
 namespace rv::storage {
 namespace {
 
+// The shop's dues: the sum of the positive balances and how many owe, deleted customers
+// included.
+struct KhataDues {
+  domain::Paise total_due = 0;
+  std::int64_t with_dues = 0;
+};
+
 // The counter search's page, before its customers are read: a customer's rowid and the moment
 // it is ordered by.
 struct CounterVisit {
@@ -65,7 +72,7 @@ constexpr auto kCustomer = row_layout(
     col<OptI64>("(SELECT max(r.created_at) FROM khata_reminders r WHERE r.customer_id = c.id)",
                 &Customer::last_reminded_at));
 
-// Over customer_balances; as_of_rowid is the caller's.
+// Over customer_balances.
 constexpr auto kDues = row_layout(
     col<I64>("coalesce(sum(balance), 0)", &KhataDues::total_due),
     col<I64>("count(*)", &KhataDues::with_dues));
@@ -206,32 +213,22 @@ Columns build_customer_values(const CustomerFields& f) {
 
 namespace {
 
-StorageResult<KhataDues> read_khata_dues(Db& db, std::optional<KhataDues>& known) {
-  RV_ASSIGN(const std::int64_t newest, db.query_int("SELECT coalesce(max(rowid), 0) FROM khata"));
-  if (known && known->as_of_rowid == newest) return *known;
+// From the kept balances of those who owe: a walk of their index, no sum over the khata.
+StorageResult<KhataDues> read_khata_dues(Db& db) {
   static const std::string sql = fmt::format("SELECT {} FROM customer_balances WHERE balance > 0",
                                              row::select_list(customer_rows::kDues));
   RV_ASSIGN(auto row, db.query_row(sql));
   if (!row) return std::unexpected(Db::no_row_error());
-  RV_ASSIGN(KhataDues dues, row::read_row(customer_rows::kDues, *row));
-  dues.as_of_rowid = newest;
-  known = dues;
-  return dues;
+  return row::read_row(customer_rows::kDues, *row);
 }
 
 }  // namespace
 
 StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query) {
-  std::optional<KhataDues> fresh;
-  return query_customer_page(db, query, fresh);
-}
-
-StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query,
-                                                std::optional<KhataDues>& known) {
   const SearchFilter filter = customer_search_filter(query.q, SearchFor::List);
   const std::string where = fmt::format("c.deleted_at IS NULL AND c.active = 1 AND {}", filter.condition);
   CustomerPage page;
-  RV_ASSIGN(const KhataDues shop_dues, read_khata_dues(db, known));
+  RV_ASSIGN(const KhataDues shop_dues, read_khata_dues(db));
   page.total_due = shop_dues.total_due;
   page.with_dues = shop_dues.with_dues;
   const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows);

@@ -51,20 +51,8 @@ std::string keep_digits(std::string_view text);
 // notes.
 Columns build_customer_values(const CustomerFields& fields);
 
-// The shop's dues (the sum of the positive balances and how many owe, deleted customers
-// included) as of the khata's newest row. The khata is append-only, so while its newest rowid
-// stays the same so do these.
-struct KhataDues {
-  std::int64_t as_of_rowid = 0;
-  domain::Paise total_due = 0;
-  std::int64_t with_dues = 0;
-};
-
 // The customer list: search by phone prefix or name, the dues filter, a page of at most 500,
-// the number matching, and the shop's dues totals (whatever the filter). `known` keeps the
-// last totals read on this connection and is used again while the khata has no newer row.
-StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query,
-                                                std::optional<KhataDues>& known);
+// the number matching, and the shop's dues totals (whatever the filter).
 StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& query);
 
 // The billing screen's quick search: at most 30 active customers, latest visit first.

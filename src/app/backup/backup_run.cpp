@@ -21,6 +21,7 @@
 #include "storage/backup/backup_copy.hpp"
 #include "storage/backup/backup_listing.hpp"
 #include "storage/backup/backup_marks.hpp"
+#include "storage/backup/database_pages.hpp"
 #include "storage/backup/image_reader.hpp"
 #include "storage/backup/run_lock.hpp"
 #include "storage/meta.hpp"
@@ -116,7 +117,7 @@ std::optional<AppResult<Image>> take_image_beside(AppState& app, const storage::
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
     if (auto read = read_marks(*db, image); !read) return std::unexpected(std::move(read).error());
-    if (auto checkpoint = db->exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
+    if (auto checkpoint = storage::checkpoint_wal(*db); !checkpoint) {
       return std::unexpected(map_storage_error(checkpoint.error()));
     }
     if (auto begun = prepared->begin(); !begun) return std::unexpected(map_backup_error(begun.error()));
@@ -281,11 +282,7 @@ AppResult<std::uint64_t> estimate_backup_size(AppState& app, const fs::path& fol
   const auto files = storage::list_backup_files(folder);
   if (!files.empty()) return files.front().size;
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto pages = db->query_int("PRAGMA page_count");
-  if (!pages) return std::unexpected(map_storage_error(pages.error()));
-  auto page_size = db->query_int("PRAGMA page_size");
-  if (!page_size) return std::unexpected(map_storage_error(page_size.error()));
-  return static_cast<std::uint64_t>(*pages) * static_cast<std::uint64_t>(*page_size);
+  return read_or_map(storage::database_bytes(*db));
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {

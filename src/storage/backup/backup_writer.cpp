@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "storage/backup/database_pages.hpp"
 #include "storage/backup/image_reader.hpp"
 #include "storage/backup/payload_stream.hpp"
 #include "storage/backup/restored_database.hpp"
@@ -135,23 +136,10 @@ BackupPayload::~BackupPayload() {
   if (!file.empty()) remove_wal_files(file);
 }
 
-namespace {
-
-// The database's size as its pages hold it.
-BackupOr<std::uint64_t> database_bytes(Db& db) {
-  auto page_count = db.query_int("PRAGMA page_count");
-  if (!page_count) return std::unexpected(BackupError::from_storage(page_count.error()));
-  auto page_size = db.query_int("PRAGMA page_size");
-  if (!page_size) return std::unexpected(BackupError::from_storage(page_size.error()));
-  return static_cast<std::uint64_t>(*page_count) * static_cast<std::uint64_t>(*page_size);
-}
-
-}  // namespace
-
 BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs::path& folder,
                                         std::uint64_t largest_image) {
   auto bytes = database_bytes(db);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return std::unexpected(BackupError::from_storage(bytes.error()));
 
   if (auto made = create_folders(folder, 0700)) return std::unexpected(BackupError::io(made.message()));
 
@@ -161,7 +149,7 @@ BackupOr<BackupImage> take_backup_image(Db& db, const BackupKeys& keys, const fs
   wipe(*decoded);
   KeyWipe wipe_key{master_key};
 
-  if (auto checkpoint = db.exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
+  if (auto checkpoint = checkpoint_wal(db); !checkpoint) {
     return std::unexpected(BackupError::from_storage(checkpoint.error()));
   }
   fs::path scratch;
@@ -309,7 +297,7 @@ BackupOr<ImageReader> prepare_image_reader(Db reader, const BackupKeys& keys, co
   prepared.largest_image_ = largest_image;
   Db& db = prepared.reader_;
   auto bytes = database_bytes(db);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return std::unexpected(BackupError::from_storage(bytes.error()));
   if (auto made = create_folders(folder, 0700)) return std::unexpected(BackupError::io(made.message()));
   auto decoded = decode_master_key_hex(keys.bmk);
   if (!decoded) return std::unexpected(decoded.error());

@@ -12,28 +12,27 @@ namespace detail {
 
 // Reads In, then runs `body(boot, in)`, which answers the boot error itself where it cannot
 // go on without the application state.
-template <class In, class Body>
-void serve_first_run(Call& call, Body&& body) {
+template <class In, class Out, class Body>
+void serve_first_run(HandCall<In, Out>& call, Body&& body) {
   auto boot = boot_state_for_command();
-  if (!boot) return answer_app_error(call, app::AppError::internal("start-up has not run"));
-  const Args args(call.command, call.args_json);
-  auto in = desktop::detail::read_input<In>(args);
-  if (!in) return answer_text_error(call, in.error().text);
-  run_and_answer(call, *boot, Logging::Internal, [&] { return desktop::detail::written(body(*boot, *in)); });
+  if (!boot) return call.fail(app::AppError::internal("start-up has not run"));
+  auto in = call.arguments();
+  if (!in) return call.refuse(in.error());
+  call.run(*boot, Logging::Internal, [&] { return body(*boot, *in); });
 }
 
 }  // namespace detail
 
-inline void inspect_backup(Call&& call) {
-  detail::serve_first_run<app::BackupPathArgs>(
+inline void inspect_backup(HandCall<app::BackupPathArgs, app::Manifest>&& call) {
+  detail::serve_first_run(
       call, [](const BootState& boot, const app::BackupPathArgs& in) -> app::AppResult<app::Manifest> {
         if (!boot.boot_result && !boot.restore_without_database) return std::unexpected(boot.boot_result.error());
         return app::inspect_backup(in);
       });
 }
 
-inline void restore_fresh(Call&& call) {
-  detail::serve_first_run<app::BackupFileArgs>(
+inline void restore_fresh(HandCall<app::BackupFileArgs, app::Manifest>&& call) {
+  detail::serve_first_run(
       call, [](const BootState& boot, const app::BackupFileArgs& in) -> app::AppResult<app::Manifest> {
         if (boot.boot_result) return app::restore_fresh_install(**boot.boot_result, in.path, in.secret);
         // No database to ask for its users: nobody can sign in to this installation.

@@ -11,6 +11,7 @@
 
 #include "app/files/save_target.hpp"
 #include "app/frame/guards.hpp"
+#include "app/wire/outside_text.hpp"
 #include "app/wire/reader.hpp"
 #include "desktop/frame/one_shot.hpp"
 #include "desktop/shell/printing.hpp"
@@ -51,15 +52,6 @@ std::optional<PaperSize> paper_of(std::optional<double> width, std::optional<dou
   return PaperSize{*width, *height};
 }
 
-// The optional width_mm and height_mm of print_to and print_page.
-ArgResult<std::optional<PaperSize>> optional_paper(const Args& args) {
-  auto width = args.get_optional("width_mm", app::wire::read_f64);
-  if (!width) return std::unexpected(std::move(width).error());
-  auto height = args.get_optional("height_mm", app::wire::read_f64);
-  if (!height) return std::unexpected(std::move(height).error());
-  return paper_of(*width, *height);
-}
-
 // The size of a file that can be read, else none.
 std::optional<std::uintmax_t> size_of(const std::filesystem::path& path) {
   std::error_code error;
@@ -80,27 +72,7 @@ bool wait_for_written_file(const std::filesystem::path& path, Clock::time_point 
   return false;
 }
 
-struct SavePdfArgs {
-  std::string token;
-  std::string path;
-  double width_mm = 0;
-  double height_mm = 0;
-};
-
-ArgResult<SavePdfArgs> read_save_pdf(const Args& args) {
-  SavePdfArgs out;
-  auto token = args.get("token", app::wire::read_text);
-  if (!token) return std::unexpected(std::move(token).error());
-  auto path = args.get("path", app::wire::read_text);
-  if (!path) return std::unexpected(std::move(path).error());
-  auto width = args.get("width_mm", app::wire::read_f64);
-  if (!width) return std::unexpected(std::move(width).error());
-  auto height = args.get("height_mm", app::wire::read_f64);
-  if (!height) return std::unexpected(std::move(height).error());
-  return SavePdfArgs{std::move(*token), std::move(*path), *width, *height};
-}
-
-app::AppResult<JsonText> write_pdf(const CommandContext& cx, SavePdfArgs args) {
+app::AppResult<bool> write_pdf(const CommandContext& cx, SavePdfArgs args) {
   auto actor = app::require_session(*cx.app, args.token);
   if (!actor) return std::unexpected(std::move(actor).error());
   const std::filesystem::path dest(args.path);
@@ -118,7 +90,7 @@ app::AppResult<JsonText> write_pdf(const CommandContext& cx, SavePdfArgs args) {
   std::filesystem::remove(partial, ignored);
   const auto deadline = Clock::now() + kPdfLimit;
   const auto outcome = print_and_wait(*cx.window, PrintJob{"", partial.string(), paper}, deadline);
-  const auto give_up = [&](app::AppError error) -> app::AppResult<JsonText> {
+  const auto give_up = [&](app::AppError error) -> app::AppResult<bool> {
     std::filesystem::remove(partial, ignored);
     return std::unexpected(std::move(error));
   };
@@ -127,50 +99,90 @@ app::AppResult<JsonText> write_pdf(const CommandContext& cx, SavePdfArgs args) {
   if (!wait_for_written_file(partial, std::min(deadline, Clock::now() + kPdfSettle))) return give_up(app::AppError::internal(std::string(kPdfNotWritten)));
   if (auto failed = storage::sync_file(partial)) return give_up(pdf_error(failed.message()));
   if (auto failed = storage::rename_durably(partial, dest)) return give_up(pdf_error(failed.message()));
-  return JsonText{"true"};
+  return true;
 }
 
 }  // namespace
 
-void list_printers(Call&& call) {
+void list_printers(HandCall<NoArgs, std::vector<PrinterEntry>>&& call) {
   auto reply = OneShot<std::vector<PrinterEntry>>::make();
   run_on_main_thread([reply] {
     list_printers_now([reply](std::vector<PrinterEntry> printers) { reply->send(std::move(printers)); });
   });
   auto printers = reply->wait_until(Clock::now() + kListLimit);
-  if (!printers) return answer_app_error(call, app::AppError::internal("The printer list did not come"));
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const PrinterEntry& p : *printers) out.push_back({{"name", p.name}, {"is_default", p.is_default}});
-  answer_value(call, out);
+  if (!printers) return call.fail(app::AppError::internal("The printer list did not come"));
+  call.answer(*printers);
 }
 
-void print_to(Call&& call) {
-  const Args args(call.command, call.args_json);
-  auto printer = args.get("printer", app::wire::read_text);
-  if (!printer) return answer_text_error(call, printer.error().text);
-  auto paper = optional_paper(args);
-  if (!paper) return answer_text_error(call, paper.error().text);
-  if (!call.window) return answer_app_error(call, app::AppError::internal("no window"));
-  const auto outcome = print_and_wait(*call.window, PrintJob{std::move(*printer), "", *paper},
+void print_to(HandCall<PrintToArgs, void>&& call) {
+  auto in = call.arguments();
+  if (!in) return call.refuse(in.error());
+  if (!call.window()) return call.fail(app::AppError::internal("no window"));
+  const auto outcome = print_and_wait(*call.window(),
+                                      PrintJob{std::move(in->printer), "", paper_of(in->width_mm, in->height_mm)},
                                       Clock::now() + kPrinterLimit);
-  if (!outcome) return answer_app_error(call, app::AppError::internal("The printer did not answer"));
-  if (!*outcome) return answer_app_error(call, app::AppError::internal(outcome->error()));
-  answer_null(call);
+  if (!outcome) return call.fail(app::AppError::internal("The printer did not answer"));
+  if (!*outcome) return call.fail(app::AppError::internal(outcome->error()));
+  call.answer();
 }
 
-void save_pdf(Call&& call) { serve(call, read_save_pdf, write_pdf, Logging::Silent); }
+void save_pdf(HandCall<SavePdfArgs, bool>&& call) { call.serve(write_pdf, Logging::Silent); }
 
-void print_page(Call&& call) {
-  const Args args(call.command, call.args_json);
-  auto paper = optional_paper(args);
-  if (!paper) return answer_text_error(call, paper.error().text);
-  if (!call.window) return answer_app_error(call, app::AppError::internal("no window"));
-  auto window = call.window;
-  window->print_page(*paper, [call = std::make_shared<Call>(std::move(call))](std::expected<bool, std::string> outcome) {
-    if (!outcome.has_value()) return answer_app_error(*call, app::AppError::internal(outcome.error()));
-    if (outcome.value_or(false)) return answer_null(*call);
-    answer_json_text(*call, R"("cancelled")");
-  });
+void print_page(HandCall<PaperArgs, std::optional<DialogEnd>>&& call) {
+  auto in = call.arguments();
+  if (!in) return call.refuse(in.error());
+  if (!call.window()) return call.fail(app::AppError::internal("no window"));
+  auto window = call.window();
+  window->print_page(paper_of(in->width_mm, in->height_mm),
+                     [call = std::make_shared<HandCall<PaperArgs, std::optional<DialogEnd>>>(std::move(call))](
+                         std::expected<bool, std::string> outcome) {
+                       if (!outcome.has_value()) return call->fail(app::AppError::internal(outcome.error()));
+                       if (outcome.value_or(false)) return call->answer(std::nullopt);
+                       call->answer(DialogEnd::Cancelled);
+                     });
 }
 
 }  // namespace rv::desktop::commands
+
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<desktop::PrinterEntry>& WireRecord<desktop::PrinterEntry>::layout() {
+  using desktop::PrinterEntry;
+  static const RecordSpec<PrinterEntry> fields{"PrinterEntry",
+                                               {field<OutsideText>("name", kRequired, &PrinterEntry::name),
+                                                field<Flag>("is_default", kRequired, &PrinterEntry::is_default)}};
+  return fields;
+}
+
+template <>
+const RecordSpec<desktop::commands::PaperArgs>& WireRecord<desktop::commands::PaperArgs>::layout() {
+  using desktop::commands::PaperArgs;
+  static const RecordSpec<PaperArgs> fields{"PaperArgs",
+                                            {field<Opt<F64>>("width_mm", kOptional, &PaperArgs::width_mm),
+                                             field<Opt<F64>>("height_mm", kOptional, &PaperArgs::height_mm)}};
+  return fields;
+}
+
+template <>
+const RecordSpec<desktop::commands::PrintToArgs>& WireRecord<desktop::commands::PrintToArgs>::layout() {
+  using desktop::commands::PrintToArgs;
+  static const RecordSpec<PrintToArgs> fields{"PrintToArgs",
+                                              {field<Text>("printer", kRequired, &PrintToArgs::printer),
+                                               field<Opt<F64>>("width_mm", kOptional, &PrintToArgs::width_mm),
+                                               field<Opt<F64>>("height_mm", kOptional, &PrintToArgs::height_mm)}};
+  return fields;
+}
+
+template <>
+const RecordSpec<desktop::commands::SavePdfArgs>& WireRecord<desktop::commands::SavePdfArgs>::layout() {
+  using desktop::commands::SavePdfArgs;
+  static const RecordSpec<SavePdfArgs> fields{"SavePdfArgs",
+                                              {field<Text>("token", kRequired, &SavePdfArgs::token),
+                                               field<Text>("path", kRequired, &SavePdfArgs::path),
+                                               field<F64>("width_mm", kRequired, &SavePdfArgs::width_mm),
+                                               field<F64>("height_mm", kRequired, &SavePdfArgs::height_mm)}};
+  return fields;
+}
+
+}  // namespace rv::app::wire

@@ -18,21 +18,16 @@ inline constexpr std::string_view kSupportPageAddress = RV_SUPPORT_URL;
 
 // Ends this program and starts it again in its place. On success the page gets no answer: it
 // goes with the old process. Never logs.
-inline void restart_app(Call&& call) {
-  auto requested = request_relaunch(call.respond);
-  if (!requested) {
-    answer_app_error(call, app::AppError::internal(fmt::format("Could not restart: {}", requested.error())));
-  }
+inline void restart_app(HandCall<NoArgs, void>&& call) {
+  auto requested = request_relaunch(call.responder());
+  if (!requested) call.fail(app::AppError::internal(fmt::format("Could not restart: {}", requested.error())));
 }
 
 // Never logs.
-inline void open_support(Call&& call) {
+inline void open_support(HandCall<NoArgs, void>&& call) {
   auto opened = open_web_address(kSupportPageAddress);
-  if (!opened) {
-    return answer_app_error(
-        call, app::AppError::internal(fmt::format("Could not open the link: {}", opened.error())));
-  }
-  answer_null(call);
+  if (!opened) return call.fail(app::AppError::internal(fmt::format("Could not open the link: {}", opened.error())));
+  call.answer();
 }
 
 inline constexpr CommandRow kSystemCommands[] = {

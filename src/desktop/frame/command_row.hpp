@@ -26,9 +26,12 @@
 //
 // The order of the answers is fixed: "token" then In's keys (the bridge's plain-text
 // argument error), then the boot error, then the guard, then the operation. An Internal error
-// is logged under the command's name, unless the row is Logging::Silent. A command that fits none of this keeps a hand-written
-// body `void (Call&&)` (see command_handler.hpp) in the same table: handwritten<&body>(name).
+// is logged under the command's name, unless the row is Logging::Silent. A command that fits
+// none of this keeps a hand-written body in the same table, handwritten<&body>(name): the body
+// `void (HandCall<In, Out>&&)` reads its arguments only as In and answers only an Out, so its
+// row carries their shapes as an operation's row does.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -95,8 +98,8 @@ struct CommandRow {
   RowHandler run = nullptr;
   RunOn run_on = RunOn::Worker;
   Logging logging = Logging::Internal;
-  // The wire shapes of the arguments (In's fields) and the answer; null for a hand-written
-  // body. The front end's command types are generated from them.
+  // The wire shapes of the arguments (In's fields) and the answer. The front end's command
+  // types are generated from them.
   app::wire::FieldsOf args = nullptr;
   app::wire::ShapeOf answer = nullptr;
 };
@@ -212,9 +215,78 @@ void input_fields(std::vector<app::wire::FieldShape>& out) {
   if constexpr (!std::is_empty_v<In>) app::wire::detail::record_fields<In>(out);
 }
 
-template <void (*Body)(Call&&)>
+}  // namespace detail
+
+// The call of a hand-written body, typed by the body: `void body(HandCall<In, Out>&&)`. In is
+// read by its layout under a row's rules (NoArgs for none); Out is written by write_result
+// (void: null). The body decides the order of its steps and whether it logs.
+template <class In, class Out>
+class HandCall {
+ public:
+  explicit HandCall(Call&& call) : call_(std::move(call)) {}
+
+  ArgResult<In> arguments() const {
+    const Args args(call_.command, call_.args_json);
+    return detail::read_input<In>(args);
+  }
+  const std::shared_ptr<PageHost>& window() const { return call_.window; }
+  // For a body whose answer outlives it without being sent (the relaunch keeps it parked).
+  const Responder& responder() const { return call_.respond; }
+
+  void answer()
+    requires std::is_void_v<Out>
+  {
+    answer_null(call_);
+  }
+  template <class V = Out>
+    requires(!std::is_void_v<V>)
+  void answer(const std::type_identity_t<V>& value) {
+    std::string text;
+    app::wire::write_result(text, value);
+    answer_json_text(call_, std::move(text));
+  }
+  void refuse(const ArgError& error) { answer_text_error(call_, error.text); }
+  void fail(const app::AppError& error) { answer_app_error(call_, error); }
+
+  // `run()`'s outcome (an app::AppResult<Out>) through run_and_answer.
+  template <class Run>
+  void run(const BootState& boot, Logging logging, Run&& run) {
+    run_and_answer(call_, boot, logging, [&] {
+      app::AppResult<Out> outcome = std::forward<Run>(run)();
+      return detail::written(std::move(outcome));
+    });
+  }
+  // The whole common frame (`serve`) with In as the arguments: `body(const CommandContext&, In)`
+  // answers an app::AppResult<Out>.
+  template <class Body>
+  void serve(Body&& body, Logging logging) {
+    desktop::serve(
+        call_, [](const Args& args) { return detail::read_input<In>(args); },
+        [&](const CommandContext& cx, In in) {
+          app::AppResult<Out> outcome = body(cx, std::move(in));
+          return detail::written(std::move(outcome));
+        },
+        logging);
+  }
+
+ private:
+  Call call_;
+};
+
+namespace detail {
+
+template <class Body>
+struct HandShape;
+template <class In, class Out>
+struct HandShape<void (*)(HandCall<In, Out>&&)> {
+  using Input = In;
+  using Output = Out;
+};
+
+template <auto Body>
 void run_handwritten(const CommandRow&, Call&& call) {
-  Body(std::move(call));
+  using Shape = HandShape<decltype(+Body)>;
+  Body(HandCall<typename Shape::Input, typename Shape::Output>(std::move(call)));
 }
 
 }  // namespace detail
@@ -231,10 +303,18 @@ consteval CommandRow command(std::string_view name, Guard guard = Guard::none(),
           &app::wire::result_shape<typename Shape::Output>};
 }
 
-// The row of a hand-written body, which reads, guards and answers by itself.
-template <void (*Body)(Call&&)>
+// The row of a hand-written body, which reads, guards and answers by itself through its
+// HandCall; the row's shapes are the HandCall's In and Out.
+template <auto Body>
 consteval CommandRow handwritten(std::string_view name, RunOn run_on = RunOn::Worker) {
-  return {name, Guard::none(), &detail::run_handwritten<Body>, run_on};
+  using Shape = detail::HandShape<decltype(+Body)>;
+  return {name,
+          Guard::none(),
+          &detail::run_handwritten<Body>,
+          run_on,
+          Logging::Internal,
+          &detail::input_fields<typename Shape::Input>,
+          &app::wire::result_shape<typename Shape::Output>};
 }
 
 }  // namespace rv::desktop

@@ -18,7 +18,7 @@ export function BootGate() {
     try {
       const failed = await bootError();
       if (failed) {
-        setBoot({ phase: "error", error: normalizeError(failed) });
+        setBoot({ phase: "error", error: failed });
         return;
       }
       setBoot({ phase: "ready", status: await bootStatus() });

@@ -68,7 +68,7 @@ export function unwrapReply(reply: unknown): unknown {
 async function send(name: CommandName, args: object): Promise<unknown> {
   let reply: unknown;
   try {
-    reply = await postCommand(name, args as Record<string, unknown>);
+    reply = await postCommand(name, args);
   } catch (e) {
     throw normalizeError(e instanceof Error ? e.message : e);
   }

@@ -15,7 +15,7 @@ function handler(name: string): ScriptHandler {
 }
 
 /** Sends one command; resolves with the shell's reply envelope as it arrived (JSON text). */
-export function postCommand(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+export function postCommand(cmd: string, args: object): Promise<unknown> {
   return handler("rivano").postMessage({ cmd, args });
 }
 

@@ -159,7 +159,7 @@ async function printNow(content: ReactNode, setup: PageSetup, adjustment: Printe
   }
   try {
     // The print window answers once it is done with the page: null when printed.
-    const answer = await (callCommand("print_page", dialogPaper(setup)) as Promise<string | null>);
+    const answer = await callCommand("print_page", dialogPaper(setup));
     return answer === "cancelled" ? "cancelled" : "printed";
   } catch {
     try {

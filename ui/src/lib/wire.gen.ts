@@ -14,6 +14,10 @@ export type AdjustInput = {
   qty_units: number;
   reason: string;
 };
+export type AppError = {
+  code: "unauthenticated" | "locked" | "forbidden" | "not_found" | "conflict" | "validation" | "internal";
+  message: string;
+};
 export type AuditPage = {
   rows: AuditRow[];
   has_more: boolean;
@@ -645,6 +649,10 @@ export type PrescriberInputIn = {
   reg_no?: string;
   clinic?: string;
   phone?: string;
+};
+export type PrinterEntry = {
+  name: string;
+  is_default: boolean;
 };
 export type Purchase = {
   id: Id;
@@ -1603,7 +1611,7 @@ export interface WireCommands {
   backup_alerts: { args: { token?: string }; answer: BackupAlert[] };
   backup_status: { args: { token?: string }; answer: BackupStatus };
   billing_missing: { args: { token?: string }; answer: string[] };
-  boot_error: { args: Record<string, unknown>; answer: unknown };
+  boot_error: { args: Record<string, never>; answer: AppError | null };
   boot_status: { args: Record<string, never>; answer: BootStatus };
   cancel_bill: { args: { token?: string; id: Id; version: number; reason: string }; answer: SaleDetail };
   cancel_count: { args: { token?: string; id: Id; version: number }; answer: null };
@@ -1611,7 +1619,7 @@ export interface WireCommands {
   change_backup_password: { args: { token?: string; password: string; current: string }; answer: null };
   change_password: { args: { token?: string; old: string; new: string }; answer: null };
   clear_khata_promise: { args: { token?: string; customer_id: Id }; answer: null };
-  client_log: { args: Record<string, unknown>; answer: unknown };
+  client_log: { args: { message: string }; answer: null };
   close_day: { args: { token?: string; input: CloseDayInputIn }; answer: DayClose };
   close_po: { args: { token?: string; id: Id; version: number; cancel: boolean; reason: string }; answer: PoDetail };
   collect_khata: { args: { token?: string; input: CollectInputIn }; answer: KhataReceipt };
@@ -1633,7 +1641,7 @@ export interface WireCommands {
   import_commit: { args: { token?: string; settings: ImportSettingsIn; leave_out_errors: boolean }; answer: ImportOutcome };
   import_plan: { args: { token?: string; settings: ImportSettingsIn }; answer: ImportPlan };
   import_preview: { args: { token?: string; path: string; sheet?: string | null; header_line?: number | null }; answer: ImportPreview };
-  inspect_backup: { args: Record<string, unknown>; answer: unknown };
+  inspect_backup: { args: { path: string }; answer: Manifest };
   khata_board: { args: { token?: string }; answer: Board };
   khata_promise: { args: { token?: string; customer_id: Id; promised_on: string; amount: number; note: string }; answer: null };
   khata_reminder: { args: { token?: string; customer_id: Id }; answer: null };
@@ -1645,7 +1653,7 @@ export interface WireCommands {
   list_imports: { args: { token?: string }; answer: ImportRecord[] };
   list_medicines: { args: { token?: string; query: MedicineQueryIn }; answer: MedicinePage };
   list_pos: { args: { token?: string; query: PoQueryIn }; answer: PoPage };
-  list_printers: { args: Record<string, unknown>; answer: unknown };
+  list_printers: { args: Record<string, never>; answer: PrinterEntry[] };
   list_purchase_returns: { args: { token?: string; query: PReturnQueryIn }; answer: PurchaseReturnPage };
   list_purchases: { args: { token?: string; query: PurchaseQueryIn }; answer: PurchaseListPage };
   list_sales: { args: { token?: string; query: SaleQueryIn }; answer: SaleListPage };
@@ -1659,7 +1667,7 @@ export interface WireCommands {
   medicine_detail: { args: { token?: string; id: Id }; answer: MedicineDetail };
   move_rx: { args: { token?: string; id: Id; version: number; to: "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled"; reason: string }; answer: RxOrderDetail };
   new_backup_recovery_key: { args: { token?: string; password: string }; answer: NewRecoveryKey };
-  open_support: { args: Record<string, unknown>; answer: unknown };
+  open_support: { args: Record<string, never>; answer: null };
   pack_rx_line: { args: { token?: string; line_id: Id; packed: boolean }; answer: RxOrderDetail };
   pay_supplier: { args: { token?: string; input: SupplierPayInputIn }; answer: SupplierVoucher };
   po_detail: { args: { token?: string; id: Id }; answer: PoDetail };
@@ -1669,8 +1677,8 @@ export interface WireCommands {
   post_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: PurchaseReturnDetail };
   post_return: { args: { token?: string; input: ReturnInputIn }; answer: SaleReturn };
   prepare_update: { args: { token?: string; path: string }; answer: unknown /* rv::app::PreparedUpdate */ };
-  print_page: { args: Record<string, unknown>; answer: unknown };
-  print_to: { args: Record<string, unknown>; answer: unknown };
+  print_page: { args: { width_mm?: number | null; height_mm?: number | null }; answer: "cancelled" | null };
+  print_to: { args: { printer: string; width_mm?: number | null; height_mm?: number | null }; answer: null };
   purchase_board: { args: { token?: string }; answer: Board };
   purchase_detail: { args: { token?: string; id: Id }; answer: PurchaseDetail };
   purchase_file_preview: { args: { token?: string; supplier_id: Id; path: string; sheet?: string | null; header_line?: number | null }; answer: PurchaseFilePreview };
@@ -1689,8 +1697,8 @@ export interface WireCommands {
   report_catalog: { args: { token?: string }; answer: (unknown /* rv::app::ReportInfo */)[] };
   reset_admin: { args: { username: string; code: string; password: string }; answer: null };
   reset_challenge: { args: Record<string, never>; answer: string };
-  restart_app: { args: Record<string, unknown>; answer: unknown };
-  restore_fresh: { args: Record<string, unknown>; answer: unknown };
+  restart_app: { args: Record<string, never>; answer: null };
+  restore_fresh: { args: { path: string; secret: string }; answer: Manifest };
   return_print: { args: { token?: string; id: Id }; answer: ReturnPrint };
   returnable_lines: { args: { token?: string; supplier_id: Id; q: string; expiring_by: string }; answer: ReturnableLine[] };
   run_backup: { args: { token?: string; dest?: string | null }; answer: BackupResult };
@@ -1710,7 +1718,7 @@ export interface WireCommands {
   save_customer: { args: { token?: string; id?: [string, number] | null; input: CustomerFieldsIn; opening_due?: number | null }; answer: Customer };
   save_draft: { args: { token?: string; draft: DraftInput }; answer: Id };
   save_medicine: { args: { token?: string; id?: [string, number] | null; input: MedicineFields }; answer: Id };
-  save_pdf: { args: Record<string, unknown>; answer: unknown };
+  save_pdf: { args: { token?: string; path: string; width_mm: number; height_mm: number }; answer: boolean };
   save_po: { args: { token?: string; id?: [string, number] | null; input: PoInputIn }; answer: PoDetail };
   save_settings: { args: { token?: string; settings: ShopSettingsIn }; answer: ShopSettings };
   save_supplier: { args: { token?: string; id?: [string, number] | null; input: SupplierFieldsIn; active: boolean; opening_due?: number | null }; answer: Supplier };

@@ -1,5 +1,4 @@
 import { callCommand, openFileDialog, type Caller } from "../../lib/api";
-import type { Manifest } from "../../lib/wire.gen";
 export type { BackupFile, BackupResult, BackupStatus, Manifest, NewRecoveryKey, RestoreTest, Volume } from "../../lib/wire.gen";
 
 /** An alert's `level` is "danger" or "warn". */
@@ -20,8 +19,8 @@ export const exportAllData = (api: Caller, password: string, dest: string) => ap
 export const backupAfterClose = (api: Caller) => api("backup_after_close");
 
 // Neither needs a session: the first-run screen calls them too.
-export const inspectBackup = (path: string) => (callCommand("inspect_backup", { path }) as Promise<Manifest>);
-export const restoreFresh = (path: string, secret: string) => (callCommand("restore_fresh", { path, secret }) as Promise<Manifest>);
+export const inspectBackup = (path: string) => callCommand("inspect_backup", { path });
+export const restoreFresh = (path: string, secret: string) => callCommand("restore_fresh", { path, secret });
 
 /** Asks for one backup file; null when the dialog is cancelled. */
 export async function pickBackupFile(): Promise<string | null> {

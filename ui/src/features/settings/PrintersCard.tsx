@@ -2,19 +2,15 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Printer } from "lucide-react";
 import { callCommand } from "../../lib/api";
+import type { PrinterEntry } from "../../lib/wire.gen";
 import { chosenPrinter, setChosenPrinter, type PrintKind } from "../../lib/print";
 import { Button, Loading, SectionCard, SelectInput, SettingRow, useToast } from "../../lib/kit";
 import { PRINT_KINDS } from "../printing";
 
-interface PrinterEntry {
-  name: string;
-  is_default: boolean;
-}
-
 export const PRINTERS_KEY = ["printers"] as const;
 
 // The printers list without a session; one that can't be had counts as none.
-const listPrinters = () => (callCommand("list_printers") as Promise<PrinterEntry[]>).catch(() => [] as PrinterEntry[]);
+const listPrinters = () => callCommand("list_printers").catch((): PrinterEntry[] => []);
 
 /** The printer each kind of document goes to on this computer, stored as soon as it is chosen. */
 export function PrintersCard() {

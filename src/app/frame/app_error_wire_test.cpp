@@ -1,0 +1,27 @@
+#include "app/frame/app_error_wire.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace rv::app {
+namespace {
+
+// An answer that holds an error as a value (the boot error) must read as every error answer
+// does, for each kind and for messages that need escapes or hold bytes that are not UTF-8.
+TEST(AppErrorWire, TheRecordIsTheErrorAnswer) {
+  const std::string messages[] = {"key store: the key is missing", "say \"no\" \\ twice\nthen\t\x01 stop",
+                                  "शुल्क ₹ 12", "file \xff\xfe.rvbak cut \xe0\xa4", ""};
+  ASSERT_EQ(wire::WireEnum<ErrorKind>::names.size(), static_cast<std::size_t>(ErrorKind::Internal) + 1);
+  for (std::size_t kind = 0; kind < wire::WireEnum<ErrorKind>::names.size(); ++kind) {
+    for (const std::string& message : messages) {
+      const AppError error{message, static_cast<ErrorKind>(kind)};
+      std::string written;
+      wire::write_result(written, error);
+      EXPECT_EQ(written, serialize_app_error(error)) << kind << " " << message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rv::app

@@ -1,7 +1,7 @@
 #pragma once
 // The frame every command runs in. Most commands are rows (command_row.hpp), which build on
-// `serve`; a hand-written body `void name(Call&&)` calls it itself. `serve` does the common
-// work in order:
+// `serve`; a hand-written body `void name(HandCall<In, Out>&&)` reaches it through its call.
+// `serve` does the common work in order:
 //   1. take the BootState;
 //   2. read the arguments by key (a failure answers the bridge's plain text
 //      "invalid args `{}` for command `{}`: {}" and nothing else runs);

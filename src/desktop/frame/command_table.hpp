@@ -11,8 +11,6 @@
 
 namespace rv::desktop {
 
-// A hand-written body, as the dispatcher runs it.
-using CommandHandler = void (*)(Call&& call);
 using CommandEntry = CommandRow;
 
 // Names are lower snake_case ASCII of 2 to 25 bytes.
@@ -25,11 +23,10 @@ std::span<const CommandRow> command_table();
 // names of that length. Null for no command.
 const CommandRow* find_command(std::string_view name);
 
-// Runs one row (or one hand-written body) on the calling thread. A command that ends
+// Runs one row on the calling thread. A command that ends
 // abnormally (an exception leaves it) still answers, Internal "unexpected failure: {}",
 // unless it has answered already; the locks it held are poisoned by then. Nothing escapes
 // into the caller's thread.
 void run_command(const CommandRow& row, Call&& call);
-void run_command(CommandHandler handler, Call&& call);
 
 }  // namespace rv::desktop

@@ -49,10 +49,6 @@ void run_command(const CommandRow& row, Call&& call) {
   run_contained(std::move(call), [&row](Call&& c) { row.run(row, std::move(c)); });
 }
 
-void run_command(CommandHandler handler, Call&& call) {
-  run_contained(std::move(call), [handler](Call&& c) { handler(std::move(c)); });
-}
-
 bool invoke_handler(Call&& call) {
   const CommandRow* row = find_command(call.command);
   if (!row) return false;

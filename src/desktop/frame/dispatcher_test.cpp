@@ -204,25 +204,25 @@ TEST_F(Dispatcher, AFaultInsideABodyIsContainedAndPoisonsTheLockItHeld) {
 }
 
 TEST_F(Dispatcher, AHandlerThatThrowsStillAnswersOnce) {
-  // Handlers that do their own answering (not through serve) are contained as well.
+  // Bodies that do their own answering (not through serve) are contained as well.
   const struct {
     const char* name;
-    CommandHandler handler;
+    RowHandler handler;
     bool ok;
     std::string json_text;
   } cases[] = {
-      {"throws before answering", [](Call&&) { throw std::runtime_error("boom"); }, false,
+      {"throws before answering", [](const CommandRow&, Call&&) { throw std::runtime_error("boom"); }, false,
        R"({"code":"internal","message":"unexpected failure: boom"})"},
-      {"throws something odd", [](Call&&) { throw 42; }, false,
+      {"throws something odd", [](const CommandRow&, Call&&) { throw 42; }, false,
        R"({"code":"internal","message":"unexpected failure"})"},
       {"answers, then throws",
-       [](Call&& call) {
+       [](const CommandRow&, Call&& call) {
          answer_null(call);
          throw std::runtime_error("late");
        },
        true, "null"},
       {"moves the call away, then throws",
-       [](Call&& call) {
+       [](const CommandRow&, Call&& call) {
          Call taken = std::move(call);
          throw std::runtime_error("gone");
        },
@@ -231,7 +231,8 @@ TEST_F(Dispatcher, AHandlerThatThrowsStillAnswersOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Answer answer;
-    EXPECT_NO_THROW(run_command(c.handler, answer.call("sale_detail")));
+    const CommandRow row{.name = "sale_detail", .guard = Guard::none(), .run = c.handler};
+    EXPECT_NO_THROW(run_command(row, answer.call("sale_detail")));
     Reply reply = answer.get();
     EXPECT_EQ(reply.ok, c.ok);
     EXPECT_EQ(reply.json, c.json_text);

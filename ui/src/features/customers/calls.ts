@@ -1,8 +1,7 @@
 import type { Caller } from "../../lib/api";
-import type { ShopSettings } from "../shop-settings";
 import { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY } from "../../lib/queryKeys";
-import type { Customer } from "../../lib/wire.gen";
-export type { Customer, CustomerPage } from "../../lib/wire.gen";
+import type { KhataStatementRow } from "../../lib/wire.gen";
+export type { Customer, CustomerPage, KhataReceipt, KhataStatement, KhataStatementRow, StatementPrint } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY };
 
@@ -17,50 +16,9 @@ export interface CustomerInput {
   notes: string;
 }
 
-export type KhataKind = "opening" | "sale" | "payment" | "return" | "cancel" | "adjust";
+export type KhataKind = KhataStatementRow["kind"];
+/** The ways a khata payment is taken at the desk; the core also knows "credit" (a bill on khata). */
 export type PaymentMode = "cash" | "upi" | "card";
-
-export interface KhataRow {
-  date: string;
-  at: number;
-  kind: KhataKind;
-  amount: number;
-  mode: PaymentMode | null;
-  note: string;
-  reference: string;
-  sale_id: string | null;
-  balance: number;
-  by_name: string | null;
-}
-
-export interface KhataStatement {
-  customer: Customer;
-  from: string;
-  to: string;
-  opening: number;
-  rows: KhataRow[];
-  closing: number;
-  debits: number;
-  credits: number;
-}
-
-export interface KhataReceipt {
-  receipt_no: string;
-  date: string;
-  amount: number;
-  mode: PaymentMode;
-  note: string;
-  customer: Customer;
-  received_by: string;
-  shop: ShopSettings;
-}
-
-export interface StatementPrint {
-  shop: ShopSettings;
-  printed_by: string;
-  today: string;
-  statement: KhataStatement;
-}
 
 export interface CustomerQuery {
   q: string;
@@ -75,14 +33,14 @@ export const listCustomers = (api: Caller, query: CustomerQuery) =>
   api("list_customers", { query: { ...query, offset: 0 } });
 export const getCustomer = (api: Caller, id: string) => api("get_customer", { id });
 export const khataStatement = (api: Caller, customerId: string, from: string) =>
-  api("khata_statement", { customer_id: customerId, from, to: "" }) as Promise<KhataStatement>;
+  api("khata_statement", { customer_id: customerId, from, to: "" });
 export const statementPrint = (api: Caller, customerId: string, from: string) =>
-  api("statement_print", { customer_id: customerId, from, to: "" }) as Promise<StatementPrint>;
+  api("statement_print", { customer_id: customerId, from, to: "" });
 export const khataReminder = (api: Caller, customerId: string) => api("khata_reminder", { customer_id: customerId });
 export const collectKhata = (
   api: Caller,
   input: { request_id: string; customer_id: string; amount: number; mode: PaymentMode; note: string },
-) => api("collect_khata", { input }) as Promise<KhataReceipt>;
+) => api("collect_khata", { input });
 export const adjustKhata = (api: Caller, customerId: string, amount: number, reason: string) =>
   api("adjust_khata", { customer_id: customerId, amount, reason });
 

@@ -1,18 +1,12 @@
 import type { Caller } from "../../lib/api";
-import type { BillParty } from "../../lib/vocab";
-import type { CounterMedicine } from "../counter";
-import type { RxOrder } from "../../lib/wire.gen";
-export type { RxOrder, RxOrderDetail, RxOrderLine } from "../../lib/wire.gen";
+import type { RxLineInputIn, RxOrder } from "../../lib/wire.gen";
+export type { RxBillStart, RxOrder, RxOrderDetail, RxOrderLine } from "../../lib/wire.gen";
 
 export type RxStatus = "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled";
 export type RxSource = "phone" | "whatsapp" | "counter" | "other";
 export type RxDelivery = "pickup" | "home";
 
-export interface RxLineInput {
-  medicine_id: string;
-  units: number;
-  note: string;
-}
+export type RxLineInput = Required<RxLineInputIn>;
 
 /** What is typed for an order, besides its lines. */
 export type RxOrderFields = Pick<
@@ -22,13 +16,6 @@ export type RxOrderFields = Pick<
 
 export interface RxInput extends RxOrderFields {
   lines: RxLineInput[];
-}
-
-export interface RxBillStart {
-  bill_request_id: string;
-  party: BillParty;
-  lines: { medicine: CounterMedicine; units: number }[];
-  skipped: string[];
 }
 
 export const RX_BOARD_KEY = ["board", "rx"] as const;

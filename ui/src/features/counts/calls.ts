@@ -1,34 +1,12 @@
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY } from "../../lib/queryKeys";
-export type { CountDetail, CountTotals, HeldBatch, StockCount, UncountedBatch } from "../../lib/wire.gen";
+import type { StockCount } from "../../lib/wire.gen";
+export type { CountDetail, CountTotals, HeldBatch, StockCount, StockCountLine, UncountedBatch } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY };
 
-export type CountScope = "all" | "rack" | "manual";
-export type CountStatus = "open" | "posted" | "cancelled";
-
-export interface CountLine {
-  id: string;
-  count_id: string;
-  batch_id: string;
-  medicine_id: string;
-  name: string;
-  manufacturer: string;
-  pack_size: number;
-  pack_unit: string;
-  loose_unit: string;
-  rack: string;
-  batch_no: string;
-  expiry: string;
-  mrp: number;
-  cost: number | null;
-  expected_units: number;
-  counted_units: number;
-  now_units: number;
-  counted_at: number;
-  by_name: string | null;
-  posted_delta: number | null;
-}
+export type CountScope = StockCount["scope"];
+export type CountStatus = StockCount["status"];
 
 /** A medicine picked to count, as medicine_detail answers it (the fields read here). */
 export interface PickedMedicine {

@@ -1,20 +1,12 @@
 import type { Caller } from "../../lib/api";
 import { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY } from "../../lib/queryKeys";
-import type { KhataStatementRow } from "../../lib/wire.gen";
+import type { CustomerFieldsIn, KhataStatementRow } from "../../lib/wire.gen";
 export type { Customer, CustomerPage, KhataReceipt, KhataStatement, KhataStatementRow, StatementPrint } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY };
 
-/** What `save_customer` takes of a customer; the limit in paise. */
-export interface CustomerInput {
-  name: string;
-  phone: string;
-  address: string;
-  gstin: string;
-  state_code: string;
-  credit_limit: number;
-  notes: string;
-}
+/** What `save_customer` takes of a customer: every field, as the form sends them; the limit in paise. */
+export type CustomerInput = Required<CustomerFieldsIn>;
 
 export type KhataKind = KhataStatementRow["kind"];
 /** The ways a khata payment is taken at the desk; the core also knows "credit" (a bill on khata). */

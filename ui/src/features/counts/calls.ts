@@ -1,19 +1,12 @@
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY } from "../../lib/queryKeys";
 import type { StockCount } from "../../lib/wire.gen";
-export type { CountDetail, CountTotals, HeldBatch, StockCount, StockCountLine, UncountedBatch } from "../../lib/wire.gen";
+export type { CountDetail, CountTotals, HeldBatch, MedicineDetail, StockCount, StockCountLine, UncountedBatch } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY };
 
 export type CountScope = StockCount["scope"];
 export type CountStatus = StockCount["status"];
-
-/** A medicine picked to count, as medicine_detail answers it (the fields read here). */
-export interface PickedMedicine {
-  medicine: { id: string; name: string; rack: string; pack_size: number; pack_unit: string; loose_unit: string };
-  batches: { id: string; batch_no: string; expiry: string; mrp: number }[];
-  today: string;
-}
 
 export interface FoundMedicine {
   id: string;

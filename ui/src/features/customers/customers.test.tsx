@@ -63,8 +63,10 @@ describe("customer page", () => {
     let refuse = true;
     core.collect_khata = ({ input }) => {
       if (refuse) throw new Refusal("validation", "Amount is more than they owe");
-      const i = input as { amount: number };
-      return { receipt_no: "SMRC/25-26/000001", date: "2026-03-15", amount: i.amount, mode: "cash", note: "", customer: customer({ balance: 0 }), received_by: "Admin" };
+      return {
+        receipt_no: "SMRC/25-26/000001", date: "2026-03-15", amount: input.amount, mode: "cash", note: "", customer: customer({ balance: 0 }),
+        received_by: "Admin", shop: sampleSettings(),
+      };
     };
     mount(<CustomerPage id={ID} />);
     fireEvent.click(await screen.findByText("Collect"));
@@ -80,7 +82,7 @@ describe("customer page", () => {
     refuse = false;
     fireEvent.submit(byId("collect-save").form!);
     expect(await screen.findByText("Received ₹1,234.50 · receipt SMRC/25-26/000001 · all clear")).toBeTruthy();
-    const [first, second] = called("collect_khata") as { input: { request_id: string; amount: number } }[];
+    const [first, second] = called("collect_khata");
     expect(second!.input.request_id).toBe(first!.input.request_id);
     expect(second!.input.amount).toBe(123_450);
   });
@@ -214,7 +216,7 @@ describe("customer bills and prints", () => {
     });
     core.print_page = () => null;
     core.collect_khata = ({ input }) => ({
-      receipt_no: "SMRC/25-26/000002", date: "2026-03-15", amount: (input as { amount: number }).amount, mode: "card", note: "",
+      receipt_no: "SMRC/25-26/000002", date: "2026-03-15", amount: input.amount, mode: "card", note: "",
       customer: customer({ balance: 23_450 }), received_by: "Meera", shop: sampleSettings({ address: "", phone: "" }),
     });
     document.body.insertAdjacentHTML("beforeend", "<div id='print-root'></div>");

@@ -43,7 +43,7 @@ beforeEach(() => {
   stored = sampleSettings();
   core.get_settings = () => stored;
   core.save_settings = ({ settings }) => {
-    stored = { ...(settings as ShopSettings), gstin: String((settings as ShopSettings).gstin).trim().toUpperCase() };
+    stored = { ...stored, ...settings, gstin: (settings.gstin ?? stored.gstin).trim().toUpperCase() };
     return stored;
   };
 });

@@ -5,7 +5,7 @@ import { fakeCore } from "../../test/fakeCore";
 import { testMedicine } from "../../test/medicine";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { SessionProvider } from "../session";
+import { type Permission, SessionProvider } from "../session";
 import type { BoardCard } from "./board";
 import { ExpiryBoard } from "./ExpiryBoard";
 
@@ -20,7 +20,7 @@ const note: BoardCard = {
   title: "Kerala Pharma", party: "Kerala Pharma", detail: "1 item · Expired", amount: 50_000, amount_note: "debit note", chip: "Sent", tone: "blue",
 };
 
-function mount(permissions: readonly string[]) {
+function mount(permissions: readonly Permission[]) {
   return render(
     <ToastProvider>
       <SessionProvider initial={testSession({}, permissions)} onSignOut={() => {}}>

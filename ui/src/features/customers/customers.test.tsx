@@ -6,7 +6,7 @@ import { fakeCore, Refusal } from "../../test/fakeCore";
 import { sampleSettings } from "../../test/settings";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS, SessionProvider } from "../session";
+import { type Permission, PERMISSIONS, SessionProvider } from "../session";
 import type { Customer, StatementPrint } from "./calls";
 import { StatementSheet } from "./khataPrints";
 import { CustomerDialog } from "./CustomerDialog";
@@ -22,7 +22,7 @@ const customer = (over: Partial<Customer> = {}): Customer => ({
   notes: "", active: true, version: 1, balance: 123_450, last_bill_at: null, last_reminded_at: null, ...over,
 });
 
-function mount(page: ReactNode, permissions: readonly string[] = PERMISSIONS) {
+function mount(page: ReactNode, permissions: readonly Permission[] = PERMISSIONS) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <ToastProvider>

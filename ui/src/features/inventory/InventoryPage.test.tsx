@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore, Refusal } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS, SessionProvider } from "../session";
+import { type Permission, PERMISSIONS, SessionProvider } from "../session";
 import type { Batch, Medicine, MedicineDetail, MedicinePage, StarterEntry } from "./calls";
 import { fakeBoxLayout, rowsInView } from "./fakeLayout";
 import InventoryPage from "./InventoryPage";
@@ -26,7 +26,7 @@ const batch = (over: Partial<Batch> = {}): Batch => ({
   qty_units: 25, version: 1, created_at: 1, ...over,
 });
 
-function mount(id?: string, permissions: readonly string[] = PERMISSIONS) {
+function mount(id?: string, permissions: readonly Permission[] = PERMISSIONS) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <ToastProvider>

@@ -6,14 +6,14 @@ import { testBackupStatus } from "../../test/backup";
 import { testSession } from "../../test/session";
 import { sampleSettings } from "../../test/settings";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS, SessionProvider } from "../session";
+import { type Permission, PERMISSIONS, SessionProvider } from "../session";
 import type { SupportCheck } from "./calls";
 import SettingsPage from "./SettingsPage";
 
 const core = fakeCore.commands;
 const called = fakeCore.called;
 
-function mount(id?: string, permissions: readonly string[] = PERMISSIONS) {
+function mount(id?: string, permissions: readonly Permission[] = PERMISSIONS) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <ToastProvider>

@@ -14,7 +14,7 @@ const day = { bills: 1, total: 50_000, cash: 30_000, upi: 10_000, card: 5_000, c
   returned_to_khata: 0, collected: 0, collected_cash: 0, paid_out_cash: 0, cash_net: 30_000 };
 const stock = { medicines: 12, low: 2, out: 1, expiring: 0, expired: 3, value_cost: null, value_mrp: 0 };
 
-function mount(permissions: readonly string[]) {
+function mount(permissions: readonly Permission[]) {
   return render(
     <ToastProvider>
       <SessionProvider initial={testSession({}, permissions)} onSignOut={() => {}}>

@@ -1,6 +1,6 @@
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY } from "../../lib/queryKeys";
-import type { StockCount } from "../../lib/wire.gen";
+import type { Medicine, StockCount } from "../../lib/wire.gen";
 export type { CountDetail, CountTotals, HeldBatch, MedicineDetail, StockCount, StockCountLine, UncountedBatch } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY };
@@ -8,13 +8,7 @@ export { MEDICINES_KEY };
 export type CountScope = StockCount["scope"];
 export type CountStatus = StockCount["status"];
 
-export interface FoundMedicine {
-  id: string;
-  name: string;
-  manufacturer: string;
-  rack: string;
-  stock_units: number;
-}
+export type FoundMedicine = Pick<Medicine, "id" | "name" | "manufacturer" | "rack" | "stock_units">;
 
 export const COUNTS_KEY = ["counts"] as const;
 export const COUNT_RACKS_KEY = ["count-racks"] as const;

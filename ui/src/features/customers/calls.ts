@@ -1,6 +1,6 @@
 import type { Caller } from "../../lib/api";
 import { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY } from "../../lib/queryKeys";
-import type { CustomerFieldsIn, KhataStatementRow } from "../../lib/wire.gen";
+import type { CustomerFieldsIn, CustomerQueryIn, KhataStatementRow } from "../../lib/wire.gen";
 export type { Customer, CustomerPage, KhataReceipt, KhataStatement, KhataStatementRow, StatementPrint } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY };
@@ -12,11 +12,7 @@ export type KhataKind = KhataStatementRow["kind"];
 /** The ways a khata payment is taken at the desk; the core also knows "credit" (a bill on khata). */
 export type PaymentMode = "cash" | "upi" | "card";
 
-export interface CustomerQuery {
-  q: string;
-  dues_only: boolean;
-  limit: number;
-}
+export type CustomerQuery = Required<Pick<CustomerQueryIn, "q" | "dues_only" | "limit">>;
 
 export const customersKey = (query: CustomerQuery) => ["customers", "list", query.q, query.dues_only, query.limit] as const;
 export const statementKey = (id: string, from: string) => ["customers", "statement", id, from] as const;

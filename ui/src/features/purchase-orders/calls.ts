@@ -1,15 +1,11 @@
 import type { Caller } from "../../lib/api";
 import { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine } from "../purchases";
-import type { PoInputIn, PoLineInputIn } from "../../lib/wire.gen";
+import type { PoInputIn, PoLineInputIn, PoQueryIn } from "../../lib/wire.gen";
 export type { PoPage, ReorderLine } from "../../lib/wire.gen";
 
 export { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine };
 
-export interface PoQuery {
-  supplier_id: string | null;
-  live_only: boolean;
-  q: string;
-}
+export type PoQuery = Required<Pick<PoQueryIn, "supplier_id" | "live_only" | "q">>;
 
 /** What `save_po` takes: every field, as the order form sends them. */
 export type PoLineInput = Required<PoLineInputIn>;

@@ -1,5 +1,5 @@
 import type { Caller } from "../../lib/api";
-import type { RxLineInputIn, RxOrder } from "../../lib/wire.gen";
+import type { Customer, RxLineInputIn, RxOrder } from "../../lib/wire.gen";
 export type { RxBillStart, RxOrder, RxOrderDetail, RxOrderLine } from "../../lib/wire.gen";
 
 export type RxStatus = "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled";
@@ -34,12 +34,7 @@ export const packRxLine = (api: Caller, lineId: string, packed: boolean) =>
 export const rxBillStart = (api: Caller, id: string) => api("rx_bill_start", { id });
 
 /** A saved customer as the order form's phone look-up reads it. */
-export interface PhoneCustomer {
-  id: string;
-  name: string;
-  phone: string;
-  address: string;
-}
+export type PhoneCustomer = Pick<Customer, "id" | "name" | "phone" | "address">;
 export const phoneKey = (digits: string) => ["customers", "phone", digits] as const;
 export const customersByPhone = (api: Caller, digits: string) =>
   api("list_customers", { query: { q: digits, dues_only: false, limit: 5, offset: 0 } });

@@ -104,7 +104,7 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
     if (!canEdit) return;
     setWorking((w) => ({ ...w, [key]: value }));
   };
-  const w = working as ShopSettings & Record<string, unknown>;
+  const w = working;
   const flag = (key: Key) => !!w[key];
   const family = paperFamily(w.bill_paper);
   const sheet = family === "sheet";

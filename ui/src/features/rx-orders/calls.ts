@@ -2,9 +2,9 @@ import type { Caller } from "../../lib/api";
 import type { Customer, RxLineInputIn, RxOrder } from "../../lib/wire.gen";
 export type { RxBillStart, RxOrder, RxOrderDetail, RxOrderLine } from "../../lib/wire.gen";
 
-export type RxStatus = "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled";
-export type RxSource = "phone" | "whatsapp" | "counter" | "other";
-export type RxDelivery = "pickup" | "home";
+export type RxStatus = RxOrder["status"];
+export type RxSource = RxOrder["source"];
+export type RxDelivery = RxOrder["delivery"];
 
 export type RxLineInput = Required<RxLineInputIn>;
 

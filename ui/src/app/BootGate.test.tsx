@@ -1,9 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeCore, Refusal } from "../test/fakeCore";
+import { fakeCore, type Handlers, Refusal } from "../test/fakeCore";
 import { ToastProvider } from "../lib/kit/toast";
 import type { SessionInfo } from "../features/session";
 import { testSession } from "../test/session";
+import { sampleSettings } from "../test/settings";
 import { BootGate } from "./BootGate";
 
 const core = fakeCore.commands;
@@ -18,10 +19,10 @@ beforeEach(() => {
   Object.assign(core, {
     boot_error: () => null,
     boot_status: () => ({ needs_setup: false, shop_name: "Sree Medicals", app_version: "0.1.3" }),
-    get_settings: () => ({ idle_minutes: 5 }),
+    get_settings: () => sampleSettings({ idle_minutes: 5 }),
     logout: () => null,
     lock: () => null,
-  });
+  } satisfies Handlers);
 });
 afterEach(() => {
   cleanup();
@@ -408,7 +409,7 @@ describe("sign-in, first password and the shell", () => {
   });
 
   it("locks after the idle minutes without input, even when lock fails", async () => {
-    core.get_settings = () => ({ idle_minutes: 1 });
+    core.get_settings = () => sampleSettings({ idle_minutes: 1 });
     core.lock = () => {
       throw new Refusal("internal", "session lock poisoned");
     };

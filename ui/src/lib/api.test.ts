@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { fakeCore, RawReply } from "../test/fakeCore";
+import { testSession } from "../test/session";
 import { callCommand, isAppError, normalizeError, openFileDialog, sessionApi, type Caller } from "./api";
 
 describe("callCommand unwraps the shell's envelope", () => {
@@ -68,7 +69,7 @@ describe("callCommand unwraps the shell's envelope", () => {
 
 describe("sessionApi", () => {
   it("adds the token first, and a token in the arguments wins", async () => {
-    fakeCore.commands.me = () => null;
+    fakeCore.commands.me = () => testSession();
     const api = sessionApi("t1");
     await api("me");
     // @ts-expect-error a key the command does not read still travels

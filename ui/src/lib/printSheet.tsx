@@ -1,16 +1,10 @@
 // Pieces of the printed sheets that the bill-kind documents share: the head with the shop at the
 // left and the document at the right, and the signature lines at the foot.
 import type { ReactNode } from "react";
+import type { ShopSettings } from "./wire.gen";
 
-export interface SheetShop {
-  shop_name: string;
-  address: string;
-  phone: string;
-  gst_mode?: string;
-  gstin?: string;
-  logo_data_url?: string;
-  bill_accent?: string;
-}
+/** What a printed sheet's head shows of the shop. */
+export type SheetShop = Pick<ShopSettings, "shop_name" | "address" | "phone" | "gst_mode" | "gstin" | "logo_data_url" | "bill_accent">;
 
 /** The ink of the shop's chosen accent, and its light tint for filled bands. */
 export function accentColours(accent: string | undefined): { ink: string; tint: string } {

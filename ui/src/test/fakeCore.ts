@@ -1,10 +1,15 @@
 // The core as front-end tests see it: it stands where the program's window would, behind
 // window.webkit.messageHandlers, so every test goes through the real bridge and command caller.
 // The setup file installs it and empties it before each test.
-import type { CommandName } from "../lib/api";
+import type { CommandAnswer, CommandArgs, CommandName } from "../lib/api";
 
 export type Args = Record<string, unknown>;
-export type Handler = (args: Args) => unknown;
+
+/** What a handler may give back for a command: the core's answer, now or later, or a raw reply. */
+export type Reply<K extends CommandName> = CommandAnswer<K> | RawReply | Promise<CommandAnswer<K> | RawReply>;
+/** A command's fake, taking and answering what the core's layouts read and write. */
+export type Handler<K extends CommandName> = (args: CommandArgs<K>) => Reply<K>;
+export type Handlers = { [K in CommandName]?: Handler<K> };
 
 /** Thrown by a handler: the core's error answer {"code", "message"}. */
 export class Refusal {
@@ -25,11 +30,11 @@ export class RawReply {
  * name without a handler is answered as the window answers an unknown command.
  */
 export interface FakeCore {
-  readonly commands: Partial<Record<CommandName, Handler>>;
+  readonly commands: Handlers;
   /** Every command received, in order, with its arguments as the core would read them. */
   readonly calls: [name: string, args: Args][];
   /** The arguments of each call of one command. */
-  called(name: CommandName): Args[];
+  called<K extends CommandName>(name: K): CommandArgs<K>[];
   /** Answers the window's file and message dialogs; none set answers null (cancelled). */
   dialog: ((kind: string, options: unknown) => unknown) | null;
   readonly dialogs: [kind: string, options: unknown][];
@@ -49,17 +54,17 @@ async function reply(run: () => unknown): Promise<unknown> {
 }
 
 function createFakeCore(): FakeCore {
-  const commands: Partial<Record<string, Handler>> = {};
+  const commands: Handlers = {};
   const calls: [string, Args][] = [];
   const dialogs: [string, unknown][] = [];
   return {
     commands,
     calls,
-    called: (name) => calls.filter(([c]) => c === name).map(([, a]) => a),
+    called: <K extends CommandName>(name: K) => calls.filter(([c]) => c === name).map(([, a]) => a as CommandArgs<K>),
     dialog: null,
     dialogs,
     reset() {
-      for (const name of Object.keys(commands)) delete commands[name];
+      for (const name of Object.keys(commands) as CommandName[]) delete commands[name];
       calls.length = 0;
       dialogs.length = 0;
       this.dialog = null;
@@ -83,7 +88,8 @@ export function installFakeCore(): void {
       // The core reads the arguments as JSON, so it never sees what JSON drops.
       const { cmd = "", args } = JSON.parse(JSON.stringify(message)) as Message;
       fakeCore.calls.push([cmd, args as Args]);
-      const handler = fakeCore.commands[cmd as CommandName];
+      // The arguments are whatever the screen sent: the handler's types are what it should have sent.
+      const handler = fakeCore.commands[cmd as CommandName] as ((args: Args) => unknown) | undefined;
       if (!handler) return Promise.resolve(JSON.stringify({ ok: false, error: `Command ${cmd} not found` }));
       return reply(() => handler(args ?? {}));
     },

@@ -1,4 +1,4 @@
-import { PERMISSIONS, type SessionInfo, type User } from "../features/session";
+import { type Permission, PERMISSIONS, type SessionInfo, type User } from "../features/session";
 
 /** An account for screen tests: the owner admin Asha Menon, unless changed. */
 export function testUser(over: Partial<User> = {}): User {
@@ -21,11 +21,11 @@ export function testUser(over: Partial<User> = {}): User {
 }
 
 /** A signed-in session for screen tests: the owner admin Asha Menon of Sree Medicals, unless changed. */
-export function testSession(over: Partial<SessionInfo["user"]> = {}, permissions: readonly string[] = PERMISSIONS): SessionInfo {
+export function testSession(over: Partial<SessionInfo["user"]> = {}, permissions: readonly Permission[] = PERMISSIONS): SessionInfo {
   return {
     token: "a".repeat(64),
     user: testUser(over),
-    permissions: permissions as SessionInfo["permissions"],
+    permissions: [...permissions],
     shop_name: "Sree Medicals",
   };
 }

@@ -3,10 +3,11 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
+import type { AuditQueryIn } from "../../lib/wire.gen";
 import { ToastProvider } from "../../lib/kit/toast";
 import { SessionProvider } from "../session";
 import { AuditLog } from "./AuditLog";
-import { NO_FILTERS, buildQuery, istStart, timeRange, type AuditQuery, type AuditRow } from "./auditQuery";
+import { NO_FILTERS, buildQuery, istStart, timeRange, type AuditRow } from "./auditQuery";
 import { splitDetail, valueText } from "./details";
 import { VIEW_ACTIONS, actionsOf, tell } from "./sentences";
 
@@ -89,10 +90,9 @@ describe("audit log screen", () => {
   });
 
   it("pages with Load more and opens an entry's details", async () => {
-    const asked: AuditQuery[] = [];
+    const asked: AuditQueryIn[] = [];
     fakeCore.commands.audit_people = () => [{ user_id: "u1", name: "Ravi", former: true }];
-    fakeCore.commands.audit_search = ({ query }) => {
-      const q = query as AuditQuery;
+    fakeCore.commands.audit_search = ({ query: q }) => {
       asked.push(q);
       if (q.before_seq === null) return { rows: [row(9, "auth.login"), row(8, "sales.cancel", { detail: '{"bill_no":"B1","total":500,"reason":"Wrong"}', bill_id: "b1", user_name: null })], has_more: true };
       return { rows: [row(3, "nothing.known")], has_more: false };

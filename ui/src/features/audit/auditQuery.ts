@@ -2,19 +2,12 @@
 import type { Caller } from "../../lib/api";
 import { addDays } from "../../lib/formats";
 import { VIEW_ACTIONS, actionsOf, type AuditArea } from "./sentences";
+import type { AuditQueryIn } from "../../lib/wire.gen";
 export type { AuditPerson } from "../../lib/wire.gen";
 
 export type { AuditPage, AuditRow } from "../../lib/wire.gen";
-export interface AuditQuery {
-  from_ms: number | null;
-  to_ms: number | null;
-  user_id: string | null;
-  actions: string[];
-  exclude_actions: string[];
-  q: string;
-  before_seq: number | null;
-  limit: number;
-}
+/** What `audit_search` takes: every field, as the screen sends them. */
+export type AuditQuery = Required<AuditQueryIn>;
 
 export const TIMES = [
   { value: "any", label: "Any time" },

@@ -1,11 +1,12 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { fakeCore, Refusal } from "../../test/fakeCore";
+import { fakeCore, type Handlers, Refusal } from "../../test/fakeCore";
+import { sampleSettings } from "../../test/settings";
 import { ToastProvider } from "../../lib/kit/toast";
 import { SessionProvider } from "../session";
 import { testSession } from "../../test/session";
-import type { BackupFile, BackupStatus } from "./calls";
+import type { BackupFile, BackupResult, BackupStatus, Manifest } from "./calls";
 import BackupPage from "./BackupPage";
 import { BackupWarnings } from "./BackupWarnings";
 
@@ -52,7 +53,7 @@ const toasts = () => Array.from(document.querySelectorAll("[data-toast]")).map((
 
 beforeEach(() => {
   localStorage.clear();
-  Object.assign(core, { backup_status: () => status(), get_settings: () => ({ backup_hour: 21, backup_dir: "" }) });
+  Object.assign(core, { backup_status: () => status(), get_settings: () => sampleSettings({ backup_hour: 21, backup_dir: "" }) } satisfies Handlers);
 });
 afterEach(cleanup);
 
@@ -109,7 +110,7 @@ describe("backup and restore tab", () => {
 
   it("backs up to a drive with every tile disabled meanwhile, then says where", async () => {
     core.backup_status = () => status({ volumes: [{ name: "STICK", path: "/media/meera/STICK" }] });
-    let finish: (v: unknown) => void = () => {};
+    let finish: (v: BackupResult) => void = () => {};
     core.run_backup = () => new Promise((resolve) => (finish = resolve));
     mount(<BackupPage />);
     fireEvent.click(await screen.findByText("Pendrive · STICK"));
@@ -199,8 +200,13 @@ describe("backup and restore tab", () => {
   });
 
   it("restores only after RESTORE is typed exactly, then offers the restart", async () => {
-    core.inspect_backup = () => ({ created_at: Date.UTC(2026, 11, 2, 14, 30), shop_name: "Sree Medicals", app_version: "0.1.3" });
-    core.stage_restore = () => ({});
+    const manifest: Manifest = {
+      format: 1, created_at: Date.UTC(2026, 11, 2, 14, 30), app_version: "0.1.3", schema_version: 1, shop_name: "Sree Medicals",
+      payload_sha256: "ab".repeat(32), payload_len: 4096, plain_len: 8192, kdf: { m_kib: 65536, t: 3, p: 1 },
+      salt_pw: "", wrapped_pw: "", salt_rk: "", wrapped_rk: "",
+    };
+    core.inspect_backup = () => manifest;
+    core.stage_restore = () => manifest;
     core.restart_app = () => null;
     fakeCore.dialog = () => "/media/meera/STICK/Rivano-Backups/Rivano-20261202-200000.rvbak";
     mount(<BackupPage />);

@@ -5,19 +5,12 @@ import { printSaleBill } from "../printing";
 export type { DayTotals };
 import { addDays, formatMoney } from "../../lib/formats";
 import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey } from "../../lib/queryKeys";
+import type { SaleQueryIn } from "../../lib/wire.gen";
 export type { SaleListPage, SaleListRow } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey };
 
-export interface SaleQuery {
-  from: string;
-  to: string;
-  q: string;
-  customer_id: string | null;
-  status: "posted" | "cancelled" | null;
-  limit: number;
-  offset: number;
-}
+export type SaleQuery = Required<SaleQueryIn>;
 
 export const PERIODS = [
   { id: "today", label: "Today" },

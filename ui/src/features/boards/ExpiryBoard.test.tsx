@@ -2,9 +2,10 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
+import { testMedicine } from "../../test/medicine";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { SessionProvider } from "../session";
+import { type Permission, SessionProvider } from "../session";
 import type { BoardCard } from "./board";
 import { ExpiryBoard } from "./ExpiryBoard";
 
@@ -19,7 +20,7 @@ const note: BoardCard = {
   title: "Kerala Pharma", party: "Kerala Pharma", detail: "1 item · Expired", amount: 50_000, amount_note: "debit note", chip: "Sent", tone: "blue",
 };
 
-function mount(permissions: readonly string[]) {
+function mount(permissions: readonly Permission[]) {
   return render(
     <ToastProvider>
       <SessionProvider initial={testSession({}, permissions)} onSignOut={() => {}}>
@@ -62,11 +63,13 @@ describe("expiry board", () => {
     const expired = { ...batch, key: "batch:2", id: "2", column: "expired", number: "OLD1", title: "Crocin", chip: "Expired 01 Mar", tone: "red" as const };
     fakeCore.commands.expiry_board = () => ({ today: "2026-03-15", costs: true, cards: [batch, expired, note, { ...note, key: "dn:2", id: "dn2", column: "credited" }] });
     fakeCore.commands.medicine_detail = () => ({
-      medicine: { id: "m1", name: "Dolo 650", pack_size: 15, pack_label: "strip of 15", loose_unit: "tablet", sell_loose: true },
+      medicine: testMedicine({ pack_label: "strip of 15" }),
       batches: [{ id: "1", medicine_id: "m1", batch_no: "DL2401", expiry: "2026-04-04", mfg_date: null, mrp: 3200, sale: 3200, cost: null, qty_units: 60, version: 1, created_at: 0 }],
       moves: [],
+      can_change_pack: false,
+      today: "2026-03-15",
     });
-    fakeCore.commands.mark_return_credit = () => ({});
+    fakeCore.commands.mark_return_credit = () => null;
     mount(["stock_adjust", "purchases_write"]);
     await screen.findByText("Crocin");
     fireEvent.click(screen.getByText("Crocin"));

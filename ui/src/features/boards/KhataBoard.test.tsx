@@ -40,7 +40,7 @@ beforeEach(() => {
     cards: [card("due", 1), card("collected", 2, { chip: "Cleared", tone: "green", amount_note: "collected" }), card("reminded", 3)],
   });
   core.khata_reminder = () => null;
-  core.khata_promise = () => ({});
+  core.khata_promise = () => null;
 });
 afterEach(cleanup);
 

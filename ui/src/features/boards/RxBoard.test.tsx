@@ -1,7 +1,9 @@
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { Refusal, fakeCore } from "../../test/fakeCore";
+import { testMedicine } from "../../test/medicine";
 import { renderScreen } from "../../test/screen";
+import { emptyParty } from "../../lib/vocab";
 import { rxDetailOf, rxLine } from "../rx-orders";
 import type { BoardCard } from "./board";
 import { RxBoard } from "./RxBoard";
@@ -68,7 +70,7 @@ describe("prescription-order board", () => {
   });
 
   it("bills an order moved to Delivered", async () => {
-    core.rx_bill_start = () => ({ bill_request_id: "req-o2", party: {}, lines: [], skipped: [] });
+    core.rx_bill_start = () => ({ bill_request_id: "req-o2", party: emptyParty(), lines: [], skipped: [] });
     renderScreen(<RxBoard />);
     await screen.findByText("Customer 2");
     drop("rx:2", "delivered");
@@ -79,7 +81,7 @@ describe("prescription-order board", () => {
 
   it("shows the empty panel, whose New order opens the form; a taken order opens in its dialog", async () => {
     core.rx_board = () => ({ today: "2026-03-04", costs: false, cards: [] });
-    core.list_medicines = () => ({ rows: [{ id: "m1", name: "Dolo 650", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", active: true, stock_units: 5 }], total: 1 });
+    core.list_medicines = () => ({ rows: [testMedicine({ pack_size: 10, stock_units: 5 })], total: 1 });
     core.create_rx = () => rxDetailOf({ id: "o7", order_no: "PHRX/2526/000007" }, [rxLine("a", "Dolo 650", "8901")]);
     renderScreen(<RxBoard />);
     expect(await screen.findByText("No prescription orders yet")).toBeTruthy();

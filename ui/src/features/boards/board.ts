@@ -2,7 +2,7 @@ import type { BoardCard } from "../../lib/wire.gen";
 export type { Board, BoardCard } from "../../lib/wire.gen";
 // The shared card format of the work boards, and the filter, age and column rules of the view.
 
-export type BoardTone = "gray" | "blue" | "amber" | "red" | "green";
+export type BoardTone = BoardCard["tone"];
 
 export interface BoardColumn {
   id: string;

@@ -2,8 +2,9 @@ import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderScreen } from "../../test/screen";
 import { fakeCore } from "../../test/fakeCore";
+import { testMedicine } from "../../test/medicine";
+import { testCustomer, testQuote, testSaleDetail, testSaleLine, testTotals } from "../../test/sale";
 import { sampleSettings } from "../../test/settings";
-import type { CounterMedicine } from "./bill";
 import CounterPage from "./CounterPage";
 
 // The print window lies outside the test's page: every bill print here fails to reach it.
@@ -12,11 +13,8 @@ vi.mock("../printing/SaleBill", () => ({ printSaleBill: vi.fn(async () => "faile
 const core = fakeCore.commands;
 const called = fakeCore.called;
 
-const dolo: CounterMedicine = {
-  id: "m1", name: "Dolo 650", schedule: "none", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", sell_loose: true,
-  rack: "A1", stock_units: 100, barcode: "8901000111", active: true,
-};
-const asha = { id: "c1", name: "Asha Nair", phone: "9847012345", address: "", gstin: "", state_code: "", balance: 12000 };
+const dolo = testMedicine({ pack_size: 10, rack: "A1", stock_units: 100, barcode: "8901000111" });
+const asha = testCustomer({ balance: 12000 });
 
 const mount = () => renderScreen(<CounterPage />);
 
@@ -49,19 +47,8 @@ beforeEach(() => {
   core.search_prescribers = () => [];
   core.save_draft = () => "d1";
   core.drop_draft = () => null;
-  core.list_medicines = () => ({ rows: [dolo] });
-  core.quote_bill = ({ input }) => {
-    const lines = (input as { lines: { units: number }[] }).lines;
-    const total = lines.reduce((s, l) => s + l.units * 300, 0);
-    return {
-      lines: lines.map((l, i) => ({
-        input: i, rack: "A1",
-        line: { medicine_id: "m1", batch_id: "b1", batch_no: "DL1", expiry: "2029-12-31", units: l.units, mrp: 3000, rate: 3000, calc: { total: l.units * 300 } },
-      })),
-      totals: { gross: total, discount: 0, cgst: 0, sgst: 0, igst: 0, round_off: 0, grand_total: total },
-      supply: "no_tax", problems: [], needs_schedule_reason: false, due: total,
-    };
-  };
+  core.list_medicines = () => ({ rows: [dolo], total: 1 });
+  core.quote_bill = ({ input }) => testQuote(input.lines.map((l) => testSaleLine(l.units)));
 });
 afterEach(cleanup);
 
@@ -108,7 +95,7 @@ describe("the counter", () => {
 
   it("typed text saved as a customer from the list becomes the bill's customer", async () => {
     core.search_customers = () => [];
-    core.save_customer = ({ input }) => ({ ...asha, ...(input as object), id: "c9", balance: 0, version: 1, active: true, credit_limit: 0, notes: "" });
+    core.save_customer = ({ input }) => testCustomer({ ...input, id: "c9" });
     mount();
     await waitFor(() => expect(called("list_drafts").length).toBe(1));
     fireEvent.focus(byId("counter-customer"));
@@ -123,7 +110,7 @@ describe("the counter", () => {
 
   it("repeats the customer's last bill, naming what is out of stock", async () => {
     core.search_customers = () => [asha];
-    const benadryl = { ...dolo, id: "m2", name: "Benadryl", barcode: "" };
+    const benadryl = testMedicine({ ...dolo, id: "m2", name: "Benadryl", barcode: "" });
     core.repeat_bill = ({ customer_id }) =>
       customer_id === "c1" ? { bill_no: "PH/2627/000007", bill_date: "2026-12-01", lines: [{ medicine: benadryl, units: 20 }], skipped: ["Azee 500"] } : null;
     mount();
@@ -137,7 +124,7 @@ describe("the counter", () => {
 
   it("a scanned code that no medicine carries adds nothing and says so", async () => {
     // A search by digits finds any medicine whose text holds them.
-    core.list_medicines = () => ({ rows: [{ ...dolo, barcode: "8901000222" }] });
+    core.list_medicines = () => ({ rows: [{ ...dolo, barcode: "8901000222" }], total: 1 });
     mount();
     await waitFor(() => expect(called("list_drafts").length).toBe(1));
     fireEvent.change(byId("counter-search"), { target: { value: "8901000" } });
@@ -156,7 +143,7 @@ describe("the counter", () => {
     fireEvent.change(byId("qty-0"), { target: { value: "3" } });
     key("F2", document.body);
     await waitFor(() => expect(byId("counter-started").textContent).toBe("New bill"));
-    const held = called("save_draft").map((a) => JSON.parse((a.draft as { payload: string }).payload) as { lines: { units: number }[] });
+    const held = called("save_draft").map((a) => JSON.parse(a.draft.payload) as { lines: { units: number }[] });
     expect(held.at(-1)?.lines.map((l) => l.units)).toEqual([30]);
   });
 
@@ -167,7 +154,7 @@ describe("the counter", () => {
     byId("counter-customer").focus();
     fireEvent.change(byId("counter-customer"), { target: { value: "Ravi Varma" } });
     await waitFor(() => expect(called("save_draft").length).toBeGreaterThan(0));
-    const held = JSON.parse((called("save_draft").at(-1)!.draft as { payload: string }).payload) as { party: { customer_name: string } };
+    const held = JSON.parse(called("save_draft").at(-1)!.draft.payload) as { party: { customer_name: string } };
     expect(held.party.customer_name).toBe("Ravi Varma");
     expect(document.activeElement?.id).toBe("counter-customer");
   });
@@ -177,7 +164,7 @@ describe("the counter", () => {
     fireEvent.change(byId("qty-0"), { target: { value: "2+5" } });
     view.unmount();
     await waitFor(() => expect(called("save_draft").length).toBeGreaterThan(0));
-    const held = JSON.parse((called("save_draft").at(-1)!.draft as { payload: string }).payload) as { lines: { units: number }[] };
+    const held = JSON.parse(called("save_draft").at(-1)!.draft.payload) as { lines: { units: number }[] };
     expect(held.lines.map((l) => l.units)).toEqual([25]);
   });
 
@@ -189,7 +176,7 @@ describe("the counter", () => {
     await waitFor(() => expect(toasts()).toContain("Still checking the bill — try again in a moment"));
     expect(called("post_bill")).toHaveLength(0);
 
-    core.post_bill = ({ input }) => ({ sale: { id: "s1", bill_no: "PH/2627/000001", totals: { grand_total: (input as { expected_total: number }).expected_total } } });
+    core.post_bill = ({ input }) => testSaleDetail([testSaleLine(20)], { totals: testTotals(input.expected_total ?? 0) });
     await waitFor(() => expect(byId("counter-total").textContent).toBe("₹60.00"));
     await waitFor(() => expect(document.body.textContent).not.toContain("checking…"));
     key("F10", document.body);
@@ -198,7 +185,7 @@ describe("the counter", () => {
   });
 
   it("a bill saved and printed says so when the print never reached the printer", async () => {
-    core.post_bill = () => ({ sale: { id: "s1", bill_no: "PH/2627/000001", totals: { grand_total: 3000 } } });
+    core.post_bill = () => testSaleDetail([testSaleLine(10)]);
     await mountWithDolo();
     await waitFor(() => expect(byId("counter-total").textContent).toBe("₹30.00"));
     await waitFor(() => expect(document.body.textContent).not.toContain("checking…"));

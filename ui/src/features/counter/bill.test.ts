@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { testMedicine } from "../../test/medicine";
 import { billLabel, changeDue, walkInText, withWalkIn, upiPart, withRepeated, newBill, parseDiscount, parseQty, paymentsToPost, qtyText, readBill, scannedRow, splitBalance, type CounterMedicine } from "./bill";
 
 const strip: CounterMedicine = { id: "m1", name: "Dolo 650", schedule: "none", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", sell_loose: true, rack: "A1", stock_units: 100 };
@@ -79,9 +80,10 @@ it("a scanned barcode takes the first row only when that row carries it", () => 
 });
 
 it("repeating a bill appends only the medicines not on the bill, on automatic batches", () => {
-  const syrup = { ...whole, id: "m2", name: "Benadryl", pack_size: 1 };
-  const bill = { ...newBill(), lines: [{ key: "k1", medicine: strip, units: 5, batch_id: "b7", discount_bp: 500 }] };
-  const { bill: next, added } = withRepeated(bill, { bill_no: "PH/2627/000004", bill_date: "2026-12-01", skipped: [], lines: [{ medicine: strip, units: 20 }, { medicine: syrup, units: 2 }] }, () => "k2");
+  const dolo = testMedicine({ id: "m1", pack_size: 10, rack: "A1", stock_units: 100 });
+  const syrup = testMedicine({ id: "m2", name: "Benadryl", pack_size: 1, sell_loose: false });
+  const bill = { ...newBill(), lines: [{ key: "k1", medicine: dolo, units: 5, batch_id: "b7", discount_bp: 500 }] };
+  const { bill: next, added } = withRepeated(bill, { bill_no: "PH/2627/000004", bill_date: "2026-12-01", skipped: [], lines: [{ medicine: dolo, units: 20 }, { medicine: syrup, units: 2 }] }, () => "k2");
   expect(added).toBe(1);
   expect(next.lines).toEqual([bill.lines[0], { key: "k2", medicine: syrup, units: 2, batch_id: null, discount_bp: 0 }]);
 });

@@ -3,6 +3,7 @@
 // from the quote). Field names are a stored format: held bills written earlier read back.
 import { formatQty, parseRupees, type PackFields } from "../../lib/formats";
 import { emptyParty, type BillParty, type PaymentMode } from "../../lib/vocab";
+import type { BillInputIn, BillLineInputIn, RepeatBill, SalePaymentIn } from "../../lib/wire.gen";
 import { isPhoneText } from "../customers";
 
 export interface CounterMedicine extends PackFields {
@@ -108,16 +109,8 @@ export function billLabel(bill: CounterBill): string {
   return "New bill";
 }
 
-/** A customer's earlier bill offered again (`repeat_bill`). */
-export interface RepeatOffer {
-  bill_no: string;
-  bill_date: string;
-  lines: { medicine: CounterMedicine; units: number }[];
-  skipped: string[];
-}
-
-/** The bill with the offered medicines it does not hold yet appended, and how many came. */
-export function withRepeated(bill: CounterBill, offer: RepeatOffer, newKey: () => string = () => crypto.randomUUID()): { bill: CounterBill; added: number } {
+/** The bill with the medicines of a customer's earlier bill (`repeat_bill`) it does not hold yet appended, and how many came. */
+export function withRepeated(bill: CounterBill, offer: RepeatBill, newKey: () => string = () => crypto.randomUUID()): { bill: CounterBill; added: number } {
   const held = new Set(bill.lines.map((l) => l.medicine.id));
   const added = offer.lines
     .filter((l) => !held.has(l.medicine.id))
@@ -162,9 +155,9 @@ export function parseDiscount(text: string): number | null {
 }
 
 /** The split rows that read as rupees above 0, in paise. */
-export function splitPayments(split: SplitRow[] | null): { mode: PaymentMode; amount: number; reference: string }[] {
+export function splitPayments(split: SplitRow[] | null): BillPayment[] {
   if (!split) return [];
-  const out: { mode: PaymentMode; amount: number; reference: string }[] = [];
+  const out: BillPayment[] = [];
   for (const row of split) {
     const paise = parseRupees(row.amount);
     if (paise !== null && paise > 0) out.push({ mode: row.mode, amount: paise, reference: "" });
@@ -172,20 +165,10 @@ export function splitPayments(split: SplitRow[] | null): { mode: PaymentMode; am
   return out;
 }
 
-export interface BillInputLine {
-  medicine_id: string;
-  batch_id: string | null;
-  units: number;
-  discount_bp: number;
-}
-export interface BillInput {
-  request_id: string;
-  party: BillParty;
-  lines: BillInputLine[];
-  payments: { mode: PaymentMode; amount: number; reference: string }[];
-  schedule_reason: string;
-  expected_total: number | null;
-}
+/** What `quote_bill` and `post_bill` take: every field, as the counter sends them. */
+export type BillInputLine = Required<BillLineInputIn>;
+export type BillPayment = Required<SalePaymentIn>;
+export type BillInput = Required<Omit<BillInputIn, "lines" | "payments">> & { lines: BillInputLine[]; payments: BillPayment[] };
 
 /** What the quote is asked for: the split payments only, no expected total. */
 export function quoteInput(bill: CounterBill): BillInput {

@@ -7,7 +7,7 @@ import { navigate } from "../../lib/route";
 import { Badge, Button, Card, cx, Dialog, EmptyState, ErrorBox, Loading, PageHeader, TextInput, useToast } from "../../lib/kit";
 import type { PageProps } from "../../lib/pageProps";
 import { SETTINGS_KEY, useSession } from "../session";
-import { cancelCount, countDetail, type CountDetail, countFindKey, countKey, type CountLine, COUNTS_KEY, findMedicines, medicineDetail, MEDICINES_KEY, type PickedMedicine, postCount, recordCount, removeCountLine } from "./calls";
+import { cancelCount, countDetail, type CountDetail, countFindKey, countKey, type StockCountLine, COUNTS_KEY, findMedicines, medicineDetail, MEDICINES_KEY, type MedicineDetail, postCount, recordCount, removeCountLine } from "./calls";
 import { differenceValue, lineDifference, splitUnits } from "./countMath";
 import { CountQtyEntry } from "./CountQtyEntry";
 import { printCountSheet, printDifferences, type PrintShop } from "./countPrints";
@@ -60,7 +60,7 @@ function CountingPanel({ detail }: { detail: CountDetail }) {
   const toast = useToast();
   const record = useRecord(detail);
   const [q, setQ] = useState("");
-  const [picked, setPicked] = useState<PickedMedicine | null>(null);
+  const [picked, setPicked] = useState<MedicineDetail | null>(null);
   const found = useQuery({ queryKey: countFindKey(q), queryFn: () => findMedicines(api, q.trim()), enabled: q.trim() !== "" });
 
   const pick = async (id: string) => {
@@ -199,7 +199,7 @@ function CountedTable({ detail, canChange }: { detail: CountDetail; canChange: b
   const [recount, setRecount] = useState<string | null>(null);
   const open = detail.count.status === "open" && canChange;
 
-  const remove = async (line: CountLine) => {
+  const remove = async (line: StockCountLine) => {
     try {
       await removeCountLine(api, detail.count.id, line.id);
       void client.invalidateQueries({ queryKey: countKey(detail.count.id) });

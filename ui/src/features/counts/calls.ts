@@ -1,49 +1,14 @@
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY } from "../../lib/queryKeys";
-export type { CountDetail, CountTotals, HeldBatch, StockCount, UncountedBatch } from "../../lib/wire.gen";
+import type { Medicine, StockCount } from "../../lib/wire.gen";
+export type { CountDetail, CountTotals, HeldBatch, MedicineDetail, StockCount, StockCountLine, UncountedBatch } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY };
 
-export type CountScope = "all" | "rack" | "manual";
-export type CountStatus = "open" | "posted" | "cancelled";
+export type CountScope = StockCount["scope"];
+export type CountStatus = StockCount["status"];
 
-export interface CountLine {
-  id: string;
-  count_id: string;
-  batch_id: string;
-  medicine_id: string;
-  name: string;
-  manufacturer: string;
-  pack_size: number;
-  pack_unit: string;
-  loose_unit: string;
-  rack: string;
-  batch_no: string;
-  expiry: string;
-  mrp: number;
-  cost: number | null;
-  expected_units: number;
-  counted_units: number;
-  now_units: number;
-  counted_at: number;
-  by_name: string | null;
-  posted_delta: number | null;
-}
-
-/** A medicine picked to count, as medicine_detail answers it (the fields read here). */
-export interface PickedMedicine {
-  medicine: { id: string; name: string; rack: string; pack_size: number; pack_unit: string; loose_unit: string };
-  batches: { id: string; batch_no: string; expiry: string; mrp: number }[];
-  today: string;
-}
-
-export interface FoundMedicine {
-  id: string;
-  name: string;
-  manufacturer: string;
-  rack: string;
-  stock_units: number;
-}
+export type FoundMedicine = Pick<Medicine, "id" | "name" | "manufacturer" | "rack" | "stock_units">;
 
 export const COUNTS_KEY = ["counts"] as const;
 export const COUNT_RACKS_KEY = ["count-racks"] as const;

@@ -3,14 +3,12 @@
 import { formatDate, formatExpiry, formatMoney } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
 import { money } from "../printing";
+import type { ShopSettings } from "../shop-settings";
 import type { CountDetail } from "./calls";
 import { differenceValue, lineDifference } from "./countMath";
 
-export interface PrintShop {
-  shop_name?: string;
-  address?: string;
-  phone?: string;
-}
+/** What the count prints show of the shop. */
+export type PrintShop = Pick<ShopSettings, "shop_name" | "address" | "phone">;
 
 const SHEET = { size: "A4", margin: "12mm" };
 const cell = { padding: "3px 5px", borderBottom: "1px solid #e2e8f0", verticalAlign: "top" } as const;

@@ -6,13 +6,14 @@ import { formatDateTime, formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
 import { Button, Card, ErrorBox, Loading, PageHeader, Segmented, StatementTable, Tabs, cx, useToast } from "../../lib/kit";
 import type { PageProps } from "../../lib/pageProps";
+import { PAYMENT_MODE_LABELS } from "../../lib/vocab";
 import { useSession } from "../session";
 import { type Customer, customerKey, getCustomer, KHATA_BOARD_KEY, khataReminder, khataStatement, type KhataStatement, statementKey } from "./calls";
 import { CustomerBills } from "./CustomerBills";
 import { CustomerDialog } from "./CustomerDialog";
 import { printStatement } from "./khataPrints";
 import { CollectDialog, CorrectionDialog } from "./dialogs";
-import { KHATA_KIND_LABEL, MODE_LABEL, canRemind, periodFrom, relativeDay, type Period } from "./format";
+import { KHATA_KIND_LABEL, canRemind, periodFrom, relativeDay, type Period } from "./format";
 
 const PERIODS = [
   { value: "30", label: "30 days" },
@@ -59,7 +60,7 @@ function StatementOfKhata({ statement }: { statement: KhataStatement }) {
       statement={statement}
       owesMoreLabel="They owe more"
       rowMark="data-khata-row"
-      entry={(r) => `${KHATA_KIND_LABEL[r.kind]}${r.mode ? ` · ${MODE_LABEL[r.mode]}` : ""}`}
+      entry={(r) => `${KHATA_KIND_LABEL[r.kind]}${r.mode ? ` · ${PAYMENT_MODE_LABELS[r.mode]}` : ""}`}
       reference={(r) =>
         r.sale_id ? (
           <a href={`#/bill/${r.sale_id}`} className="text-brand-700 hover:underline">

@@ -1,72 +1,18 @@
 import type { Caller } from "../../lib/api";
-import type { ShopSettings } from "../shop-settings";
 import { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY } from "../../lib/queryKeys";
-import type { Customer } from "../../lib/wire.gen";
-export type { Customer, CustomerPage } from "../../lib/wire.gen";
+import type { CustomerFieldsIn, CustomerQueryIn, KhataStatementRow } from "../../lib/wire.gen";
+export type { Customer, CustomerPage, KhataReceipt, KhataStatement, KhataStatementRow, StatementPrint } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, customerKey, KHATA_BOARD_KEY, SALES_KEY };
 
-/** What `save_customer` takes of a customer; the limit in paise. */
-export interface CustomerInput {
-  name: string;
-  phone: string;
-  address: string;
-  gstin: string;
-  state_code: string;
-  credit_limit: number;
-  notes: string;
-}
+/** What `save_customer` takes of a customer: every field, as the form sends them; the limit in paise. */
+export type CustomerInput = Required<CustomerFieldsIn>;
 
-export type KhataKind = "opening" | "sale" | "payment" | "return" | "cancel" | "adjust";
+export type KhataKind = KhataStatementRow["kind"];
+/** The ways a khata payment is taken at the desk; the core also knows "credit" (a bill on khata). */
 export type PaymentMode = "cash" | "upi" | "card";
 
-export interface KhataRow {
-  date: string;
-  at: number;
-  kind: KhataKind;
-  amount: number;
-  mode: PaymentMode | null;
-  note: string;
-  reference: string;
-  sale_id: string | null;
-  balance: number;
-  by_name: string | null;
-}
-
-export interface KhataStatement {
-  customer: Customer;
-  from: string;
-  to: string;
-  opening: number;
-  rows: KhataRow[];
-  closing: number;
-  debits: number;
-  credits: number;
-}
-
-export interface KhataReceipt {
-  receipt_no: string;
-  date: string;
-  amount: number;
-  mode: PaymentMode;
-  note: string;
-  customer: Customer;
-  received_by: string;
-  shop: ShopSettings;
-}
-
-export interface StatementPrint {
-  shop: ShopSettings;
-  printed_by: string;
-  today: string;
-  statement: KhataStatement;
-}
-
-export interface CustomerQuery {
-  q: string;
-  dues_only: boolean;
-  limit: number;
-}
+export type CustomerQuery = Required<Pick<CustomerQueryIn, "q" | "dues_only" | "limit">>;
 
 export const customersKey = (query: CustomerQuery) => ["customers", "list", query.q, query.dues_only, query.limit] as const;
 export const statementKey = (id: string, from: string) => ["customers", "statement", id, from] as const;
@@ -75,14 +21,14 @@ export const listCustomers = (api: Caller, query: CustomerQuery) =>
   api("list_customers", { query: { ...query, offset: 0 } });
 export const getCustomer = (api: Caller, id: string) => api("get_customer", { id });
 export const khataStatement = (api: Caller, customerId: string, from: string) =>
-  api("khata_statement", { customer_id: customerId, from, to: "" }) as Promise<KhataStatement>;
+  api("khata_statement", { customer_id: customerId, from, to: "" });
 export const statementPrint = (api: Caller, customerId: string, from: string) =>
-  api("statement_print", { customer_id: customerId, from, to: "" }) as Promise<StatementPrint>;
+  api("statement_print", { customer_id: customerId, from, to: "" });
 export const khataReminder = (api: Caller, customerId: string) => api("khata_reminder", { customer_id: customerId });
 export const collectKhata = (
   api: Caller,
   input: { request_id: string; customer_id: string; amount: number; mode: PaymentMode; note: string },
-) => api("collect_khata", { input }) as Promise<KhataReceipt>;
+) => api("collect_khata", { input });
 export const adjustKhata = (api: Caller, customerId: string, amount: number, reason: string) =>
   api("adjust_khata", { customer_id: customerId, amount, reason });
 

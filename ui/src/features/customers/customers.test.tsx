@@ -6,7 +6,7 @@ import { fakeCore, Refusal } from "../../test/fakeCore";
 import { sampleSettings } from "../../test/settings";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS, SessionProvider } from "../session";
+import { type Permission, PERMISSIONS, SessionProvider } from "../session";
 import type { Customer, StatementPrint } from "./calls";
 import { StatementSheet } from "./khataPrints";
 import { CustomerDialog } from "./CustomerDialog";
@@ -22,7 +22,7 @@ const customer = (over: Partial<Customer> = {}): Customer => ({
   notes: "", active: true, version: 1, balance: 123_450, last_bill_at: null, last_reminded_at: null, ...over,
 });
 
-function mount(page: ReactNode, permissions: readonly string[] = PERMISSIONS) {
+function mount(page: ReactNode, permissions: readonly Permission[] = PERMISSIONS) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <ToastProvider>
@@ -63,8 +63,10 @@ describe("customer page", () => {
     let refuse = true;
     core.collect_khata = ({ input }) => {
       if (refuse) throw new Refusal("validation", "Amount is more than they owe");
-      const i = input as { amount: number };
-      return { receipt_no: "SMRC/25-26/000001", date: "2026-03-15", amount: i.amount, mode: "cash", note: "", customer: customer({ balance: 0 }), received_by: "Admin" };
+      return {
+        receipt_no: "SMRC/25-26/000001", date: "2026-03-15", amount: input.amount, mode: "cash", note: "", customer: customer({ balance: 0 }),
+        received_by: "Admin", shop: sampleSettings(),
+      };
     };
     mount(<CustomerPage id={ID} />);
     fireEvent.click(await screen.findByText("Collect"));
@@ -80,7 +82,7 @@ describe("customer page", () => {
     refuse = false;
     fireEvent.submit(byId("collect-save").form!);
     expect(await screen.findByText("Received ₹1,234.50 · receipt SMRC/25-26/000001 · all clear")).toBeTruthy();
-    const [first, second] = called("collect_khata") as { input: { request_id: string; amount: number } }[];
+    const [first, second] = called("collect_khata");
     expect(second!.input.request_id).toBe(first!.input.request_id);
     expect(second!.input.amount).toBe(123_450);
   });
@@ -214,7 +216,7 @@ describe("customer bills and prints", () => {
     });
     core.print_page = () => null;
     core.collect_khata = ({ input }) => ({
-      receipt_no: "SMRC/25-26/000002", date: "2026-03-15", amount: (input as { amount: number }).amount, mode: "card", note: "",
+      receipt_no: "SMRC/25-26/000002", date: "2026-03-15", amount: input.amount, mode: "card", note: "",
       customer: customer({ balance: 23_450 }), received_by: "Meera", shop: sampleSettings({ address: "", phone: "" }),
     });
     document.body.insertAdjacentHTML("beforeend", "<div id='print-root'></div>");

@@ -1,6 +1,6 @@
 // The customer screens' words for days, khata entries and periods.
 import { addDays, fyStart } from "../../lib/formats";
-import type { KhataKind, PaymentMode } from "./calls";
+import type { KhataKind } from "./calls";
 
 const DAY_MS = 86_400_000;
 const IST_OFFSET_MS = 19_800_000;
@@ -23,8 +23,6 @@ export const KHATA_KIND_LABEL: Record<KhataKind, string> = {
   cancel: "Bill cancelled",
   adjust: "Correction",
 };
-
-export const MODE_LABEL: Record<PaymentMode, string> = { cash: "Cash", upi: "UPI", card: "Card" };
 
 export type Period = "30" | "90" | "fy" | "all";
 

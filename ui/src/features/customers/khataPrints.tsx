@@ -3,10 +3,11 @@ import type { ReactNode } from "react";
 import { formatIsoDate } from "../../lib/formats";
 import { printDocument } from "../../lib/print";
 import { SHEET_CELL, SHEET_NUMBER, SHEET_STYLE, SheetHead, SheetTable } from "../../lib/printSheet";
+import { PAYMENT_MODE_LABELS } from "../../lib/vocab";
 import type { Caller } from "../../lib/api";
 import { documentPageSetup, money, printBillKind, printerAdjustment, Row, Separator, ThermalDocument } from "../printing";
 import { statementPrint, type KhataReceipt, type StatementPrint } from "./calls";
-import { KHATA_KIND_LABEL, MODE_LABEL } from "./format";
+import { KHATA_KIND_LABEL } from "./format";
 
 const cell = SHEET_CELL;
 const num = SHEET_NUMBER;
@@ -51,7 +52,7 @@ export function StatementSheet({ print }: { print: StatementPrint }) {
             <td style={cell}>{formatIsoDate(r.date)}</td>
             <td style={cell}>
               {KHATA_KIND_LABEL[r.kind]}
-              {r.mode ? ` (${MODE_LABEL[r.mode]})` : ""}
+              {r.mode ? ` (${PAYMENT_MODE_LABELS[r.mode]})` : ""}
               {r.note ? ` — ${r.note}` : ""}
             </td>
             <td style={cell}>{r.reference}</td>
@@ -80,7 +81,7 @@ function receiptRows(r: KhataReceipt): [string, ReactNode][] {
     ["Received from", <b>{r.customer.name}</b>],
     ...(r.customer.phone ? [["Phone", r.customer.phone] as [string, string]] : []),
     ["Amount", <b>₹{money(r.amount)}</b>],
-    ["By", `${MODE_LABEL[r.mode]}${r.note ? ` · ${r.note}` : ""}`],
+    ["By", `${PAYMENT_MODE_LABELS[r.mode]}${r.note ? ` · ${r.note}` : ""}`],
     ["Still due", `₹${money(Math.max(r.customer.balance, 0))}`],
   ];
 }

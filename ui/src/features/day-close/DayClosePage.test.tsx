@@ -4,7 +4,7 @@ import { renderScreen } from "../../test/screen";
 import { fakeCore, Refusal } from "../../test/fakeCore";
 import { sampleSettings } from "../../test/settings";
 import { todayIst } from "../../lib/formats";
-import type { CloseDayInput, DayClose, DayClosePreview } from "./calls";
+import type { DayClose, DayClosePreview } from "./calls";
 import DayClosePage from "./DayClosePage";
 
 // What becomes of each slip print: the print window lies outside the test's page. While
@@ -24,6 +24,13 @@ const byId = (id: string) => document.getElementById(id) as HTMLInputElement;
 const type = (id: string, value: string) => fireEvent.change(byId(id), { target: { value } });
 const day = { bills: 3, total: 150000, cash: 100000, upi: 50000, card: 0, credit: 0, returns: 0, refunded: 0, refunded_cash: 0,
   returned_to_khata: 0, collected: 0, collected_cash: 0, paid_out_cash: 0, cash_net: 1234050 };
+
+/** A saved close of 16 Dec 2026 with nothing in it, unless changed. */
+const closeOf = (over: Partial<DayClose>): DayClose => ({
+  id: "d0", version: 1, close_date: "2026-12-16", opening_cash: 0, bills: 0, sales_total: 0, cash: 0, upi: 0, card: 0, credit_given: 0,
+  collected: 0, collected_cash: 0, refunded: 0, refunded_cash: 0, paid_out_cash: 0, expected_cash: 0, counted_cash: 0, variance: 0,
+  kept_cash: 0, note: "", closed_by: "Meera", closed_at: 0, reclosed: false, ...over,
+});
 
 let preview: DayClosePreview;
 beforeEach(() => {
@@ -53,11 +60,9 @@ describe("the day close screen", () => {
     type("dc-counted", "12840.50");
     expect(byId("dc-difference").textContent).toBe("Matches");
 
-    core.close_day = ({ input }) => {
-      const i = input as CloseDayInput;
-      const saved = { id: "d1", version: 1, close_date: i.date, opening_cash: i.opening_cash, counted_cash: i.counted_cash, variance: 0,
-        kept_cash: i.kept_cash, expected_cash: 1284050, note: "", closed_by: "Meera", closed_at: 0, reclosed: false, bills: 3,
-        sales_total: 150000 } as DayClose;
+    core.close_day = ({ input: i }) => {
+      const saved = closeOf({ id: "d1", close_date: i.date, opening_cash: i.opening_cash, counted_cash: i.counted_cash, kept_cash: i.kept_cash,
+        expected_cash: 1284050, bills: 3, sales_total: 150000, cash: 100000, upi: 50000 });
       preview = { ...preview, closed: saved };
       return saved;
     };
@@ -96,8 +101,7 @@ describe("the day close screen", () => {
   });
 
   it("a slip that never reached the printer is said", async () => {
-    const close = { id: "d0", version: 1, close_date: "2026-12-16", opening_cash: 0, counted_cash: 0, variance: 0, kept_cash: 0,
-      expected_cash: 0, note: "", closed_by: "Meera", closed_at: 0, reclosed: false, bills: 0, sales_total: 0 } as DayClose;
+    const close = closeOf({});
     core.list_day_closes = () => [close];
     slip.outcome = "failed";
     mount();
@@ -113,8 +117,7 @@ describe("the day close screen", () => {
     ["over", 2500, "+₹25.00"],
     ["matching", 0, "—"],
   ])("a %s drawer in the list of closes shows its difference signed apart from the amount", async (_, variance, shown) => {
-    const close = { id: "d0", version: 1, close_date: "2026-12-16", opening_cash: 0, counted_cash: 100000 + variance, variance, kept_cash: 0,
-      expected_cash: 100000, note: "", closed_by: "Meera", closed_at: 0, reclosed: false, bills: 0, sales_total: 0 } as DayClose;
+    const close = closeOf({ counted_cash: 100000 + variance, variance, expected_cash: 100000 });
     core.list_day_closes = () => [close];
     mount();
     await waitFor(() => expect(Array.from(document.querySelectorAll("tbody td")).map((td) => td.textContent)).toContain(shown));

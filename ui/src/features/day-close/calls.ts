@@ -1,15 +1,9 @@
 import type { Caller } from "../../lib/api";
+import type { CloseDayInputIn } from "../../lib/wire.gen";
 export type { DayClose, DayClosePreview, DayTotals } from "../../lib/wire.gen";
 
-export interface CloseDayInput {
-  date: string;
-  opening_cash: number;
-  counted_cash: number;
-  kept_cash: number;
-  note: string;
-  expected_net: number;
-  version: number | null;
-}
+/** What `close_day` takes: every field, as the screen sends them. */
+export type CloseDayInput = Required<CloseDayInputIn>;
 
 export const previewKey = (date: string) => ["day_close_preview", date] as const;
 export const DAY_CLOSES_KEY = ["day_closes"] as const;

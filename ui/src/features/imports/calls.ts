@@ -1,26 +1,13 @@
 import { openFileDialog, saveFileDialog, type Caller } from "../../lib/api";
-import type { ColumnMap, ImportIssue } from "../../lib/wire.gen";
-export type { ColumnMap, ImportIssue, ImportOutcome, ImportPlan, ImportPreview, ImportRecord } from "../../lib/wire.gen";
+import type { ColumnMap, ImportIssue, ImportSettingsIn } from "../../lib/wire.gen";
+export type { ColumnMap, ImportIssue, ImportSettingsIn, ImportOutcome, ImportPlan, ImportPreview, ImportRecord } from "../../lib/wire.gen";
 
-export type ColumnField =
-  | "name" | "manufacturer" | "salt" | "category" | "pack" | "hsn" | "gst" | "schedule" | "barcode" | "rack" | "reorder"
-  | "batch" | "expiry" | "mrp" | "sale" | "cost" | "qty" | "loose" | "free" | "discount";
-export type DateOrder = "dmy" | "mdy" | "ymd";
+export type ColumnField = ColumnMap["field"];
+export type DateOrder = ImportSettingsIn["date_order"];
 export type IssueLevel = ImportIssue["level"];
 
-export interface ImportSettings {
-  path: string;
-  file_sha256: string;
-  sheet: string | null;
-  header_line: number;
-  columns: ColumnMap[];
-  date_order: DateOrder;
-  add_stock: boolean;
-  qty_in_units: boolean;
-  default_gst_bp: number | null;
-  default_hsn: string;
-  source: string;
-}
+/** What `import_plan` and `import_commit` take: every field, as the import screen sends them. */
+export type ImportSettings = Required<ImportSettingsIn>;
 
 export const IMPORTS_KEY = ["imports"] as const;
 export const REFRESHED_KEYS = [["medicines"], ["stock-summary"], IMPORTS_KEY] as const;

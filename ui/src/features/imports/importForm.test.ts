@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { importLabel, missingFields, movedFields, problemCsv, resultSentence, setColumn, sourceAfterPreview } from "./importForm";
-import type { ImportPlan } from "./calls";
 
 describe("stock-list wizard rules", () => {
   it("gives a column to one field at a time and lists what is still needed", () => {
@@ -37,7 +36,7 @@ describe("stock-list wizard rules", () => {
     expect(resultSentence({ import_id: "", new_medicines: 48, batches: 1, units: 9, left_out: 2 })).toBe(
       "48 new medicines and 1 batch of stock. 2 lines were left out — fix them in the file and import it again; what's already in is skipped.",
     );
-    const plan = { new_medicines: 0, batches: 0 } as ImportPlan;
+    const plan = { new_medicines: 0, batches: 0 };
     expect(importLabel(plan)).toBeNull();
     expect(importLabel({ ...plan, new_medicines: 2, batches: 1 })).toBe("Import 2 medicines and 1 batch");
   });

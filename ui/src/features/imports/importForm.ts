@@ -84,7 +84,7 @@ export function resultSentence(done: ImportOutcome): string {
   return text;
 }
 
-export function importLabel(plan: ImportPlan): string | null {
+export function importLabel(plan: Pick<ImportPlan, "new_medicines" | "batches">): string | null {
   const parts: string[] = [];
   if (plan.new_medicines > 0) parts.push(count(plan.new_medicines, "medicine", "medicines"));
   if (plan.batches > 0) parts.push(count(plan.batches, "batch", "batches"));

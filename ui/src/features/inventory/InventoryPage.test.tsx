@@ -4,8 +4,8 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore, Refusal } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS, SessionProvider } from "../session";
-import type { Batch, ListQuery, Medicine, MedicineDetail, MedicinePage, StarterEntry } from "./calls";
+import { type Permission, PERMISSIONS, SessionProvider } from "../session";
+import type { Batch, Medicine, MedicineDetail, MedicinePage, StarterEntry } from "./calls";
 import { fakeBoxLayout, rowsInView } from "./fakeLayout";
 import InventoryPage from "./InventoryPage";
 import { MedicineTable, ROW_PX } from "./MedicineTable";
@@ -26,7 +26,7 @@ const batch = (over: Partial<Batch> = {}): Batch => ({
   qty_units: 25, version: 1, created_at: 1, ...over,
 });
 
-function mount(id?: string, permissions: readonly string[] = PERMISSIONS) {
+function mount(id?: string, permissions: readonly Permission[] = PERMISSIONS) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <ToastProvider>
@@ -51,7 +51,7 @@ beforeEach(() => {
   listed = [medicine(), medicine({ id: "m2", name: "Dolo 500", stock_units: 0, nearest_expiry: null, mrp: null }), medicine({ id: "m3", name: "Dolonex", active: false })];
   detail = { medicine: medicine(), batches: [batch(), batch({ id: "b2", batch_no: "OLD", qty_units: 0 })], moves: [], can_change_pack: false, today: "2027-06-15" };
   core.stock_summary = () => ({ medicines: 3, low: 1, out: 1, expiring: 0, expired: 0, value_cost: 62500, value_mrp: 80000 });
-  core.list_medicines = ({ query }) => ({ rows: listed, total: (query as { q: string }).q === "" ? 250 : listed.length });
+  core.list_medicines = ({ query }) => ({ rows: listed, total: query.q === "" ? 250 : listed.length });
   core.medicine_detail = () => detail;
 });
 let undoLayout: () => void;
@@ -83,8 +83,8 @@ describe("inventory screen", () => {
     const search = screen.getByLabelText("Search medicines");
     fireEvent.change(search, { target: { value: "do" } });
     fireEvent.change(search, { target: { value: "dol" } });
-    await waitFor(() => expect(called("list_medicines").some((a) => (a.query as { q: string }).q === "dol")).toBe(true));
-    expect(called("list_medicines").some((a) => (a.query as { q: string }).q === "do")).toBe(false);
+    await waitFor(() => expect(called("list_medicines").some((a) => a.query.q === "dol")).toBe(true));
+    expect(called("list_medicines").some((a) => a.query.q === "do")).toBe(false);
 
     key("ArrowDown", search);
     key("ArrowDown", search);
@@ -184,7 +184,7 @@ describe("a long list", () => {
     const all = many(700);
     // The core answers at most 500 rows a call, as the real one does.
     core.list_medicines = ({ query }) => {
-      const { limit, offset } = query as ListQuery;
+      const { limit, offset } = query;
       return { rows: all.slice(offset, offset + Math.min(limit, 500)), total: all.length };
     };
     mount();
@@ -221,7 +221,7 @@ describe("a long list", () => {
   it("keeps the newest search's answer when an older one comes back late", async () => {
     const waiting = new Map<string, (page: MedicinePage) => void>();
     core.list_medicines = ({ query }) => {
-      const { q } = query as ListQuery;
+      const { q } = query;
       return q === "" ? { rows: listed, total: 3 } : new Promise((answer) => waiting.set(q, answer));
     };
     mount();

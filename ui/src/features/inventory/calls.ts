@@ -1,33 +1,17 @@
 import type { AdjustInput, BatchInputIn, OpeningStockInputIn } from "../../lib/wire.gen";
 import type { Caller } from "../../lib/api";
 import { MEDICINES_KEY, STOCK_SUMMARY_KEY } from "../../lib/queryKeys";
-import type { MedicineFields, MedicinePage } from "../../lib/wire.gen";
-export type { Batch, MedicineDetail, MedicineFields, MedicinePage, StarterEntry, StockMove, StockSummary } from "../../lib/wire.gen";
+import type { Medicine, MedicineFields, MedicinePage, MedicineQueryIn, StockMove } from "../../lib/wire.gen";
+export type { Batch, Medicine, MedicineDetail, MedicineFields, MedicinePage, StarterEntry, StockMove, StockSummary } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY, STOCK_SUMMARY_KEY };
 
-export type StockFilter = "all" | "low" | "out" | "expiring" | "expired" | "inactive";
-export type Schedule = "none" | "h" | "h1" | "x";
+export type StockFilter = MedicineQueryIn["filter"];
+export type Schedule = Medicine["schedule"];
 
-export interface Medicine extends MedicineFields {
-  id: string;
-  active: boolean;
-  version: number;
-  stock_units: number;
-  nearest_expiry: string | null;
-  mrp: number | null;
-  sale: number | null;
-}
+export type StockMoveKind = StockMove["kind"];
 
-export type StockMoveKind = "opening" | "purchase" | "purchase_return" | "sale" | "sale_return" | "adjust" | "write_off" | "count";
-
-export interface ListQuery {
-  q: string;
-  filter: StockFilter;
-  schedule: Schedule | null;
-  limit: number;
-  offset: number;
-}
+export type ListQuery = Required<MedicineQueryIn>;
 
 export const STARTER_LIST_KEY = ["starter-list"] as const;
 export const medicineKey = (id: string) => ["medicine", id] as const;

@@ -2,20 +2,15 @@
 // height allows, and the rows of a roll.
 import { formatExpiry } from "../../lib/formats";
 import type { PageSetup } from "../../lib/print";
+import type { ShopSettings } from "../../lib/wire.gen";
 import { money } from "./billPayload";
 
-export interface LabelSettings {
-  shop_name: string;
-  label_width_mm: number;
-  label_height_mm: number;
-  label_paper: string;
-  label_columns: number;
-  label_sheet_columns: number;
-  label_gap_mm: number;
-  label_show_shop: boolean;
-  label_show_mrp: boolean;
-  label_show_batch: boolean;
-}
+/** The shop's settings that lay out a sheet or roll of labels. */
+export type LabelSettings = Pick<
+  ShopSettings,
+  | "shop_name" | "label_width_mm" | "label_height_mm" | "label_paper" | "label_columns" | "label_sheet_columns"
+  | "label_gap_mm" | "label_show_shop" | "label_show_mrp" | "label_show_batch"
+>;
 
 /** One printed label. */
 export interface LabelItem {

@@ -2,15 +2,13 @@
 // printer adjustment. Bills follow the bill paper; A4 documents go on the shop's A-size paper,
 // or on A4 when the bill printer takes no sheets.
 import type { PageSetup, PrinterAdjustment } from "../../lib/print";
+import type { ShopSettings } from "../../lib/wire.gen";
 
-export interface PaperSettings {
-  bill_paper: string;
-  bill_orientation?: string;
-  bill_custom_width_mm?: number;
-  bill_custom_height_mm?: number;
-  printer_shift_mm?: number;
-  printer_scale_pct?: number;
-}
+/** The shop's settings that choose a document's paper. */
+export type PaperSettings = Pick<
+  ShopSettings,
+  "bill_paper" | "bill_orientation" | "bill_custom_width_mm" | "bill_custom_height_mm" | "printer_shift_mm" | "printer_scale_pct"
+>;
 
 export const isThermal = (paper: string) => paper === "thermal_80" || paper === "thermal_58";
 export const isDotMatrix = (paper: string) => paper.startsWith("dot_matrix");
@@ -33,7 +31,7 @@ export function billPageSetup(shop: PaperSettings): PageSetup {
     case "a6":
       return sheet(105, 148, landscape, "5mm 5mm");
     case "custom":
-      return { size: `${shop.bill_custom_width_mm ?? 0}mm ${shop.bill_custom_height_mm ?? 0}mm`, margin: "5mm 6mm" };
+      return { size: `${shop.bill_custom_width_mm}mm ${shop.bill_custom_height_mm}mm`, margin: "5mm 6mm" };
     case "dot_matrix_half":
       return { size: "210mm 140mm", margin: "6mm 8mm" };
     case "dot_matrix_full":

@@ -4,7 +4,8 @@ import { priceSampleLine, sampleBill } from "./sampleBill";
 
 const shop = (over: Partial<PrintShop> = {}): PrintShop => ({
   shop_name: "Sree Medicals", address: "Aluva", phone: "", gst_mode: "regular", gstin: "32ABCDE1234F1Z5", state_code: "32", drug_licence_20b: "",
-  drug_licence_21b: "", bill_paper: "a5", invoice_prefix: "SM", pharmacist_name: "", pharmacist_reg_no: "", round_off: true, ...over,
+  drug_licence_21b: "", bill_paper: "a5", bill_orientation: "portrait", bill_custom_width_mm: 105, bill_custom_height_mm: 148, printer_shift_mm: 0,
+  printer_scale_pct: 100, invoice_prefix: "SM", pharmacist_name: "", pharmacist_reg_no: "", round_off: true, ...over,
 });
 
 describe("sample bill", () => {

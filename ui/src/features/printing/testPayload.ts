@@ -16,6 +16,7 @@ export function billPrint(shop: Partial<PrintShop> = {}, over: Partial<BillPrint
     shop: {
       shop_name: "Sree Medicals", address: "Market Road\nAluva", phone: "0484 2620000", gst_mode: "regular", gstin: "32ABCDE1234F1Z5",
       state_code: "32", drug_licence_20b: "KL-20B", drug_licence_21b: "KL-21B", bill_paper: "dot_matrix_half", bill_show_words: true,
+      bill_orientation: "portrait", bill_custom_width_mm: 105, bill_custom_height_mm: 148, printer_shift_mm: 0, printer_scale_pct: 100,
       ...shop,
     },
     state_name: "Kerala", customer_state_name: "Kerala", amount_words: "Rupees Sixty One Only", tax_note: "", upi_uri: null, printed_by: "Meera",

@@ -1,6 +1,7 @@
 // The pieces every thermal-roll print shares: the narrow monospace page, dashed separators,
 // label-and-value rows, and the centred head of the bill-kind documents.
 import type { CSSProperties, ReactNode } from "react";
+import type { ShopSettings } from "../../lib/wire.gen";
 
 export function thermalStyle(narrow: boolean): CSSProperties {
   return { fontFamily: "'Courier New', monospace", fontSize: narrow ? "7.5pt" : "8.5pt", color: "#000", lineHeight: 1.3 };
@@ -17,11 +18,8 @@ export function Row({ label, value, bold, style }: { label: ReactNode; value: Re
   );
 }
 
-export interface ThermalShop {
-  shop_name: string;
-  phone: string;
-  bill_paper?: string;
-}
+/** What a slip's head shows of the shop, and the roll it goes on. */
+export type ThermalShop = Pick<ShopSettings, "shop_name" | "phone" | "bill_paper">;
 
 /** A receipt, return, voucher or day-close slip on the roll: the centred head, then its body. */
 export function ThermalDocument({ shop, title, kind, children }: { shop: ThermalShop; title: string; kind: string; children: ReactNode }) {

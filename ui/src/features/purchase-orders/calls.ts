@@ -1,27 +1,15 @@
 import type { Caller } from "../../lib/api";
 import { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine } from "../purchases";
+import type { PoInputIn, PoLineInputIn, PoQueryIn } from "../../lib/wire.gen";
 export type { PoPage, ReorderLine } from "../../lib/wire.gen";
 
 export { poDetail, poKey, type PoDetail, type PoStatus, type PurchaseOrder, type PurchaseOrderLine };
 
-export interface PoQuery {
-  supplier_id: string | null;
-  live_only: boolean;
-  q: string;
-}
+export type PoQuery = Required<Pick<PoQueryIn, "supplier_id" | "live_only" | "q">>;
 
-export interface PoLineInput {
-  medicine_id: string;
-  qty: number;
-  rate: number | null;
-}
-
-export interface PoInput {
-  request_id: string;
-  supplier_id: string;
-  lines: PoLineInput[];
-  note: string;
-}
+/** What `save_po` takes: every field, as the order form sends them. */
+export type PoLineInput = Required<PoLineInputIn>;
+export type PoInput = Required<Omit<PoInputIn, "lines">> & { lines: PoLineInput[] };
 
 const LIST_ROWS = 200;
 const BILL_ROWS = 100;

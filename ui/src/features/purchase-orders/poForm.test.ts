@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { PoDetail, ReorderLine } from "./calls";
+import { testMedicine } from "../../test/medicine";
+import type { ReorderLine } from "./calls";
 import { addLine, checkLines, initialTicks, lineFromReorder, linesFromDetail, type FormLine } from "./poForm";
 
 const dolo = { id: "m1", name: "Dolo 650", pack_label: "", pack_size: 15 };
@@ -41,15 +42,16 @@ describe("order form lines", () => {
   });
 
   it("come from a saved order with the rate in rupees and a stand-in for a missing medicine", () => {
+    const stocked = testMedicine({ pack_size: 15 });
     const d = {
       lines: [
         { id: "l1", position: 1, medicine_id: "m1", name: "Dolo 650", pack_label: "", qty: 10, rate: 0, received: 0 },
         { id: "l2", position: 2, medicine_id: "m7", name: "Gone", pack_label: "box", qty: 2, rate: 12000, received: 0 },
       ],
-      medicines: [dolo],
-    } as unknown as PoDetail;
+      medicines: [stocked],
+    };
     expect(linesFromDetail(d)).toEqual([
-      { medicine: dolo, packs: "10", rate: "" },
+      { medicine: stocked, packs: "10", rate: "" },
       { medicine: { id: "m7", name: "Gone", pack_label: "box", pack_size: 1 }, packs: "2", rate: "120" },
     ]);
   });

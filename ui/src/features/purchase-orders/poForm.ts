@@ -32,7 +32,7 @@ export interface FormLine {
 }
 
 /** An order's lines for a change: the rate in rupees, or empty when none was given. */
-export function linesFromDetail(d: PoDetail): FormLine[] {
+export function linesFromDetail(d: Pick<PoDetail, "lines" | "medicines">): FormLine[] {
   return d.lines.map((l) => ({
     medicine: d.medicines.find((m) => m.id === l.medicine_id) ?? { id: l.medicine_id, name: l.name, pack_label: l.pack_label, pack_size: 1 },
     packs: String(l.qty),

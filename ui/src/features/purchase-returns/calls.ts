@@ -3,45 +3,14 @@ import { MEDICINES_KEY, PURCHASE_KEY, PURCHASES_KEY, SUPPLIERS_KEY, supplierKey 
 
 export { MEDICINES_KEY, PURCHASE_KEY, PURCHASES_KEY, SUPPLIERS_KEY, supplierKey };
 
+import type { PReturnInputIn, PReturnLineInputIn } from "../../lib/wire.gen";
 export type {
-  PurchaseReturn, PurchaseReturnDetail, PurchaseReturnLine, PurchaseReturnPage, PurchaseReturnQuoteView,
+  PurchaseReturn, PurchaseReturnDetail, PurchaseReturnLine, PurchaseReturnPage, PurchaseReturnQuoteView, ReturnableLine,
 } from "../../lib/wire.gen";
 
-/** A bill line that can still go back to its supplier. */
-export interface ReturnableLine {
-  purchase_line_id: string;
-  purchase_id: string;
-  grn_no: string;
-  invoice_no: string;
-  received_date: string;
-  medicine_id: string;
-  batch_id: string;
-  name: string;
-  batch_no: string;
-  expiry: string;
-  pack_size: number;
-  pack_unit: string;
-  loose_unit: string;
-  rate: number;
-  gst_bp: number;
-  returnable: number;
-}
-
-export interface PReturnLineInput {
-  purchase_line_id: string | null;
-  batch_id: string | null;
-  units: number;
-  rate: number | null;
-  gst_bp: number | null;
-}
-
-export interface PReturnInput {
-  request_id: string;
-  supplier_id: string;
-  reason: string;
-  note: string;
-  lines: PReturnLineInput[];
-}
+/** What `quote_purchase_return` and `post_purchase_return` take: every field, as the entry sends them. */
+export type PReturnLineInput = Required<PReturnLineInputIn>;
+export type PReturnInput = Required<Omit<PReturnInputIn, "lines">> & { lines: PReturnLineInput[] };
 
 export const returnableKey = (supplierId: string, q: string, expiringBy: string) => ["returnable", supplierId, q, expiringBy] as const;
 export const preturnsKey = (supplierId: string | null) => (supplierId ? (["preturns", supplierId] as const) : (["preturns", "all"] as const));

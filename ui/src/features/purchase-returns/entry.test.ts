@@ -1,10 +1,14 @@
 import { describe, expect, it } from "vitest";
-import type { Medicine } from "../inventory";
+import { testMedicine } from "../../test/medicine";
 import type { ReturnableLine } from "./calls";
 import { buildReturnInput, expiringBy, pickState, readUnits, type BillPick, type ShelfLine } from "./entry";
 
-const row = { purchase_line_id: "pl1", name: "Dolo 650", batch_no: "B1", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", returnable: 25 } as ReturnableLine;
-const dolo = { id: "m1", name: "Dolo 650", pack_size: 10, gst_rate_bp: 1200 } as Medicine;
+const row: ReturnableLine = {
+  purchase_line_id: "pl1", purchase_id: "p1", grn_no: "GRN/2627/000001", invoice_no: "KP-101", received_date: "2026-06-01", medicine_id: "m1",
+  batch_id: "b1", name: "Dolo 650", batch_no: "B1", expiry: "2027-06-30", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", rate: 2000,
+  gst_bp: 1200, returnable: 25,
+};
+const dolo = testMedicine({ pack_size: 10 });
 const shelfLine: ShelfLine = { key: "k", medicine: dolo, batches: [], batchId: "b9", packs: "1", loose: "", rate: "12.50", gst: "12" };
 const head = { requestId: "r1", supplierId: "s1", reason: "Expired", note: "" };
 const pick = (packs: string, loose = ""): BillPick => ({ row, packs, loose });

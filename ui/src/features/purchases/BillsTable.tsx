@@ -2,13 +2,13 @@ import { formatIsoDate, formatMoney } from "../../lib/formats";
 import { rowKeys, rowProps } from "../../lib/keys";
 import { navigate } from "../../lib/route";
 import { Badge, EmptyState, cx } from "../../lib/kit";
-import type { PurchaseRow } from "./calls";
+import type { PurchaseListRow } from "./calls";
 
 /** A posted bill with something due and its due date before today. */
-export const isOverdue = (row: Pick<PurchaseRow, "status" | "due" | "due_date">, today: string) =>
+export const isOverdue = (row: Pick<PurchaseListRow, "status" | "due" | "due_date">, today: string) =>
   row.status === "posted" && row.due > 0 && row.due_date !== "" && row.due_date < today;
 
-function Unpaid({ row, today }: { row: PurchaseRow; today: string }) {
+function Unpaid({ row, today }: { row: PurchaseListRow; today: string }) {
   if (row.status === "cancelled") return <span className="text-slate-500">—</span>;
   if (row.due <= 0) return <span className="text-slate-500">Paid</span>;
   if (isOverdue(row, today)) {
@@ -28,7 +28,7 @@ function Unpaid({ row, today }: { row: PurchaseRow; today: string }) {
 }
 
 /** Supplier bills, newest first; each row opens its bill. */
-export function BillsTable({ rows, today, showSupplier, dimmed }: { rows: PurchaseRow[]; today: string; showSupplier: boolean; dimmed?: boolean }) {
+export function BillsTable({ rows, today, showSupplier, dimmed }: { rows: PurchaseListRow[]; today: string; showSupplier: boolean; dimmed?: boolean }) {
   if (rows.length === 0) return <EmptyState title="No bills yet" />;
   const cell = "px-3 py-2";
   return (

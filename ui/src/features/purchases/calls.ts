@@ -1,79 +1,21 @@
 import type { Caller } from "../../lib/api";
-import type { Medicine } from "../inventory";
-import type { ShopSettings } from "../shop-settings";
-import type { Supplier, SupplierPayMode } from "../suppliers";
 import { MEDICINES_KEY, PURCHASE_BOARD_KEY, PURCHASE_KEY, PURCHASES_KEY, purchaseKey, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey } from "../../lib/queryKeys";
-import type { Purchase, PurchaseOrder, PurchaseOrderLine } from "../../lib/wire.gen";
+import type { PaidNowIn, Purchase, PurchaseInputIn, PurchaseOrder, PurchaseLineInputIn, PurchaseQueryIn } from "../../lib/wire.gen";
 export type {
-  DocTotals, LastBuy, LineCalc, Purchase, PurchaseDetail, PurchaseLine, PurchaseOrder, PurchaseOrderLine,
-  PurchaseQuoteLine, PurchaseQuoteView, PurchaseReturn,
+  DocTotals, LastBuy, LineCalc, PoDetail, Purchase, PurchaseDetail, PurchaseLine, PurchaseListPage, PurchaseListRow,
+  PurchaseOrder, PurchaseOrderLine, PurchaseQuoteLine, PurchaseQuoteView, PurchaseReturn,
 } from "../../lib/wire.gen";
 
 export { MEDICINES_KEY, PURCHASE_BOARD_KEY, PURCHASE_KEY, PURCHASES_KEY, purchaseKey, SALES_TODAY_KEY, SUPPLIERS_KEY, supplierKey };
 
 export type Supply = Purchase["supply"];
 
-/** One row of the bills table. */
-export interface PurchaseRow {
-  id: string;
-  grn_no: string;
-  received_date: string;
-  supplier_id: string;
-  supplier_name: string;
-  invoice_no: string;
-  invoice_date: string;
-  items: number;
-  total: number;
-  status: "posted" | "cancelled";
-  by_name: string | null;
-  due: number;
-  due_date: string;
-}
+export type PurchaseQuery = Required<Pick<PurchaseQueryIn, "from" | "q" | "supplier_id" | "limit">>;
 
-export interface PurchasePage {
-  rows: PurchaseRow[];
-  total: number;
-  amount: number;
-}
-
-export interface PurchaseQuery {
-  from: string;
-  q: string;
-  supplier_id: string | null;
-  limit: number;
-}
-
-export interface PurchaseLineInput {
-  medicine_id: string;
-  batch_no: string;
-  expiry: string;
-  mfg_date: null;
-  mrp: number;
-  sale: null;
-  qty: number;
-  free: number;
-  rate: number;
-  discount_bp: number;
-  gst_bp: number;
-}
-
-export interface PaidNow {
-  amount: number;
-  mode: SupplierPayMode;
-  pay_ref: string;
-}
-
-export interface PurchaseInput {
-  request_id: string;
-  supplier_id: string;
-  invoice_no: string;
-  invoice_date: string;
-  invoice_total: number | null;
-  lines: PurchaseLineInput[];
-  note: string;
-  paid: PaidNow | null;
-  po_id: string | null;
-}
+/** What `quote_purchase` and `post_purchase` take: every field, as the entry sends them. */
+export type PurchaseLineInput = Required<PurchaseLineInputIn>;
+export type PaidNow = Required<PaidNowIn>;
+export type PurchaseInput = Required<Omit<PurchaseInputIn, "lines" | "paid">> & { lines: PurchaseLineInput[]; paid: PaidNow | null };
 
 export const purchasesKey = (q: PurchaseQuery) => ["purchases", "list", q.from, q.q, q.limit] as const;
 export const supplierBillsKey = (supplierId: string) => ["purchases", "supplier", supplierId] as const;
@@ -90,16 +32,7 @@ export const purchaseQuoteKey = (asked: string) => ["purchase-quote", asked] as 
 export const itemSearchKey = (entry: boolean | undefined, text: string) => [entry ? "purchase-search" : "med-pick", text] as const;
 
 // The order a purchase bill is received against: the order screens build on these.
-export type PoStatus = "open" | "partial" | "received" | "closed" | "cancelled";
-
-export interface PoDetail {
-  po: PurchaseOrder;
-  lines: PurchaseOrderLine[];
-  medicines: Medicine[];
-  supplier: Supplier;
-  shop: ShopSettings;
-  editable: boolean;
-}
+export type PoStatus = PurchaseOrder["status"];
 
 export const poKey = (id: string) => ["po", id] as const;
 export const poDetail = (api: Caller, id: string) => api("po_detail", { id });

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { Medicine } from "../inventory";
+import { testMedicine } from "../../test/medicine";
 import { hundredthsText } from "../../lib/formats";
 import { assembleInput, checkRow, type EntryHead, marginText, newRow, readPercent } from "./entry";
 
-const dolo = { id: "m1", name: "Dolo 650", mrp: 3050, gst_rate_bp: 1200, pack_size: 10 } as Medicine;
+const dolo = testMedicine({ mrp: 3050, pack_size: 10 });
 const filled = { ...newRow("k", dolo), batch: "ab1", expiry: "8/27", qty: "10", rate: "20" };
 
 describe("entry rows", () => {

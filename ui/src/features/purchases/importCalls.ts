@@ -1,17 +1,9 @@
 import { openFileDialog, type Caller } from "../../lib/api";
-import type { ColumnMap, DateOrder } from "../imports";
-import type { PurchaseMatch } from "../../lib/wire.gen";
-export type { PurchaseFileLine, PurchaseFilePreview, PurchaseFileResult, PurchaseMatch } from "../../lib/wire.gen";
+import type { PurchaseFileSettingsIn, PurchaseMatch } from "../../lib/wire.gen";
+export type { PurchaseFileLine, PurchaseFileSettingsIn, PurchaseFilePreview, PurchaseFileResult, PurchaseMatch } from "../../lib/wire.gen";
 
-export interface PurchaseFileSettings {
-  supplier_id: string;
-  path: string;
-  file_sha256: string;
-  sheet: string | null;
-  header_line: number;
-  columns: ColumnMap[];
-  date_order: DateOrder;
-}
+/** What `purchase_file_read` takes: every field, as the file dialog sends them. */
+export type PurchaseFileSettings = Required<PurchaseFileSettingsIn>;
 
 export const purchaseFilePreview = (api: Caller, supplierId: string, path: string, sheet: string | null, headerLine: number | null) =>
   api("purchase_file_preview", { supplier_id: supplierId, path, sheet, header_line: headerLine });

@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
-import type { Medicine } from "../inventory";
+import { testMedicine } from "../../test/medicine";
 import { checkRow } from "./entry";
 import type { PurchaseFileLine } from "./importCalls";
 import { changedHeaderLine, learnMatch, loadedText, rowFromLine, unmatchedHeading } from "./importMapping";
 
-const dolo = { id: "m1", name: "Dolo 650", mrp: 3050, gst_rate_bp: 1200, pack_size: 10 } as Medicine;
+const dolo = testMedicine({ mrp: 3050, pack_size: 10 });
 const line = (fields: Partial<PurchaseFileLine>): PurchaseFileLine => ({
   line: 4, item: "DOLO 650 TAB", medicine: null, batch_no: "", expiry: null, mrp: null, qty: null, free: null, rate: null,
   discount_bp: null, gst_bp: null, problems: [], ...fields,
@@ -20,7 +20,7 @@ describe("a read line as an entry row", () => {
   it("falls back to the medicine's MRP and GST and leaves the rest empty", () => {
     const row = rowFromLine("k", line({ free: 0, discount_bp: 0 }), dolo);
     expect(row).toMatchObject({ batch: "", expiry: "", mrp: "30.5", qty: "", free: "", rate: "", disc: "", gst: "12" });
-    expect(rowFromLine("k", line({}), { ...dolo, mrp: null } as unknown as Medicine).mrp).toBe("");
+    expect(rowFromLine("k", line({}), { ...dolo, mrp: null }).mrp).toBe("");
     // no expiry in the file: the entry screen asks for it
     expect(checkRow({ ...row, batch: "B1", qty: "2", rate: "20" })).toEqual({ ok: false, needs: "expiry (MM/YY)" });
   });

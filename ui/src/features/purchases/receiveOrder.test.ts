@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
-import type { PoDetail } from "./calls";
+import { testMedicine } from "../../test/medicine";
 import { rowsToReceive } from "./receiveOrder";
 
 describe("receiving an order", () => {
   it("fills a row per line still to come, at the order's rate, and skips lines without a record", () => {
-    const medicine = { id: "m1", name: "Dolo 650", pack_size: 10, mrp: 3400, gst_rate_bp: 1200 };
+    const medicine = testMedicine({ pack_size: 10, mrp: 3400 });
     const d = {
       lines: [
         { id: "l1", position: 1, medicine_id: "m1", name: "Dolo 650", pack_label: "", qty: 6, rate: 2250, received: 4 },
@@ -12,7 +12,7 @@ describe("receiving an order", () => {
         { id: "l3", position: 3, medicine_id: "m1", name: "Dolo 650", pack_label: "", qty: 3, rate: 0, received: 3 },
       ],
       medicines: [medicine],
-    } as unknown as PoDetail;
+    };
     const rows = rowsToReceive(d, () => "k");
     expect(rows.map((r) => [r.medicine.id, r.qty, r.rate, r.mrp])).toEqual([["m1", "2", "22.5", "34"]]);
   });

@@ -9,7 +9,7 @@ import { useSession } from "../session";
 import { poDetail, poKey, type PoDetail } from "./calls";
 
 /** Entry rows for what is still to come; a line whose medicine record is missing is skipped. */
-export function rowsToReceive(d: PoDetail, key: () => string = newRequestId): EntryRow[] {
+export function rowsToReceive(d: Pick<PoDetail, "lines" | "medicines">, key: () => string = newRequestId): EntryRow[] {
   return d.lines.flatMap((l) => {
     const medicine = d.medicines.find((m) => m.id === l.medicine_id);
     if (!medicine || l.qty <= l.received) return [];

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderScreen } from "../../test/screen";
 import { fakeCore, Refusal, type Args } from "../../test/fakeCore";
+import { testMedicine } from "../../test/medicine";
 import { sampleSettings } from "../../test/settings";
 import { type Permission, PERMISSIONS } from "../session";
 import type { ReportInfo, ReportResult } from "./calls";
@@ -145,9 +146,10 @@ describe("parameters", () => {
 
   it("picks a medicine by typing, and only then runs the ledger", async () => {
     localStorage.setItem("rv.reports.last", "stock_ledger");
-    core.list_medicines = ({ query }) => ({
-      rows: (query as { q: string }).q === "dolo" ? [{ id: "m1", name: "Dolo 650", manufacturer: "Micro Labs", pack_label: "strip of 15" }] : [],
-    });
+    core.list_medicines = ({ query }) => {
+      const rows = query.q === "dolo" ? [testMedicine({ pack_label: "strip of 15" })] : [];
+      return { rows, total: rows.length };
+    };
     mount();
     await waitFor(() => expect(byId("report-problem").textContent).toBe("Choose a medicine."));
     fireEvent.focus(byId("report-medicine"));

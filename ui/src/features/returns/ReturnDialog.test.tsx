@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { renderScreen } from "../../test/screen";
 import { fakeCore } from "../../test/fakeCore";
-import type { ReturnableBill, ReturnInput } from "./calls";
+import type { ReturnableBill } from "./calls";
 import { ReturnDialog } from "./ReturnDialog";
 
 const core = fakeCore.commands;
@@ -30,7 +30,7 @@ const quote = (total: number) => ({
 });
 
 beforeEach(() => {
-  core.quote_return = ({ input }) => quote((input as ReturnInput).lines.reduce((s, l) => s + l.units * 300, 0));
+  core.quote_return = ({ input }) => quote(input.lines.reduce((s, l) => s + l.units * 300, 0));
 });
 afterEach(cleanup);
 
@@ -51,7 +51,7 @@ describe("the return dialog", () => {
     type("return-units-0", "15");
     type("return-units-1", "0");
     await waitFor(() => expect(byId("return-save").disabled).toBe(false));
-    expect((called("quote_return").at(-1)!.input as ReturnInput).lines).toEqual([{ line: 0, units: 15, restock: true }]);
+    expect(called("quote_return").at(-1)!.input.lines).toEqual([{ line: 0, units: 15, restock: true }]);
     type("return-units-1", "5");
     await waitFor(() => expect(byId("return-save").disabled).toBe(true));
   });
@@ -69,7 +69,7 @@ describe("the return dialog", () => {
     await waitFor(() => expect(byId("return-save").disabled).toBe(false));
     fireEvent.click(byId("return-save"));
     await waitFor(() => expect(called("post_return")).toHaveLength(2));
-    const [first, second] = called("post_return").map((a) => a.input as ReturnInput);
+    const [first, second] = called("post_return").map((a) => a.input);
     expect(first!.expected_total).toBe(900);
     expect(second!.request_id).toBe(first!.request_id);
   });
@@ -86,6 +86,6 @@ describe("the return dialog", () => {
     expect(byId("return-units-0").getAttribute("aria-invalid")).toBe("true");
     type("return-units-0", "1");
     await waitFor(() => expect(called("quote_return").length).toBeGreaterThan(0));
-    expect((called("quote_return").at(-1)!.input as ReturnInput).lines).toEqual([{ line: 0, units: 150, restock: true }]);
+    expect(called("quote_return").at(-1)!.input.lines).toEqual([{ line: 0, units: 150, restock: true }]);
   });
 });

@@ -1,7 +1,7 @@
 import type { Caller } from "../../lib/api";
 import type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn } from "../../lib/sales";
 import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey } from "../../lib/queryKeys";
-import type { ReturnLineInput } from "../../lib/wire.gen";
+import type { ReturnInputIn, Sale, SaleLine } from "../../lib/wire.gen";
 export type { ReturnLineInput, ReturnPrint, ReturnQuote } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, saleKey };
@@ -10,31 +10,19 @@ export type { LineCalc, RefundMode, ReturnTotals, ReturnedLine, SaleReturn };
 
 /** What the return dialog needs of a bill: a SaleDetail, or a bill as posted, will do. */
 export interface ReturnableBill {
-  sale: { id: string; bill_no: string; status: string };
-  lines: ReturnableLine[];
+  sale: Pick<Sale, "id" | "bill_no" | "status">;
+  lines: ReturnableSaleLine[];
   /** Positions of the lines whose medicine is sold in whole packs only: they come back in packs. */
   whole_pack_lines?: number[];
 }
 
-export interface ReturnableLine {
-  name: string;
-  batch_no: string;
-  expiry: string;
-  units: number;
-  returned_units: number;
-  pack_size: number;
-  pack_unit: string;
-  loose_unit: string;
-}
+export type ReturnableSaleLine = Pick<
+  SaleLine,
+  "name" | "batch_no" | "expiry" | "units" | "returned_units" | "pack_size" | "pack_unit" | "loose_unit"
+>;
 
-export interface ReturnInput {
-  request_id: string;
-  sale_id: string;
-  lines: ReturnLineInput[];
-  reason: string;
-  refund_mode: RefundMode;
-  expected_total: number | null;
-}
+/** What `quote_return` and `post_return` take: every field, as the dialog sends them. */
+export type ReturnInput = Required<ReturnInputIn>;
 
 export const quoteKey = (billId: string, linesJson: string) => ["return-quote", billId, linesJson] as const;
 

@@ -1,8 +1,8 @@
 import { describe, expect, test } from "vitest";
-import type { ReturnableLine } from "./calls";
+import type { ReturnableSaleLine } from "./calls";
 import { entryState, everythingLeft, leftOf, restocksByDefault, returnLines, stepOf } from "./returnForm";
 
-const line = (over: Partial<ReturnableLine> = {}): ReturnableLine => ({
+const line = (over: Partial<ReturnableSaleLine> = {}): ReturnableSaleLine => ({
   name: "Dolo 650",
   batch_no: "B1",
   expiry: "2099-12-31",

@@ -2,24 +2,24 @@
 // are sound, and the lines sent to the core. Only whole numbers from 1 to what is left are
 // sent; anything else keeps the dialog from saving. A line of a medicine sold in whole packs
 // only is counted in packs (1 bottle, not 1 ml) and sent as the units those packs hold.
-import type { ReturnableLine, ReturnLineInput } from "./calls";
+import type { ReturnableSaleLine, ReturnLineInput } from "./calls";
 
 export interface Entry {
   units: string;
   restock: boolean;
 }
 
-export const leftOf = (line: ReturnableLine) => line.units - line.returned_units;
+export const leftOf = (line: ReturnableSaleLine) => line.units - line.returned_units;
 
 /**
  * Units in one counted step of the line: its pack size for a whole-pack line, else 1. A
  * remainder an earlier loose return left is counted loose, as the core takes it.
  */
-export const stepOf = (line: ReturnableLine, wholePacks: boolean) =>
+export const stepOf = (line: ReturnableSaleLine, wholePacks: boolean) =>
   wholePacks && line.pack_size > 1 && leftOf(line) % line.pack_size === 0 ? line.pack_size : 1;
 
 /** Expired goods do not go back on the shelf unless the user says so. */
-export const restocksByDefault = (line: ReturnableLine, today: string) => !(line.expiry && line.expiry < today);
+export const restocksByDefault = (line: ReturnableSaleLine, today: string) => !(line.expiry && line.expiry < today);
 
 export type EntryState = "empty" | "zero" | "ok" | "invalid";
 
@@ -34,7 +34,7 @@ export function entryState(text: string, left: number): EntryState {
 
 /** The lines to quote, in bill order, and whether any entry is unsound. */
 export function returnLines(
-  lines: readonly ReturnableLine[],
+  lines: readonly ReturnableSaleLine[],
   entries: Record<number, Entry>,
   wholePackLines: readonly number[] = [],
 ): { lines: ReturnLineInput[]; invalid: boolean } {
@@ -52,7 +52,7 @@ export function returnLines(
 }
 
 /** Every returnable line filled with all that is left and its starting shelf flag. */
-export function everythingLeft(lines: readonly ReturnableLine[], today: string, wholePackLines: readonly number[] = []): Record<number, Entry> {
+export function everythingLeft(lines: readonly ReturnableSaleLine[], today: string, wholePackLines: readonly number[] = []): Record<number, Entry> {
   const out: Record<number, Entry> = {};
   lines.forEach((line, position) => {
     const step = stepOf(line, wholePackLines.includes(position));

@@ -1,18 +1,12 @@
 import type { Caller } from "../../lib/api";
-import type { BillParty } from "../../lib/vocab";
-import type { CounterMedicine } from "../counter";
-import type { RxOrder } from "../../lib/wire.gen";
-export type { RxOrder, RxOrderDetail, RxOrderLine } from "../../lib/wire.gen";
+import type { Customer, RxLineInputIn, RxOrder } from "../../lib/wire.gen";
+export type { RxBillStart, RxOrder, RxOrderDetail, RxOrderLine } from "../../lib/wire.gen";
 
-export type RxStatus = "on_hold" | "queue" | "packing" | "ready" | "delivered" | "cancelled";
-export type RxSource = "phone" | "whatsapp" | "counter" | "other";
-export type RxDelivery = "pickup" | "home";
+export type RxStatus = RxOrder["status"];
+export type RxSource = RxOrder["source"];
+export type RxDelivery = RxOrder["delivery"];
 
-export interface RxLineInput {
-  medicine_id: string;
-  units: number;
-  note: string;
-}
+export type RxLineInput = Required<RxLineInputIn>;
 
 /** What is typed for an order, besides its lines. */
 export type RxOrderFields = Pick<
@@ -22,13 +16,6 @@ export type RxOrderFields = Pick<
 
 export interface RxInput extends RxOrderFields {
   lines: RxLineInput[];
-}
-
-export interface RxBillStart {
-  bill_request_id: string;
-  party: BillParty;
-  lines: { medicine: CounterMedicine; units: number }[];
-  skipped: string[];
 }
 
 export const RX_BOARD_KEY = ["board", "rx"] as const;
@@ -47,12 +34,7 @@ export const packRxLine = (api: Caller, lineId: string, packed: boolean) =>
 export const rxBillStart = (api: Caller, id: string) => api("rx_bill_start", { id });
 
 /** A saved customer as the order form's phone look-up reads it. */
-export interface PhoneCustomer {
-  id: string;
-  name: string;
-  phone: string;
-  address: string;
-}
+export type PhoneCustomer = Pick<Customer, "id" | "name" | "phone" | "address">;
 export const phoneKey = (digits: string) => ["customers", "phone", digits] as const;
 export const customersByPhone = (api: Caller, digits: string) =>
   api("list_customers", { query: { q: digits, dues_only: false, limit: 5, offset: 0 } });

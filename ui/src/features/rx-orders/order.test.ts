@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { testMedicine } from "../../test/medicine";
 import type { RxBillStart, RxOrderLine } from "./calls";
 import { emptyForm, formLine, formProblem, lastTenDigits, lineUnits, orderBill, scanLine, type FormLine } from "./order";
 
@@ -62,7 +63,7 @@ describe("billing an order", () => {
     const start: RxBillStart = {
       bill_request_id: "req-1",
       party: { customer_id: null, customer_name: "Meena", customer_phone: "", customer_address: "", customer_gstin: "", customer_state: "", patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "", prescriber_reg: "", rx_note: "Order PHRX/2627/000001" },
-      lines: [{ medicine: { ...strip, schedule: "none", sell_loose: true, rack: "", stock_units: 50 }, units: 15 }],
+      lines: [{ medicine: testMedicine({ ...strip, stock_units: 50 }), units: 15 }],
       skipped: [],
     };
     const bill = orderBill(start, 5);

@@ -1,7 +1,11 @@
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { Refusal, fakeCore } from "../../test/fakeCore";
+import { testMedicine } from "../../test/medicine";
+import { testCustomer } from "../../test/sale";
 import { renderScreen } from "../../test/screen";
+import type { Customer, CustomerPage } from "../../lib/wire.gen";
+import { emptyParty } from "../../lib/vocab";
 import { readBill } from "../counter";
 import type { RxOrderDetail } from "./calls";
 import { OrderDialog } from "./OrderDialog";
@@ -106,14 +110,16 @@ describe("order dialog", () => {
 });
 
 describe("order form", () => {
-  const asha = { id: "c1", name: "Asha Nair", phone: "9847012345", address: "Bank Road" };
-  const med = (id: string, name: string, packSize = 10) => ({
-    id, name, pack_size: packSize, pack_unit: packSize > 1 ? "strip" : "bottle", loose_unit: packSize > 1 ? "tablet" : "", active: true,
-    stock_units: 50, salt: "", manufacturer: "", mrp: null,
-  });
+  const asha = testCustomer({ address: "Bank Road" });
+  const customers = (rows: Customer[]): CustomerPage => ({ rows, total: rows.length, total_due: 0, with_dues: 0 });
+  const med = (id: string, name: string, packSize = 10) =>
+    testMedicine({
+      id, name, pack_size: packSize, pack_unit: packSize > 1 ? "strip" : "bottle", loose_unit: packSize > 1 ? "tablet" : "", stock_units: 50,
+      salt: "", manufacturer: "",
+    });
 
   it("links a saved customer by phone and unlinks when the number changes", async () => {
-    core.list_customers = ({ query }) => ({ rows: (query as { q: string }).q === "9847012345" ? [asha] : [], total: 1 });
+    core.list_customers = ({ query }) => customers(query.q === "9847012345" ? [asha] : []);
     renderScreen(<OrderForm detail={null} onClose={() => {}} onSaved={() => {}} />);
     expect(screen.getByText("Add the customer's name or phone")).toBeTruthy();
     await waitFor(() => expect(document.activeElement).toBe(byId("rx-item-search")));
@@ -131,7 +137,7 @@ describe("order form", () => {
   });
 
   it("adds each medicine once, checks quantities and the address, and takes the order", async () => {
-    core.list_customers = () => ({ rows: [], total: 0 });
+    core.list_customers = () => customers([]);
     core.list_medicines = () => ({ rows: [med("m1", "Dolo 650"), med("m2", "Benadryl Syrup", 1)], total: 2 });
     core.create_rx = () => rxDetailOf({ id: "o9" }, []);
     let saved: RxOrderDetail | null = null;
@@ -167,7 +173,7 @@ describe("order form", () => {
   });
 
   it("edits an order from its lines in packs and loose, keeping its link until unlinked", async () => {
-    core.list_customers = () => ({ rows: [asha], total: 1 });
+    core.list_customers = () => customers([asha]);
     core.update_rx = () => rxDetailOf({ version: 2 }, []);
     const detail = rxDetailOf({ customer_id: "c1", customer_name: "Asha N", customer_phone: "9847012345", version: 4 }, [rxLine("a", "Dolo 650", "", { units: 25, note: "x" })]);
     renderScreen(<OrderForm detail={detail} onClose={() => {}} onSaved={() => {}} />);
@@ -186,8 +192,8 @@ describe("order form", () => {
 });
 
 describe("billing an order", () => {
-  const party = { customer_id: null, customer_name: "Meena Pillai", customer_phone: "", customer_address: "", customer_gstin: "", customer_state: "", patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "", prescriber_reg: "", rx_note: "" };
-  const dolo = { id: "m1", name: "Dolo 650", pack_size: 10, pack_unit: "strip", loose_unit: "tablet", schedule: "none", sell_loose: true, rack: "", stock_units: 40 };
+  const party = { ...emptyParty(), customer_name: "Meena Pillai" };
+  const dolo = testMedicine({ pack_size: 10, stock_units: 40 });
 
   it("leaves the counter alone when nothing is in stock", async () => {
     core.rx_bill_start = () => ({ bill_request_id: "req-o1", party, lines: [], skipped: ["Dolo 650"] });
@@ -206,7 +212,7 @@ describe("billing an order", () => {
     fireEvent.click(screen.getByText("bill"));
     expect(await screen.findByText("Not in stock, left off the bill: Azee 500")).toBeTruthy();
     await waitFor(() => expect(window.location.hash).toBe("#/counter"));
-    const draft = called("save_draft")[0]!.draft as { request_id: string; label: string; lines: number; payload: string };
+    const draft = called("save_draft")[0]!.draft;
     expect(draft).toMatchObject({ request_id: "req-o1", label: "Meena Pillai", lines: 1 });
     const made = readBill(draft.payload)!;
     expect(made.lines[0]).toMatchObject({ units: 15, batch_id: null, discount_bp: 0 });
@@ -220,6 +226,6 @@ describe("billing an order", () => {
     window.location.hash = "#/boards/rx";
     fireEvent.click(screen.getByText("bill"));
     await waitFor(() => expect(called("save_draft")).toHaveLength(2));
-    expect(JSON.parse((called("save_draft")[1]!.draft as { payload: string }).payload)).toEqual(changed);
+    expect(JSON.parse(called("save_draft")[1]!.draft.payload)).toEqual(changed);
   });
 });

@@ -24,7 +24,7 @@ function Tile({ title, text, icon: Icon }: { title: string; text: string; icon: 
   );
 }
 
-function Editor({ loaded }: { loaded: ShopSettings & { idle_minutes: number; backup_hour: number } }) {
+function Editor({ loaded }: { loaded: ShopSettings }) {
   const { api } = useSession();
   const client = useQueryClient();
   const toast = useToast();
@@ -112,6 +112,6 @@ export function GeneralTab() {
   if (query.error) return <ErrorBox error={normalizeError(query.error)} />;
   if (!query.data) return <Loading />;
   // A reload after a save brings the saved record; the editor starts again from it.
-  const loaded = query.data as ShopSettings & { idle_minutes: number; backup_hour: number };
+  const loaded = query.data;
   return <Editor key={JSON.stringify([loaded.idle_minutes, loaded.backup_hour])} loaded={loaded} />;
 }

@@ -2,17 +2,18 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore, Refusal } from "../../test/fakeCore";
+import { testBackupStatus } from "../../test/backup";
 import { testSession } from "../../test/session";
 import { sampleSettings } from "../../test/settings";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS, SessionProvider } from "../session";
+import { type Permission, PERMISSIONS, SessionProvider } from "../session";
 import type { SupportCheck } from "./calls";
 import SettingsPage from "./SettingsPage";
 
 const core = fakeCore.commands;
 const called = fakeCore.called;
 
-function mount(id?: string, permissions: readonly string[] = PERMISSIONS) {
+function mount(id?: string, permissions: readonly Permission[] = PERMISSIONS) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <ToastProvider>
@@ -35,7 +36,7 @@ const facts = (over: Partial<SupportCheck> = {}): SupportCheck => ({
 
 beforeEach(() => {
   core.get_settings = () => ({ ...sampleSettings(), idle_minutes: 7, backup_hour: 20 });
-  core.backup_status = () => ({ last_backup_at: Date.now() - 3_600_000, last_pendrive_at: Date.now() - 3_600_000, pendrive_overdue: false, files: [], volumes: [] });
+  core.backup_status = () => testBackupStatus({ last_backup_at: Date.now() - 3_600_000, last_pendrive_at: Date.now() - 3_600_000 });
   core.support_check = () => facts();
 });
 afterEach(cleanup);
@@ -48,7 +49,7 @@ describe("the settings tabs", () => {
   });
 
   it("saves the auto-lock time from General, offering an unusual one among the usual", async () => {
-    core.save_settings = ({ settings }) => settings;
+    core.save_settings = ({ settings }) => sampleSettings(settings);
     mount("general");
     await screen.findByText("7 min");
     fireEvent.click(screen.getByText("5 min"));

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { testBackupStatus } from "../../test/backup";
 import type { BackupStatus } from "../backup";
 import type { Permission } from "../session";
 import type { SupportCheck } from "./calls";
@@ -27,7 +28,7 @@ describe("system health", () => {
     audit_chain_ok: true, ledger_problems: [], counts: [], last_backup_at: null, generated_at: 0,
   };
   const now = Date.UTC(2026, 11, 16, 12);
-  const backup = (over: Partial<BackupStatus>) => ({ last_backup_at: now - 3_600_000, last_pendrive_at: now - 86_400_000, pendrive_overdue: false, ...over }) as BackupStatus;
+  const backup = (over: Partial<BackupStatus>) => testBackupStatus({ last_backup_at: now - 3_600_000, last_pendrive_at: now - 86_400_000, ...over });
 
   it("is good when every check passes and a pendrive copy is recent", () => {
     const rows = healthRows(sound, backup({}), now);

@@ -17,7 +17,7 @@ let stored: ShopSettings;
 beforeEach(() => {
   stored = sampleSettings({ bill_paper: "a4", bill_orientation: "portrait", logo_data_url: "data:image/png;base64,AA==", bill_hide_header: false, bill_hide_footer: false, dot_matrix_hide_header: false });
   core.get_settings = () => stored;
-  core.save_settings = ({ settings }) => (stored = settings as ShopSettings);
+  core.save_settings = ({ settings }) => (stored = { ...stored, ...settings });
 });
 afterEach(cleanup);
 

@@ -4,7 +4,7 @@ import { ArrowLeft, FileText, Palette, PanelBottom, PanelTop, Printer, Rows3 } f
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SelectInput, SettingRow, Switch, TextArea, TextInput, UnsavedBar, useToast } from "../../lib/kit";
 import { navigate, useUnsavedGuard } from "../../lib/route";
-import { billPageSetup, printBillPayload, type PrintShop, SaleBill, sampleBill } from "../printing";
+import { billPageSetup, printBillPayload, SaleBill, sampleBill } from "../printing";
 import { useSession } from "../session";
 import { cappedNumber, logoProblem, paperFamily, paperWidthMm, previewZoom } from "./billDesign";
 import { SETTINGS_KEY, getSettings, saveSettings, type ShopSettings } from "./calls";
@@ -42,7 +42,7 @@ function Preview({ settings }: { settings: ShopSettings }) {
     watch.observe(el);
     return () => watch.disconnect();
   }, []);
-  const shop = settings as unknown as PrintShop;
+  const shop = settings;
   const sample = useMemo(() => sampleBill(shop), [shop]);
   const width = paperWidthMm(shop);
   const zoom = boxWidth > 0 ? previewZoom(boxWidth, width) : 1;
@@ -104,7 +104,7 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
     if (!canEdit) return;
     setWorking((w) => ({ ...w, [key]: value }));
   };
-  const w = working as ShopSettings & Record<string, unknown>;
+  const w = working;
   const flag = (key: Key) => !!w[key];
   const family = paperFamily(w.bill_paper);
   const sheet = family === "sheet";
@@ -177,7 +177,7 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
     reader.readAsDataURL(file);
   };
   const printSample = () => {
-    void printBillPayload(sampleBill(working as unknown as PrintShop));
+    void printBillPayload(sampleBill(working));
   };
   const row = (label: ReactNode, key: Key | null, control: ReactNode, hint?: ReactNode) => (
     <SettingRow label={label} hint={hint} controlId={key ? idOf(key) : undefined}>

@@ -5,7 +5,7 @@ import { fakeCore, Refusal } from "../../test/fakeCore";
 import { testSession } from "../../test/session";
 import { sampleSettings } from "../../test/settings";
 import { ToastProvider } from "../../lib/kit/toast";
-import { PERMISSIONS, SessionProvider } from "../session";
+import { type Permission, PERMISSIONS, SessionProvider } from "../session";
 import { BILLING_MISSING_KEY, SETTINGS_KEY, type ShopSettings } from "./calls";
 import ShopSettingsPage from "./ShopSettingsPage";
 
@@ -13,7 +13,7 @@ const core = fakeCore.commands;
 const called = fakeCore.called;
 
 let client: QueryClient;
-function mount(permissions: readonly string[] = PERMISSIONS) {
+function mount(permissions: readonly Permission[] = PERMISSIONS) {
   client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
     <ToastProvider>
@@ -43,7 +43,7 @@ beforeEach(() => {
   stored = sampleSettings();
   core.get_settings = () => stored;
   core.save_settings = ({ settings }) => {
-    stored = { ...(settings as ShopSettings), gstin: String((settings as ShopSettings).gstin).trim().toUpperCase() };
+    stored = { ...stored, ...settings, gstin: (settings.gstin ?? stored.gstin).trim().toUpperCase() };
     return stored;
   };
 });

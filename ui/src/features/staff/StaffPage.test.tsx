@@ -24,7 +24,7 @@ beforeEach(() => {
   staff = [GONE, STORE, PHARMACIST, ADMIN, OWNER];
   core.list_users = () => staff;
   core.signature_png = ({ user_id }) => (user_id === "u3" ? "iVBORw0KGgo=" : null);
-  core.save_user = () => null;
+  core.save_user = () => "u9";
 });
 afterEach(cleanup);
 

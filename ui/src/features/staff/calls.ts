@@ -8,19 +8,11 @@ export const USERS_KEY = ["users"] as const;
 export const signatureKey = (userId: string) => ["signature", userId] as const;
 
 /** What the account dialog sends; `password` only for a new account; `roles` by their names. */
-export interface UserInput {
-  username: string;
-  display_name: string;
-  roles: string[];
-  active: boolean;
-  qualification: string;
-  registration_no: string;
-  password: string | null;
-}
+export type UserInput = Required<UserInputIn>;
 
 export const listUsers = (api: Caller) => api("list_users");
 export const saveUser = (api: Caller, existing: Pick<User, "id" | "version"> | null, input: UserInput) =>
-  api("save_user", { id: existing ? [existing.id, existing.version] : null, input: input as UserInputIn });
+  api("save_user", { id: existing ? [existing.id, existing.version] : null, input });
 export const adminResetPassword = (api: Caller, userId: string, temp: string) =>
   api("admin_reset_password", { user_id: userId, temp });
 export const removeUser = (api: Caller, userId: string) => api("remove_user", { user_id: userId });

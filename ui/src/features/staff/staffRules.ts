@@ -16,7 +16,7 @@ export const ROLE_INFO: Record<RoleKey, { label: string; hint: string; tone: "br
 export const rolesOf = (u: Pick<User, "role" | "extra_roles">): RoleKey[] => [u.role, ...u.extra_roles];
 
 /** Admin stands alone; any other role drops it. The list keeps the roles' own order. */
-export function toggleRole(roles: readonly string[], role: RoleKey): string[] {
+export function toggleRole(roles: readonly RoleKey[], role: RoleKey): RoleKey[] {
   const on = roles.includes(role);
   if (role === "admin") return on ? [] : ["admin"];
   const rest = roles.filter((r) => r !== "admin" && r !== role);

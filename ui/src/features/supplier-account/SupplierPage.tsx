@@ -6,7 +6,7 @@ import { addDays, formatIsoDate, formatMoney, fyStart, todayIst } from "../../li
 import { BackLink, Button, Card, cx, ErrorBox, Loading, PageHeader, Segmented, StatementTable, Tabs, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import type { PageProps } from "../../lib/pageProps";
-import { BillsTable, isOverdue, listPurchases, type PurchaseRow, supplierBillsKey } from "../purchases";
+import { BillsTable, isOverdue, listPurchases, type PurchaseListRow, supplierBillsKey } from "../purchases";
 import { useSession } from "../session";
 import { contactLine, CorrectionDialog, creditText, getSupplier, LEDGER_KIND_LABEL, ledgerKey, PayDialog, payModeLabel, printVoucher, type Supplier, SupplierForm, supplierKey, supplierLedger, type SupplierStatement, supplierVoucher } from "../suppliers";
 import { PoList } from "../purchase-orders";
@@ -25,12 +25,12 @@ function ledgerFrom(period: Period, today: string): string {
   return "";
 }
 
-function overdueOf(rows: PurchaseRow[], today: string) {
+function overdueOf(rows: PurchaseListRow[], today: string) {
   const late = rows.filter((r) => isOverdue(r, today));
   return { count: late.length, due: late.reduce((sum, r) => sum + r.due, 0) };
 }
 
-function Cards({ supplier, bills, today }: { supplier: Supplier; bills: PurchaseRow[] | undefined; today: string }) {
+function Cards({ supplier, bills, today }: { supplier: Supplier; bills: PurchaseListRow[] | undefined; today: string }) {
   const b = supplier.balance;
   const late = overdueOf(bills ?? [], today);
   return (

@@ -2,7 +2,8 @@ import { cleanup, render, screen } from "@testing-library/react";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
-import { testSession } from "../../test/session";
+import { testBackupStatus } from "../../test/backup";
+import { testSession, testUser } from "../../test/session";
 import { ToastProvider } from "../../lib/kit/toast";
 import { type Permission, PERMISSIONS, SessionProvider } from "../session";
 import TodayPage from "./TodayPage";
@@ -13,7 +14,7 @@ const day = { bills: 1, total: 50_000, cash: 30_000, upi: 10_000, card: 5_000, c
   returned_to_khata: 0, collected: 0, collected_cash: 0, paid_out_cash: 0, cash_net: 30_000 };
 const stock = { medicines: 12, low: 2, out: 1, expiring: 0, expired: 3, value_cost: null, value_mrp: 0 };
 
-function mount(permissions: readonly string[]) {
+function mount(permissions: readonly Permission[]) {
   return render(
     <ToastProvider>
       <SessionProvider initial={testSession({}, permissions)} onSignOut={() => {}}>
@@ -32,8 +33,8 @@ beforeEach(() => {
   core.sales_today = () => day;
   core.list_customers = () => ({ rows: [], total: 0, total_due: 120_000, with_dues: 1 });
   core.list_suppliers = () => ({ rows: [], total: 0, total_due: 0, with_dues: 0 });
-  core.list_users = () => [{ id: "u1" }];
-  core.backup_status = () => ({ last_backup_at: null, last_pendrive_at: null });
+  core.list_users = () => [testUser()];
+  core.backup_status = () => testBackupStatus();
 });
 afterEach(cleanup);
 

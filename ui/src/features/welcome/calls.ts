@@ -2,7 +2,7 @@ import { callCommand } from "../../lib/api";
 import type { SetupInput } from "../../lib/wire.gen";
 export type { SetupInput } from "../../lib/wire.gen";
 
-export type GstMode = "unregistered" | "regular" | "composition";
+export type GstMode = SetupInput["gst_mode"];
 
 export const setupShop = (input: SetupInput) => callCommand("setup", { input });
 

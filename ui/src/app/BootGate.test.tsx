@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeCore, type Handlers, Refusal } from "../test/fakeCore";
 import { ToastProvider } from "../lib/kit/toast";
 import type { SessionInfo } from "../features/session";
+import { testManifest } from "../test/backup";
 import { testSession } from "../test/session";
 import { sampleSettings } from "../test/settings";
 import { BootGate } from "./BootGate";
@@ -142,7 +143,7 @@ describe("first-run setup", { timeout: 15_000 }, () => {
     core.boot_status = () => ({ needs_setup: true, shop_name: "", app_version: "0.1.3" });
     core.restore_fresh = ({ secret }) => {
       if (secret !== "backup-pass-1") throw new Refusal("validation", "wrong backup password or recovery key");
-      return {};
+      return testManifest();
     };
     core.restart_app = () => null;
     fakeCore.dialog = () => "/media/asha/STICK/Rivano-Backups/Rivano-20261202-200000.rvbak";

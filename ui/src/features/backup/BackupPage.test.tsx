@@ -6,7 +6,8 @@ import { sampleSettings } from "../../test/settings";
 import { ToastProvider } from "../../lib/kit/toast";
 import { SessionProvider } from "../session";
 import { testSession } from "../../test/session";
-import type { BackupFile, BackupResult, BackupStatus, Manifest } from "./calls";
+import { testManifest } from "../../test/backup";
+import type { BackupFile, BackupResult, BackupStatus } from "./calls";
 import BackupPage from "./BackupPage";
 import { BackupWarnings } from "./BackupWarnings";
 
@@ -200,11 +201,7 @@ describe("backup and restore tab", () => {
   });
 
   it("restores only after RESTORE is typed exactly, then offers the restart", async () => {
-    const manifest: Manifest = {
-      format: 1, created_at: Date.UTC(2026, 11, 2, 14, 30), app_version: "0.1.3", schema_version: 1, shop_name: "Sree Medicals",
-      payload_sha256: "ab".repeat(32), payload_len: 4096, plain_len: 8192, kdf: { m_kib: 65536, t: 3, p: 1 },
-      salt_pw: "", wrapped_pw: "", salt_rk: "", wrapped_rk: "",
-    };
+    const manifest = testManifest();
     core.inspect_backup = () => manifest;
     core.stage_restore = () => manifest;
     core.restart_app = () => null;

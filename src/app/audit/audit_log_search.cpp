@@ -1,6 +1,7 @@
 #include "app/audit/audit_log_search.hpp"
 
 #include "app/auth/access.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "domain/try.hpp"
 
@@ -11,9 +12,7 @@ AppResult<storage::AuditPage> audit_search(AppState& app, const Actor&, const Au
     return std::unexpected(validation_error(std::move(*problem)));
   }
   RV_ASSIGN(auto db, read_db(app));
-  auto page = storage::query_audit(*db, args.query);
-  if (!page) return std::unexpected(map_storage_error(page.error()));
-  return std::move(*page);
+  return read_or_map(storage::query_audit(*db, args.query));
 }
 
 AppResult<storage::AuditPage> search_audit_log(AppState& app, std::string_view token,
@@ -24,9 +23,7 @@ AppResult<storage::AuditPage> search_audit_log(AppState& app, std::string_view t
 
 AppResult<std::vector<storage::AuditPerson>> audit_people(AppState& app, const Actor&) {
   RV_ASSIGN(auto db, read_db(app));
-  auto people = storage::list_audit_people(*db);
-  if (!people) return std::unexpected(map_storage_error(people.error()));
-  return std::move(*people);
+  return read_or_map(storage::list_audit_people(*db));
 }
 
 }  // namespace rv::app

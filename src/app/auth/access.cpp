@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/users/user_store.hpp"
 
@@ -32,10 +33,9 @@ AppResult<void> require_password_settled(AppState& app, const Actor& actor) {
   RV_ASSIGN(DbGuard db, lock_db(app));
   // A removed account keeps no session for long (removal ends them); its command fails on
   // its own terms.
-  auto must_change = read_must_change_pw(*db, actor.user_id);
+  RV_ASSIGN(const bool must_change, read_or_map(read_must_change_pw(*db, actor.user_id)));
   unlock_db(std::move(db));
-  if (!must_change) return std::unexpected(map_storage_error(must_change.error()));
-  if (*must_change) return std::unexpected(change_password_first_error());
+  if (must_change) return std::unexpected(change_password_first_error());
   return {};
 }
 
@@ -73,15 +73,13 @@ AppResult<User> load_user(AppState& app, const storage::RowId& id) {
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto user = get_user(*db, id);
   unlock_db(std::move(db));
-  if (!user) return std::unexpected(map_storage_error(user.error()));
-  return std::move(*user);
+  return read_or_map(std::move(user));
 }
 
 AppResult<void> require_owner_locked(storage::Db& db, const Actor& actor,
                                      std::string_view action) {
-  auto user = get_user(db, actor.user_id);
-  if (!user) return std::unexpected(map_storage_error(user.error()));
-  if (!user->is_owner) {
+  RV_ASSIGN(const User user, read_or_map(get_user(db, actor.user_id)));
+  if (!user.is_owner) {
     return std::unexpected(AppError::forbidden(fmt::format("Only the owner can {}", action)));
   }
   return {};

@@ -6,6 +6,7 @@
 #include "app/auth/password_hash.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/rows.hpp"
@@ -54,8 +55,7 @@ AppResult<void> transfer_ownership(AppState& app, const Actor& actor, const Tran
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto written = write_owner_transfer(*db, {actor.user_id, actor.identity, new_owner_id});
   unlock_db(std::move(db));
-  if (!written) return std::unexpected(map_storage_error(written.error()));
-  return {};
+  return read_or_map(std::move(written));
 }
 
 }  // namespace rv::app

@@ -7,6 +7,7 @@
 #include "app/auth/sessions.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
@@ -80,8 +81,7 @@ AppResult<void> change_password(AppState& app, const Actor& actor, const Passwor
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto written = write_password_change(*db, actor.identity, actor.user_id, *hash);
   unlock_db(std::move(db));
-  if (!written) return std::unexpected(map_storage_error(written.error()));
-  return {};
+  return read_or_map(std::move(written));
 }
 
 AppResult<void> reset_user_password(AppState& app, std::string_view token,
@@ -106,9 +106,8 @@ AppResult<void> admin_reset_password(AppState& app, const Actor& actor, const Re
   if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto written = write_password_reset(*db, actor.user_id, actor.identity, user_id, *hash);
+    RV_TRY(read_or_map(write_password_reset(*db, actor.user_id, actor.identity, user_id, *hash)));
     unlock_db(std::move(db));
-    if (!written) return std::unexpected(map_storage_error(written.error()));
   }
   return end_user_sessions(app, user_id);
 }

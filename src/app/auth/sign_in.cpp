@@ -7,6 +7,7 @@
 #include "app/auth/sessions.hpp"
 #include "app/auth/wrong_passwords.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -82,10 +83,8 @@ AppResult<SessionInfo> login_at(AppState& app, std::string_view username,
   std::optional<User> found;
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto user = find_user_by_username(*db, name);
+    RV_ASSIGN(found, read_or_map(find_user_by_username(*db, name)));
     unlock_db(std::move(db));
-    if (!user) return std::unexpected(map_storage_error(user.error()));
-    found = std::move(*user);
   }
   if (!found) {
     // The same work as a known name, so the answer's timing tells nothing.
@@ -101,21 +100,19 @@ AppResult<SessionInfo> login_at(AppState& app, std::string_view username,
 
   if (!right) {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto count = write_login_failure(*db, user.id, now_ms);
+    RV_ASSIGN(const auto count, read_or_map(write_login_failure(*db, user.id, now_ms)));
     unlock_db(std::move(db));
-    if (!count) return std::unexpected(map_storage_error(count.error()));
     // None: a sign-in checked at the same time started the lock-out meanwhile.
-    if (!*count) return std::unexpected(locked_out_error());
+    if (!count) return std::unexpected(locked_out_error());
     return std::unexpected(wrong_credentials_error());
   }
   if (!user.active) return std::unexpected(disabled_error());
 
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto gate = write_login_success(*db, user.id, now_ms);
+    RV_ASSIGN(const LoginGate gate, read_or_map(write_login_success(*db, user.id, now_ms)));
     unlock_db(std::move(db));
-    if (!gate) return std::unexpected(map_storage_error(gate.error()));
-    switch (*gate) {
+    switch (gate) {
       case LoginGate::Recorded: break;
       case LoginGate::LockedOut: return std::unexpected(locked_out_error());
       case LoginGate::Disabled: return std::unexpected(disabled_error());

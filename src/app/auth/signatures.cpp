@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/access.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
@@ -132,11 +133,10 @@ AppResult<std::optional<std::string>> signature_png_base64(AppState& app, std::s
                                                            const storage::RowId& user_id) {
   RV_TRY(require_signature_access(app, token, user_id));
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto image = read_user_signature(*db, user_id);
+  RV_ASSIGN(const auto image, read_or_map(read_user_signature(*db, user_id)));
   unlock_db(std::move(db));
-  if (!image) return std::unexpected(map_storage_error(image.error()));
-  if (!*image) return std::optional<std::string>{};
-  return std::optional<std::string>{storage::base64_encode(**image)};
+  if (!image) return std::optional<std::string>{};
+  return std::optional<std::string>{storage::base64_encode(*image)};
 }
 
 }  // namespace rv::app

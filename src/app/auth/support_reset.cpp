@@ -8,6 +8,7 @@
 #include "app/auth/sessions.hpp"
 #include "app/auth/user_accounts.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -122,9 +123,8 @@ AppResult<void> reset_admin_by_code(AppState& app, const ResetAdminArgs& args) {
   const std::string expected = expected_reset_code(keys.secret, keys.identifier, *challenge);
   if (!same_code(normalize_reset_code(args.code), expected)) {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto audited = storage::write_audited(*db, {std::nullopt, "auth.reset_failed"});
+    RV_TRY(read_or_map(storage::write_audited(*db, {std::nullopt, "auth.reset_failed"})));
     unlock_db(std::move(db));
-    if (!audited) return std::unexpected(map_storage_error(audited.error()));
     return std::unexpected(validation_error("Reset code is wrong — generate a new challenge and try again"));
   }
 
@@ -135,10 +135,8 @@ AppResult<void> reset_admin_by_code(AppState& app, const ResetAdminArgs& args) {
   {
     const std::string name = domain::lower_for_ascii_rules(domain::trim_unicode(args.username));
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto found = find_user_by_username(*db, name);
+    RV_ASSIGN(user, read_or_map(find_user_by_username(*db, name)));
     unlock_db(std::move(db));
-    if (!found) return std::unexpected(map_storage_error(found.error()));
-    user = std::move(*found);
   }
   if (!user) return std::unexpected(no_such_user_error());
   if (user->role != domain::Role::Admin) {
@@ -148,9 +146,8 @@ AppResult<void> reset_admin_by_code(AppState& app, const ResetAdminArgs& args) {
   if (!hash) return std::unexpected(crypto_error_to_app_error(hash.error()));
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto written = write_admin_reset(*db, app.identity, user->id, user->active, *hash);
+    RV_TRY(read_or_map(write_admin_reset(*db, app.identity, user->id, user->active, *hash)));
     unlock_db(std::move(db));
-    if (!written) return std::unexpected(map_storage_error(written.error()));
   }
   return end_user_sessions(app, user->id);
 }

@@ -6,6 +6,7 @@
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sessions.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
@@ -126,17 +127,14 @@ AppResult<storage::RowId> create_account(AppState& app, const Actor& actor, cons
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto id = write_user_create(*db, create);
   unlock_db(std::move(db));
-  if (!id) return std::unexpected(map_storage_error(id.error()));
-  return *id;
+  return read_or_map(std::move(id));
 }
 
 // The checks and the write of an update, all under one hold of the database lock. Answers
 // whether the account's sessions must end.
 AppResult<bool> update_account_locked(storage::Db& db, const Actor& actor, const UserKey& key,
                                       const ChosenRoles& roles, const UserInput& input) {
-  auto loaded = get_user(db, key.id);
-  if (!loaded) return std::unexpected(map_storage_error(loaded.error()));
-  const User& stored = *loaded;
+  RV_ASSIGN(const User stored, read_or_map(get_user(db, key.id)));
 
   if (stored.is_owner) {
     if (actor.user_id != stored.id) return std::unexpected(owner_account_error());
@@ -152,17 +150,14 @@ AppResult<bool> update_account_locked(storage::Db& db, const Actor& actor, const
 
   const bool stays_active_admin = roles.role == Role::Admin && input.active;
   if (stored.role == Role::Admin && stored.active && !stays_active_admin) {
-    auto admins = count_active_admins(db);
-    if (!admins) return std::unexpected(map_storage_error(admins.error()));
-    if (*admins < 2) return std::unexpected(validation_error("At least one active admin must remain"));
+    RV_ASSIGN(const std::int64_t admins, read_or_map(count_active_admins(db)));
+    if (admins < 2) return std::unexpected(validation_error("At least one active admin must remain"));
   }
 
   UserUpdate update{actor.user_id,       actor.identity, key.id,      key.version,
                     input.display_name,  input.active,   input.qualification,
                     input.registration_no, roles.role,   roles.extra_roles};
-  if (auto written = write_user_update(db, update); !written) {
-    return std::unexpected(map_storage_error(written.error()));
-  }
+  RV_TRY(read_or_map(write_user_update(db, update)));
   return roles.role != stored.role || roles.extra_roles != stored.extra_roles || !input.active;
 }
 
@@ -172,8 +167,7 @@ AppResult<std::vector<User>> list_users(AppState& app, const Actor&) {
   RV_ASSIGN(ReadGuard db, read_db(app));
   auto users = list_user_accounts(*db);
   end_read(std::move(db));
-  if (!users) return std::unexpected(map_storage_error(users.error()));
-  return std::move(*users);
+  return read_or_map(std::move(users));
 }
 
 AppResult<storage::RowId> save_user_account(AppState& app, std::string_view token,
@@ -218,16 +212,13 @@ AppResult<void> remove_user(AppState& app, const Actor& actor, const UserIdArgs&
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
     auto removed = [&]() -> AppResult<void> {
-      auto target = get_user(*db, user_id);
-      if (!target) return std::unexpected(map_storage_error(target.error()));
-      if (target->is_owner) {
+      RV_ASSIGN(const User target, read_or_map(get_user(*db, user_id)));
+      if (target.is_owner) {
         return std::unexpected(
             validation_error("The owner can't be removed — hand over ownership first"));
       }
-      if (target->role == Role::Admin) RV_TRY(require_owner_locked(*db, actor, "remove an admin"));
-      auto written = write_user_removal(*db, {actor.user_id, actor.identity, user_id, target->role});
-      if (!written) return std::unexpected(map_storage_error(written.error()));
-      return {};
+      if (target.role == Role::Admin) RV_TRY(require_owner_locked(*db, actor, "remove an admin"));
+      return read_or_map(write_user_removal(*db, {actor.user_id, actor.identity, user_id, target.role}));
     }();
     unlock_db(std::move(db));
     RV_TRY(removed);

@@ -82,9 +82,7 @@ struct Image {
 // hand the key over (then the image is taken on the shared connection).
 // The schema version and the audit mark the image is taken at, read under the lock.
 AppResult<void> read_marks(storage::Db& db, Image& image) {
-  auto schema = storage::ensure_migrations_table(db);
-  if (!schema) return std::unexpected(map_storage_error(schema.error()));
-  image.schema_version = *schema;
+  RV_ASSIGN(image.schema_version, read_or_map(storage::ensure_migrations_table(db)));
   RV_ASSIGN(image.audit_mark, read_or_map(storage::last_audit_row(db)));
   return {};
 }
@@ -117,9 +115,7 @@ std::optional<AppResult<Image>> take_image_beside(AppState& app, const storage::
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
     if (auto read = read_marks(*db, image); !read) return std::unexpected(std::move(read).error());
-    if (auto checkpoint = storage::checkpoint_wal(*db); !checkpoint) {
-      return std::unexpected(map_storage_error(checkpoint.error()));
-    }
+    RV_TRY(read_or_map(storage::checkpoint_wal(*db)));
     if (auto begun = prepared->begin(); !begun) return std::unexpected(map_backup_error(begun.error()));
   }
   auto taken = prepared->take();
@@ -209,8 +205,7 @@ AppResult<LocalBackup> write_local_backup(AppState& app, BackupKind kind) {
   if (!written) return std::unexpected(map_backup_error(written.error()));
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto recorded = record_backup_times(*db, created_at, kind);
-    if (!recorded) return std::unexpected(map_storage_error(recorded.error()));
+    RV_TRY(read_or_map(record_backup_times(*db, created_at, kind)));
   }
   return LocalBackup{std::move(*written), std::move(folder), image.audit_mark};
 }
@@ -257,9 +252,7 @@ storage::StorageResult<Failure> read_failure_json(std::string_view text) {
 
 AppResult<std::optional<std::string>> read_meta_value(AppState& app, std::string_view key) {
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto value = storage::meta_get(*db, key);
-  if (!value) return std::unexpected(map_storage_error(value.error()));
-  return std::move(*value);
+  return read_or_map(storage::meta_get(*db, key));
 }
 
 AppResult<storage::BackupKeys> load_backup_keys(AppState& app) {
@@ -358,8 +351,7 @@ AppResult<BackupResult> make_backup(AppState& app, const std::optional<fs::path>
   run.image_mark = local->audit_mark;
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto written = write_run_record(*db, run);
-    if (!written) return std::unexpected(map_storage_error(written.error()));
+    RV_TRY(read_or_map(write_run_record(*db, run)));
   }
 
   if (target && copies.last_failure) {

@@ -37,9 +37,8 @@ BackupAlert make_backup_alert(std::string_view level, std::string_view kind, std
 AppResult<std::optional<Failure>> load_backup_failure(AppState& app, std::string_view key) {
   RV_ASSIGN(std::optional<std::string> stored, read_meta_value(app, key));
   if (!stored) return std::optional<Failure>{};
-  auto failure = read_failure_json(*stored);
-  if (!failure) return std::unexpected(map_storage_error(failure.error()));
-  return std::optional<Failure>{std::move(*failure)};
+  RV_ASSIGN(Failure failure, read_or_map(read_failure_json(*stored)));
+  return std::optional<Failure>{std::move(failure)};
 }
 
 AppResult<BackupStatus> build_backup_status(AppState& app) {

@@ -8,6 +8,7 @@
 #include "app/backup/backup_run.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -137,9 +138,7 @@ AppResult<void> stage_checked(storage::RestoredDatabase& restored, const Manifes
 
 AppResult<std::int64_t> users_now(AppState& app) {
   RV_ASSIGN(DbGuard db, lock_db(app));
-  auto users = count_users(*db);
-  if (!users) return std::unexpected(map_storage_error(users.error()));
-  return *users;
+  return read_or_map(count_users(*db));
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const Cus
     return true;
   }();
   unlock_db(std::move(db));
-  if (!cleared) return std::unexpected(map_storage_error(cleared.error()));
-  if (!*cleared) return std::unexpected(AppError::not_found("customer not found"));
+  RV_ASSIGN(const bool live, read_or_map(std::move(cleared)));
+  if (!live) return std::unexpected(AppError::not_found("customer not found"));
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include "app/auth/access.hpp"
 #include "app/export/export_tables.hpp"
 #include "app/files/save_target.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/wire/named_counts.hpp"
 #include "domain/dates.hpp"
@@ -264,9 +265,7 @@ AppResult<ExportResult> export_all_data(AppState& app, const Actor& actor, const
   Bytes gzip;
   {
     RV_ASSIGN(auto db, read_db(app));
-    auto counts = count_rows(*db);
-    if (!counts) return std::unexpected(map_storage_error(counts.error()));
-    result.counts = std::move(*counts);
+    RV_ASSIGN(result.counts, read_or_map(count_rows(*db)));
     auto document = compressed_document(*db, app, result.counts, result.exported_at);
     if (!document) return std::unexpected(map_storage_error(document.error()));
     if (!*document) return std::unexpected(AppError::internal(document->error()));
@@ -279,8 +278,8 @@ AppResult<ExportResult> export_all_data(AppState& app, const Actor& actor, const
 
   RV_ASSIGN(auto db, lock_db(app));
   nlohmann::json detail = {{"counts", counts_object(result.counts)}, {"format_version", kExportFormatVersion}};
-  auto audited = storage::write_audited(*db, storage::AuditNote(actor.user_id, "export.all", std::nullopt, detail));
-  if (!audited) return std::unexpected(map_storage_error(audited.error()));
+  RV_TRY(read_or_map(
+      storage::write_audited(*db, storage::AuditNote(actor.user_id, "export.all", std::nullopt, detail))));
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "storage/sqlite.hpp"
 
@@ -22,8 +23,7 @@ auto read_locked(AppState& app, Read&& read)
   if (!db) return std::unexpected(std::move(db).error());
   auto result = read(**db);
   end_read(std::move(*db));
-  if (!result) return std::unexpected(map_storage_error(result.error()));
-  return std::move(*result);
+  return read_or_map(std::move(result));
 }
 
 }  // namespace rv::app

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/import/header_columns.hpp"
 #include "app/import/import_file.hpp"
@@ -175,9 +176,9 @@ AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor&,
   // supplier's long file never holds the write lock, which only the column map's save takes.
   RV_ASSIGN(auto db, read_db(app));
   RV_ASSIGN(const PurchaseMatches remembered, remembered_matches(app, *db, purchase_alias_key(s.supplier_id)));
-  auto medicines = storage::list_medicine_identities(*db);
-  if (!medicines) return std::unexpected(map_storage_error(medicines.error()));
-  const MedicineIndex index(*medicines);
+  RV_ASSIGN(const std::vector<storage::MedicineIdentity> medicines,
+            read_or_map(storage::list_medicine_identities(*db)));
+  const MedicineIndex index(medicines);
   RV_ASSIGN(PurchaseFileRows rows,
             read_purchase_rows(table.rows, s.header_line, s.columns, s.date_order));
 
@@ -185,15 +186,13 @@ AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor&,
   result.skipped = rows.skipped;
   std::map<storage::RowId, storage::Medicine> fetched;  // each medicine read once
   for (PurchaseFileRow& row : rows.lines) {
-    auto match = match_row(*db, row, remembered, index);
-    if (!match) return std::unexpected(map_storage_error(match.error()));
+    RV_ASSIGN(const std::optional<storage::RowId> match, read_or_map(match_row(*db, row, remembered, index)));
     PurchaseFileLine line;
-    if (*match) {
-      auto medicine = fetched.find(**match);
+    if (match) {
+      auto medicine = fetched.find(*match);
       if (medicine == fetched.end()) {
-        auto read = storage::get_medicine(*db, **match, today);
-        if (!read) return std::unexpected(map_storage_error(read.error()));
-        medicine = fetched.emplace(**match, std::move(*read)).first;
+        RV_ASSIGN(storage::Medicine read, read_or_map(storage::get_medicine(*db, *match, today)));
+        medicine = fetched.emplace(*match, std::move(read)).first;
       }
       line.medicine = medicine->second;
     }
@@ -221,9 +220,8 @@ AppResult<PurchaseFileResult> purchase_file_read(AppState& app, const Actor&,
   }
   end_read(std::move(db));
   RV_ASSIGN(DbGuard writer, lock_db(app));
-  auto saved = save_column_map(*writer, purchase_cols_key(s.supplier_id),
-                               SavedCols{make_header_signature(labels), s.columns, s.date_order});
-  if (!saved) return std::unexpected(map_storage_error(saved.error()));
+  RV_TRY(read_or_map(save_column_map(*writer, purchase_cols_key(s.supplier_id),
+                                     SavedCols{make_header_signature(labels), s.columns, s.date_order})));
   return result;
 }
 
@@ -237,13 +235,10 @@ AppResult<void> remember_purchase_matches(AppState& app, const Actor&,
   RV_ASSIGN(PurchaseMatches matches, remembered_matches(app, *db, key));
   RV_TRY(merge_purchase_matches(matches, args.matches, domain::now_ms(),
                                 [&](const storage::RowId& id) -> AppResult<void> {
-                                  auto medicine = storage::get_medicine(*db, id, "");
-                                  if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
+                                  RV_TRY(read_or_map(storage::get_medicine(*db, id, "")));
                                   return {};
                                 }));
-  auto written = storage::meta_set(*db, key, purchase_matches_json(matches));
-  if (!written) return std::unexpected(map_storage_error(written.error()));
-  return {};
+  return read_or_map(storage::meta_set(*db, key, purchase_matches_json(matches)));
 }
 
 }  // namespace rv::app

@@ -5,6 +5,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/frame/locked_read.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "domain/try.hpp"
@@ -23,27 +24,25 @@ storage::AuditEntity medicine_entity(const storage::RowId& id) {
 
 AppResult<storage::Medicine> load_medicine(storage::Db& db, const storage::RowId& id,
                                            std::string_view today) {
-  auto medicine = storage::get_medicine(db, id, today);
-  if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
-  return std::move(*medicine);
+  return read_or_map(storage::get_medicine(db, id, today));
 }
 
 // The duplicate checks of a save, under the caller's lock.
 AppResult<void> refuse_duplicates(storage::Db& db, const MedicineFields& f,
                                   const std::optional<storage::RowId>& self, std::string_view today) {
-  auto same = storage::find_medicine_by_identity(db, f.name, f.manufacturer, self);
-  if (!same) return std::unexpected(map_storage_error(same.error()));
-  if (*same) {
-    RV_ASSIGN(storage::Medicine other, load_medicine(db, **same, today));
+  RV_ASSIGN(const std::optional<storage::RowId> same,
+            read_or_map(storage::find_medicine_by_identity(db, f.name, f.manufacturer, self)));
+  if (same) {
+    RV_ASSIGN(storage::Medicine other, load_medicine(db, *same, today));
     const std::string& maker = other.manufacturer;
     return std::unexpected(validation_error(fmt::format(
         "“{}”{} is already in the list", other.name, maker.empty() ? "" : " by " + maker)));
   }
   if (f.barcode.empty()) return {};
-  auto carrier = storage::find_medicine_by_barcode(db, f.barcode, self);
-  if (!carrier) return std::unexpected(map_storage_error(carrier.error()));
-  if (*carrier) {
-    RV_ASSIGN(storage::Medicine other, load_medicine(db, **carrier, today));
+  RV_ASSIGN(const std::optional<storage::RowId> carrier,
+            read_or_map(storage::find_medicine_by_barcode(db, f.barcode, self)));
+  if (carrier) {
+    RV_ASSIGN(storage::Medicine other, load_medicine(db, *carrier, today));
     return std::unexpected(validation_error(
         fmt::format("Barcode {} already belongs to “{}”", f.barcode, other.name)));
   }
@@ -58,9 +57,8 @@ AppResult<storage::RowId> save_locked(storage::Db& db, const Actor& actor,
   if (!key) return create_medicine(db, actor, f);
   RV_ASSIGN(storage::Medicine stored, load_medicine(db, key->id, today));
   if (stored.pack_size != f.pack_size) {
-    auto moved = storage::medicine_has_stock_moves(db, key->id);
-    if (!moved) return std::unexpected(map_storage_error(moved.error()));
-    if (*moved) {
+    RV_ASSIGN(const bool moved, read_or_map(storage::medicine_has_stock_moves(db, key->id)));
+    if (moved) {
       const std::string& unit = stored.loose_unit;
       return std::unexpected(validation_error(fmt::format(
           "Pack size can't change once stock has moved — it is counted in {}s of {}. Add the new "
@@ -137,10 +135,9 @@ AppResult<void> set_medicine_active(AppState& app, const Actor& actor, const Set
   auto switched = [&]() -> AppResult<void> {
     RV_ASSIGN(storage::Medicine medicine, load_medicine(*db, id, today));
     if (active) {
-      auto other = storage::find_medicine_by_identity(*db, medicine.name,
-                                                      medicine.manufacturer, id);
-      if (!other) return std::unexpected(map_storage_error(other.error()));
-      if (*other) {
+      RV_ASSIGN(const std::optional<storage::RowId> other,
+                read_or_map(storage::find_medicine_by_identity(*db, medicine.name, medicine.manufacturer, id)));
+      if (other) {
         return std::unexpected(validation_error(fmt::format(
             "Another active “{}” by the same maker exists — switch that one off first",
             medicine.name)));

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/medicines/medicine_fields.hpp"
 #include "app/medicines/starter_catalogue.hpp"
@@ -42,10 +43,9 @@ AppResult<std::vector<StarterEntry>> starter_list(AppState& app, const Actor&) {
   std::vector<StarterEntry> entries;
   RV_ASSIGN(DbGuard db, lock_db(app));
   for (const MedicineFields& f : catalogue) {
-    auto present = is_present(*db, f);
-    if (!present) return std::unexpected(map_storage_error(present.error()));
+    RV_ASSIGN(const bool present, read_or_map(is_present(*db, f)));
     entries.push_back({static_cast<std::int64_t>(entries.size()), f.name, f.salt, f.manufacturer, f.pack_label,
-                       f.category, f.schedule, f.gst_rate_bp, *present});
+                       f.category, f.schedule, f.gst_rate_bp, present});
   }
   unlock_db(std::move(db));
   return entries;
@@ -57,9 +57,8 @@ AppResult<StarterAdded> add_starter(AppState& app, const Actor& actor, const Add
   std::vector<const MedicineFields*> taken;
   std::set<std::pair<std::string, std::string>> seen;
   for (const MedicineFields& f : chosen) {
-    auto present = is_present(*db, f);
-    if (!present) return std::unexpected(map_storage_error(present.error()));
-    if (*present || !seen.emplace(f.name, f.manufacturer).second) continue;
+    RV_ASSIGN(const bool present, read_or_map(is_present(*db, f)));
+    if (present || !seen.emplace(f.name, f.manufacturer).second) continue;
     taken.push_back(&f);
   }
   if (!taken.empty()) {

@@ -6,6 +6,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/frame/locked_read.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/dates.hpp"
@@ -42,13 +43,12 @@ storage::AuditEntity count_entity(const storage::RowId& id) {
 
 // The count, refused unless it is still open.
 AppResult<storage::StockCount> load_open_count(storage::Db& db, const storage::RowId& id) {
-  auto count = storage::get_stock_count(db, id);
-  if (!count) return std::unexpected(map_storage_error(count.error()));
-  if (count->status != storage::CountStatus::Open) {
+  RV_ASSIGN(storage::StockCount count, read_or_map(storage::get_stock_count(db, id)));
+  if (count.status != storage::CountStatus::Open) {
     return std::unexpected(validation_error(
-        fmt::format("Count {} is already {}", count->count_no, storage::count_status_text(count->status))));
+        fmt::format("Count {} is already {}", count.count_no, storage::count_status_text(count.status))));
   }
-  return std::move(*count);
+  return count;
 }
 
 // |delta| units of a pack priced `price`, to the nearest paisa.
@@ -161,15 +161,14 @@ AppResult<CountDetail> load_count_detail(storage::Db& db, const storage::RowId& 
     }
     return detail;
   };
-  auto detail = read();
-  if (!detail) return std::unexpected(map_storage_error(detail.error()));
-  auto totals = count_totals(detail->lines, show_costs);
+  RV_ASSIGN(CountDetail detail, read_or_map(read()));
+  auto totals = count_totals(detail.lines, show_costs);
   if (!totals) return std::unexpected(domain_error_bare(totals.error()));
-  detail->totals = *totals;
+  detail.totals = *totals;
   if (!show_costs) {
-    for (storage::StockCountLine& line : detail->lines) line.cost.reset();
+    for (storage::StockCountLine& line : detail.lines) line.cost.reset();
   }
-  return std::move(*detail);
+  return detail;
 }
 
 AppResult<std::vector<storage::StockCount>> list_counts(AppState& app, const Actor&) {
@@ -225,41 +224,38 @@ AppResult<storage::StockCountLine> record_count(AppState& app, const Actor& acto
   }
   return locked<storage::StockCountLine>(app, [&](storage::Db& db) -> AppResult<storage::StockCountLine> {
     RV_ASSIGN(storage::StockCount count, load_open_count(db, args.count_id));
-    auto holder = storage::open_count_holding(db, args.batch_id, count.id);
-    if (!holder) return std::unexpected(map_storage_error(holder.error()));
-    if (*holder) {
+    RV_ASSIGN(const std::optional<std::string> holder,
+              read_or_map(storage::open_count_holding(db, args.batch_id, count.id)));
+    if (holder) {
       return std::unexpected(validation_error(fmt::format(
-          "This batch is already counted in {}. Post or cancel that count first, or remove it there.", **holder)));
+          "This batch is already counted in {}. Post or cancel that count first, or remove it there.", *holder)));
     }
-    auto batch = storage::get_batch(db, args.batch_id);
-    if (!batch) return std::unexpected(map_storage_error(batch.error()));
-    const storage::NewCountLine line{batch->id, batch->medicine_id, batch->qty_units, args.counted_units,
+    RV_ASSIGN(const storage::Batch batch, read_or_map(storage::get_batch(db, args.batch_id)));
+    const storage::NewCountLine line{batch.id, batch.medicine_id, batch.qty_units, args.counted_units,
                                      domain::now_ms()};
-    auto written = storage::write_audited(db, AuditNote(actor.user_id, ""),
-                                          [&](storage::Db& tx, AuditNote& audit) {
-                                            audit.recorded = false;  // counting is work in progress
-                                            return storage::upsert_count_line_row(tx, actor.identity, count.id, line);
-                                          });
-    if (!written) return std::unexpected(map_storage_error(written.error()));
-    auto read = storage::get_count_line(db, *written);
-    if (!read) return std::unexpected(map_storage_error(read.error()));
-    if (!sees_costs(actor)) read->cost.reset();
-    return std::move(*read);
+    RV_ASSIGN(const storage::RowId written,
+              read_or_map(storage::write_audited(db, AuditNote(actor.user_id, ""),
+                                                 [&](storage::Db& tx, AuditNote& audit) {
+                                                   audit.recorded = false;  // counting is work in progress
+                                                   return storage::upsert_count_line_row(tx, actor.identity,
+                                                                                         count.id, line);
+                                                 })));
+    RV_ASSIGN(storage::StockCountLine read, read_or_map(storage::get_count_line(db, written)));
+    if (!sees_costs(actor)) read.cost.reset();
+    return read;
   });
 }
 
 AppResult<void> remove_count_line(AppState& app, const Actor& actor, const RemoveCountLineArgs& args) {
   return locked<void>(app, [&](storage::Db& db) -> AppResult<void> {
     RV_TRY(load_open_count(db, args.count_id));
-    auto line = storage::get_count_line(db, args.line_id);
-    if (!line) return std::unexpected(map_storage_error(line.error()));
-    if (line->count_id != args.count_id) return std::unexpected(validation_error("That line isn't on this count"));
-    auto removed = storage::write_audited(db, AuditNote(actor.user_id, ""), [&](storage::Db& tx, AuditNote& audit) {
-      audit.recorded = false;
-      return storage::soft_delete(tx, storage::kStockCountLinesTable, actor.identity, line->id);
-    });
-    if (!removed) return std::unexpected(map_storage_error(removed.error()));
-    return {};
+    RV_ASSIGN(const storage::StockCountLine line, read_or_map(storage::get_count_line(db, args.line_id)));
+    if (line.count_id != args.count_id) return std::unexpected(validation_error("That line isn't on this count"));
+    return read_or_map(storage::write_audited(
+        db, AuditNote(actor.user_id, ""), [&](storage::Db& tx, AuditNote& audit) {
+          audit.recorded = false;
+          return storage::soft_delete(tx, storage::kStockCountLinesTable, actor.identity, line.id);
+        }));
   });
 }
 
@@ -269,32 +265,30 @@ AppResult<CountDetail> post_count(AppState& app, const Actor& actor, const PostC
     if (args.version != count.version) {
       return std::unexpected(validation_error("This count changed on another screen. Reload it and check again."));
     }
-    auto lines = storage::list_count_lines(db, count.id);
-    if (!lines) return std::unexpected(map_storage_error(lines.error()));
+    RV_ASSIGN(const std::vector<storage::StockCountLine> lines,
+              read_or_map(storage::list_count_lines(db, count.id)));
     storage::UncountedPage zero;
     storage::UncountedPage held;
     if (args.zero_uncounted) {
-      auto free = storage::list_uncounted_batches(db, count, std::nullopt, storage::UncountedSet::Free);
-      if (!free) return std::unexpected(map_storage_error(free.error()));
-      zero = std::move(*free);
-      auto others = storage::list_uncounted_batches(db, count, std::nullopt, storage::UncountedSet::HeldElsewhere);
-      if (!others) return std::unexpected(map_storage_error(others.error()));
-      held = std::move(*others);
+      RV_ASSIGN(zero, read_or_map(storage::list_uncounted_batches(db, count, std::nullopt,
+                                                                  storage::UncountedSet::Free)));
+      RV_ASSIGN(held, read_or_map(storage::list_uncounted_batches(db, count, std::nullopt,
+                                                                  storage::UncountedSet::HeldElsewhere)));
     }
-    if (lines->empty() && zero.rows.empty()) return std::unexpected(validation_error("Nothing has been counted yet"));
-    for (const storage::StockCountLine& line : *lines) {
+    if (lines.empty() && zero.rows.empty()) return std::unexpected(validation_error("Nothing has been counted yet"));
+    for (const storage::StockCountLine& line : lines) {
       if (line.counted_units + line.now_units - line.expected_units < 0) {
         return std::unexpected(validation_error(
             fmt::format("{} batch {}: more has been sold since it was counted than was counted. Count it again.",
                         line.name, line.batch_no)));
       }
     }
-    RV_TRY(apply_count_posting(db, actor, {count, *lines, zero.rows, domain::now_ms()}));
+    RV_TRY(apply_count_posting(db, actor, {count, lines, zero.rows, domain::now_ms()}));
     RV_ASSIGN(CountDetail detail, load_count_detail(db, count.id, sees_costs(actor)));
     for (const storage::UncountedBatch& batch : held.rows) {
-      auto holder = storage::open_count_holding(db, batch.batch_id, count.id);
-      if (!holder) return std::unexpected(map_storage_error(holder.error()));
-      detail.held_elsewhere.push_back({batch.batch_id, batch.name, batch.batch_no, holder->value_or("")});
+      RV_ASSIGN(const std::optional<std::string> holder,
+                read_or_map(storage::open_count_holding(db, batch.batch_id, count.id)));
+      detail.held_elsewhere.push_back({batch.batch_id, batch.name, batch.batch_no, holder.value_or("")});
     }
     return detail;
   });

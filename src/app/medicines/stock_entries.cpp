@@ -10,6 +10,7 @@
 #include "domain/checks.hpp"
 #include "domain/expiry.hpp"
 #include "domain/text_field.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
@@ -125,19 +126,20 @@ AppResult<storage::RowId> add_opening_batch(AppState& app, const Actor& actor,
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto added = [&]() -> AppResult<storage::RowId> {
-    auto medicine = storage::get_medicine(*db, input.medicine_id, today);
-    if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
-    if (!medicine->active) {
+    RV_ASSIGN(const storage::Medicine medicine,
+              read_or_map(storage::get_medicine(*db, input.medicine_id, today)));
+    if (!medicine.active) {
       return std::unexpected(validation_error("This medicine is switched off — switch it on first"));
     }
-    const std::int64_t pack_size = medicine->pack_size;
+    const std::int64_t pack_size = medicine.pack_size;
     RV_ASSIGN(std::int64_t units, domain_checked(domain::units_from_packs(
                                       saturated(input.packs), saturated(input.loose), pack_size)));
     if (units == 0) return std::unexpected(validation_error("Enter how many are in stock"));
     RV_TRY(domain_checked(domain::check_hand_quantity(units)));
-    auto twin = storage::find_batch_by_identity(*db, input.medicine_id, batch_no, mrp, std::nullopt);
-    if (!twin) return std::unexpected(map_storage_error(twin.error()));
-    if (*twin) {
+    RV_ASSIGN(const std::optional<storage::RowId> twin,
+              read_or_map(
+                  storage::find_batch_by_identity(*db, input.medicine_id, batch_no, mrp, std::nullopt)));
+    if (twin) {
       return std::unexpected(validation_error(fmt::format(
           "Batch {} at this MRP is already in stock — adjust that batch instead", batch_no)));
     }
@@ -159,9 +161,8 @@ AppResult<std::int64_t> apply_stock_adjustment(AppState& app, const Actor& actor
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto moved = [&]() -> AppResult<std::int64_t> {
-    auto batch = storage::get_batch(*db, input.batch_id);
-    if (!batch) return std::unexpected(map_storage_error(batch.error()));
-    return post_stock_adjustment(*db, actor, *batch, input.kind, input.qty_units, reason);
+    RV_ASSIGN(const storage::Batch batch, read_or_map(storage::get_batch(*db, input.batch_id)));
+    return post_stock_adjustment(*db, actor, batch, input.kind, input.qty_units, reason);
   }();
   unlock_db(std::move(db));
   return moved;
@@ -174,25 +175,25 @@ AppResult<void> edit_batch(AppState& app, const Actor& actor, const BatchInput& 
 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto edited = [&]() -> AppResult<void> {
-    auto stored = storage::get_batch(*db, input.batch_id);
-    if (!stored) return std::unexpected(map_storage_error(stored.error()));
-    const std::optional<domain::Paise> cost = actor_has_permission(actor, Permission::CostView) ? input.cost : stored->cost;
+    RV_ASSIGN(const storage::Batch stored, read_or_map(storage::get_batch(*db, input.batch_id)));
+    const std::optional<domain::Paise> cost = actor_has_permission(actor, Permission::CostView) ? input.cost : stored.cost;
     RV_TRY(check_prices(input.mrp, input.sale, cost));
-    auto twin = storage::find_batch_by_identity(*db, stored->medicine_id, batch_no, input.mrp, stored->id);
-    if (!twin) return std::unexpected(map_storage_error(twin.error()));
-    if (*twin) {
+    RV_ASSIGN(const std::optional<storage::RowId> twin,
+              read_or_map(
+                  storage::find_batch_by_identity(*db, stored.medicine_id, batch_no, input.mrp, stored.id)));
+    if (twin) {
       return std::unexpected(validation_error(
           fmt::format("Another batch {} at this MRP exists for this medicine", batch_no)));
     }
     nlohmann::json changed = nlohmann::json::object();
-    record_batch_change(changed, "batch_no", stored->batch_no, batch_no);
-    record_batch_change(changed, "expiry", stored->expiry, expiry);
-    record_batch_change(changed, "mrp", stored->mrp, input.mrp);
-    record_batch_change(changed, "sale", stored->sale, input.sale);
-    const bool cost_changed = cost != stored->cost;
-    if (changed.empty() && !cost_changed && mfg_date == stored->mfg_date) return {};
+    record_batch_change(changed, "batch_no", stored.batch_no, batch_no);
+    record_batch_change(changed, "expiry", stored.expiry, expiry);
+    record_batch_change(changed, "mrp", stored.mrp, input.mrp);
+    record_batch_change(changed, "sale", stored.sale, input.sale);
+    const bool cost_changed = cost != stored.cost;
+    if (changed.empty() && !cost_changed && mfg_date == stored.mfg_date) return {};
     storage::NewBatch edit{batch_no, expiry, mfg_date, input.mrp, input.sale, cost};
-    return post_batch_edit(*db, actor, *stored, input.version, edit,
+    return post_batch_edit(*db, actor, stored, input.version, edit,
                            {{"batch_no", batch_no}, {"changed", changed}, {"cost_changed", cost_changed}});
   }();
   unlock_db(std::move(db));

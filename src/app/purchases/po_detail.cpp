@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/frame/locked_read.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/text_input.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -32,10 +33,9 @@ storage::StorageResult<PoDetail> read_po_detail(storage::Db& db, const storage::
 }  // namespace
 
 AppResult<PoDetail> load_po_detail(storage::Db& db, const storage::RowId& id, const ShopSettings& shop) {
-  auto detail = read_po_detail(db, id);
-  if (!detail) return std::unexpected(map_storage_error(detail.error()));
-  detail->shop = shop;
-  return std::move(*detail);
+  RV_ASSIGN(PoDetail detail, read_or_map(read_po_detail(db, id)));
+  detail.shop = shop;
+  return detail;
 }
 
 AppResult<PoDetail> po_detail(AppState& app, const Actor&, const PoIdArgs& in) {

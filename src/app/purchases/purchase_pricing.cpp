@@ -131,17 +131,17 @@ AppResult<PurchaseQuoteLine> price_line(const LineContext& ctx, std::size_t posi
   const domain::Paise cost = static_cast<domain::Paise>(
       domain::round_div(ctx.regular ? calc->taxable : calc->total, packs));
 
-  auto found = storage::find_batch_by_identity(ctx.db, in.medicine_id, line.batch_no, in.mrp,
-                                               std::nullopt);
-  if (!found) return std::unexpected(map_storage_error(found.error()));
-  if (*found) {
-    RV_ASSIGN(auto batch, read_or_map(storage::get_batch(ctx.db, **found)));
+  RV_ASSIGN(const std::optional<storage::RowId> found,
+            read_or_map(storage::find_batch_by_identity(ctx.db, in.medicine_id, line.batch_no, in.mrp,
+                                                        std::nullopt)));
+  if (found) {
+    RV_ASSIGN(auto batch, read_or_map(storage::get_batch(ctx.db, *found)));
     if (batch.expiry != line.expiry) {
       return std::unexpected(for_medicine(
           name, fmt::format("batch {} is already in stock with expiry {} — check the expiry",
                             line.batch_no, batch.expiry.substr(0, 7))));
     }
-    line.batch_id = **found;
+    line.batch_id = *found;
   }
 
   PurchaseQuoteLineResult& view = line.view;

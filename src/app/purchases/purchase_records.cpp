@@ -66,8 +66,8 @@ AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::R
     RV_ASSIGN(d.supplier, storage::load_supplier(db, d.purchase.supplier_id));
     return allocate_supplier_dues(db, d.purchase.supplier_id);
   }();
-  if (!read) return std::unexpected(map_storage_error(read.error()));
-  d.due = read->due_of(id);
+  RV_ASSIGN(const SupplierDues dues, read_or_map(std::move(read)));
+  d.due = dues.due_of(id);
   const auto invoice = domain::parse_date(domain::trim_unicode(d.purchase.invoice_date));
   if (!invoice) return std::unexpected(validation_error("Invoice date is not a valid date"));
   const domain::Date due = due_date_of(*invoice, d.supplier.credit_days, today);
@@ -76,10 +76,10 @@ AppResult<PurchaseDetail> load_purchase_detail(storage::Db& db, const storage::R
   } else {
     RV_ASSIGN(d.cancel_blocked, check_purchase_cancellable(db, d.lines));
   }
-  auto returns = storage::query_purchase_returns(
-      db, storage::PReturnQuery{.purchase_id = id, .limit = kMaxDetailReturns});
-  if (!returns) return std::unexpected(map_storage_error(returns.error()));
-  d.returns = std::move(returns->rows);
+  RV_ASSIGN(storage::PurchaseReturnPage returns,
+            read_or_map(storage::query_purchase_returns(
+                db, storage::PReturnQuery{.purchase_id = id, .limit = kMaxDetailReturns})));
+  d.returns = std::move(returns.rows);
   d.due_date = domain::format_date(due);
   d.overdue = domain::days_apart(today, due) > 0 && d.due > 0;
   return d;
@@ -122,8 +122,7 @@ AppResult<storage::PurchaseListPage> list_purchases(AppState& app, const Actor&,
     return out;
   }();
   unlock_db(std::move(db));
-  if (!page) return std::unexpected(map_storage_error(page.error()));
-  return std::move(*page);
+  return read_or_map(std::move(page));
 }
 
 AppResult<storage::PurchaseListPage> query_purchases(AppState& app, std::string_view token,

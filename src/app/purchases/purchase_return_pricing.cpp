@@ -215,8 +215,7 @@ AppResult<std::vector<storage::ReturnableLine>> find_returnable_lines(AppState& 
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto rows = storage::query_returnable_lines(*db, filter);
   unlock_db(std::move(db));
-  if (!rows) return std::unexpected(map_storage_error(rows.error()));
-  return std::move(*rows);
+  return read_or_map(std::move(rows));
 }
 
 AppResult<PurchaseReturnQuoteView> quote_purchase_return(AppState& app, const Actor&,

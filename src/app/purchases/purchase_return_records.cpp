@@ -81,8 +81,7 @@ AppResult<PurchaseReturnDetail> load_purchase_return_detail(storage::Db& db, con
     d.shop = shop;
     return d;
   }();
-  if (!read) return std::unexpected(map_storage_error(read.error()));
-  return std::move(*read);
+  return read_or_map(std::move(read));
 }
 
 AppResult<PurchaseReturnDetail> post_purchase_return(AppState& app, const Actor& actor,
@@ -114,8 +113,7 @@ AppResult<storage::PurchaseReturnPage> list_purchase_returns(AppState& app, cons
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto page = storage::query_purchase_returns(*db, in.query);
   unlock_db(std::move(db));
-  if (!page) return std::unexpected(map_storage_error(page.error()));
-  return std::move(*page);
+  return read_or_map(std::move(page));
 }
 
 AppResult<PurchaseReturnDetail> purchase_return_detail(AppState& app, const Actor&,

@@ -65,9 +65,9 @@ AppResult<SupplierVoucher> load_supplier_voucher(storage::Db& db, const storage:
     v.payment = std::move(*payment);
     return std::optional<SupplierVoucher>{std::move(v)};
   }();
-  if (!read) return std::unexpected(map_storage_error(read.error()));
-  if (!*read) return std::unexpected(AppError::not_found("payment not found"));
-  SupplierVoucher voucher = std::move(**read);
+  RV_ASSIGN(std::optional<SupplierVoucher> found, read_or_map(std::move(read)));
+  if (!found) return std::unexpected(AppError::not_found("payment not found"));
+  SupplierVoucher voucher = std::move(*found);
   voucher.shop = shop;
   return voucher;
 }

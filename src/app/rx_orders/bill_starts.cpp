@@ -53,8 +53,8 @@ AppResult<RxBillStart> rx_bill_start(AppState& app, const Actor&, const RxOrderI
   RV_ASSIGN(std::vector<RxOrderLine> lines, read_or_map(storage::load_rx_lines(*db, in.id, today)));
   Offer offer;
   for (const RxOrderLine& line : lines) {
-    auto offered = offer_medicine(*db, offer, line.medicine_id, line.name, line.units, today, SkipNames::EachTime);
-    if (!offered) return std::unexpected(map_storage_error(offered.error()));
+    RV_TRY(read_or_map(
+        offer_medicine(*db, offer, line.medicine_id, line.name, line.units, today, SkipNames::EachTime)));
   }
   RxBillStart start{order.bill_request_id, {}, std::move(offer.lines), std::move(offer.skipped)};
   storage::BillParty& party = start.party;

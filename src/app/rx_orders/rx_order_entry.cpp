@@ -112,18 +112,17 @@ AppResult<RxOrderData> check_rx_input(AppState& app, const RxInput& in, const do
   const std::string today_text = domain::format_date(today);
   RV_ASSIGN(DbGuard db, lock_db(app));
   if (data.customer_id) {
-    auto customer = storage::load_customer(*db, *data.customer_id);
-    if (!customer) return std::unexpected(map_storage_error(customer.error()));
+    RV_TRY(read_or_map(storage::load_customer(*db, *data.customer_id)));
   }
   data.lines.reserve(in.lines.size());
   for (const RxLineInput& line : in.lines) {
     if (line.units < 1 || line.units > kMaxRxLineUnits) {
       return std::unexpected(validation_error("Quantity must be more than zero"));
     }
-    auto medicine = storage::get_medicine(*db, line.medicine_id, today_text);
-    if (!medicine) return std::unexpected(map_storage_error(medicine.error()));
+    RV_ASSIGN(const storage::Medicine medicine,
+              read_or_map(storage::get_medicine(*db, line.medicine_id, today_text)));
     RV_ASSIGN(std::string note, clean_text_input(line.note, 200, "Line note"));
-    data.lines.push_back({line.medicine_id, medicine->name, line.units, std::move(note)});
+    data.lines.push_back({line.medicine_id, medicine.name, line.units, std::move(note)});
   }
   return data;
 }

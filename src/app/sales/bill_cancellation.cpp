@@ -78,13 +78,11 @@ AppResult<SaleDetail> cancel_bill(AppState& app, const Actor& actor, const Cance
   if (reason.empty()) return std::unexpected(validation_error("Give a reason for cancelling"));
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto cancelled = [&]() -> AppResult<SaleDetail> {
-    auto bill = storage::get_sale(*db, args.id);
-    if (!bill) return std::unexpected(map_storage_error(bill.error()));
-    RV_TRY(check_bill_cancellable(*db, *bill, today));
-    auto lines = storage::list_sale_lines(*db, bill->id);
-    if (!lines) return std::unexpected(map_storage_error(lines.error()));
-    RV_TRY(write_bill_cancellation(*db, actor, *bill, args.version, reason, *lines, today));
-    return load_sale_detail(*db, actor, bill->id, today);
+    RV_ASSIGN(const storage::Sale bill, read_or_map(storage::get_sale(*db, args.id)));
+    RV_TRY(check_bill_cancellable(*db, bill, today));
+    RV_ASSIGN(const std::vector<storage::SaleLine> lines, read_or_map(storage::list_sale_lines(*db, bill.id)));
+    RV_TRY(write_bill_cancellation(*db, actor, bill, args.version, reason, lines, today));
+    return load_sale_detail(*db, actor, bill.id, today);
   }();
   unlock_db(std::move(db));
   return cancelled;

@@ -10,6 +10,7 @@
 #include "app/wire/wire_enums.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/counters.hpp"
@@ -110,16 +111,15 @@ AppResult<SaleDetail> post_bill(AppState& app, const Actor& actor, const BillArg
   const std::string today = domain::format_date(today_date);
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto posted = [&]() -> AppResult<SaleDetail> {
-    auto earlier = storage::find_sale_by_request(*db, input.request_id);
-    if (!earlier) return std::unexpected(map_storage_error(earlier.error()));
-    if (*earlier) {
+    RV_ASSIGN(const std::optional<storage::RowId> earlier,
+              read_or_map(storage::find_sale_by_request(*db, input.request_id)));
+    if (earlier) {
       // A repeated save answers the bill it made; a cancelled bill is no answer to a save.
-      auto bill = storage::get_sale(*db, **earlier);
-      if (!bill) return std::unexpected(map_storage_error(bill.error()));
-      if (bill->status == domain::DocStatus::Cancelled) {
+      RV_ASSIGN(const storage::Sale bill, read_or_map(storage::get_sale(*db, *earlier)));
+      if (bill.status == domain::DocStatus::Cancelled) {
         return std::unexpected(validation_error("This bill was cancelled. Start a new bill."));
       }
-      return load_sale_detail(*db, actor, **earlier, today);
+      return load_sale_detail(*db, actor, *earlier, today);
     }
 
     RV_ASSIGN(BillQuote quote, build_bill_quote(actor, *db, input, settings, today));

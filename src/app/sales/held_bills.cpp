@@ -5,6 +5,7 @@
 #include "app/frame/text_input.hpp"
 #include "app/sales/unaudited.hpp"
 #include "domain/dates.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/sales/prescription_photos.hpp"
 #include "storage/sales/sale_store.hpp"
@@ -13,23 +14,20 @@ namespace rv::app {
 namespace {
 
 AppResult<storage::RowId> hold_locked(storage::Db& db, const Actor& actor, const storage::DraftSave& save) {
-  auto bill = storage::find_sale_by_request(db, save.request_id);
-  if (!bill) return std::unexpected(map_storage_error(bill.error()));
-  if (*bill) return std::unexpected(validation_error("This bill is already saved"));
+  RV_ASSIGN(const std::optional<storage::RowId> bill,
+            read_or_map(storage::find_sale_by_request(db, save.request_id)));
+  if (bill) return std::unexpected(validation_error("This bill is already saved"));
   if (save.lines > 0) {
-    auto others = storage::count_other_held_bills(db, save.request_id);
-    if (!others) return std::unexpected(map_storage_error(others.error()));
-    if (*others >= kMaxHeldBillsWithLines) {
+    RV_ASSIGN(const std::int64_t others, read_or_map(storage::count_other_held_bills(db, save.request_id)));
+    if (others >= kMaxHeldBillsWithLines) {
       return std::unexpected(validation_error(fmt::format(
           "{} bills are already on hold — finish or drop one first", kMaxHeldBillsWithLines)));
     }
   }
   const std::int64_t now = domain::now_ms();
-  auto id = unaudited_transaction(db, [&](storage::Db& tx) {
+  return read_or_map(unaudited_transaction(db, [&](storage::Db& tx) {
     return storage::upsert_bill_draft(tx, actor.user_id, save, now);
-  });
-  if (!id) return std::unexpected(map_storage_error(id.error()));
-  return *id;
+  }));
 }
 
 }  // namespace
@@ -54,8 +52,7 @@ AppResult<void> discard_bill_draft(AppState& app, const Actor&, const DropDraftA
     return {};
   });
   unlock_db(std::move(db));
-  if (!dropped) return std::unexpected(map_storage_error(dropped.error()));
-  return {};
+  return read_or_map(std::move(dropped));
 }
 
 AppResult<std::vector<storage::BillDraft>> list_held_bills(AppState& app, const Actor&) {
@@ -68,8 +65,7 @@ AppResult<std::vector<storage::BillDraft>> list_held_bills(AppState& app, const 
     return storage::list_bill_drafts(*db);
   }();
   unlock_db(std::move(db));
-  if (!listed) return std::unexpected(map_storage_error(listed.error()));
-  return std::move(*listed);
+  return read_or_map(std::move(listed));
 }
 
 }  // namespace rv::app

@@ -6,6 +6,7 @@
 #include "app/frame/text_input.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/checks.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {
@@ -30,11 +31,11 @@ AppResult<storage::Prescriber> create_prescriber(AppState& app, const Actor& act
   RV_ASSIGN(storage::PrescriberFields fields, check_prescriber(in.input));
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto created = [&]() -> AppResult<storage::Prescriber> {
-    auto existing = storage::find_prescriber_by_name(*db, fields.name);
-    if (!existing) return std::unexpected(map_storage_error(existing.error()));
+    RV_ASSIGN(const std::optional<storage::RowId> existing,
+              read_or_map(storage::find_prescriber_by_name(*db, fields.name)));
     storage::RowId id;
-    if (*existing) {
-      id = **existing;
+    if (existing) {
+      id = *existing;
     } else {
       AuditNote note{actor.user_id, "prescribers.create", std::nullopt,
                      nlohmann::json{{"name", fields.name}}};
@@ -48,9 +49,7 @@ AppResult<storage::Prescriber> create_prescriber(AppState& app, const Actor& act
                                      return added;
                                    }));
     }
-    auto prescriber = storage::get_prescriber(*db, id);
-    if (!prescriber) return std::unexpected(map_storage_error(prescriber.error()));
-    return std::move(*prescriber);
+    return read_or_map(storage::get_prescriber(*db, id));
   }();
   unlock_db(std::move(db));
   return created;

@@ -10,6 +10,7 @@
 #include "app/frame/locked_read.hpp"
 #include "app/frame/transaction.hpp"
 #include "app/sales/unaudited.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
@@ -31,27 +32,27 @@ storage::AuditEntity bill_entity(const storage::RowId& bill) { return {"sales", 
 
 AppResult<storage::RxImage> attach_locked(storage::Db& db, const Actor& actor, const RxAddArgs& in,
                                           const PhotoFile& photo) {
-  auto listed = storage::list_rx_images(db, in.request_id);
-  if (!listed) return std::unexpected(map_storage_error(listed.error()));
-  if (listed->size() >= kMaxPhotosPerBill) {
+  RV_ASSIGN(const std::vector<storage::RxImage> listed,
+            read_or_map(storage::list_rx_images(db, in.request_id)));
+  if (listed.size() >= kMaxPhotosPerBill) {
     return std::unexpected(validation_error(
         fmt::format("A bill keeps at most {} prescription photos", kMaxPhotosPerBill)));
   }
-  auto bill = storage::find_sale_by_request(db, in.request_id);
-  if (!bill) return std::unexpected(map_storage_error(bill.error()));
+  RV_ASSIGN(const std::optional<storage::RowId> bill,
+            read_or_map(storage::find_sale_by_request(db, in.request_id)));
   // A photo taken while the bill is still open is work in progress, not a record.
   AuditNote note{actor.user_id, "sales.rx_add",
-                 *bill ? std::optional(bill_entity(**bill)) : std::nullopt,
+                 bill ? std::optional(bill_entity(*bill)) : std::nullopt,
                  nlohmann::json{{"size", photo.bytes.size()}}};
-  note.recorded = bill->has_value();
-  auto id = storage::write_audited(db, std::move(note), [&](storage::Db& tx) {
-    return storage::insert_rx_image(tx, actor.identity, in.request_id, photo.mime, photo.bytes);
-  });
-  if (!id) return std::unexpected(map_storage_error(id.error()));
-  auto after = storage::list_rx_images(db, in.request_id);
-  if (!after) return std::unexpected(map_storage_error(after.error()));
-  auto found = std::ranges::find(*after, *id, &storage::RxImage::id);
-  if (found == after->end()) return std::unexpected(validation_error("Photo not saved"));
+  note.recorded = bill.has_value();
+  RV_ASSIGN(const storage::RowId id,
+            read_or_map(storage::write_audited(db, std::move(note), [&](storage::Db& tx) {
+              return storage::insert_rx_image(tx, actor.identity, in.request_id, photo.mime, photo.bytes);
+            })));
+  RV_ASSIGN(const std::vector<storage::RxImage> after,
+            read_or_map(storage::list_rx_images(db, in.request_id)));
+  auto found = std::ranges::find(after, id, &storage::RxImage::id);
+  if (found == after.end()) return std::unexpected(validation_error("Photo not saved"));
   return *found;
 }
 
@@ -90,15 +91,14 @@ AppResult<std::vector<storage::RxImage>> list_rx_photos(AppState& app, const Act
 AppResult<std::string> show_rx_photo(AppState& app, const Actor& actor, const RxPhotoArgs& in) {
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto shown = [&]() -> AppResult<std::string> {
-    auto image = storage::read_rx_image(*db, in.id);
-    if (!image) return std::unexpected(map_storage_error(image.error()));
-    auto bill = storage::find_sale_by_request(*db, image->request_id);
-    if (!bill) return std::unexpected(map_storage_error(bill.error()));
-    if (*bill) {
-      auto viewed = storage::write_audited(*db, AuditNote{actor.user_id, "sales.rx_view", bill_entity(**bill)});
-      if (!viewed) return std::unexpected(map_storage_error(viewed.error()));
+    RV_ASSIGN(const storage::StoredRxImage image, read_or_map(storage::read_rx_image(*db, in.id)));
+    RV_ASSIGN(const std::optional<storage::RowId> bill,
+              read_or_map(storage::find_sale_by_request(*db, image.request_id)));
+    if (bill) {
+      RV_TRY(read_or_map(
+          storage::write_audited(*db, AuditNote{actor.user_id, "sales.rx_view", bill_entity(*bill)})));
     }
-    return fmt::format("data:{};base64,{}", image->mime, storage::base64_encode(image->bytes));
+    return fmt::format("data:{};base64,{}", image.mime, storage::base64_encode(image.bytes));
   }();
   unlock_db(std::move(db));
   return shown;
@@ -107,18 +107,16 @@ AppResult<std::string> show_rx_photo(AppState& app, const Actor& actor, const Rx
 AppResult<void> remove_rx_photo(AppState& app, const Actor&, const RxPhotoArgs& in) {
   RV_ASSIGN(DbGuard db, lock_db(app));
   auto removed = [&]() -> AppResult<void> {
-    auto image = storage::read_rx_image(*db, in.id);
-    if (!image) return std::unexpected(map_storage_error(image.error()));
-    auto bill = storage::find_sale_by_request(*db, image->request_id);
-    if (!bill) return std::unexpected(map_storage_error(bill.error()));
-    if (*bill) {
+    RV_ASSIGN(const storage::StoredRxImage image, read_or_map(storage::read_rx_image(*db, in.id)));
+    RV_ASSIGN(const std::optional<storage::RowId> bill,
+              read_or_map(storage::find_sale_by_request(*db, image.request_id)));
+    if (bill) {
       return std::unexpected(
           validation_error("This bill is saved; its prescription photos stay with it"));
     }
-    auto deleted = unaudited_transaction(*db, [&](storage::Db& tx) {
+    RV_TRY(read_or_map(unaudited_transaction(*db, [&](storage::Db& tx) {
       return storage::delete_rx_image(tx, in.id);
-    });
-    if (!deleted) return std::unexpected(map_storage_error(deleted.error()));
+    })));
     return {};
   }();
   unlock_db(std::move(db));

@@ -12,6 +12,7 @@
 #include "app/wire/result_fields.hpp"
 #include "domain/bill_rules.hpp"
 #include "domain/dates.hpp"
+#include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/sales/sale_return_store.hpp"
 #include "storage/sales/sale_store.hpp"
@@ -20,9 +21,7 @@ namespace rv::app {
 AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, const storage::RowId& id,
                                        std::string_view today) {
   SaleDetail d;
-  auto sale = storage::get_sale(db, id);
-  if (!sale) return std::unexpected(map_storage_error(sale.error()));
-  d.sale = std::move(*sale);
+  RV_ASSIGN(d.sale, read_or_map(storage::get_sale(db, id)));
   if (auto cancellable = check_bill_cancellable(db, d.sale, today); !cancellable) {
     d.cancel_blocked = cancellable.error().message;
   }
@@ -38,7 +37,7 @@ AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, cons
     }
     return {};
   }();
-  if (!rest) return std::unexpected(map_storage_error(rest.error()));
+  RV_TRY(read_or_map(std::move(rest)));
   if (!actor_has_permission(actor, Permission::CostView)) {
     for (auto& line : d.lines) line.cost.reset();
   }

@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/settings/shop_settings_fields.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "app/wire/writer.hpp"
+#include "domain/try.hpp"
 #include "storage/meta.hpp"
 
 namespace rv::app {
@@ -207,9 +209,7 @@ AppResult<ShopSettings> load_settings(AppState& app) {
   {
     auto db = read_db(app);
     if (!db) return std::unexpected(std::move(db.error()));
-    auto value = storage::meta_get(**db, kSettingsMetaKey);
-    if (!value) return std::unexpected(map_storage_error(value.error()));
-    stored = std::move(*value);
+    RV_ASSIGN(stored, read_or_map(storage::meta_get(**db, kSettingsMetaKey)));
   }
   if (!stored) return shop_settings_defaults();
   auto settings = parse_shop_settings(*stored);

@@ -8,6 +8,7 @@
 #include "app/auth/password_hash.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/guards.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/settings/shop_settings_checks.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/checks.hpp"
@@ -93,9 +94,7 @@ AppResult<BootStatus> boot_status(AppState& app) {
   std::int64_t users = 0;
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
-    auto counted = count_users(*db);
-    if (!counted) return std::unexpected(map_storage_error(counted.error()));
-    users = *counted;
+    RV_ASSIGN(users, read_or_map(count_users(*db)));
   }
   RV_ASSIGN(ShopSettings settings, load_settings(app));
   return BootStatus{users == 0, std::move(settings.shop_name), app.app_version};
@@ -111,8 +110,7 @@ AppResult<std::string> run_setup(AppState& app, const SetupInput& input) {
   // that a shop already set up must not be made to spend on every call.
   {
     RV_ASSIGN(auto db, lock_db(app));
-    auto fresh = refuse_if_set_up(*db);
-    if (!fresh) return std::unexpected(map_storage_error(fresh.error()));
+    RV_TRY(read_or_map(refuse_if_set_up(*db)));
   }
   auto username = domain::check_username(input.username);
   if (!username) return std::unexpected(domain_error_bare(username.error()));
@@ -141,8 +139,7 @@ AppResult<std::string> run_setup(AppState& app, const SetupInput& input) {
                        std::move(*hash), std::move(settings), std::move(keys->keys)};
   {
     RV_ASSIGN(auto db, lock_db(app));
-    auto written = write_setup(*db, context);
-    if (!written) return std::unexpected(map_storage_error(written.error()));
+    RV_TRY(read_or_map(write_setup(*db, context)));
   }
   return std::move(keys->recovery_key);
 }

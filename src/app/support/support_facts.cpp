@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/files/save_target.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
@@ -58,9 +59,7 @@ AppResult<SupportCheck> collect_support_facts(AppState& app) {
   facts.os = "linux";
   facts.arch = machine_arch();
   RV_ASSIGN(auto db, read_db(app));
-  if (auto collected = collect_locked(*db, facts); !collected) {
-    return std::unexpected(map_storage_error(collected.error()));
-  }
+  RV_TRY(read_or_map(collect_locked(*db, facts)));
   facts.generated_at = domain::now_ms();
   return facts;
 }
@@ -78,8 +77,7 @@ AppResult<SupportCheck> support_bundle(AppState& app, const Actor& actor, const 
   RV_ASSIGN(SupportCheck facts, collect_support_facts(app));
   {
     RV_ASSIGN(auto db, lock_db(app));
-    auto audited = storage::write_audited(*db, storage::AuditNote(actor.user_id, "support.bundle"));
-    if (!audited) return std::unexpected(map_storage_error(audited.error()));
+    RV_TRY(read_or_map(storage::write_audited(*db, storage::AuditNote(actor.user_id, "support.bundle"))));
   }
   const std::string text = support_bundle_text(facts);
   if (auto e = storage::write_file_atomically(

@@ -72,6 +72,16 @@ constexpr auto listed_row(std::string_view rowid_sql, std::string_view total_sql
 constexpr auto kPlainListed = listed_row("m.rowid", "0");
 constexpr auto kListed = listed_row("rid", "(SELECT count(*) FROM hit)");
 
+// A deleted medicine, or a live one not plainly switched on. The layout gives the columns of
+// the deleted ones; the other arms of the union select 0 and active in their places.
+struct ExceptionRow {
+  std::int64_t rowid = 0;
+  bool deleted = false;
+  std::int64_t active = 0;
+};
+constexpr auto kException = row_layout(col<I64>("rowid", &ExceptionRow::rowid), col<Bool>("1", &ExceptionRow::deleted),
+                                       col<I64>("0", &ExceptionRow::active));
+
 }  // namespace search_rows
 
 namespace {
@@ -224,29 +234,23 @@ StorageResult<void> add_code_hits(Db& db, const TextQuery& query, std::vector<Hi
 // and switched-off medicines are read from their indexes and the rest of the hits marked.
 // Read only while they cost less than `budget` lookups; answers whether the hits were marked.
 StorageResult<bool> qualify_all_but_exceptions(Db& db, std::vector<Hit>& hits, std::int64_t budget) {
-  struct Exception {
-    std::int64_t rowid;
-    bool deleted;
-    std::int64_t active;
-  };
-  RV_ASSIGN(Stmt stmt, db.prepare("SELECT rowid, 1, 0 FROM medicines WHERE deleted_at IS NOT NULL "
-                                  "UNION ALL SELECT rowid, 0, active FROM medicines "
-                                  "WHERE deleted_at IS NULL AND active < 1 "
-                                  "UNION ALL SELECT rowid, 0, active FROM medicines "
-                                  "WHERE deleted_at IS NULL AND active > 1 LIMIT ?1"));
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM medicines WHERE deleted_at IS NOT NULL "
+      "UNION ALL SELECT rowid, 0, active FROM medicines "
+      "WHERE deleted_at IS NULL AND active < 1 "
+      "UNION ALL SELECT rowid, 0, active FROM medicines "
+      "WHERE deleted_at IS NULL AND active > 1 LIMIT ?1",
+      row::select_list(search_rows::kException));
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind(1, budget + 1);
-  std::vector<Exception> exceptions;
-  while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    exceptions.push_back({stmt.int64(0), stmt.int64(1) != 0, stmt.int64(2)});
-  }
+  RV_ASSIGN(const std::vector<search_rows::ExceptionRow> exceptions,
+            collect_rows(stmt, row::row_reader(search_rows::kException)));
   if (static_cast<std::int64_t>(exceptions.size()) > budget) return false;
   for (Hit& h : hits) {
     h.qualifies = true;
     h.active = 1;
   }
-  for (const Exception& e : exceptions) {
+  for (const search_rows::ExceptionRow& e : exceptions) {
     if (Hit* hit = find_hit(hits, e.rowid)) {
       if (e.deleted) hit->qualifies = false;
       hit->active = e.active;

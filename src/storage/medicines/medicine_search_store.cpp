@@ -486,8 +486,7 @@ StorageResult<RowIdPage> find_text_page(Db& db, const TextQuery& query) {
 StorageResult<std::int64_t> count_listed(Db& db, const std::string& sql, const std::vector<SqlValue>& params) {
   RV_ASSIGN(Stmt count, db.prepare(sql));
   bind_search_params(count, params);
-  RV_ASSIGN(bool has_row, count.step());
-  return has_row ? count.int64(0) : 0;
+  return first_int_or_zero(count);
 }
 
 // The plain list walks medicines_list in name order and counts from it; a filtered one

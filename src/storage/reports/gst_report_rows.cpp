@@ -215,8 +215,7 @@ StorageResult<CompositionSums> load_composition_sums(Db& db, std::string_view fr
                            "     - coalesce((SELECT sum(total - round_off) FROM sale_returns\n"
                            "                 WHERE return_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL), 0)"));
   stmt.bind_all(from, to);
-  RV_ASSIGN(const bool found, stmt.step());
-  if (found) sums.turnover = stmt.int64(0);
+  RV_ASSIGN(sums.turnover, first_int_or_zero(stmt));
   return sums;
 }
 

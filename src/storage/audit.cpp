@@ -61,11 +61,9 @@ std::string audit_entry_hash(std::string_view prev_hash, std::string_view id, st
 StorageResult<void> append_audit(Db& db, const std::optional<RowId>& user_id,
                                  std::string_view action, const std::optional<AuditEntity>& entity,
                                  const nlohmann::json& detail) {
-  std::string prev_hash(kAuditGenesisHash);
-  {
-    RV_ASSIGN(auto last, db.query_row("SELECT hash FROM audit_log ORDER BY seq DESC LIMIT 1"));
-    if (last) prev_hash = last->text(0);
-  }
+  RV_ASSIGN(const std::optional<std::string> last,
+            db.query_text("SELECT hash FROM audit_log ORDER BY seq DESC LIMIT 1"));
+  const std::string prev_hash = last.value_or(std::string(kAuditGenesisHash));
   const std::string id = new_row_id().text();
   const std::int64_t at = domain::now_ms();
   const std::optional<std::string> user = user_id ? std::optional(user_id->text()) : std::nullopt;

@@ -122,14 +122,17 @@ StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyVi
   return db;
 }
 
+StorageResult<void> quick_check(Db& db) {
+  RV_ASSIGN(Stmt quick, db.prepare_uncached("PRAGMA quick_check"));
+  RV_ASSIGN(bool has_row, quick.step());
+  if (!has_row) return std::unexpected(Db::no_row_error());
+  std::string first = quick.text(0);
+  if (first != "ok") return std::unexpected(StorageError::integrity(std::move(first)));
+  return {};
+}
+
 StorageResult<void> check_integrity(Db& db) {
-  {
-    RV_ASSIGN(Stmt quick, db.prepare_uncached("PRAGMA quick_check"));
-    RV_ASSIGN(bool has_row, quick.step());
-    if (!has_row) return std::unexpected(Db::no_row_error());
-    std::string first = quick.text(0);
-    if (first != "ok") return std::unexpected(StorageError::integrity(std::move(first)));
-  }
+  RV_TRY(quick_check(db));
 
   RV_ASSIGN(Stmt cipher, db.prepare_uncached("PRAGMA cipher_integrity_check"));
   std::string problems;

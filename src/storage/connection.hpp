@@ -27,6 +27,8 @@ StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyVi
 // "PRAGMA quick_check" (only its first row), then "PRAGMA cipher_integrity_check" (all rows
 // joined with "; "). A problem is Integrity with the reported text; a failing statement Sqlite.
 StorageResult<void> check_integrity(Db& db);
+// The quick check alone, as check_integrity makes it.
+StorageResult<void> quick_check(Db& db);
 
 // Writes a complete copy of the connection's main database to `target`, encrypted with
 // `key`. The target must not hold a database yet: it is created with mode 0600, and an

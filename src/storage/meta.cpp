@@ -5,9 +5,7 @@
 namespace rv::storage {
 
 StorageResult<std::optional<std::string>> meta_get(Db& db, std::string_view key) {
-  RV_ASSIGN(auto row, db.query_row("SELECT value FROM meta WHERE key = ?1", key));
-  if (!row) return std::optional<std::string>{};
-  return std::optional<std::string>{row->text(0)};
+  return db.query_text("SELECT value FROM meta WHERE key = ?1", key);
 }
 
 StorageResult<void> meta_set(Db& db, std::string_view key, std::string_view value) {

@@ -173,6 +173,15 @@ StorageResult<int> execute_with_param(Db& db, std::string_view sql, std::string_
   return db.execute(sql, value);
 }
 
+StorageResult<std::vector<std::string>> collect_texts(Stmt& stmt) {
+  return collect_rows(stmt, [](const Stmt& s) -> StorageResult<std::string> { return s.text(0); });
+}
+
+StorageResult<std::int64_t> first_int_or_zero(Stmt& stmt) {
+  RV_ASSIGN(const bool found, stmt.step());
+  return found ? stmt.int64(0) : 0;
+}
+
 StorageResult<RowId> read_row_id(const Stmt& stmt, int col) {
   auto id = parse_row_id(stmt.text(col));
   if (!id) return std::unexpected(column_conversion_error(col, domain::DomainError::invalid_id()));

@@ -115,6 +115,13 @@ auto collect_rows(Stmt& stmt, Map&& map)
   }
 }
 
+// Steps the statement to its end, taking each row's first column as text (codes, names,
+// racks).
+StorageResult<std::vector<std::string>> collect_texts(Stmt& stmt);
+
+// Steps the statement once: the first column as an integer (a count, a sum), 0 without a row.
+StorageResult<std::int64_t> first_int_or_zero(Stmt& stmt);
+
 // One statement with one text bound to ?1, for the few hard deletes (held bills, photos);
 // writes no change-log row. The number of changed rows.
 StorageResult<int> execute_with_param(Db& db, std::string_view sql, std::string_view value);

@@ -124,6 +124,14 @@ class Db {
     if (!*row) return std::unexpected(no_row_error());
     return (*row)->int64(0);
   }
+  // The first column of the first row as text; none without a row.
+  template <class... A>
+  StorageResult<std::optional<std::string>> query_text(std::string_view sql, const A&... args) {
+    auto row = query_row(sql, args...);
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return std::optional<std::string>{};
+    return std::optional<std::string>{(*row)->text(0)};
+  }
 
   std::int64_t last_insert_rowid() const;
   int changes() const;

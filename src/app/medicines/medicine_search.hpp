@@ -52,8 +52,8 @@ AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const 
 // full-text rank, name; without: the name, or the nearest expiry first for "expiring" and
 // "expired". Without text one statement finds, counts and orders the matches and answers one
 // page of row ids; with text the matches are gathered from indexes and only the groups the
-// page reaches are ordered. A last statement reads the page's rows. The statements are in
-// storage/medicines/medicine_search_store.hpp; the conditions and the order are decided here.
+// page reaches are ordered. A last statement reads the page's rows. The statements, their
+// conditions and the order are in storage/medicines/medicine_search_store.hpp.
 AppResult<MedicinePage> query_medicines(AppState& app, const Actor& actor, const MedicineQuery& query);
 
 // The same on a connection whose lock the caller holds (benchmarks, tests).

@@ -138,13 +138,7 @@ BackupOr<void> check_restored_database(RestoredDatabase& restored) {
     }
     return {};
   }
-  auto stmt = restored.db.prepare_uncached("PRAGMA quick_check");
-  if (!stmt) return std::unexpected(damaged_storage(stmt.error()));
-  auto row = stmt->step();
-  if (!row) return std::unexpected(damaged_storage(row.error()));
-  if (!*row) return std::unexpected(damaged_storage(Db::no_row_error()));
-  std::string first = stmt->text(0);
-  if (first != "ok") return std::unexpected(damaged_storage(StorageError::integrity(std::move(first))));
+  if (auto checked = quick_check(restored.db); !checked) return std::unexpected(damaged_storage(checked.error()));
   return {};
 }
 

@@ -60,7 +60,7 @@ StorageResult<std::vector<std::string>> names(Db& db, std::string_view sql, cons
                                               std::int64_t limit) {
   RV_ASSIGN(auto stmt, db.prepare(sql));
   stmt.bind_all(import_id.text(), limit);
-  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<std::string> { return row.text(0); });
+  return collect_texts(stmt);
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ StorageResult<std::vector<BatchIdentity>> list_batch_identities(Db& db) {
 StorageResult<std::vector<std::string>> list_live_barcodes(Db& db) {
   RV_ASSIGN(auto stmt, db.prepare("SELECT barcode FROM medicines WHERE deleted_at IS NULL AND "
                                   "barcode <> ''"));
-  return collect_rows(stmt, [](const Stmt& row) -> StorageResult<std::string> { return row.text(0); });
+  return collect_texts(stmt);
 }
 
 StorageResult<std::int64_t> last_change_seq(Db& db) {

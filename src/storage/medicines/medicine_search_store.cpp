@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
@@ -71,9 +72,75 @@ constexpr auto listed_row(std::string_view rowid_sql, std::string_view total_sql
 constexpr auto kPlainListed = listed_row("m.rowid", "0");
 constexpr auto kListed = listed_row("rid", "(SELECT count(*) FROM hit)");
 
+// A deleted medicine, or a live one not plainly switched on. The layout gives the columns of
+// the deleted ones; the other arms of the union select 0 and active in their places.
+struct ExceptionRow {
+  std::int64_t rowid = 0;
+  bool deleted = false;
+  std::int64_t active = 0;
+};
+constexpr auto kException = row_layout(col<I64>("rowid", &ExceptionRow::rowid), col<Bool>("1", &ExceptionRow::deleted),
+                                       col<I64>("0", &ExceptionRow::active));
+
 }  // namespace search_rows
 
 namespace {
+
+// A search with text: `conditions` on `m` with the parameters they use (?1 today, ?2 the text
+// as typed, then those of the filters).
+struct TextQuery {
+  std::string conditions;
+  std::vector<SqlValue> params;
+  std::string terms;       // the full-text expression of the text's words; empty: none
+  std::string name_key;    // of the text
+  bool live_only = false;  // the conditions ask only that the medicine is not deleted
+  std::int64_t limit = 1;
+  std::int64_t offset = 0;
+};
+
+struct RowIdPage {
+  std::vector<std::int64_t> rowids;  // the page, in order
+  std::int64_t total = 0;            // every match
+};
+
+// One sort key of a list without text: an expression over `m` and how it orders.
+struct ListSortKey {
+  std::string expression;
+  std::string_view direction;  // " DESC", " COLLATE NOCASE" or ""
+};
+
+// A search without text: `conditions` on `m` with their parameters (?1 today first), the
+// sort keys, and whether it is the plain list (no stock filter) that walks medicines_list.
+struct ListQuery {
+  std::string conditions;
+  std::vector<SqlValue> params;
+  std::vector<ListSortKey> keys;
+  bool plain = false;
+  std::int64_t limit = 1;
+  std::int64_t offset = 0;
+};
+
+// Barcode or SKU equal to the text as typed (?2); empty codes never match. The partial
+// indexes' conditions are repeated so that both serve.
+constexpr std::string_view kExactHitSql =
+    "SELECT rowid FROM medicines WHERE barcode = ?2 AND barcode <> '' AND deleted_at IS NULL "
+    "UNION ALL SELECT rowid FROM medicines WHERE sku = ?2 AND sku <> '' AND deleted_at IS NULL";
+
+// Some batch of the medicine with this id (an SQL expression) has stock: one seek in the
+// partial index batches_fefo, where the sum would walk every batch.
+std::string in_stock_of(std::string_view medicine_id) {
+  return fmt::format(
+      "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = {} AND b.qty_units > 0 AND b.deleted_at IS NULL)",
+      medicine_id);
+}
+
+// Binds the parameters the statement uses (a statement may use fewer than there are).
+void bind_search_params(Stmt& stmt, const std::vector<SqlValue>& params) {
+  const int used = sqlite3_bind_parameter_count(stmt.raw());
+  for (int i = 0; i < used && i < static_cast<int>(params.size()); ++i) {
+    bind_value(stmt, i + 1, params[static_cast<std::size_t>(i)]);
+  }
+}
 
 // Below one match in this many master rows, each match's row is looked up; above it, one
 // walk over an index of the master is cheaper than the lookups.
@@ -167,29 +234,23 @@ StorageResult<void> add_code_hits(Db& db, const TextQuery& query, std::vector<Hi
 // and switched-off medicines are read from their indexes and the rest of the hits marked.
 // Read only while they cost less than `budget` lookups; answers whether the hits were marked.
 StorageResult<bool> qualify_all_but_exceptions(Db& db, std::vector<Hit>& hits, std::int64_t budget) {
-  struct Exception {
-    std::int64_t rowid;
-    bool deleted;
-    std::int64_t active;
-  };
-  RV_ASSIGN(Stmt stmt, db.prepare("SELECT rowid, 1, 0 FROM medicines WHERE deleted_at IS NOT NULL "
-                                  "UNION ALL SELECT rowid, 0, active FROM medicines "
-                                  "WHERE deleted_at IS NULL AND active < 1 "
-                                  "UNION ALL SELECT rowid, 0, active FROM medicines "
-                                  "WHERE deleted_at IS NULL AND active > 1 LIMIT ?1"));
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM medicines WHERE deleted_at IS NOT NULL "
+      "UNION ALL SELECT rowid, 0, active FROM medicines "
+      "WHERE deleted_at IS NULL AND active < 1 "
+      "UNION ALL SELECT rowid, 0, active FROM medicines "
+      "WHERE deleted_at IS NULL AND active > 1 LIMIT ?1",
+      row::select_list(search_rows::kException));
+  RV_ASSIGN(Stmt stmt, db.prepare(sql));
   stmt.bind(1, budget + 1);
-  std::vector<Exception> exceptions;
-  while (true) {
-    RV_ASSIGN(bool has_row, stmt.step());
-    if (!has_row) break;
-    exceptions.push_back({stmt.int64(0), stmt.int64(1) != 0, stmt.int64(2)});
-  }
+  RV_ASSIGN(const std::vector<search_rows::ExceptionRow> exceptions,
+            collect_rows(stmt, row::row_reader(search_rows::kException)));
   if (static_cast<std::int64_t>(exceptions.size()) > budget) return false;
   for (Hit& h : hits) {
     h.qualifies = true;
     h.active = 1;
   }
-  for (const Exception& e : exceptions) {
+  for (const search_rows::ExceptionRow& e : exceptions) {
     if (Hit* hit = find_hit(hits, e.rowid)) {
       if (e.deleted) hit->qualifies = false;
       hit->active = e.active;
@@ -387,21 +448,8 @@ StorageResult<void> take_from_group(Db& db, std::vector<Hit>& group, HitTexts& t
   return {};
 }
 
-}  // namespace
-
-std::string in_stock_of(std::string_view medicine_id) {
-  return fmt::format(
-      "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = {} AND b.qty_units > 0 AND b.deleted_at IS NULL)",
-      medicine_id);
-}
-
-void bind_search_params(Stmt& stmt, const std::vector<SqlValue>& params) {
-  const int used = sqlite3_bind_parameter_count(stmt.raw());
-  for (int i = 0; i < used && i < static_cast<int>(params.size()); ++i) {
-    bind_value(stmt, i + 1, params[static_cast<std::size_t>(i)]);
-  }
-}
-
+// Order: code hit, name-key prefix, active, in stock, full-text rank (none first), name
+// ignoring case, row id.
 StorageResult<RowIdPage> find_text_page(Db& db, const TextQuery& query) {
   RV_ASSIGN(std::vector<Hit> hits, full_text_hits(db, query.terms));
   RV_TRY(add_code_hits(db, query, hits));
@@ -435,17 +483,15 @@ StorageResult<RowIdPage> find_text_page(Db& db, const TextQuery& query) {
   return page;
 }
 
-namespace {
-
 StorageResult<std::int64_t> count_listed(Db& db, const std::string& sql, const std::vector<SqlValue>& params) {
   RV_ASSIGN(Stmt count, db.prepare(sql));
   bind_search_params(count, params);
-  RV_ASSIGN(bool has_row, count.step());
-  return has_row ? count.int64(0) : 0;
+  return first_int_or_zero(count);
 }
 
-}  // namespace
-
+// The plain list walks medicines_list in name order and counts from it; a filtered one
+// gathers its matches once with their sort keys, counts them, and only the page's row ids
+// leave the statement. A page past the end still answers the total.
 StorageResult<RowIdPage> find_list_page(Db& db, const ListQuery& query) {
   std::string columns = "m.rowid AS rid";
   std::string order;
@@ -487,11 +533,106 @@ StorageResult<RowIdPage> find_list_page(Db& db, const ListQuery& query) {
   return page;
 }
 
+// The medicines with these row ids, in this order, with their stock and prices as of `today`;
+// the computed columns are worked out for these rows only.
 StorageResult<std::vector<Medicine>> read_medicines_in_order(Db& db, std::string_view today,
                                                              const std::vector<std::int64_t>& rowids) {
   RV_ASSIGN(Stmt rows, db.prepare(medicine_rows_in_list_order_sql()));
   rows.bind(1, today).bind(2, fmt::format("[{}]", fmt::join(rowids, ",")));
   return collect_medicines(rows);
+}
+
+// A search's statements being assembled: numbered parameters, the conditions on `m`, and the
+// sort keys of a search without text.
+struct SearchSql {
+  std::vector<SqlValue> params;
+  std::vector<std::string> conditions{"m.deleted_at IS NULL"};
+  std::vector<ListSortKey> keys;
+  std::string terms;     // the full-text expression of the text's words
+  std::string name_key;  // of the text
+
+  // Appends a parameter; its number.
+  template <class V>
+  int bind(V&& value) {
+    params.emplace_back(std::forward<V>(value));
+    return static_cast<int>(params.size());
+  }
+  std::string where() const {
+    std::string out;
+    for (const auto& c : conditions) out += (out.empty() ? "" : " AND ") + c;
+    return out;
+  }
+};
+
+SearchSql search_sql(const MedicineSearch& search) {
+  SearchSql s;
+  s.bind(search.today);
+  const bool text = !search.text.empty();
+  if (text) {
+    s.bind(search.text);
+    s.terms = fts_match_expression(search.text, search.max_words);
+    s.name_key = domain::make_name_key(search.text);
+  }
+  if (search.filter == MedicineStockFilter::Inactive) {
+    s.conditions.emplace_back("m.active = 0");
+  } else if (!text) {
+    s.conditions.emplace_back("m.active = 1");
+  }
+  switch (search.filter) {
+    case MedicineStockFilter::Low:
+      s.conditions.push_back(
+          fmt::format("m.active = 1 AND m.reorder_units > 0 AND {} <= m.reorder_units", medicine_stock_sql()));
+      break;
+    case MedicineStockFilter::Out:
+      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", in_stock_of("m.id")));
+      break;
+    case MedicineStockFilter::Expiring: {
+      const int horizon = s.bind(search.horizon);
+      s.conditions.push_back(fmt::format(
+          "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
+          "AND b.qty_units > 0 AND b.expiry >= ?1 AND b.expiry <= ?{})",
+          horizon));
+      break;
+    }
+    case MedicineStockFilter::Expired:
+      s.conditions.emplace_back(
+          "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
+          "AND b.qty_units > 0 AND b.expiry < ?1)");
+      break;
+    case MedicineStockFilter::All:
+    case MedicineStockFilter::Inactive:
+      break;
+  }
+  if (!text && (search.filter == MedicineStockFilter::Expiring || search.filter == MedicineStockFilter::Expired)) {
+    s.keys.push_back({std::string(medicine_nearest_expiry_sql()), ""});
+  }
+  if (!text) s.keys.push_back({"m.name", " COLLATE NOCASE"});
+  if (search.schedule) {
+    const int p = s.bind(domain::schedule_text(*search.schedule));
+    s.conditions.push_back(fmt::format("m.schedule = ?{}", p));
+  }
+  return s;
+}
+
+}  // namespace
+
+StorageResult<MedicineSearchPage> search_medicine_page(Db& db, const MedicineSearch& search) {
+  SearchSql s = search_sql(search);
+  RowIdPage found;
+  if (!search.text.empty()) {
+    const bool live_only = search.filter == MedicineStockFilter::All && !search.schedule;
+    RV_ASSIGN(found, find_text_page(db, {s.where(), s.params, s.terms, s.name_key, live_only, search.limit,
+                                         search.offset}));
+  } else {
+    const bool plain = search.filter == MedicineStockFilter::All || search.filter == MedicineStockFilter::Inactive;
+    RV_ASSIGN(found, find_list_page(db, {s.where(), s.params, s.keys, plain, search.limit, search.offset}));
+  }
+  MedicineSearchPage page;
+  page.total = found.total;
+  if (!found.rowids.empty()) {
+    RV_ASSIGN(page.rows, read_medicines_in_order(db, search.today, found.rowids));
+  }
+  return page;
 }
 
 }  // namespace rv::storage

@@ -183,13 +183,11 @@ StorageResult<UncountedPage> list_uncounted_batches(Db& db, const StockCount& co
 
 StorageResult<std::optional<std::string>> open_count_holding(Db& db, const RowId& batch_id,
                                                              const RowId& except_count) {
-  RV_ASSIGN(auto row, db.query_row("SELECT c.count_no FROM stock_count_lines l "
-                                   "JOIN stock_counts c ON c.id = l.count_id "
-                                   "WHERE l.batch_id = ?1 AND l.deleted_at IS NULL AND l.posted_delta IS NULL "
-                                   "AND c.status = 'open' AND c.id <> ?2 LIMIT 1",
-                                   batch_id.text(), except_count.text()));
-  if (!row) return std::optional<std::string>{};
-  return std::optional<std::string>{row->text(0)};
+  return db.query_text("SELECT c.count_no FROM stock_count_lines l "
+                       "JOIN stock_counts c ON c.id = l.count_id "
+                       "WHERE l.batch_id = ?1 AND l.deleted_at IS NULL AND l.posted_delta IS NULL "
+                       "AND c.status = 'open' AND c.id <> ?2 LIMIT 1",
+                       batch_id.text(), except_count.text());
 }
 
 StorageResult<std::vector<std::string>> list_count_racks(Db& db) {
@@ -197,7 +195,7 @@ StorageResult<std::vector<std::string>> list_count_racks(Db& db) {
                                   "WHERE m.deleted_at IS NULL AND trim(m.rack) <> '' AND EXISTS "
                                   "(SELECT 1 FROM batches b WHERE b.medicine_id = m.id "
                                   "AND b.deleted_at IS NULL AND b.qty_units > 0) ORDER BY 1"));
-  return collect_rows(stmt, [](const Stmt& s) -> StorageResult<std::string> { return s.text(0); });
+  return collect_texts(stmt);
 }
 
 StorageResult<RowId> upsert_count_line_row(Db& db, const InstallIdentity& identity, const RowId& count_id,

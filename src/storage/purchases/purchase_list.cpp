@@ -52,6 +52,11 @@ constexpr auto kBoardRow = row_layout(
     col<DateOrEmpty>("date(p.invoice_date, '+' || coalesce(s.credit_days, 0) || ' days')",
                  &PurchaseBoardRow::due_date));
 
+// Over the filtered purchases p.
+constexpr auto kCounts = row_layout(
+    col<I64>("count(*)", &PurchaseListPage::total),
+    col<I64>("coalesce(sum(CASE WHEN p.status = 'posted' THEN p.total END), 0)", &PurchaseListPage::amount));
+
 }  // namespace purchase_list_rows
 
 namespace {
@@ -95,14 +100,12 @@ StorageResult<PurchaseListPage> query_purchase_page(Db& db, const PurchaseListQu
   const PurchaseFilter f = purchase_filter(query);
   PurchaseListPage page;
   {
-    RV_ASSIGN(auto counts, db.prepare(fmt::format("SELECT count(*), coalesce(sum(CASE WHEN p.status = "
-                                                  "'posted' THEN p.total END), 0) FROM purchases p WHERE {}",
-                                                  f.where)));
+    RV_ASSIGN(auto counts, db.prepare(fmt::format("SELECT {} FROM purchases p WHERE {}",
+                                                  row::select_list(purchase_list_rows::kCounts), f.where)));
     f.bind(counts);
     RV_ASSIGN(bool counted, counts.step());
     if (!counted) return std::unexpected(Db::no_row_error());
-    page.total = counts.int64(0);
-    page.amount = counts.int64(1);
+    RV_ASSIGN(page, row::read_row(purchase_list_rows::kCounts, counts));
   }
   const int limit_at = static_cast<int>(f.params.size()) + 1;
   RV_ASSIGN(auto stmt,

@@ -97,6 +97,10 @@ constexpr auto kNoteLineRow = row_layout(
     col<I64>("gst_bp", &PurchaseReturnLine::gst_bp),
     col<LineCalcCols>("gross, discount, taxable, cgst, sgst, igst, total", &PurchaseReturnLine::calc));
 
+// Over the filtered notes r.
+constexpr auto kCounts = row_layout(col<I64>("count(*)", &PurchaseReturnPage::total),
+                                    col<I64>("coalesce(sum(r.total), 0)", &PurchaseReturnPage::amount));
+
 }  // namespace return_rows
 
 namespace {
@@ -250,14 +254,12 @@ StorageResult<PurchaseReturnPage> query_purchase_returns(Db& db, const PReturnQu
   };
 
   PurchaseReturnPage page;
-  RV_ASSIGN(auto counts, db.prepare(fmt::format(
-                             "SELECT count(*), coalesce(sum(r.total), 0) FROM purchase_returns r WHERE {}",
-                             where)));
+  RV_ASSIGN(auto counts, db.prepare(fmt::format("SELECT {} FROM purchase_returns r WHERE {}",
+                                                row::select_list(return_rows::kCounts), where)));
   bind_filters(counts);
   RV_ASSIGN(bool counted, counts.step());
   if (!counted) return std::unexpected(Db::no_row_error());
-  page.total = counts.int64(0);
-  page.amount = counts.int64(1);
+  RV_ASSIGN(page, row::read_row(return_rows::kCounts, counts));
   counts.reset();
 
   const int limit_at = static_cast<int>(params.size()) + 1;

@@ -85,6 +85,10 @@ constexpr auto kIssued = row_layout(
     col<I64>("count(*)", &IssuedRange::total),
     col<I64>("sum(cancelled)", &IssuedRange::cancelled));
 
+// Over the registered suppliers' posted purchases of the period.
+constexpr auto kBought = row_layout(col<I64>("coalesce(sum(taxable), 0)", &CompositionSums::bought_taxable),
+                                    col<I64>("coalesce(sum(cgst + sgst + igst), 0)", &CompositionSums::bought_gst));
+
 std::string outward_sql(std::string_view select) { return fmt::format("{}{}", kOutwardDocsSql, select); }
 
 std::string document_rates_sql(std::string_view kind, std::string_view condition) {
@@ -192,26 +196,26 @@ StorageResult<GstPeriodSums> load_gst_period_sums(Db& db, std::string_view from,
 StorageResult<CompositionSums> load_composition_sums(Db& db, std::string_view from, std::string_view to) {
   CompositionSums sums;
   {
-    RV_ASSIGN(auto stmt, db.prepare_uncached(
-                             "SELECT coalesce((SELECT sum(grand_total - round_off) FROM sales\n"
-                             "                 WHERE bill_date BETWEEN ?1 AND ?2 AND status = 'posted' "
-                             "AND deleted_at IS NULL), 0)\n"
-                             "     - coalesce((SELECT sum(total - round_off) FROM sale_returns\n"
-                             "                 WHERE return_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL), 0)"));
+    static const std::string sql = fmt::format(
+        "SELECT {} FROM purchases\n"
+        "WHERE received_date BETWEEN ?1 AND ?2 AND status = 'posted' AND deleted_at IS NULL\n"
+        "  AND supplier_gstin <> ''",
+        row::select_list(gst_report_rows::kBought));
+    RV_ASSIGN(auto stmt, db.prepare_uncached(sql));
     stmt.bind_all(from, to);
     RV_ASSIGN(const bool found, stmt.step());
-    if (found) sums.turnover = stmt.int64(0);
+    if (found) {
+      RV_ASSIGN(sums, row::read_row(gst_report_rows::kBought, stmt));
+    }
   }
   RV_ASSIGN(auto stmt, db.prepare_uncached(
-                           "SELECT coalesce(sum(taxable), 0), coalesce(sum(cgst + sgst + igst), 0) FROM purchases\n"
-                           "WHERE received_date BETWEEN ?1 AND ?2 AND status = 'posted' AND deleted_at IS NULL\n"
-                           "  AND supplier_gstin <> ''"));
+                           "SELECT coalesce((SELECT sum(grand_total - round_off) FROM sales\n"
+                           "                 WHERE bill_date BETWEEN ?1 AND ?2 AND status = 'posted' "
+                           "AND deleted_at IS NULL), 0)\n"
+                           "     - coalesce((SELECT sum(total - round_off) FROM sale_returns\n"
+                           "                 WHERE return_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL), 0)"));
   stmt.bind_all(from, to);
-  RV_ASSIGN(const bool found, stmt.step());
-  if (found) {
-    sums.bought_taxable = stmt.int64(0);
-    sums.bought_gst = stmt.int64(1);
-  }
+  RV_ASSIGN(sums.turnover, first_int_or_zero(stmt));
   return sums;
 }
 

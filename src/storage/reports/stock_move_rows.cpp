@@ -62,8 +62,7 @@ StorageResult<std::int64_t> load_units_before(Db& db, std::string_view medicine_
                            "SELECT coalesce(sum(qty_units), 0) FROM stock_moves WHERE medicine_id = ?1 "
                            "AND created_at < ?2"));
   stmt.bind_all(medicine_id, before_ms);
-  RV_ASSIGN(const bool found, stmt.step());
-  return found ? stmt.int64(0) : 0;
+  return first_int_or_zero(stmt);
 }
 
 StorageResult<std::vector<LedgerMove>> load_medicine_moves(Db& db, std::string_view medicine_id, std::int64_t from_ms,

@@ -158,7 +158,7 @@ StorageResult<std::vector<std::string>> list_rx_order_barcodes(Db& db, const Row
             db.prepare("SELECT DISTINCT m.barcode FROM rx_order_lines l JOIN medicines m ON m.id = l.medicine_id\n"
                        "WHERE l.order_id = ?1 AND l.deleted_at IS NULL AND coalesce(m.barcode, '') <> ''"));
   stmt.bind(1, order_id.text());
-  return collect_rows(stmt, [](const Stmt& s) -> StorageResult<std::string> { return s.text(0); });
+  return collect_texts(stmt);
 }
 
 StorageResult<std::optional<RowId>> find_rx_by_request(Db& db, const RowId& request_id) {

@@ -523,6 +523,7 @@ export type Medicine = {
   mrp: number | null;
   sale: number | null;
 };
+export type MedicineBarcode = [medicine_id: Id, barcode: string];
 export type MedicineDetail = {
   medicine: Medicine;
   batches: Batch[];
@@ -1622,7 +1623,7 @@ export interface WireCommands {
   create_rx: { args: { token?: string; request_id: Id; input: RxInputIn }; answer: RxOrderDetail };
   day_close_preview: { args: { token?: string; date?: string | null }; answer: DayClosePreview };
   drop_draft: { args: { token?: string; request_id: Id; discard: boolean }; answer: null };
-  ensure_barcodes: { args: { token?: string; medicine_ids: Id[] }; answer: (unknown /* rv::app::MedicineBarcode */)[] };
+  ensure_barcodes: { args: { token?: string; medicine_ids: Id[] }; answer: MedicineBarcode[] };
   expiry_board: { args: { token?: string }; answer: Board };
   export_all_data: { args: { token?: string; password: string; dest: string }; answer: ExportResult };
   export_report: { args: { token?: string; key: string; params: ReportParamsIn; path: string }; answer: null };

@@ -634,6 +634,7 @@ export type PoQueryIn = {
   limit?: number;
   offset?: number;
 };
+export type PreparedUpdate = [manifest: UpdateManifest, installer_path: string];
 export type Prescriber = {
   id: Id;
   name: string;
@@ -1561,6 +1562,14 @@ export type UncountedBatch = {
   mrp: number;
   qty_units: number;
 };
+export type UpdateManifest = {
+  version: string;
+  release_date: string;
+  platform: string;
+  installer_name: string;
+  sha256: string;
+  notes: string;
+};
 export type User = {
   id: Id;
   username: string;
@@ -1669,7 +1678,7 @@ export interface WireCommands {
   post_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: PurchaseDetail };
   post_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: PurchaseReturnDetail };
   post_return: { args: { token?: string; input: ReturnInputIn }; answer: SaleReturn };
-  prepare_update: { args: { token?: string; path: string }; answer: unknown /* rv::app::PreparedUpdate */ };
+  prepare_update: { args: { token?: string; path: string }; answer: PreparedUpdate };
   print_page: { args: Record<string, unknown>; answer: unknown };
   print_to: { args: Record<string, unknown>; answer: unknown };
   purchase_board: { args: { token?: string }; answer: Board };

@@ -146,6 +146,16 @@ export type BillPartyIn = {
   prescriber_reg: string;
   rx_note: string;
 };
+export type BillPrint = {
+  detail: SaleDetail;
+  shop: ShopSettings;
+  state_name: string;
+  customer_state_name: string;
+  amount_words: string;
+  tax_note: string;
+  upi_uri: string | null;
+  printed_by: string;
+};
 export type BillQuote = {
   lines: QuoteLine[];
   totals: DocTotals;
@@ -1714,7 +1724,7 @@ export interface WireCommands {
   rx_list: { args: { token?: string; request_id: Id }; answer: RxImage[] };
   rx_remove: { args: { token?: string; id: Id }; answer: null };
   sale_detail: { args: { token?: string; id: Id }; answer: SaleDetail };
-  sale_print: { args: { token?: string; id: Id }; answer: unknown /* rv::app::BillPrint */ };
+  sale_print: { args: { token?: string; id: Id }; answer: BillPrint };
   sales_today: { args: { token?: string }; answer: DayTotals };
   save_csv: { args: { token?: string; path: string; contents: string }; answer: null };
   save_customer: { args: { token?: string; id?: [string, number] | null; input: CustomerFieldsIn; opening_due?: number | null }; answer: Customer };

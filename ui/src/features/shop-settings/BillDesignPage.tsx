@@ -4,7 +4,7 @@ import { ArrowLeft, FileText, Palette, PanelBottom, PanelTop, Printer, Rows3 } f
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SelectInput, SettingRow, Switch, TextArea, TextInput, UnsavedBar, useToast } from "../../lib/kit";
 import { navigate, useUnsavedGuard } from "../../lib/route";
-import { billPageSetup, printBillPayload, type PrintShop, SaleBill, sampleBill } from "../printing";
+import { billPageSetup, printBillPayload, SaleBill, sampleBill } from "../printing";
 import { useSession } from "../session";
 import { cappedNumber, logoProblem, paperFamily, paperWidthMm, previewZoom } from "./billDesign";
 import { SETTINGS_KEY, getSettings, saveSettings, type ShopSettings } from "./calls";
@@ -42,13 +42,12 @@ function Preview({ settings }: { settings: ShopSettings }) {
     watch.observe(el);
     return () => watch.disconnect();
   }, []);
-  const shop = settings as unknown as PrintShop;
-  const sample = useMemo(() => sampleBill(shop), [shop]);
-  const width = paperWidthMm(shop);
+  const sample = useMemo(() => sampleBill(settings), [settings]);
+  const width = paperWidthMm(settings);
   const zoom = boxWidth > 0 ? previewZoom(boxWidth, width) : 1;
   return (
     <div ref={box} className="max-h-[75vh] overflow-auto rounded-xl border border-slate-200 bg-slate-100" id="bill-preview">
-      <div className="palette-fixed bg-white text-slate-900 shadow-sm" style={{ width: `${width}mm`, padding: billPageSetup(shop).margin, zoom }}>
+      <div className="palette-fixed bg-white text-slate-900 shadow-sm" style={{ width: `${width}mm`, padding: billPageSetup(settings).margin, zoom }}>
         <SaleBill print={sample} qr={null} />
       </div>
     </div>
@@ -177,7 +176,7 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
     reader.readAsDataURL(file);
   };
   const printSample = () => {
-    void printBillPayload(sampleBill(working as unknown as PrintShop));
+    void printBillPayload(sampleBill(working));
   };
   const row = (label: ReactNode, key: Key | null, control: ReactNode, hint?: ReactNode) => (
     <SettingRow label={label} hint={hint} controlId={key ? idOf(key) : undefined}>

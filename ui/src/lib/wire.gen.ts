@@ -947,6 +947,13 @@ export type RepeatLine = {
   medicine: Medicine;
   units: number;
 };
+export type ReportInfo = {
+  key: string;
+  title: string;
+  group: string;
+  needs: ("range" | "days" | "medicine" | "none")[];
+  description: string;
+};
 export type ReportParamsIn = {
   from?: string;
   to?: string;
@@ -1706,7 +1713,7 @@ export interface WireCommands {
   remove_user: { args: { token?: string; user_id: Id }; answer: null };
   reorder_list: { args: { token?: string; supplier_id?: Id | null }; answer: ReorderLine[] };
   repeat_bill: { args: { token?: string; customer_id: Id }; answer: RepeatBill | null };
-  report_catalog: { args: { token?: string }; answer: (unknown /* rv::app::ReportInfo */)[] };
+  report_catalog: { args: { token?: string }; answer: ReportInfo[] };
   reset_admin: { args: { username: string; code: string; password: string }; answer: null };
   reset_challenge: { args: Record<string, never>; answer: string };
   restart_app: { args: Record<string, unknown>; answer: unknown };

@@ -1,15 +1,8 @@
 import type { Caller } from "../../lib/api";
+import type { ReportInfo } from "../../lib/wire.gen";
+export type { ReportInfo } from "../../lib/wire.gen";
 
-export type ReportNeed = "range" | "medicine" | "days";
-
-/** One report the core offers the signed-in user. */
-export interface ReportInfo {
-  key: string;
-  title: string;
-  group: string;
-  needs: ReportNeed[];
-  description: string;
-}
+export type ReportNeed = ReportInfo["needs"][number];
 
 /** What every run and export sends: empty dates, a null medicine and 0 days where not needed. */
 export interface ReportParams {
@@ -54,8 +47,7 @@ export const CATALOG_KEY = ["report_catalog"] as const;
 export const reportKey = (key: string, params: ReportParams) => ["report", key, params] as const;
 export const medicineSearchKey = (text: string) => ["report_medicine_search", text] as const;
 
-// The catalogue is written by code of its own: its type is kept here by hand.
-export const reportCatalog = (api: Caller) => api("report_catalog") as Promise<ReportInfo[]>;
+export const reportCatalog = (api: Caller) => api("report_catalog");
 export const runReport = (api: Caller, key: string, params: ReportParams) => (api("run_report", { key, params }) as Promise<ReportResult>);
 export const exportReport = (api: Caller, key: string, params: ReportParams, path: string) =>
   api("export_report", { key, params, path });

@@ -72,6 +72,18 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+// Whether a type text is a union at its top level ("a | b", not "(a | b)[]"), so that a list
+// of it needs parentheses.
+bool union_of_several(std::string_view type) {
+  int depth = 0;
+  for (char c : type) {
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if (c == ')' || c == ']' || c == '}') --depth;
+    if (c == '|' && depth == 0) return true;
+  }
+  return false;
+}
+
 std::vector<FieldShape> fields_of(FieldsOf fields) {
   std::vector<FieldShape> out;
   fields(out);
@@ -91,8 +103,7 @@ class Writer {
       case Shape::Kind::Optional: return type(shape.element(), side) + " | null";
       case Shape::Kind::List: {
         const std::string element = type(shape.element(), side);
-        const bool plain = element.find_first_of(" |") == std::string::npos;
-        return plain ? element + "[]" : "(" + element + ")[]";
+        return union_of_several(element) ? "(" + element + ")[]" : element + "[]";
       }
       case Shape::Kind::Record:
       case Shape::Kind::Tuple: return record_name(shape, side);

@@ -947,6 +947,12 @@ export type RepeatLine = {
   medicine: Medicine;
   units: number;
 };
+export type ReportColumn = {
+  key: string;
+  label: string;
+  kind: "text" | "int" | "qty" | "money" | "pct" | "date";
+  total: boolean;
+};
 export type ReportInfo = {
   key: string;
   title: string;
@@ -959,6 +965,16 @@ export type ReportParamsIn = {
   to?: string;
   medicine_id?: Id | null;
   days?: number;
+};
+export type ReportResult = {
+  key: string;
+  title: string;
+  subtitle: string;
+  columns: ReportColumn[];
+  rows: (number | string | null)[][];
+  totals: (number | string | null)[];
+  note: string;
+  link: string;
 };
 export type RestoreTest = {
   created_at: number;
@@ -1722,7 +1738,7 @@ export interface WireCommands {
   returnable_lines: { args: { token?: string; supplier_id: Id; q: string; expiring_by: string }; answer: ReturnableLine[] };
   run_backup: { args: { token?: string; dest?: string | null }; answer: BackupResult };
   run_installer: { args: { token?: string; installer_path: string }; answer: null };
-  run_report: { args: { token?: string; key: string; params: ReportParamsIn }; answer: unknown /* rv::app::ReportResult */ };
+  run_report: { args: { token?: string; key: string; params: ReportParamsIn }; answer: ReportResult };
   rx_add: { args: { token?: string; request_id: Id; image_b64: string }; answer: RxImage };
   rx_bill_start: { args: { token?: string; id: Id }; answer: RxBillStart };
   rx_board: { args: { token?: string }; answer: Board };

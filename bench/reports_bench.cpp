@@ -148,7 +148,7 @@ void BM_Report(benchmark::State& state, Case c) {
         app::ReportResult r = run(c);
         rows = r.rows.size();
         std::string json;
-        app::serialize_report_result(json, r);
+        app::wire::write_result(json, r);
         bytes = json.size();
         return true;
       },
@@ -251,7 +251,7 @@ void BM_YearReport(benchmark::State& state, std::string key) {
     if (!built) return false;
     rows = built->rows.size();
     std::string json;
-    app::serialize_report_result(json, *built);
+    app::wire::write_result(json, *built);
     return true;
   };
   if (const YearFloor* floor = year_floor(key)) {

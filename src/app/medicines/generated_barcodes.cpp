@@ -46,13 +46,6 @@ storage::StorageResult<std::string> next_free_code(storage::Db& db) {
 
 std::string generated_barcode(std::uint32_t value) { return fmt::format("OV{:06}", value); }
 
-void write_value(std::string& out, const MedicineBarcode& pair) {
-  wire::ArrayWriter array(out);
-  wire::write_value(array.element(), pair.medicine_id);
-  wire::write_value(array.element(), pair.barcode);
-  array.close();
-}
-
 AppResult<std::vector<MedicineBarcode>> ensure_barcodes(AppState& app, const Actor& actor,
                                                         const EnsureBarcodesArgs& args) {
   if (!may_print_labels(actor)) return std::unexpected(permission_error());
@@ -99,6 +92,14 @@ const RecordSpec<EnsureBarcodesArgs>& WireRecord<EnsureBarcodesArgs>::layout() {
   static const RecordSpec<EnsureBarcodesArgs> s{
       "EnsureBarcodesArgs",
       {field<ListOf<Id>>("medicine_ids", Presence::Required, &EnsureBarcodesArgs::medicine_ids)}};
+  return s;
+}
+
+template <>
+const RecordSpec<MedicineBarcode>& WireRecord<MedicineBarcode>::layout() {
+  using B = MedicineBarcode;
+  static const RecordSpec<B> s{
+      "MedicineBarcode", {answer("medicine_id", &B::medicine_id), answer("barcode", &B::barcode)}, RecordForm::Tuple};
   return s;
 }
 

@@ -20,7 +20,7 @@ struct EnsureBarcodesArgs {
   std::vector<storage::RowId> medicine_ids;
 };
 
-// On the wire as the pair [medicine id, barcode].
+// On the wire as the pair [medicine id, barcode] (its layout's tuple form).
 struct MedicineBarcode {
   storage::RowId medicine_id;
   std::string barcode;
@@ -41,12 +41,11 @@ std::string generated_barcode(std::uint32_t value);
 AppResult<std::vector<MedicineBarcode>> ensure_barcodes(AppState& app, const Actor& actor,
                                                         const EnsureBarcodesArgs& args);
 
-// [medicine id, barcode].
-void write_value(std::string& out, const MedicineBarcode& pair);
-
 }  // namespace rv::app
 
 namespace rv::app::wire {
 // medicine_ids: a list of ids.
 template <> const RecordSpec<EnsureBarcodesArgs>& WireRecord<EnsureBarcodesArgs>::layout();
+// [medicine_id, barcode].
+template <> const RecordSpec<MedicineBarcode>& WireRecord<MedicineBarcode>::layout();
 }  // namespace rv::app::wire

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/wire/writer.hpp"
 
 namespace rv::app {
 namespace {
@@ -106,21 +105,24 @@ std::vector<ReportInfo> list_visible_reports(const Actor& actor, GstMode mode) {
     ReportInfo info{std::string(entry.key), std::string(entry.title), std::string(entry.group), {},
                     std::string(entry.description)};
     for (std::string_view need : entry.needs) {
-      if (!need.empty()) info.needs.emplace_back(need);
+      if (auto kind = wire::enum_from_name<ReportNeed>(need)) info.needs.push_back(*kind);
     }
     out.push_back(std::move(info));
   }
   return out;
 }
 
-void serialize_report_info(std::string& out, const ReportInfo& info) {
-  wire::ObjectWriter object(out);
-  object.field("key", info.key)
-      .field("title", info.title)
-      .field("group", info.group)
-      .field("needs", info.needs)
-      .field("description", info.description);
-  object.close();
+}  // namespace rv::app
+
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<ReportInfo>& WireRecord<ReportInfo>::layout() {
+  using I = ReportInfo;
+  static const RecordSpec<I> s{"ReportInfo",
+                               {answer("key", &I::key), answer("title", &I::title), answer("group", &I::group),
+                                answer("needs", &I::needs), answer("description", &I::description)}};
+  return s;
 }
 
-}  // namespace rv::app
+}  // namespace rv::app::wire

@@ -2,6 +2,7 @@
 // The thirty-three reports in display order, and the two rules that decide which of them a
 // user sees: by the user's roles, and by the shop's GST registration.
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "app/frame/guards.hpp"
 #include "app/settings/shop_settings.hpp"
+#include "app/wire/reader.hpp"
 #include "domain/enums.hpp"
 
 namespace rv::app {
@@ -29,12 +31,15 @@ struct CatalogueEntry {
   bool needs_kind(std::string_view kind) const { return needs[0] == kind || needs[1] == kind; }
 };
 
+// A parameter kind of `needs` as the front end reads it.
+enum class ReportNeed : std::uint8_t { Range, Days, Medicine, None };
+
 // The catalogue entry as the front end reads it: key, title, group, needs, description.
 struct ReportInfo {
   std::string key;
   std::string title;
   std::string group;
-  std::vector<std::string> needs;
+  std::vector<ReportNeed> needs;
   std::string description;
 };
 
@@ -53,7 +58,13 @@ std::string_view gst_mode_refusal(GstMode mode);
 // Entries passing both rules, in catalogue order.
 std::vector<ReportInfo> list_visible_reports(const Actor& actor, GstMode mode);
 
-void serialize_report_info(std::string& out, const ReportInfo& info);
-inline void write_value(std::string& out, const ReportInfo& info) { serialize_report_info(out, info); }
-
 }  // namespace rv::app
+
+namespace rv::app::wire {
+template <>
+struct WireEnum<ReportNeed> {
+  static constexpr auto names = std::to_array<std::string_view>({kNeedsRange, kNeedsDays, kNeedsMedicine, kNeedsNone});
+};
+// key, title, group, needs, description.
+template <> const RecordSpec<ReportInfo>& WireRecord<ReportInfo>::layout();
+}  // namespace rv::app::wire

@@ -69,12 +69,14 @@ TEST(ReportCatalogue, JsonOfAnEntry) {
   const auto list = list_visible_reports(as(Role::Admin), GstMode::Regular);
   std::string out;
   for (const auto& info : list) {
-    if (info.key == "stock_ledger" || info.key == "gstr1_b2b") {
-      write_value(out, info);
+    if (info.key == "khata_dues" || info.key == "stock_ledger" || info.key == "gstr1_b2b") {
+      wire::write_result(out, info);
       out += '\n';
     }
   }
   EXPECT_EQ(out,
+            "{\"key\":\"khata_dues\",\"title\":\"Khata dues\",\"group\":\"Money\",\"needs\":[\"none\"],"
+            "\"description\":\"Customers who owe, with last bill and payment\"}\n"
             "{\"key\":\"stock_ledger\",\"title\":\"Medicine stock ledger\",\"group\":\"Stock\","
             "\"needs\":[\"medicine\",\"range\"],\"description\":\"Every movement of one medicine\"}\n"
             "{\"key\":\"gstr1_b2b\",\"title\":\"GSTR-1 \u00B7 B2B invoices\",\"group\":\"GST\","

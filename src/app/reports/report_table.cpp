@@ -52,18 +52,6 @@ AppResult<ReportCell> column_cell(sqlite3_stmt* stmt, int col) {
 
 }  // namespace
 
-std::string_view column_kind_name(ColumnKind kind) {
-  switch (kind) {
-    case ColumnKind::Text: return "text";
-    case ColumnKind::Int: return "int";
-    case ColumnKind::Qty: return "qty";
-    case ColumnKind::Money: return "money";
-    case ColumnKind::Pct: return "pct";
-    case ColumnKind::Date: return "date";
-  }
-  return "text";
-}
-
 AppResult<std::vector<ReportRow>> query_cells(storage::Db& db, std::string_view sql,
                                               const std::vector<ReportCell>& values) {
   // Outside the statement cache: a report's query is one-off and must not push out the
@@ -200,43 +188,27 @@ std::string join_non_empty(const std::vector<std::string>& parts) {
   return out;
 }
 
-void write_report_cell(std::string& out, const ReportCell& cell) {
-  if (const auto* i = std::get_if<std::int64_t>(&cell)) {
-    wire::write_int(out, *i);
-  } else if (const auto* r = std::get_if<double>(&cell)) {
-    wire::write_number(out, *r);
-  } else if (const auto* t = std::get_if<std::string>(&cell)) {
-    wire::write_string(out, *t);
-  } else {
-    wire::write_null(out);
-  }
-}
-
-void serialize_report_rows_field(wire::ObjectWriter& object, const std::vector<ReportRow>& rows) {
-  wire::write_array(object.key("rows"), rows, [](std::string& out, const ReportRow& row) {
-    wire::write_array(out, row, write_report_cell);
-  });
-}
-
-void serialize_report_totals_field(wire::ObjectWriter& object, const ReportRow& totals) {
-  wire::write_array(object.key("totals"), totals, write_report_cell);
-}
-
-void serialize_report_result(std::string& out, const ReportResult& result) {
-  wire::ObjectWriter object(out);
-  object.field("key", result.key).field("title", result.title).field("subtitle", result.subtitle);
-  wire::write_array(object.key("columns"), result.columns, [](std::string& o, const ReportColumn& column) {
-    wire::ObjectWriter c(o);
-    c.field("key", column.key)
-        .field("label", column.label)
-        .field("kind", column_kind_name(column.kind))
-        .field("total", column.total);
-    c.close();
-  });
-  serialize_report_rows_field(object, result.rows);
-  serialize_report_totals_field(object, result.totals);
-  object.field("note", result.note).field("link", result.link);
-  object.close();
-}
-
 }  // namespace rv::app
+
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<ReportColumn>& WireRecord<ReportColumn>::layout() {
+  using C = ReportColumn;
+  static const RecordSpec<C> s{"ReportColumn",
+                               {answer("key", &C::key), answer("label", &C::label), answer("kind", &C::kind),
+                                answer("total", &C::total)}};
+  return s;
+}
+
+template <>
+const RecordSpec<ReportResult>& WireRecord<ReportResult>::layout() {
+  using R = ReportResult;
+  static const RecordSpec<R> s{"ReportResult",
+                               {answer("key", &R::key), answer("title", &R::title), answer("subtitle", &R::subtitle),
+                                answer("columns", &R::columns), answer("rows", &R::rows),
+                                answer("totals", &R::totals), answer("note", &R::note), answer("link", &R::link)}};
+  return s;
+}
+
+}  // namespace rv::app::wire

@@ -1,6 +1,7 @@
 #pragma once
 // The one shape every report answers: typed columns, positional rows of cells, a totals line
 // and three optional texts, with the shared pieces the report builders make it from.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,20 +10,18 @@
 #include <vector>
 
 #include "app/frame/app_error.hpp"
-#include "app/wire/writer.hpp"
+#include "app/wire/reader.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
 
-// null, a signed integer, a finite real or a text. Money is paise and rates basis points,
-// always integers.
+// null, a signed integer, a finite real or a text (on the wire null, a number or a string).
+// Money is paise and rates basis points, always integers.
 using ReportCell = std::variant<std::monostate, std::int64_t, double, std::string>;
 using ReportRow = std::vector<ReportCell>;
 
+// On the wire "text", "int", "qty", "money", "pct", "date".
 enum class ColumnKind : std::uint8_t { Text, Int, Qty, Money, Pct, Date };
-
-// "text", "int", "qty", "money", "pct", "date".
-std::string_view column_kind_name(ColumnKind kind);
 
 struct ReportColumn {
   std::string key;
@@ -77,12 +76,15 @@ std::string cell_text(const ReportCell& cell);
 // The non-empty texts joined by " · ".
 std::string join_non_empty(const std::vector<std::string>& parts);
 
-// The run_report answer: key, title, subtitle, columns, rows, totals, note, link.
-void serialize_report_result(std::string& out, const ReportResult& result);
-inline void write_value(std::string& out, const ReportResult& r) { serialize_report_result(out, r); }
-void write_report_cell(std::string& out, const ReportCell& cell);
-// The members "rows" (an array of arrays of cells) and "totals" (an array of cells).
-void serialize_report_rows_field(wire::ObjectWriter& object, const std::vector<ReportRow>& rows);
-void serialize_report_totals_field(wire::ObjectWriter& object, const ReportRow& totals);
-
 }  // namespace rv::app
+
+namespace rv::app::wire {
+template <>
+struct WireEnum<ColumnKind> {
+  static constexpr auto names = std::to_array<std::string_view>({"text", "int", "qty", "money", "pct", "date"});
+};
+// key, label, kind, total.
+template <> const RecordSpec<ReportColumn>& WireRecord<ReportColumn>::layout();
+// The run_report answer: key, title, subtitle, columns, rows (arrays of cells), totals, note, link.
+template <> const RecordSpec<ReportResult>& WireRecord<ReportResult>::layout();
+}  // namespace rv::app::wire

@@ -60,7 +60,7 @@ TEST(ReportTable, JsonOfAResult) {
                      "bill");
   r.title = "T";
   std::string out;
-  write_value(out, r);
+  wire::write_result(out, r);
   EXPECT_EQ(out,
             "{\"key\":\"k\",\"title\":\"T\",\"subtitle\":\"\",\"columns\":[{\"key\":\"id\",\"label\":\"\",\"kind\":"
             "\"text\",\"total\":false},{\"key\":\"m\",\"label\":\"Paid\",\"kind\":\"money\",\"total\":true}],"

@@ -1,7 +1,7 @@
 #include "app/sales/bill_print.hpp"
 
+#include "app/sales/bill_view_wire.hpp"
 #include "app/sales/upi_link.hpp"
-#include "app/wire/result_fields.hpp"
 #include "domain/dates.hpp"
 #include "domain/state_codes.hpp"
 #include "domain/try.hpp"
@@ -60,14 +60,20 @@ AppResult<BillPrint> sale_print(AppState& app, const Actor& actor, const SaleIdA
   return printed;
 }
 
-void serialize_bill_print(std::string& out, const BillPrint& p) {
-  wire::ObjectWriter o(out);
-  serialize_sale_detail(o.key("detail"), p.detail);
-  serialize_shop_field(o, p.shop);
-  o.field("state_name", p.state_name).field("customer_state_name", p.customer_state_name);
-  o.field("amount_words", p.amount_words).field("tax_note", p.tax_note);
-  o.field("upi_uri", p.upi_uri).field("printed_by", p.printed_by);
-  o.close();
+}  // namespace rv::app
+
+namespace rv::app::wire {
+
+template <>
+const RecordSpec<BillPrint>& WireRecord<BillPrint>::layout() {
+  using P = BillPrint;
+  static const RecordSpec<P> s{"BillPrint",
+                               {answer("detail", &P::detail), answer("shop", &P::shop),
+                                answer("state_name", &P::state_name),
+                                answer("customer_state_name", &P::customer_state_name),
+                                answer("amount_words", &P::amount_words), answer("tax_note", &P::tax_note),
+                                answer("upi_uri", &P::upi_uri), answer("printed_by", &P::printed_by)}};
+  return s;
 }
 
-}  // namespace rv::app
+}  // namespace rv::app::wire

@@ -10,6 +10,7 @@
 #include "app/frame/guards.hpp"
 #include "app/sales/sale_detail.hpp"
 #include "app/settings/shop_settings.hpp"
+#include "app/wire/reader.hpp"
 
 namespace rv::app {
 
@@ -37,8 +38,9 @@ storage::StorageResult<void> audit_bill_print(storage::Db& db, const storage::Ro
 // user and the audit entry under one hold of the lock.
 AppResult<BillPrint> sale_print(AppState& app, const Actor& actor, const SaleIdArgs& in);
 
-// detail, shop, state_name, customer_state_name, amount_words, tax_note, upi_uri, printed_by.
-void serialize_bill_print(std::string& out, const BillPrint& print);
-inline void write_value(std::string& out, const BillPrint& print) { serialize_bill_print(out, print); }
-
 }  // namespace rv::app
+
+namespace rv::app::wire {
+// detail, shop, state_name, customer_state_name, amount_words, tax_note, upi_uri, printed_by.
+template <> const RecordSpec<BillPrint>& WireRecord<BillPrint>::layout();
+}  // namespace rv::app::wire

@@ -208,6 +208,17 @@ TEST_F(BillViewsTest, ThePrintCarriesTheUpiLinkOnlyForCreditItMayAskFor) {
   EXPECT_EQ(print->customer_state_name, "Karnataka");
   EXPECT_EQ(print->amount_words, "Rupees One Hundred Only");
   EXPECT_EQ(print->printed_by, stored(cashier_.user_id).display_name);
+  std::string answer;
+  std::string detail;
+  std::string shop;
+  wire::write_result(answer, *print);
+  serialize_sale_detail(detail, print->detail);
+  serialize_shop_settings(shop, print->shop);
+  EXPECT_EQ(answer, R"({"detail":)" + detail + R"(,"shop":)" + shop +
+                        R"(,"state_name":"Kerala","customer_state_name":"Karnataka",)"
+                        R"("amount_words":"Rupees One Hundred Only",)"
+                        R"("tax_note":"Composition taxable person, not eligible to collect tax on supplies",)"
+                        R"("upi_uri":")" + *print->upi_uri + R"(","printed_by":")" + print->printed_by + R"("})");
   ASSERT_TRUE(sale_print(app(), cashier_, {posted->sale.id}));
   EXPECT_EQ(audit_count("sales.print"), 2);
   EXPECT_EQ(last_audit("sales.print"), R"({"bill_no":")" + bill_no + R"("})");

@@ -167,13 +167,6 @@ AppResult<std::filesystem::path> installer_to_run(AppState& app, const Actor&, c
   return path;
 }
 
-void write_value(std::string& out, const PreparedUpdate& prepared) {
-  wire::ArrayWriter pair(out);
-  wire::write_record(pair.element(), prepared.manifest, wire::WireRecord<UpdateManifest>::layout());
-  wire::write_string(pair.element(), prepared.installer_path);
-  pair.close();
-}
-
 }  // namespace rv::app
 
 namespace rv::app::wire {
@@ -188,6 +181,15 @@ const RecordSpec<UpdateManifest>& WireRecord<UpdateManifest>::layout() {
                                 field<Text>("installer_name", Presence::Required, &R::installer_name),
                                 field<Text>("sha256", Presence::Required, &R::sha256),
                                 field<Text>("notes", Presence::Required, &R::notes)}};
+  return s;
+}
+
+template <>
+const RecordSpec<PreparedUpdate>& WireRecord<PreparedUpdate>::layout() {
+  using P = PreparedUpdate;
+  static const RecordSpec<P> s{"PreparedUpdate",
+                               {answer("manifest", &P::manifest), answer("installer_path", &P::installer_path)},
+                               RecordForm::Tuple};
   return s;
 }
 

@@ -69,9 +69,6 @@ namespace rv::app::wire {
 template <> const RecordSpec<UpdateManifest>& WireRecord<UpdateManifest>::layout();
 template <> const RecordSpec<PrepareUpdateArgs>& WireRecord<PrepareUpdateArgs>::layout();
 template <> const RecordSpec<RunInstallerArgs>& WireRecord<RunInstallerArgs>::layout();
+// [manifest, installer_path]: two elements, never a bare object.
+template <> const RecordSpec<PreparedUpdate>& WireRecord<PreparedUpdate>::layout();
 }  // namespace rv::app::wire
-
-namespace rv::app {
-// [manifest, installer path]: two elements, never a bare object.
-void write_value(std::string& out, const PreparedUpdate& prepared);
-}  // namespace rv::app

@@ -120,7 +120,7 @@ TEST_F(UpdatePrepTest, StagesTheInstallerUnderItsLastNameAndAuditsTheVersion) {
             1);
 
   std::string answer;
-  write_value(answer, *prepared);
+  wire::write_result(answer, *prepared);
   EXPECT_EQ(answer, fmt::format(R"([{{"version":"2.4.0","release_date":"2026-12-01","platform":"linux-x86_64",)"
                                 R"("installer_name":"dist/app.pkg","sha256":"{}","notes":"Faster counter"}},"{}"])",
                                 sha256_hex(installer), prepared->installer_path));

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ struct ReadOnlyKind {
 };
 struct ReadOnlyProbe {
   std::pair<int, int> bytes;
+};
+// An answer written as a fixed pair, one element a record, the other cells of several kinds.
+struct PairProbe {
+  LayoutProbe probe;
+  std::vector<std::variant<std::monostate, std::int64_t, double, std::string>> cells;
 };
 
 }  // namespace rv::app
@@ -62,6 +68,12 @@ const RecordSpec<ReadOnlyProbe>& WireRecord<ReadOnlyProbe>::layout() {
                                            {field<ReadOnlyKind>("bytes", Presence::Required, &ReadOnlyProbe::bytes)}};
   return s;
 }
+template <>
+const RecordSpec<PairProbe>& WireRecord<PairProbe>::layout() {
+  static const RecordSpec<PairProbe> s{
+      "PairProbe", {answer("probe", &PairProbe::probe), answer("cells", &PairProbe::cells)}, RecordForm::Tuple};
+  return s;
+}
 }  // namespace rv::app::wire
 
 namespace rv::app {
@@ -89,6 +101,26 @@ TEST(Layout, WritesWhatItReads) {
 
   EXPECT_TRUE(wire::WireRecord<ReadOnlyProbe>::layout().fields[0].read);
   EXPECT_FALSE(wire::WireRecord<ReadOnlyProbe>::layout().fields[0].write);
+}
+
+TEST(Layout, ATupleIsWrittenAsAnArrayAndCellsByTheKindTheyHold) {
+  const PairProbe pair{{3, std::nullopt, {}, 1800}, {std::monostate{}, std::int64_t{-2}, 2.0, 0.25, std::string("x")}};
+  std::string text;
+  wire::write_result(text, std::vector{pair});
+  EXPECT_EQ(text, R"([[{"paise":3,"note":null,"modes":[],"rate_bp":1800},[null,-2,2.0,0.25,"x"]]])");
+
+  const wire::Shape& shape = wire::result_shape<PairProbe>();
+  EXPECT_EQ(shape.kind, wire::Shape::Kind::Tuple);
+  std::vector<wire::FieldShape> fields;
+  shape.fields(fields);
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0].shape().kind, wire::Shape::Kind::Record);
+  const wire::Shape& cell = fields[1].shape().element();
+  ASSERT_EQ(cell.kind, wire::Shape::Kind::Union);
+  std::vector<wire::Shape::Kind> kinds;
+  for (wire::ShapeOf alternative : cell.alternatives) kinds.push_back(alternative().kind);
+  EXPECT_EQ(kinds, (std::vector{wire::Shape::Kind::Null, wire::Shape::Kind::Number, wire::Shape::Kind::Number,
+                                wire::Shape::Kind::Text}));
 }
 
 TEST(Layout, RepeatedKeysCountOnlyAmongTheRecordsOwn) {

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -202,6 +203,7 @@ template <class R>
 struct RecordSpec {
   std::string_view type_name;  // "BillLineInput": messages say "struct BillLineInput"
   std::vector<FieldSpec<R>> fields;
+  RecordForm form = RecordForm::Object;  // how write_record writes it; both forms read
 };
 
 // Specialise layout() for each record that crosses the wire, in either direction. The record's
@@ -283,17 +285,25 @@ ReadResult<R> read_record(const Json& value, const RecordSpec<R>& layout) {
   return std::unexpected(invalid_type(describe_found(value), expect_struct(layout.type_name)));
 }
 
-// Appends the record as one object: every field of the layout, in layout order.
+// Appends the record as one object, or for a tuple as one array: every field of the layout,
+// in layout order.
 template <class R>
 void write_record(std::string& out, const R& record, const RecordSpec<R>& layout) {
+  if (layout.form == RecordForm::Tuple) {
+    ArrayWriter array(out);
+    for (const auto& field : layout.fields) field.write(array.element(), record);
+    array.close();
+    return;
+  }
   ObjectWriter object(out);
   for (const auto& field : layout.fields) field.write(object.key(field.key), record);
   object.close();
 }
 
-// A result as the row form writes it: a list or an optional element by element; a value the
-// writer's write_value takes (a number, a text, an enumeration, a record with a write_value
-// of its own beside it) by that; any other record by its layout.
+// A result as the row form writes it: a list or an optional element by element, a variant by
+// the alternative it holds (std::monostate as null); a value the writer's write_value takes
+// (a number, a text, an enumeration, a record with a write_value of its own beside it) by
+// that; any other record by its layout.
 template <class T>
 void write_result(std::string& out, const T& value);
 
@@ -305,6 +315,10 @@ template <class T>
 inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool kIsVariant = false;
+template <class... Ts>
+inline constexpr bool kIsVariant<std::variant<Ts...>> = true;
 
 template <class T>
 void write_result(std::string& out, const T& value) {
@@ -318,6 +332,10 @@ void write_result(std::string& out, const T& value) {
     } else {
       write_null(out);
     }
+  } else if constexpr (kIsVariant<T>) {
+    std::visit([&out](const auto& held) { write_result(out, held); }, value);
+  } else if constexpr (std::is_same_v<T, std::monostate>) {
+    write_null(out);
   } else if constexpr (requires { write_value(out, value); }) {
     write_value(out, value);
   } else {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "app/wire/wire_enum.hpp"
@@ -21,6 +22,10 @@ namespace rv::app::wire {
 enum class Presence;
 template <class R>
 struct WireRecord;
+
+// How write_record writes a record: an object of its keys, or an array of its values in
+// field order (a fixed pair such as [id, code]; the keys then only name the places).
+enum class RecordForm : std::uint8_t { Object, Tuple };
 
 struct Shape;
 using ShapeOf = const Shape& (*)();
@@ -43,6 +48,8 @@ struct Shape {
     Optional, // `element` or null
     List,     // an array of `element`
     Record,   // an object by the layout of `record_name`, its keys by `fields`
+    Tuple,    // an array by the layout of `record_name`: one element per field, in order
+    Union,    // any one of `alternatives`
     Opaque,   // written by code of its own: `type_name` is the C++ type
   };
   Kind kind = Kind::Opaque;
@@ -50,6 +57,7 @@ struct Shape {
   ShapeOf element = nullptr;
   std::string_view (*record_name)() = nullptr;
   FieldsOf fields = nullptr;
+  std::span<const ShapeOf> alternatives{};
   const std::type_info* type = nullptr;
 };
 
@@ -76,7 +84,11 @@ void record_fields(std::vector<FieldShape>& out) {
 }
 template <class R>
 Shape record_shape() {
-  return {.kind = Shape::Kind::Record, .record_name = &record_name<R>, .fields = &record_fields<R>, .type = &typeid(R)};
+  const bool tuple = WireRecord<R>::layout().form == RecordForm::Tuple;
+  return {.kind = tuple ? Shape::Kind::Tuple : Shape::Kind::Record,
+          .record_name = &record_name<R>,
+          .fields = &record_fields<R>,
+          .type = &typeid(R)};
 }
 
 }  // namespace detail
@@ -99,14 +111,33 @@ template <class T>
 inline constexpr bool kShapeOptional<std::optional<T>> = true;
 
 template <class T>
+const Shape& result_shape();
+
+namespace detail {
+template <class T>
+struct VariantShapes;
+template <class... Ts>
+struct VariantShapes<std::variant<Ts...>> {
+  static constexpr ShapeOf alternatives[] = {&result_shape<Ts>...};
+};
+}  // namespace detail
+template <class T>
+inline constexpr bool kShapeVariant = false;
+template <class... Ts>
+inline constexpr bool kShapeVariant<std::variant<Ts...>> = true;
+
+template <class T>
 const Shape& result_shape() {
   static const Shape shape = [] -> Shape {
-    if constexpr (std::is_void_v<T>) {
+    if constexpr (std::is_void_v<T> || std::is_same_v<T, std::monostate>) {
       return {.kind = Shape::Kind::Null};
     } else if constexpr (kShapeVector<T>) {
       return {.kind = Shape::Kind::List, .element = &result_shape<typename T::value_type>};
     } else if constexpr (kShapeOptional<T>) {
       return {.kind = Shape::Kind::Optional, .element = &result_shape<typename T::value_type>};
+    } else if constexpr (kShapeVariant<T>) {
+      return {.kind = Shape::Kind::Union,
+              .alternatives = std::span<const ShapeOf>(detail::VariantShapes<T>::alternatives)};
     } else if constexpr (std::is_same_v<T, bool>) {
       return {.kind = Shape::Kind::Flag};
     } else if constexpr (std::is_arithmetic_v<T>) {

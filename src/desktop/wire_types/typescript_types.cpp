@@ -22,6 +22,7 @@ using app::wire::FieldShape;
 using app::wire::FieldsOf;
 using app::wire::Presence;
 using app::wire::Shape;
+using app::wire::ShapeOf;
 
 // Arguments may leave out a Defaulted or Optional key; an answer writes every key.
 enum class Side : std::uint8_t { Answer, Args };
@@ -71,6 +72,18 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+// Whether a type text is a union at its top level ("a | b", not "(a | b)[]"), so that a list
+// of it needs parentheses.
+bool union_of_several(std::string_view type) {
+  int depth = 0;
+  for (char c : type) {
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if (c == ')' || c == ']' || c == '}') --depth;
+    if (c == '|' && depth == 0) return true;
+  }
+  return false;
+}
+
 std::vector<FieldShape> fields_of(FieldsOf fields) {
   std::vector<FieldShape> out;
   fields(out);
@@ -90,13 +103,32 @@ class Writer {
       case Shape::Kind::Optional: return type(shape.element(), side) + " | null";
       case Shape::Kind::List: {
         const std::string element = type(shape.element(), side);
-        const bool plain = element.find_first_of(" |") == std::string::npos;
-        return plain ? element + "[]" : "(" + element + ")[]";
+        return union_of_several(element) ? "(" + element + ")[]" : element + "[]";
       }
-      case Shape::Kind::Record: return record_name(shape, side);
+      case Shape::Kind::Record:
+      case Shape::Kind::Tuple: return record_name(shape, side);
+      case Shape::Kind::Union: return union_type(shape, side);
       case Shape::Kind::Opaque: return opaque_type(shape);
     }
     return "unknown";
+  }
+
+  // Each alternative once, in the variant's order, null last as an optional writes it.
+  std::string union_type(const Shape& shape, Side side) {
+    std::vector<std::string> parts;
+    bool null = false;
+    for (ShapeOf alternative : shape.alternatives) {
+      std::string part = type(alternative(), side);
+      if (part == "null") {
+        null = true;
+      } else if (std::ranges::find(parts, part) == parts.end()) {
+        parts.push_back(std::move(part));
+      }
+    }
+    if (null) parts.emplace_back("null");
+    std::string out;
+    for (const std::string& part : parts) out += (out.empty() ? "" : " | ") + part;
+    return out.empty() ? "never" : out;
   }
 
   // `{ key: T; … }` of a record's fields, inline.
@@ -122,10 +154,10 @@ class Writer {
       const Entry entry = entries_[i];
       const bool loose_args = entry.args && loose(i);
       if (entry.answer || (entry.args && !loose_args)) {
-        out.emplace_back(entry.name, declaration(entry.name, entry.fields, Side::Answer));
+        out.emplace_back(entry.name, declaration(entry, entry.name, Side::Answer));
       }
       if (loose_args) {
-        out.emplace_back(entry.name + "In", declaration(entry.name + "In", entry.fields, Side::Args));
+        out.emplace_back(entry.name + "In", declaration(entry, entry.name + "In", Side::Args));
       }
     }
     std::ranges::sort(out);
@@ -138,13 +170,16 @@ class Writer {
   struct Entry {
     std::string name;
     FieldsOf fields = nullptr;
+    bool tuple = false;
     bool answer = false;
     bool args = false;
   };
 
-  std::string declaration(const std::string& name, FieldsOf fields, Side side) {
+  std::string declaration(const Entry& entry, const std::string& name, Side side) {
+    if (entry.tuple) return tuple_declaration(name, entry.fields, side);
     // A type, not an interface: screens may take it where an index signature is asked for.
     std::string text = "export type " + name + " = {\n";
+    const FieldsOf fields = entry.fields;
     for (const FieldShape& field : fields_of(fields)) {
       text += "  ";
       text += is_identifier(field.key) ? std::string(field.key) : quoted(field.key);
@@ -157,6 +192,22 @@ class Writer {
     return text;
   }
 
+  // `[key: T, …]`: the keys only label the places.
+  std::string tuple_declaration(const std::string& name, FieldsOf fields, Side side) {
+    std::string text = "export type " + name + " = [";
+    bool first = true;
+    for (const FieldShape& field : fields_of(fields)) {
+      text += first ? "" : ", ";
+      first = false;
+      text += is_identifier(field.key) ? std::string(field.key) : "_";
+      if (side == Side::Args && field.presence == Presence::Defaulted) text += "?";
+      text += ": ";
+      text += field.shape ? type(field.shape(), side) : "unknown";
+    }
+    text += "];\n";
+    return text;
+  }
+
   std::size_t entry_of(const Shape& shape) {
     if (auto found = index_.find(shape.fields); found != index_.end()) return found->second;
     std::string name(shape.record_name());
@@ -164,7 +215,7 @@ class Writer {
     std::string unique = name;
     for (int n = 2; taken_.contains(unique); ++n) unique = name + std::to_string(n);
     taken_.insert(unique);
-    entries_.push_back({unique, shape.fields});
+    entries_.push_back({unique, shape.fields, shape.kind == Shape::Kind::Tuple});
     index_.emplace(shape.fields, entries_.size() - 1);
     return entries_.size() - 1;
   }
@@ -201,7 +252,11 @@ class Writer {
     switch (shape.kind) {
       case Shape::Kind::Optional:
       case Shape::Kind::List: return loose_shape(shape.element(), visiting);
-      case Shape::Kind::Record: return loose(entry_of(shape), visiting);
+      case Shape::Kind::Record:
+      case Shape::Kind::Tuple: return loose(entry_of(shape), visiting);
+      case Shape::Kind::Union:
+        return std::ranges::any_of(shape.alternatives,
+                                   [&](ShapeOf alternative) { return loose_shape(alternative(), visiting); });
       default: return false;
     }
   }

@@ -150,6 +150,16 @@ export type BillPartyIn = {
   prescriber_reg: string;
   rx_note: string;
 };
+export type BillPrint = {
+  detail: SaleDetail;
+  shop: ShopSettings;
+  state_name: string;
+  customer_state_name: string;
+  amount_words: string;
+  tax_note: string;
+  upi_uri: string | null;
+  printed_by: string;
+};
 export type BillQuote = {
   lines: QuoteLine[];
   totals: DocTotals;
@@ -527,6 +537,7 @@ export type Medicine = {
   mrp: number | null;
   sale: number | null;
 };
+export type MedicineBarcode = [medicine_id: Id, barcode: string];
 export type MedicineDetail = {
   medicine: Medicine;
   batches: Batch[];
@@ -637,6 +648,7 @@ export type PoQueryIn = {
   limit?: number;
   offset?: number;
 };
+export type PreparedUpdate = [manifest: UpdateManifest, installer_path: string];
 export type Prescriber = {
   id: Id;
   name: string;
@@ -943,11 +955,34 @@ export type RepeatLine = {
   medicine: Medicine;
   units: number;
 };
+export type ReportColumn = {
+  key: string;
+  label: string;
+  kind: "text" | "int" | "qty" | "money" | "pct" | "date";
+  total: boolean;
+};
+export type ReportInfo = {
+  key: string;
+  title: string;
+  group: string;
+  needs: ("range" | "days" | "medicine" | "none")[];
+  description: string;
+};
 export type ReportParamsIn = {
   from?: string;
   to?: string;
   medicine_id?: Id | null;
   days?: number;
+};
+export type ReportResult = {
+  key: string;
+  title: string;
+  subtitle: string;
+  columns: ReportColumn[];
+  rows: (number | string | null)[][];
+  totals: (number | string | null)[];
+  note: string;
+  link: string;
 };
 export type RestoreTest = {
   created_at: number;
@@ -1568,6 +1603,14 @@ export type UncountedBatch = {
   mrp: number;
   qty_units: number;
 };
+export type UpdateManifest = {
+  version: string;
+  release_date: string;
+  platform: string;
+  installer_name: string;
+  sha256: string;
+  notes: string;
+};
 export type User = {
   id: Id;
   username: string;
@@ -1630,7 +1673,7 @@ export interface WireCommands {
   create_rx: { args: { token?: string; request_id: Id; input: RxInputIn }; answer: RxOrderDetail };
   day_close_preview: { args: { token?: string; date?: string | null }; answer: DayClosePreview };
   drop_draft: { args: { token?: string; request_id: Id; discard: boolean }; answer: null };
-  ensure_barcodes: { args: { token?: string; medicine_ids: Id[] }; answer: (unknown /* rv::app::MedicineBarcode */)[] };
+  ensure_barcodes: { args: { token?: string; medicine_ids: Id[] }; answer: MedicineBarcode[] };
   expiry_board: { args: { token?: string }; answer: Board };
   export_all_data: { args: { token?: string; password: string; dest: string }; answer: ExportResult };
   export_report: { args: { token?: string; key: string; params: ReportParamsIn; path: string }; answer: null };
@@ -1676,7 +1719,7 @@ export interface WireCommands {
   post_purchase: { args: { token?: string; input: PurchaseInputIn }; answer: PurchaseDetail };
   post_purchase_return: { args: { token?: string; input: PReturnInputIn }; answer: PurchaseReturnDetail };
   post_return: { args: { token?: string; input: ReturnInputIn }; answer: SaleReturn };
-  prepare_update: { args: { token?: string; path: string }; answer: unknown /* rv::app::PreparedUpdate */ };
+  prepare_update: { args: { token?: string; path: string }; answer: PreparedUpdate };
   print_page: { args: { width_mm?: number | null; height_mm?: number | null }; answer: "cancelled" | null };
   print_to: { args: { printer: string; width_mm?: number | null; height_mm?: number | null }; answer: null };
   purchase_board: { args: { token?: string }; answer: Board };
@@ -1694,7 +1737,7 @@ export interface WireCommands {
   remove_user: { args: { token?: string; user_id: Id }; answer: null };
   reorder_list: { args: { token?: string; supplier_id?: Id | null }; answer: ReorderLine[] };
   repeat_bill: { args: { token?: string; customer_id: Id }; answer: RepeatBill | null };
-  report_catalog: { args: { token?: string }; answer: (unknown /* rv::app::ReportInfo */)[] };
+  report_catalog: { args: { token?: string }; answer: ReportInfo[] };
   reset_admin: { args: { username: string; code: string; password: string }; answer: null };
   reset_challenge: { args: Record<string, never>; answer: string };
   restart_app: { args: Record<string, never>; answer: null };
@@ -1703,7 +1746,7 @@ export interface WireCommands {
   returnable_lines: { args: { token?: string; supplier_id: Id; q: string; expiring_by: string }; answer: ReturnableLine[] };
   run_backup: { args: { token?: string; dest?: string | null }; answer: BackupResult };
   run_installer: { args: { token?: string; installer_path: string }; answer: null };
-  run_report: { args: { token?: string; key: string; params: ReportParamsIn }; answer: unknown /* rv::app::ReportResult */ };
+  run_report: { args: { token?: string; key: string; params: ReportParamsIn }; answer: ReportResult };
   rx_add: { args: { token?: string; request_id: Id; image_b64: string }; answer: RxImage };
   rx_bill_start: { args: { token?: string; id: Id }; answer: RxBillStart };
   rx_board: { args: { token?: string }; answer: Board };
@@ -1712,7 +1755,7 @@ export interface WireCommands {
   rx_list: { args: { token?: string; request_id: Id }; answer: RxImage[] };
   rx_remove: { args: { token?: string; id: Id }; answer: null };
   sale_detail: { args: { token?: string; id: Id }; answer: SaleDetail };
-  sale_print: { args: { token?: string; id: Id }; answer: unknown /* rv::app::BillPrint */ };
+  sale_print: { args: { token?: string; id: Id }; answer: BillPrint };
   sales_today: { args: { token?: string }; answer: DayTotals };
   save_csv: { args: { token?: string; path: string; contents: string }; answer: null };
   save_customer: { args: { token?: string; id?: [string, number] | null; input: CustomerFieldsIn; opening_due?: number | null }; answer: Customer };

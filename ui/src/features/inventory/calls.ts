@@ -45,9 +45,7 @@ export const saveMedicine = (api: Caller, key: [string, number] | null, input: M
 export const addOpeningStock = (api: Caller, input: OpeningStockInputIn) => api("add_opening_stock", { input });
 export const updateBatch = (api: Caller, input: BatchInputIn) => api("update_batch", { input });
 export const adjustStock = (api: Caller, input: AdjustInput) => api("adjust_stock", { input });
-// The pairs are written by code of their own: [medicine id, barcode].
-export const ensureBarcodes = (api: Caller, medicineIds: string[]) =>
-  api("ensure_barcodes", { medicine_ids: medicineIds }) as Promise<[string, string][]>;
+export const ensureBarcodes = (api: Caller, medicineIds: string[]) => api("ensure_barcodes", { medicine_ids: medicineIds });
 export const starterList = (api: Caller) => api("starter_list");
 export const addStarter = (api: Caller, picks: number[]) => api("add_starter", { picks });
 export const medicinesKey = (q: string, filter: StockFilter, schedule: Schedule | null, limit: number) => [...MEDICINES_KEY, q, filter, schedule, limit] as const;

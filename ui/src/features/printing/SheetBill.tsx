@@ -2,12 +2,12 @@
 import type { CSSProperties } from "react";
 import { formatDate, formatExpiry, lineQty } from "../../lib/formats";
 import { accentColours } from "../../lib/printSheet";
-import { type BillLine, type BillPrint, hasGst, licenceLine, money, payModeName, showsGstin } from "./billPayload";
+import { type BillPrint, hasGst, licenceLine, money, payModeName, type SaleLine, showsGstin } from "./billPayload";
 
 const scaleOf = (pct: number | undefined) => (pct || 100) / 100;
 
 // One row per pair of HSN code and GST rate, in the order the pairs first occur; no 0% rows.
-export function taxSummary(lines: BillLine[]) {
+export function taxSummary(lines: SaleLine[]) {
   const rows: { hsn: string; rate: number; taxable: number; cgst: number; sgst: number; igst: number }[] = [];
   for (const l of lines) {
     if (l.gst_bp === 0) continue;

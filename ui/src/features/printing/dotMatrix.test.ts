@@ -17,7 +17,7 @@ describe("the dot-matrix text bill", () => {
   it.each([
     ["a fitting name", "Dolo 650 Tablet", "none", 1],
     ["a long scheduled name goes on", "Azithromycin 500 Tablet", "h", 2],
-  ])("%s", (_case, name, schedule, rows) => {
+  ] as const)("%s", (_case, name, schedule, rows) => {
     const lines = dotMatrixLines(billPrint({}, {}, [printLine({ name, schedule })]));
     const at = lines.findIndex((l) => l.startsWith("  1 "));
     expect(lines[at]!.slice(4, 26)).toBe(`${name}${schedule === "h" ? " [H]" : ""}`.slice(0, 22).padEnd(22));
@@ -32,7 +32,7 @@ describe("the dot-matrix text bill", () => {
   ])("numbers: %s", (_case, text, width, out) => expect(fitNumber(text, width)).toBe(out));
 
   it("borrows the width of a wide amount from the medicine column", () => {
-    const big = printLine({ mrp: 1_000_000_00, units: 15, calc: { discount: 0, taxable: 0, cgst: 0, sgst: 0, igst: 0, total: 10_000_000_00 } });
+    const big = printLine({ mrp: 1_000_000_00, units: 15, calc: { gross: 10_000_000_00, discount: 0, taxable: 0, cgst: 0, sgst: 0, igst: 0, total: 10_000_000_00 } });
     const line = dotMatrixLines(billPrint({}, {}, [big])).find((l) => l.startsWith("  1 "))!;
     expect(line).toHaveLength(80);
     expect(line.endsWith(" 10000000.00")).toBe(true);

@@ -1,6 +1,6 @@
 // The 80-column text bill of dot-matrix printers: one block of lines per copy.
 import { formatDate, formatExpiry } from "../../lib/formats";
-import { type BillLine, type BillPrint, hasGst, money, payModeName, scheduleTag } from "./billPayload";
+import { type BillPrint, hasGst, money, payModeName, type SaleLine, scheduleTag } from "./billPayload";
 
 export const W = 80;
 
@@ -23,14 +23,14 @@ export function fitNumber(text: string, width: number): string {
 const NAME = 22;
 const COLUMNS = [3, NAME, 9, 5, 12, 8, 4, 10] as const;
 
-export function dotMatrixQty(line: Pick<BillLine, "units" | "pack_size" | "pack_unit" | "loose_unit">): string {
+export function dotMatrixQty(line: Pick<SaleLine, "units" | "pack_size" | "pack_unit" | "loose_unit">): string {
   if (line.pack_size > 1 && line.units % line.pack_size === 0) return `${line.units / line.pack_size} ${line.pack_unit || "pack"}`;
   const word = line.pack_size > 1 ? line.loose_unit || "unit" : line.pack_unit || "unit";
   return `${line.units} ${word}`;
 }
 
 // One bill line; the number columns take width from the medicine column when they need it.
-function itemLines(n: number, line: BillLine): string[] {
+function itemLines(n: number, line: SaleLine): string[] {
   const nameTag = line.name + scheduleTag(line.schedule);
   const numbers = [dotMatrixQty(line), money(line.mrp), String(line.gst_bp / 100), money(line.calc.total)].map((text, i) => {
     const width = COLUMNS[4 + i]!;

@@ -1,5 +1,5 @@
 export { printBillKind } from "./billKindPrint";
-export { money, payModeName, type PrintShop } from "./billPayload";
+export { money, payModeName } from "./billPayload";
 export { isSheet, LABEL_LIMIT, labelBaseSize, labelCount, labelDetails, labelPageSetup, rollRows, type LabelItem, type LabelSettings } from "./labelSheet";
 export { billPageSetup, documentPageSetup, isDotMatrix, isThermal, printerAdjustment } from "./pageSetups";
 export { barcodePicture, printLabels } from "./PriceLabels";

@@ -1,12 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { PrintShop } from "./billPayload";
+import { sampleSettings } from "../../test/settings";
+import type { ShopSettings } from "./billPayload";
 import { priceSampleLine, sampleBill } from "./sampleBill";
 
-const shop = (over: Partial<PrintShop> = {}): PrintShop => ({
-  shop_name: "Sree Medicals", address: "Aluva", phone: "", gst_mode: "regular", gstin: "32ABCDE1234F1Z5", state_code: "32", drug_licence_20b: "",
-  drug_licence_21b: "", bill_paper: "a5", bill_orientation: "portrait", bill_custom_width_mm: 105, bill_custom_height_mm: 148, printer_shift_mm: 0,
-  printer_scale_pct: 100, invoice_prefix: "SM", pharmacist_name: "", pharmacist_reg_no: "", round_off: true, ...over,
-});
+const shop = (over: Partial<ShopSettings> = {}) => sampleSettings({ bill_paper: "a5", pharmacist_name: "", pharmacist_reg_no: "", ...over });
 
 describe("sample bill", () => {
   it.each([
@@ -39,6 +36,6 @@ describe("sample bill", () => {
     // 20:00 UTC is 01:30 the next morning in India: still 9 Dec 2026 there.
     expect(b.detail.sale.created_at).toBe(Date.UTC(2026, 11, 8, 20, 0));
     expect([b.detail.sale.pharmacist_name, b.detail.sale.pharmacist_reg]).toEqual(["Pharmacist name", "KSPC 00000"]);
-    expect(b.detail.payments).toEqual([{ mode: "cash", amount: 25700 }]);
+    expect(b.detail.payments).toEqual([{ mode: "cash", amount: 25700, reference: "" }]);
   });
 });

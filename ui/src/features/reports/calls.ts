@@ -1,44 +1,14 @@
 import type { Caller } from "../../lib/api";
+import type { ReportColumn, ReportInfo, ReportParamsIn, ReportResult } from "../../lib/wire.gen";
+export type { ReportColumn, ReportInfo, ReportResult } from "../../lib/wire.gen";
 
-export type ReportNeed = "range" | "medicine" | "days";
-
-/** One report the core offers the signed-in user. */
-export interface ReportInfo {
-  key: string;
-  title: string;
-  group: string;
-  needs: ReportNeed[];
-  description: string;
-}
+export type ReportNeed = ReportInfo["needs"][number];
+export type ColumnKind = ReportColumn["kind"];
+/** One cell of a row or of the totals: a whole or real number, a text, or null. */
+export type ReportCell = ReportResult["totals"][number];
 
 /** What every run and export sends: empty dates, a null medicine and 0 days where not needed. */
-export interface ReportParams {
-  from: string;
-  to: string;
-  medicine_id: string | null;
-  days: number;
-}
-
-export type ColumnKind = "text" | "money" | "qty" | "int" | "pct" | "date";
-export type ReportCell = string | number | null;
-
-export interface ReportColumn {
-  key: string;
-  label: string;
-  kind: ColumnKind;
-  total: boolean;
-}
-
-export interface ReportResult {
-  key: string;
-  title: string;
-  subtitle: string;
-  columns: ReportColumn[];
-  rows: ReportCell[][];
-  totals: ReportCell[];
-  note: string;
-  link: string;
-}
+export type ReportParams = Required<ReportParamsIn>;
 
 /** A medicine as the picker lists it. */
 export interface PickMedicine {
@@ -54,9 +24,8 @@ export const CATALOG_KEY = ["report_catalog"] as const;
 export const reportKey = (key: string, params: ReportParams) => ["report", key, params] as const;
 export const medicineSearchKey = (text: string) => ["report_medicine_search", text] as const;
 
-// The catalogue is written by code of its own: its type is kept here by hand.
-export const reportCatalog = (api: Caller) => api("report_catalog") as Promise<ReportInfo[]>;
-export const runReport = (api: Caller, key: string, params: ReportParams) => (api("run_report", { key, params }) as Promise<ReportResult>);
+export const reportCatalog = (api: Caller) => api("report_catalog");
+export const runReport = (api: Caller, key: string, params: ReportParams) => api("run_report", { key, params });
 export const exportReport = (api: Caller, key: string, params: ReportParams, path: string) =>
   api("export_report", { key, params, path });
 export const gstReturnJson = (api: Caller, form: GstForm, from: string, to: string, path: string) =>

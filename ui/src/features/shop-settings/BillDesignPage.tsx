@@ -42,13 +42,12 @@ function Preview({ settings }: { settings: ShopSettings }) {
     watch.observe(el);
     return () => watch.disconnect();
   }, []);
-  const shop = settings;
-  const sample = useMemo(() => sampleBill(shop), [shop]);
-  const width = paperWidthMm(shop);
+  const sample = useMemo(() => sampleBill(settings), [settings]);
+  const width = paperWidthMm(settings);
   const zoom = boxWidth > 0 ? previewZoom(boxWidth, width) : 1;
   return (
     <div ref={box} className="max-h-[75vh] overflow-auto rounded-xl border border-slate-200 bg-slate-100" id="bill-preview">
-      <div className="palette-fixed bg-white text-slate-900 shadow-sm" style={{ width: `${width}mm`, padding: billPageSetup(shop).margin, zoom }}>
+      <div className="palette-fixed bg-white text-slate-900 shadow-sm" style={{ width: `${width}mm`, padding: billPageSetup(settings).margin, zoom }}>
         <SaleBill print={sample} qr={null} />
       </div>
     </div>
@@ -104,7 +103,7 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
     if (!canEdit) return;
     setWorking((w) => ({ ...w, [key]: value }));
   };
-  const w = working;
+  const w = working as ShopSettings & Record<string, unknown>;
   const flag = (key: Key) => !!w[key];
   const family = paperFamily(w.bill_paper);
   const sheet = family === "sheet";

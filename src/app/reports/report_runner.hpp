@@ -15,6 +15,7 @@
 #include "app/wire/reader.hpp"
 #include "domain/dates.hpp"
 #include "storage/identity.hpp"
+#include "storage/sqlite.hpp"
 
 namespace rv::app {
 

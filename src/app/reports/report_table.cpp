@@ -1,10 +1,8 @@
 #include "app/reports/report_table.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "domain/dates.hpp"
-#include "domain/unicode.hpp"
 
 namespace rv::app {
 namespace {
@@ -12,78 +10,7 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86'400'000;
 constexpr std::int64_t kIstOffsetMs = 19'800'000;
 
-AppError database_error(storage::Db& db) { return map_storage_error(db.last_error()); }
-
-AppResult<void> bind_value(storage::Db& db, sqlite3_stmt* stmt, int index, const ReportCell& value) {
-  int rc = SQLITE_OK;
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    rc = sqlite3_bind_int64(stmt, index, *i);
-  } else if (const auto* r = std::get_if<double>(&value)) {
-    rc = sqlite3_bind_double(stmt, index, *r);
-  } else if (const auto* t = std::get_if<std::string>(&value)) {
-    rc = sqlite3_bind_text(stmt, index, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
-  } else {
-    rc = sqlite3_bind_null(stmt, index);
-  }
-  if (rc != SQLITE_OK) return std::unexpected(database_error(db));
-  return {};
-}
-
-AppResult<ReportCell> column_cell(sqlite3_stmt* stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER:
-      return ReportCell{static_cast<std::int64_t>(sqlite3_column_int64(stmt, col))};
-    case SQLITE_FLOAT: {
-      const double value = sqlite3_column_double(stmt, col);
-      return std::isfinite(value) ? ReportCell{value} : ReportCell{};
-    }
-    case SQLITE_TEXT: {
-      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-      std::string text(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
-      if (!domain::is_valid_utf8(text)) {
-        return std::unexpected(AppError::internal("database: a report column holds text that is not UTF-8"));
-      }
-      return ReportCell{std::move(text)};
-    }
-    default:
-      return ReportCell{};
-  }
-}
-
 }  // namespace
-
-AppResult<std::vector<ReportRow>> query_cells(storage::Db& db, std::string_view sql,
-                                              const std::vector<ReportCell>& values) {
-  // Outside the statement cache: a report's query is one-off and must not push out the
-  // counter's.
-  auto stmt = db.prepare_uncached(sql);
-  if (!stmt) return std::unexpected(map_storage_error(stmt.error()));
-  sqlite3_stmt* raw = stmt->raw();
-  if (sqlite3_bind_parameter_count(raw) != static_cast<int>(values.size())) {
-    return std::unexpected(AppError::internal("database: wrong number of report query parameters"));
-  }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (auto bound = bind_value(db, raw, static_cast<int>(i + 1), values[i]); !bound) {
-      return std::unexpected(std::move(bound).error());
-    }
-  }
-  const int columns = sqlite3_column_count(raw);
-  std::vector<ReportRow> rows;
-  for (;;) {
-    auto more = stmt->step();
-    if (!more) return std::unexpected(map_storage_error(more.error()));
-    if (!*more) break;
-    ReportRow row;
-    row.reserve(static_cast<std::size_t>(columns));
-    for (int col = 0; col < columns; ++col) {
-      auto cell = column_cell(raw, col);
-      if (!cell) return std::unexpected(std::move(cell).error());
-      row.push_back(std::move(*cell));
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
 
 ReportColumn report_column(std::string key, std::string label, ColumnKind kind) {
   const bool total = kind == ColumnKind::Money || kind == ColumnKind::Qty || kind == ColumnKind::Int;

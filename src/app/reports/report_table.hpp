@@ -11,7 +11,6 @@
 
 #include "app/frame/app_error.hpp"
 #include "app/wire/reader.hpp"
-#include "storage/sqlite.hpp"
 
 namespace rv::app {
 
@@ -40,12 +39,6 @@ struct ReportResult {
   std::string note;
   std::string link;  // "bill", "purchase", "customer", "supplier", "preturn" or ""
 };
-
-// Runs one read-only query with the values bound to ?1, ?2, … in order (their number must
-// match the statement's); each row's columns become cells (a non-finite real and a blob give
-// null; text that is not UTF-8 fails the query). A failure is map_storage_error's.
-AppResult<std::vector<ReportRow>> query_cells(storage::Db& db, std::string_view sql,
-                                              const std::vector<ReportCell>& values);
 
 // `total` is on for money, qty and int columns.
 ReportColumn report_column(std::string key, std::string label, ColumnKind kind);

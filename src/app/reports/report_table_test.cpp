@@ -1,35 +1,12 @@
-// The report table's shared pieces: cells from queries, totals, dates and joins.
+// The report table's shared pieces: totals, dates and joins.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/reports/report_table.hpp"
-#include "storage/sqlite.hpp"
 
 namespace rv::app {
 namespace {
 
 using enum ColumnKind;
-
-TEST(ReportTable, QueryCellsTurnEachColumnIntoACell) {
-  auto db = storage::Db::open(":memory:");
-  ASSERT_TRUE(db);
-  auto rows = query_cells(*db, "SELECT NULL, 7, 1.5, 'text', x'00', 1e999, ?1, ?2", {std::int64_t{-3}, std::string("b")});
-  ASSERT_TRUE(rows) << rows.error().message;
-  ASSERT_EQ(rows->size(), 1u);
-  const ReportRow expected{ReportCell{}, std::int64_t{7}, 1.5, std::string("text"), ReportCell{}, ReportCell{},
-                           std::int64_t{-3}, std::string("b")};
-  EXPECT_EQ(rows->front(), expected);
-
-  auto wrong_count = query_cells(*db, "SELECT ?1, ?2", {std::int64_t{1}});
-  ASSERT_FALSE(wrong_count);
-  EXPECT_EQ(wrong_count.error().kind, ErrorKind::Internal);
-  auto bad_utf8 = query_cells(*db, "SELECT CAST(x'ff' AS TEXT)", {});
-  ASSERT_FALSE(bad_utf8);
-  auto bad_sql = query_cells(*db, "SELECT * FROM nowhere", {});
-  ASSERT_FALSE(bad_sql);
-  EXPECT_EQ(bad_sql.error().message, "database: no such table: nowhere");
-}
 
 TEST(ReportTable, TotalsSumTheIntegerCellsOfTotalledColumns) {
   auto r = report_result("k",

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/access.hpp"
+#include "app/frame/mapped.hpp"
 #include "app/frame/transaction.hpp"
 #include "domain/try.hpp"
 #include "storage/counters.hpp"
@@ -58,12 +59,11 @@ AppResult<std::vector<MedicineBarcode>> ensure_barcodes(AppState& app, const Act
   std::vector<MedicineBarcode> answer;
   std::vector<storage::RowId> to_code;
   for (const storage::RowId& id : ids) {
-    auto barcode = storage::medicine_barcode(*db, id);
-    if (!barcode) return std::unexpected(map_storage_error(barcode.error()));
-    if (barcode->empty()) {
+    RV_ASSIGN(std::string barcode, read_or_map(storage::medicine_barcode(*db, id)));
+    if (barcode.empty()) {
       to_code.push_back(id);
     } else {
-      answer.push_back({id, std::move(*barcode)});
+      answer.push_back({id, std::move(barcode)});
     }
   }
   if (to_code.empty()) return answer;

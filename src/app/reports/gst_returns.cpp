@@ -13,6 +13,7 @@
 #include "app/reports/report_files.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/dates.hpp"
+#include "domain/try.hpp"
 
 namespace rv::app {
 namespace {
@@ -292,8 +293,7 @@ AppResult<void> gst_return_json(AppState& app, const Actor& actor, const GstRetu
                                     {"form", args.form == GstReturnKind::Gstr1 ? "GSTR-1" : "GSTR-3B"},
                                     {"period", period}});
   unlock_db(std::move(*again));
-  if (!audited) return std::unexpected(map_storage_error(audited.error()));
-  return {};
+  return read_or_map(std::move(audited));
 }
 
 }  // namespace rv::app

@@ -1,16 +1,17 @@
 // The low-stock report: the reorder list of every supplier as a report table, so the report
 // and the reorder screen always agree.
+#include "app/frame/mapped.hpp"
 #include "app/purchases/reorder_list.hpp"
 #include "app/reports/report_builders.hpp"
+#include "domain/try.hpp"
 
 namespace rv::app {
 
 AppResult<ReportResult> low_stock(storage::Db& db, const ReportContext& context) {
-  auto lines = load_reorder_list(db, context.today, std::nullopt);
-  if (!lines) return std::unexpected(map_storage_error(lines.error()));
+  RV_ASSIGN(std::vector<ReorderLine> lines, read_or_map(load_reorder_list(db, context.today, std::nullopt)));
   std::vector<ReportRow> rows;
-  rows.reserve(lines->size());
-  for (ReorderLine& line : *lines) {
+  rows.reserve(lines.size());
+  for (ReorderLine& line : lines) {
     rows.push_back({std::move(line.name), std::move(line.manufacturer), line.stock_units, line.reorder_units,
                     line.on_order, line.suggest_packs, std::move(line.last_supplier).value_or("")});
   }

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
+#include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "app/files/save_target.hpp"
 #include "storage/user_files.hpp"
@@ -340,8 +342,7 @@ AppResult<void> export_report(AppState& app, const Actor& actor, const ExportRep
       **db, actor, "reports.export",
       {{"report", report->key}, {"title", report->title}, {"rows", report->rows.size()}, {"excel", excel}});
   unlock_db(std::move(*db));
-  if (!audited) return std::unexpected(map_storage_error(audited.error()));
-  return {};
+  return read_or_map(std::move(audited));
 }
 
 }  // namespace rv::app

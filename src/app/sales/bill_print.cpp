@@ -1,5 +1,6 @@
 #include "app/sales/bill_print.hpp"
 
+#include "app/frame/mapped.hpp"
 #include "app/sales/bill_view_wire.hpp"
 #include "app/sales/upi_link.hpp"
 #include "domain/dates.hpp"
@@ -40,16 +41,13 @@ AppResult<BillPrint> sale_print(AppState& app, const Actor& actor, const SaleIdA
   auto printed = [&]() -> AppResult<BillPrint> {
     BillPrint p;
     RV_ASSIGN(p.detail, load_sale_detail(*db, actor, in.id, today));
-    auto user = storage::get_user(*db, actor.user_id);
-    if (!user) return std::unexpected(map_storage_error(user.error()));
-    p.printed_by = user->display_name;
+    RV_ASSIGN(storage::User user, read_or_map(storage::get_user(*db, actor.user_id)));
+    p.printed_by = std::move(user.display_name);
     p.upi_uri = bill_upi_uri(shop, p.detail.sale);
     if (shop.gst_mode == GstMode::Composition) {
       p.tax_note = "Composition taxable person, not eligible to collect tax on supplies";
     }
-    if (auto audited = audit_bill_print(*db, actor.user_id, p.detail.sale.id, p.detail.sale.bill_no); !audited) {
-      return std::unexpected(map_storage_error(audited.error()));
-    }
+    RV_TRY(read_or_map(audit_bill_print(*db, actor.user_id, p.detail.sale.id, p.detail.sale.bill_no)));
     p.amount_words = domain::amount_in_words(p.detail.sale.totals.grand_total);
     p.state_name = state_name_of(shop.state_code);
     p.customer_state_name = state_name_of(p.detail.sale.party.customer_state);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frame/mapped.hpp"
 #include "app/update/signed_line.hpp"
 #include "app/update/update_keys.hpp"
 #include "domain/dates.hpp"
@@ -129,10 +130,9 @@ AppResult<PreparedUpdate> stage_update_installer(AppState& app, const Actor& act
 
   RV_ASSIGN(auto db, lock_db(app));
   const nlohmann::json staged = {{"name", name}, {"sha256", manifest->sha256}};
-  auto audited = storage::write_audited(
+  RV_TRY(read_or_map(storage::write_audited(
       *db, storage::AuditNote(actor.user_id, "update.prepare", std::nullopt, {{"version", manifest->version}}),
-      [&](storage::Db& conn) { return storage::meta_set(conn, kStagedUpdateKey, staged.dump()); });
-  if (!audited) return std::unexpected(map_storage_error(audited.error()));
+      [&](storage::Db& conn) { return storage::meta_set(conn, kStagedUpdateKey, staged.dump()); })));
   return PreparedUpdate{std::move(*manifest), dest.string()};
 }
 
@@ -153,9 +153,7 @@ AppResult<std::filesystem::path> installer_to_run(AppState& app, const Actor&, c
   std::optional<std::string> stored;
   {
     RV_ASSIGN(auto db, lock_db(app));
-    auto read = storage::meta_get(*db, kStagedUpdateKey);
-    if (!read) return std::unexpected(map_storage_error(read.error()));
-    stored = std::move(*read);
+    RV_ASSIGN(stored, read_or_map(storage::meta_get(*db, kStagedUpdateKey)));
   }
   if (!stored) return std::unexpected(not_verified_installer());
   const auto staged = nlohmann::json::parse(*stored, nullptr, false);

@@ -1,18 +1,11 @@
 import { postCommand, postDialog } from "./bridge";
 import type { CORE_COMMANDS, PENDING_COMMANDS } from "./commandNames";
-import type { WireCommands } from "./wire.gen";
+import type { AppError as CoreError, WireCommands } from "./wire.gen";
 
 /** A command the front end may call: one of the core's, or one waiting for its issue to land. */
 export type CommandName = (typeof CORE_COMMANDS)[number] | (typeof PENDING_COMMANDS)[number];
 
-export type ErrorCode =
-  | "unauthenticated"
-  | "locked"
-  | "forbidden"
-  | "not_found"
-  | "conflict"
-  | "validation"
-  | "internal";
+export type ErrorCode = CoreError["code"];
 
 /** Every failure a screen sees has this shape. */
 export interface AppError {

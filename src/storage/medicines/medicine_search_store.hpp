@@ -2,11 +2,7 @@
 // The medicine search's statements: which medicines match, in what order, and which of them
 // make the page; then the page's rows. The search (app/medicines/medicine_search) decides what
 // is asked for (the text, the filter, the dates, the page); the conditions and the order are
-// worked out here.
-//
-// With text, one or two typed letters match much of the master, so no statement reads
-// every match's row: the full-text index gives the matches and their rank, an index of the
-// master which of them qualify, and only the rows that the page reaches are read.
+// worked out here (with text, in medicine_text_search).
 #include <cstdint>
 #include <optional>
 #include <string>

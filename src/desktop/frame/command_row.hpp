@@ -4,7 +4,7 @@
 // a failed start, passes the guard, calls the operation and writes its result; a command adds
 // one operation, one layout and one row in its area's file under desktop/commands/.
 //
-//   // app/audit/audit_commands.hpp: the input record, its layout and the operation
+//   // app/audit/audit_log_search.hpp: the input record, its layout and the operation
 //   struct AuditSearchArgs { storage::AuditQuery query; };
 //   AppResult<storage::AuditPage> audit_search(AppState&, const Actor&, const AuditSearchArgs&);
 //

@@ -4,43 +4,34 @@
 #include <fstream>
 
 #include <fmt/core.h>
-#include <nlohmann/json.hpp>
 
+#include "app/frame/app_error_wire.hpp"
 #include "app/frame/backup_error_map.hpp"
 
 namespace rv::app {
 
 namespace {
 
-struct KindText {
-  std::string_view code;
-  std::string_view name;
-};
+constexpr std::array<std::string_view, kErrorKindCodes.size()> kKindNames{
+    "Unauthenticated", "Locked", "Forbidden", "NotFound", "Conflict", "Validation", "Internal"};
 
-constexpr KindText kKindTexts[] = {
-    {"unauthenticated", "Unauthenticated"}, {"locked", "Locked"},
-    {"forbidden", "Forbidden"},             {"not_found", "NotFound"},
-    {"conflict", "Conflict"},               {"validation", "Validation"},
-    {"internal", "Internal"},
-};
-
-const KindText& kind_text(ErrorKind kind) {
+// An index into the kinds' tables; Internal for a value outside the enumeration.
+std::size_t kind_index(ErrorKind kind) {
   const auto index = static_cast<std::size_t>(kind);
-  return index < std::size(kKindTexts) ? kKindTexts[index] : kKindTexts[std::size(kKindTexts) - 1];
+  return index < kErrorKindCodes.size() ? index : kErrorKindCodes.size() - 1;
 }
 
 }  // namespace
 
-std::string_view error_kind_code(ErrorKind kind) { return kind_text(kind).code; }
-std::string_view error_kind_name(ErrorKind kind) { return kind_text(kind).name; }
+std::string_view error_kind_code(ErrorKind kind) { return kErrorKindCodes[kind_index(kind)]; }
+std::string_view error_kind_name(ErrorKind kind) { return kKindNames[kind_index(kind)]; }
 
 std::string serialize_app_error(const AppError& error) {
-  nlohmann::ordered_json object;
-  object["code"] = error_kind_code(error.kind);
-  object["message"] = error.message;
-  // Messages can carry text from outside (file names, engine texts): never let a stray byte
-  // that is not UTF-8 stop the answer.
-  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // Through the error's record, the one writer of {code, message}: the message is outside
+  // text (file names, engine texts), so a stray byte that is not UTF-8 cannot stop the answer.
+  std::string out;
+  wire::write_result(out, error);
+  return out;
 }
 
 AppError validation_error(std::string text) { return AppError::validation(std::move(text)); }

@@ -3,6 +3,7 @@
 // what to do. Lower layers keep their own errors; each is turned into an AppError here, in one
 // place, and that choice decides what the user can correct (Validation, NotFound, Conflict)
 // and what is a fault (Internal, the only kind written to the log).
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -39,8 +40,11 @@ struct AppError {
 template <class T>
 using AppResult = std::expected<T, AppError>;
 
-// The wire code: "unauthenticated", "locked", "forbidden", "not_found", "conflict",
-// "validation", "internal".
+// The kinds' wire codes, in declaration order.
+inline constexpr std::array<std::string_view, 7> kErrorKindCodes{
+    "unauthenticated", "locked", "forbidden", "not_found", "conflict", "validation", "internal"};
+
+// The kind's wire code from kErrorKindCodes.
 std::string_view error_kind_code(ErrorKind kind);
 // The name the log shows: "Unauthenticated", …, "Internal".
 std::string_view error_kind_name(ErrorKind kind);

@@ -1,9 +1,7 @@
 #pragma once
-// The error object as a record, {code, message}: the layout of an answer that holds one as a
-// value (the boot error after a failed start), written byte for byte as serialize_app_error
-// writes every error answer.
-#include <array>
-#include <string_view>
+// The error object as a record, {code, message}: the layout every error answer is written by
+// (serialize_app_error), and of an answer that holds one as a value (the boot error after a
+// failed start).
 
 #include "app/frame/app_error.hpp"
 #include "app/wire/reader.hpp"
@@ -12,8 +10,7 @@ namespace rv::app::wire {
 
 template <>
 struct WireEnum<ErrorKind> {
-  static constexpr std::array<std::string_view, 7> names{"unauthenticated", "locked",     "forbidden", "not_found",
-                                                         "conflict",        "validation", "internal"};
+  static constexpr auto names = kErrorKindCodes;
 };
 
 template <>

@@ -4,6 +4,12 @@ set(RV_SQLCIPHER_DIR "${PROJECT_SOURCE_DIR}/deps/node_modules/@commapp/sqlcipher
 if(NOT EXISTS "${RV_SQLCIPHER_DIR}/sqlite3.c")
   message(FATAL_ERROR "SQLCipher sources missing: run scripts/setup.sh")
 endif()
+# deps/sqlcipher-integrity-offset.patch: without it no file over 4 GiB passes the start-up check.
+file(STRINGS "${RV_SQLCIPHER_DIR}/sqlite3.c" RV_SQLCIPHER_OFFSET_LINE
+  REGEX "i64 offset = \\(\\(i64\\)page - 1\\) \\* ctx->page_sz;")
+if(NOT RV_SQLCIPHER_OFFSET_LINE)
+  message(FATAL_ERROR "SQLCipher sources are not patched: run scripts/setup.sh")
+endif()
 
 add_library(rv_sqlcipher STATIC "${RV_SQLCIPHER_DIR}/sqlite3.c")
 target_include_directories(rv_sqlcipher SYSTEM PUBLIC "${RV_SQLCIPHER_DIR}")

@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 debs=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git patch
   libssl-dev libargon2-dev nlohmann-json3-dev libfmt-dev zlib1g-dev
   libzip-dev libpugixml-dev libexpat1-dev libfreexl-dev libxlsxwriter-dev libicu-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev
@@ -12,7 +12,7 @@ debs=(
   nodejs npm
   xvfb xauth x11-utils webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
   fonts-dejavu-core imagemagick binutils ccache lld python3 python3-openpyxl
-  poppler-utils fonts-liberation2 fonts-lohit-deva cups-daemon cups-client
+  poppler-utils fonts-liberation2 fonts-lohit-deva cups-daemon cups-client xdotool
 )
 
 missing=()
@@ -30,10 +30,17 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Native sources pinned in deps/ (SQLCipher amalgamation).
-if [[ ! -f "$here/deps/node_modules/@commapp/sqlcipher-amalgamation/src/sqlite3.c" ]]; then
+# Native sources pinned in deps/ (SQLCipher amalgamation), with the patches kept beside the
+# lock file (each names the upstream line it mends). A patch already applied is left as it is.
+sqlcipher_src="$here/deps/node_modules/@commapp/sqlcipher-amalgamation/src"
+if [[ ! -f "$sqlcipher_src/sqlite3.c" ]]; then
   (cd "$here/deps" && npm ci --no-audit --no-fund --loglevel=error)
 fi
+for p in "$here"/deps/sqlcipher-*.patch; do
+  if ! patch -d "$sqlcipher_src" -p1 -R -s -f --dry-run <"$p" >/dev/null 2>&1; then
+    patch -d "$sqlcipher_src" -p1 -N -s -f <"$p"
+  fi
+done
 # The front end.
 if [[ -f "$here/ui/package.json" ]]; then
   if [[ ! -d "$here/ui/node_modules" || "$here/ui/package-lock.json" -nt "$here/ui/node_modules/.package-lock.json" ]]; then

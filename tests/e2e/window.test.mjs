@@ -1,28 +1,19 @@
 // The window, its page and the command bridge of the real program.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { artifacts, dataHome, invoke, program, startSession, waitForPage } from "./driver.mjs";
-import { click, screenshot, shown } from "./screens.mjs";
+import { artifacts, dataHome, invoke, program } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
+import { SLOW_MS, click, screenshot, setWindowSize, shown } from "./screens.mjs";
 
 const logFile = join(dataHome, "raz.adizide.rarore", "logs", "rivano.log");
 
 describe("the program's window", () => {
-  let session;
-  let driver;
-
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-
-  after(async () => {
-    if (session) await session.stop();
-  });
+  const app = openProgram();
+  const { driver } = app;
 
   test("opens centred at the configured size with the product's title", async () => {
     const shape = await driver.executeScript(
@@ -197,23 +188,23 @@ describe("the program's window", () => {
   });
 
   test("the window cannot be made smaller than 1024 x 680", async () => {
-    const window = driver.manage().window();
+    const [width, height] = await driver.executeScript("return [innerWidth, innerHeight]");
     try {
-      await window.setRect({ width: 800, height: 500 });
-      await sleep(300);
-      const [width, height] = await driver.executeScript("return [innerWidth, innerHeight]");
-      assert.ok(width >= 1024 && height >= 680, `shrunk to ${width} x ${height}`);
+      // Asked for less, the window takes what it can: the page is resized, to no less than the least.
+      await driver.manage().window().setRect({ width: 800, height: 500 });
+      let size = [width, height];
+      await driver.wait(async () => {
+        size = await driver.executeScript("return [innerWidth, innerHeight]");
+        return size[0] !== width && size[1] !== height;
+      }, SLOW_MS, "the window did not change its size");
+      assert.ok(size[0] >= 1024 && size[1] >= 680, `shrunk to ${size[0]} x ${size[1]}`);
     } finally {
-      await window.setRect({ width: 1320, height: 840 });
-      await sleep(300);
+      await setWindowSize(driver, width, height);
     }
   });
 
   test("a screenshot of the window is kept", async () => {
-    await sleep(500);
-    const png = Buffer.from(await driver.takeScreenshot(), "base64");
-    assert.equal(png.subarray(1, 4).toString(), "PNG");
-    mkdirSync(artifacts, { recursive: true });
-    writeFileSync(join(artifacts, "window.png"), png);
+    await screenshot(driver, "window");
+    assert.equal(readFileSync(join(artifacts, "window.png")).subarray(1, 4).toString(), "PNG");
   });
 });

@@ -3,9 +3,10 @@ import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { artifacts, dataHome, invoke, program } from "./driver.mjs";
+import { artifacts, dataHome, invoke, program, waitForPage } from "./driver.mjs";
 import { openProgram } from "./program.mjs";
 import { SLOW_MS, click, screenshot, setWindowSize, shown } from "./screens.mjs";
 
@@ -100,9 +101,31 @@ describe("the program's window", () => {
     const opened = await driver.executeScript(
       "const w = window.open('rivano://app/index.html'); return w === null;");
     assert.equal(opened, true);
-    await driver.executeScript("location.href = 'http://127.0.0.1:9/elsewhere'");
-    await sleep(500);
-    assert.match(await driver.getCurrentUrl(), /^rivano:\/\/app\//);
+    // The world outside is a server of the test's own: a navigation let through would ask it.
+    const asked = [];
+    const outside = createServer((request, answer) => {
+      asked.push(request.url);
+      answer.end("outside");
+    });
+    await new Promise((listening) => outside.listen(0, "127.0.0.1", listening));
+    // The program decides on a navigation as the page asks for it, before it reads the page's
+    // next message: once a command sent after the navigation is answered, the navigation was
+    // decided, and the page is a new one if it was let through (as one inside the app is).
+    const navigates = (to) => driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      window.__samePage = true;
+      location.href = arguments[0];
+      setTimeout(() => window.webkit.messageHandlers.rivano.postMessage({ cmd: "boot_error" }).then(() => done(), () => done()), 0);`, to)
+      .then(() => driver.executeScript("return window.__samePage !== true"));
+    try {
+      assert.equal(await navigates(`http://127.0.0.1:${outside.address().port}/elsewhere`), false);
+      assert.deepEqual(asked, []);
+      assert.match(await driver.getCurrentUrl(), /^rivano:\/\/app\//);
+      assert.equal(await navigates("rivano://app/index.html"), true, "a navigation let through goes unseen");
+      await waitForPage(driver);
+    } finally {
+      outside.close();
+    }
     assert.equal((await driver.getAllWindowHandles()).length, 1);
   });
 

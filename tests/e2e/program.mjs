@@ -49,10 +49,6 @@ export function openProgram({ size, env } = {}) {
       },
     }),
 
-    // The driver session (its WebKitWebDriver process's pid, stop()) as it is now.
-    get session() {
-      return current();
-    },
     // The program's process.
     get pid() {
       return programPid(sessions[0].driverPid);

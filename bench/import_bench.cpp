@@ -69,7 +69,7 @@ std::string twelve_mb_xlsx() {
     worksheet_write_string(sheet, r, 13, random_text(rng, 560).c_str(), nullptr);
   }
   if (workbook_close(book) != LXW_NO_ERROR) throw std::runtime_error("xlsx not written");
-  if (std::filesystem::file_size(path) > rv::app::kMaxImportFileBytes) {
+  if (std::filesystem::file_size(path) > rv::sheets::kMaxFileBytes) {
     throw std::runtime_error("the benchmark xlsx is over the limit");
   }
   return path.string();

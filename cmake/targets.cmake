@@ -35,20 +35,23 @@ function(rv_unity_groups target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
-# The folders of src/ are layers, each built on those before it. A layer's include root, in the
-# build folder, holds links to its own folder and those before it only: `#include "app/..."`
-# from storage finds nothing.
-set(RV_LAYERS domain storage app desktop)
+# The folders of src/ are layers, each built on the layers named after it below. A layer's
+# include root, in the build folder, holds links to its own folder and those it builds on only:
+# `#include "app/..."` from storage finds nothing, nor does `#include "storage/..."` from sheets.
+set(RV_LAYERS domain storage sheets app desktop)
+set(RV_LAYER_domain_USES)
+set(RV_LAYER_storage_USES domain)
+set(RV_LAYER_sheets_USES domain)
+set(RV_LAYER_app_USES domain storage sheets)
+set(RV_LAYER_desktop_USES domain storage app)
 
 function(rv_layer_root layer out)
-  list(FIND RV_LAYERS "${layer}" rank)
-  if(rank LESS 0)
+  if(NOT layer IN_LIST RV_LAYERS)
     message(FATAL_ERROR "${layer} is not one of the layers (${RV_LAYERS})")
   endif()
   set(root "${PROJECT_BINARY_DIR}/layers/${layer}")
   file(MAKE_DIRECTORY "${root}")
-  foreach(index RANGE ${rank})
-    list(GET RV_LAYERS ${index} shown)
+  foreach(shown IN LISTS RV_LAYER_${layer}_USES layer)
     file(CREATE_LINK "${PROJECT_SOURCE_DIR}/src/${shown}" "${root}/${shown}" SYMBOLIC)
   endforeach()
   set(${out} "${root}" PARENT_SCOPE)

@@ -1,7 +1,8 @@
-// The folders of src/ are layers, each using only itself and those before it:
-// domain ← storage ← app ← desktop. Every file of a layer (sources, headers and tests) is read
-// for what it includes. Test code may also use tests/test_support, as long as the support
-// headers it takes reach no higher than its own layer.
+// The folders of src/ are layers, each using only itself and the layers it builds on:
+// domain ← storage ← app ← desktop, and domain ← sheets ← app (storage and sheets know nothing
+// of each other). Every file of a layer (sources, headers and tests) is read for what it
+// includes. Test code may also use tests/test_support, as long as the support headers it takes
+// reach only layers its own may use.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +25,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 4> kLayers{"domain", "storage", "app", "desktop"};
+// In an order where every layer comes after those it builds on.
+constexpr std::array<std::string_view, 5> kLayers{"domain", "storage", "sheets", "app", "desktop"};
+// kUses[a][b]: a file of layer a may include one of layer b.
+constexpr bool kUses[5][5] = {
+    // domain storage sheets app   desktop
+    {true, false, false, false, false},  // domain
+    {true, true, false, false, false},   // storage
+    {true, false, true, false, false},   // sheets
+    {true, true, true, true, false},     // app
+    {true, true, false, true, true},     // desktop
+};
 constexpr std::string_view kTestSupport = "test_support";
 
 std::optional<int> layer_rank(std::string_view name) {
   const auto found = std::ranges::find(kLayers, name);
   if (found == kLayers.end()) return std::nullopt;
   return static_cast<int>(found - kLayers.begin());
+}
+
+// Whether layer `to` builds on `from`, directly or through others, so that `from` using it
+// would turn the order around.
+bool is_above(int to, int from) {
+  for (int via = 0; via < to; ++via) {
+    if (kUses[to][via] && (via == from || is_above(via, from))) return true;
+  }
+  return false;
+}
+
+// Why a file of layer `from` may not include one of layer `to`: "app is above storage",
+// "storage does not use sheets".
+std::string refusal(int from, int to) {
+  const std::string upper(kLayers[to]);
+  const std::string lower(kLayers[from]);
+  return is_above(to, from) ? upper + " is above " + lower : lower + " does not use " + upper;
+}
+
+// The same for a test support header that reaches `to`.
+std::string support_refusal(int from, int to) {
+  const std::string upper(kLayers[to]);
+  const std::string lower(kLayers[from]);
+  return "it reaches " + upper + ", " +
+         (is_above(to, from) ? "above " + lower : "which " + lower + " does not use");
 }
 
 bool is_test_code(const fs::path& file) {
@@ -90,15 +127,17 @@ class LayerCheck {
     for (const auto& include : includes_of(file)) {
       const std::string where = name + ":" + std::to_string(include.line) + " includes " + include.path;
       const Place place = locate(file, include);
-      if (place.kind == Place::Layer && place.rank > rank) {
-        found.push_back(where + " (" + std::string(kLayers[place.rank]) + " is above " +
-                        std::string(kLayers[rank]) + ")");
+      if (place.kind == Place::Layer && !kUses[rank][place.rank]) {
+        found.push_back(where + " (" + refusal(rank, place.rank) + ")");
       } else if (place.kind == Place::TestSupport) {
         if (!is_test_code(file)) {
           found.push_back(where + " (test support outside test code)");
-        } else if (const int reach = support_reach(resolve(file, include)); reach > rank) {
-          found.push_back(where + " (it reaches " + std::string(kLayers[reach]) + ", above " +
-                          std::string(kLayers[rank]) + ")");
+          continue;
+        }
+        for (const int reached : support_reach(resolve(file, include))) {
+          if (!kUses[rank][reached]) {
+            found.push_back(where + " (" + support_refusal(rank, reached) + ")");
+          }
         }
       }
     }
@@ -138,22 +177,22 @@ class LayerCheck {
     return {};
   }
 
-  // The highest layer a test support header reaches through its own includes (-1: none).
-  int support_reach(const fs::path& header) {
+  // The layers a test support header reaches through its own includes, in layer order.
+  std::set<int> support_reach(const fs::path& header) {
     if (auto known = reach_.find(header); known != reach_.end()) return known->second;
-    reach_[header] = -1;  // a cycle adds nothing
-    int reach = -1;
+    reach_[header] = {};  // a cycle adds nothing
+    std::set<int> reach;
     for (const auto& include : includes_of(header)) {
       const Place place = locate(header, include);
-      if (place.kind == Place::Layer) reach = std::max(reach, place.rank);
-      if (place.kind == Place::TestSupport) reach = std::max(reach, support_reach(resolve(header, include)));
+      if (place.kind == Place::Layer) reach.insert(place.rank);
+      if (place.kind == Place::TestSupport) reach.merge(support_reach(resolve(header, include)));
     }
     return reach_[header] = reach;
   }
 
   fs::path src_;
   fs::path tests_;
-  std::map<fs::path, int> reach_;
+  std::map<fs::path, std::set<int>> reach_;
 };
 
 TEST(IncludeLayers, EveryFileOfSrcIncludesOnlyItsOwnLayerAndThoseBelow) {
@@ -185,14 +224,28 @@ TEST(IncludeLayers, TheCheckFindsEachWayAroundTheOrder) {
   write(src / "app/customer.hpp", "#include \"storage/store.hpp\"\n#include \"test_support/temp_dir.hpp\"\n");
   write(src / "desktop/main.cpp", "#include \"app/customer.hpp\"\n#include \"domain/money.hpp\"\n");
   write(src / "desktop/call_test.cpp", "#include \"test_support/client.hpp\"\n");
+  // sheets and storage both build on domain only, and neither knows the other.
+  write(tests / "test_support/db.hpp", "#include \"storage/sqlite.hpp\"\n");
+  write(src / "sheets/grid.cpp", "#include \"domain/money.hpp\"\n#include \"storage/sqlite.hpp\"\n");
+  write(src / "sheets/zip.cpp", "#include \"app/customer.hpp\"\n");
+  write(src / "sheets/grid_test.cpp", "#include \"test_support/db.hpp\"\n#include \"test_support/client.hpp\"\n");
+  write(src / "storage/rows.cpp", "#include \"sheets/grid.hpp\"\n");
+  write(src / "app/import.cpp", "#include \"sheets/grid.hpp\"\n#include \"storage/store.hpp\"\n");
+  write(src / "desktop/open.cpp", "#include \"sheets/grid.hpp\"\n");
 
   const auto found = LayerCheck(src, tests).violations();
   const std::vector<std::string> expected{
       "src/domain/dates.cpp:2 includes storage/sqlite.hpp (storage is above domain)",
       "src/storage/near.cpp:1 includes ../app/customer.hpp (app is above storage)",
+      "src/storage/rows.cpp:1 includes sheets/grid.hpp (storage does not use sheets)",
       "src/storage/store.cpp:2 includes app/customer.hpp (app is above storage)",
       "src/storage/store_test.cpp:1 includes test_support/client.hpp (it reaches desktop, above storage)",
+      "src/sheets/grid.cpp:2 includes storage/sqlite.hpp (sheets does not use storage)",
+      "src/sheets/grid_test.cpp:1 includes test_support/db.hpp (it reaches storage, which sheets does not use)",
+      "src/sheets/grid_test.cpp:2 includes test_support/client.hpp (it reaches desktop, above sheets)",
+      "src/sheets/zip.cpp:1 includes app/customer.hpp (app is above sheets)",
       "src/app/customer.hpp:2 includes test_support/temp_dir.hpp (test support outside test code)",
+      "src/desktop/open.cpp:1 includes sheets/grid.hpp (desktop does not use sheets)",
   };
   EXPECT_EQ(found, expected);
 }

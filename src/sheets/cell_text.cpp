@@ -1,13 +1,20 @@
-#include "app/import/cell_text.hpp"
+#include "sheets/cell_text.hpp"
 
 #include <charconv>
 #include <cmath>
 
-#include "app/import/import_file.hpp"
-#include "domain/dates.hpp"
 #include "domain/unicode.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
+
+std::optional<domain::Date> spreadsheet_serial_date(double serial) {
+  if (!(serial >= 1.0 && serial <= 2'958'465.0)) return std::nullopt;
+  // A minute's tolerance: a time a few seconds short of midnight, stored as …9995, is the
+  // next day.
+  const auto days = static_cast<std::int64_t>(std::floor(serial + 0.0006944444444444445));
+  static const std::int64_t kEpoch = domain::days_from_civil({1899, 12, 30});
+  return domain::civil_from_days(kEpoch + days);
+}
 
 std::string integer_cell_text(std::int64_t value) { return std::to_string(value); }
 
@@ -82,4 +89,4 @@ bool is_date_format_code(std::string_view code) {
   return false;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -1,10 +1,17 @@
 #pragma once
 // How a stored workbook value becomes the text of its cell, shared by the four formats.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace rv::app {
+#include "domain/dates.hpp"
+
+namespace rv::sheets {
+
+// A spreadsheet date serial (1900 system) as a date: days after 1899-12-30, a minute's
+// tolerance rounding up to the next day. None below 1 (a time of day), above 2,958,465 or NaN.
+std::optional<domain::Date> spreadsheet_serial_date(double serial);
 
 // Integers in decimal digits.
 std::string integer_cell_text(std::int64_t value);
@@ -26,4 +33,4 @@ bool is_date_format_code(std::string_view code);
 // Whether a built-in number format id is a date or time format.
 bool is_builtin_date_format(std::uint32_t id);
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <algorithm>
 
-#include "app/import/cell_text.hpp"
-#include "app/import/ooxml_parts.hpp"
-#include "app/import/workbook.hpp"
-#include "app/import/xml_stream.hpp"
+#include "sheets/cell_text.hpp"
+#include "sheets/ooxml_parts.hpp"
+#include "sheets/workbook.hpp"
+#include "sheets/xml_stream.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
@@ -281,4 +281,4 @@ std::unique_ptr<Workbook> open_ods_workbook(std::span<const std::uint8_t> bytes)
   return book;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

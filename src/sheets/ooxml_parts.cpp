@@ -1,8 +1,8 @@
-#include "app/import/ooxml_parts.hpp"
+#include "sheets/ooxml_parts.hpp"
 
-#include "app/import/xml_stream.hpp"
+#include "sheets/xml_stream.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 constexpr std::size_t kMaxRelationshipBytes = 4 * 1024 * 1024;
@@ -90,4 +90,4 @@ std::string_view StringPool::at(std::uint64_t index) const {
   return std::string_view(data_).substr(begin, ends_[index] - begin);
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

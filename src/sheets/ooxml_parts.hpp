@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/import/workbook.hpp"
-#include "app/import/zip_archive.hpp"
+#include "sheets/workbook.hpp"
+#include "sheets/zip_archive.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 
 // Shared strings of one workbook, capped so a crafted table cannot exhaust memory.
 inline constexpr std::size_t kMaxSharedStringBytes = 64 * 1024 * 1024;
@@ -85,4 +85,4 @@ std::unique_ptr<Workbook> open_ooxml_workbook(std::span<const std::uint8_t> byte
   return book;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

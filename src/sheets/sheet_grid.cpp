@@ -1,8 +1,8 @@
-#include "app/import/sheet_grid.hpp"
+#include "sheets/sheet_grid.hpp"
 
 #include <algorithm>
 
-namespace rv::app {
+namespace rv::sheets {
 
 void SheetGrid::widen(std::uint32_t row, std::uint32_t first_column, std::uint32_t last_column) {
   if (!any_) {
@@ -36,7 +36,7 @@ SheetGrid::SparseRow* SheetGrid::row_for(std::uint32_t row) {
       if (earlier.row == row) return &earlier;
     }
   }
-  if (rows_.size() == kMaxImportRows) {
+  if (rows_.size() == kMaxRows) {
     stop_ = GridStop::TooManyRows;
     return nullptr;
   }
@@ -102,4 +102,4 @@ std::vector<SheetRow> SheetGrid::take_rows() {
   return rows;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/import/sheet_table.hpp"
+#include "sheets/sheet_table.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 
 // Padded cells of the kept rows (rows × used width), and bytes of cell text, one sheet may
 // hold; far above any bill or stock list, far below what would exhaust memory.
@@ -60,4 +60,4 @@ class SheetGrid {
   GridStop stop_ = GridStop::None;
 };
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -1,12 +1,12 @@
 #pragma once
-// The rows of an import file, whatever its kind. Everything after reading (header detection,
-// column maps, cell parsing, import plans) works on these and never looks at the file again.
+// The rows of a table file, whatever its kind. Everything after reading works on these and
+// never looks at the file again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace rv::app {
+namespace rv::sheets {
 
 struct SheetRow {
   // 1-based. A text file: the line on which the record begins. A workbook: the sheet's row
@@ -21,12 +21,11 @@ struct SheetRow {
 struct SheetTable {
   std::vector<std::string> sheets;  // a workbook's sheet names in order; empty for text
   std::string sheet;                // the sheet read; empty for text
-  std::vector<SheetRow> rows;       // file order, at most kMaxImportRows
+  std::vector<SheetRow> rows;       // file order, at most kMaxRows
 };
 
-inline constexpr std::size_t kMaxImportFileBytes = 12 * 1024 * 1024;
-// The limit users are told is 20000; the 50 spare rows leave room for titles and totals.
-inline constexpr std::size_t kMaxImportRows = 20'050;
-inline constexpr std::size_t kToldImportRows = 20'000;
+inline constexpr std::size_t kMaxFileBytes = 12 * 1024 * 1024;
+// 20000 rows of items, and 50 spare rows for titles and totals.
+inline constexpr std::size_t kMaxRows = 20'050;
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -1,32 +1,18 @@
-#include "app/import/import_file.hpp"
+#include "sheets/table_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <string>
 
-#include <fmt/core.h>
-
-#include "app/import/import_readers.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "sheets/table_readers.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
-
-constexpr std::string_view kCantOpen =
-    "Couldn't open that file. It may have been moved, or is open in another program.";
-constexpr std::string_view kCantRead = "Couldn't read that file. Close it in Excel and try again.";
-constexpr std::string_view kWrongKind = "Choose a .csv, .xlsx or .xls file";
-
-AppError too_large(std::uint64_t size) {
-  return validation_error(fmt::format(
-      "That file is {:.1f} MB; the limit is 12 MB. Export only the item list.",
-      static_cast<double>(size) / 1'048'576.0));
-}
 
 class Fd {
  public:
@@ -60,57 +46,48 @@ std::optional<std::string> extension_of(std::string_view path) {
 
 }  // namespace
 
-AppError too_many_rows_error() {
-  return validation_error(fmt::format(
-      "That file has more than {} rows. Split it into smaller files.", kToldImportRows));
-}
-
-AppError unreadable_workbook_error() {
-  return validation_error("That spreadsheet couldn't be read. Save it again from Excel and retry.");
-}
-
-AppResult<std::vector<std::uint8_t>> open_import_file(std::string_view path) {
+SheetResult<std::vector<std::uint8_t>> open_table_file(std::string_view path) {
   const std::string path_text(path);
   struct stat info {};
   // Only a regular file: opening a pipe or a device would wait or never end.
   if (::stat(path_text.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::unexpected(validation_error(std::string(kCantOpen)));
+    return std::unexpected(SheetError::of(SheetErrorKind::CantOpen));
   }
-  if (info.st_size == 0) return std::unexpected(validation_error("That file is empty"));
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxImportFileBytes) {
-    return std::unexpected(too_large(static_cast<std::uint64_t>(info.st_size)));
+  if (info.st_size == 0) return std::unexpected(SheetError::of(SheetErrorKind::Empty));
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+    return std::unexpected(SheetError::too_large(static_cast<std::uint64_t>(info.st_size)));
   }
   Fd fd(::open(path_text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat opened {};
   if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    return std::unexpected(validation_error(std::string(kCantRead)));
+    return std::unexpected(SheetError::of(SheetErrorKind::CantRead));
   }
   // At most one byte past the limit: the file may have grown since it was measured.
-  std::vector<std::uint8_t> bytes(kMaxImportFileBytes + 1);
+  std::vector<std::uint8_t> bytes(kMaxFileBytes + 1);
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(validation_error(std::string(kCantRead)));
+      return std::unexpected(SheetError::of(SheetErrorKind::CantRead));
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
-  if (filled > kMaxImportFileBytes) {
+  if (filled > kMaxFileBytes) {
     const auto size = static_cast<std::uint64_t>(opened.st_size);
-    return std::unexpected(too_large(size > filled ? size : filled));
+    return std::unexpected(SheetError::too_large(size > filled ? size : filled));
   }
-  if (filled == 0) return std::unexpected(validation_error("That file is empty"));
+  if (filled == 0) return std::unexpected(SheetError::of(SheetErrorKind::Empty));
   bytes.resize(filled);
   bytes.shrink_to_fit();
   return bytes;
 }
 
-AppResult<SheetTable> read_table_file(std::string_view path, std::span<const std::uint8_t> bytes,
-                                      const std::optional<std::string>& sheet) {
+SheetResult<SheetTable> read_table_file(std::string_view path, std::span<const std::uint8_t> bytes,
+                                        const std::optional<std::string>& sheet) {
   const auto extension = extension_of(path);
-  if (!extension) return std::unexpected(validation_error(std::string(kWrongKind)));
+  if (!extension) return std::unexpected(SheetError::of(SheetErrorKind::WrongKind));
   if (*extension == "csv" || *extension == "txt") {
     SheetTable table;
     RV_ASSIGN(table.rows, read_text_rows(std::string_view(
@@ -121,16 +98,7 @@ AppResult<SheetTable> read_table_file(std::string_view path, std::span<const std
       *extension == "xlsb" || *extension == "ods") {
     return read_workbook(bytes, sheet);
   }
-  return std::unexpected(validation_error(std::string(kWrongKind)));
+  return std::unexpected(SheetError::of(SheetErrorKind::WrongKind));
 }
 
-std::optional<domain::Date> spreadsheet_serial_date(double serial) {
-  if (!(serial >= 1.0 && serial <= 2'958'465.0)) return std::nullopt;
-  // A minute's tolerance: a time a few seconds short of midnight, stored as …9995, is the
-  // next day.
-  const auto days = static_cast<std::int64_t>(std::floor(serial + 0.0006944444444444445));
-  static const std::int64_t kEpoch = domain::days_from_civil({1899, 12, 30});
-  return domain::civil_from_days(kEpoch + days);
-}
-
-}  // namespace rv::app
+}  // namespace rv::sheets

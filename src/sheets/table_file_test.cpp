@@ -1,37 +1,35 @@
-#include "app/import/import_file.hpp"
+#include "sheets/table_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cmath>
 #include <string>
 
-#include "app/import/import_readers.hpp"
+#include "sheets/sheet_error_print.hpp"
+#include "sheets/table_readers.hpp"
 #include "test_support/spreadsheet_files.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 using rv::testing::as_bytes;
 using rv::testing::Bytes;
 using rv::testing::write_bytes;
 
-constexpr const char* kCantOpen =
-    "Couldn't open that file. It may have been moved, or is open in another program.";
-constexpr const char* kWrongKind = "Choose a .csv, .xlsx or .xls file";
+const SheetError kCantOpen = SheetError::of(SheetErrorKind::CantOpen);
+const SheetError kWrongKind = SheetError::of(SheetErrorKind::WrongKind);
 
 template <class T>
-std::string rejection(const AppResult<T>& result) {
-  if (result) return "<accepted>";
-  EXPECT_EQ(result.error().kind, ErrorKind::Validation);
-  return result.error().message;
+SheetError rejection(const SheetResult<T>& result) {
+  EXPECT_FALSE(result) << "accepted";
+  return result ? SheetError{} : result.error();
 }
 
 // The rows of a text file as (line, cells).
 std::vector<SheetRow> text_rows(std::string_view text, std::string_view name = "list.csv") {
   auto table = read_table_file(name, as_bytes(text), std::nullopt);
-  EXPECT_TRUE(table) << (table ? "" : table.error().message);
+  EXPECT_TRUE(table) << (table ? "" : ::testing::PrintToString(table.error()));
   if (!table) return {};
   EXPECT_TRUE(table->sheets.empty());
   EXPECT_EQ(table->sheet, "");
@@ -40,34 +38,34 @@ std::vector<SheetRow> text_rows(std::string_view text, std::string_view name = "
 
 TEST(OpenImportFile, RefusesWhatCannotBeRead) {
   rv::testing::TempDir dir;
-  EXPECT_EQ(rejection(open_import_file((dir.path() / "missing.csv").string())), kCantOpen);
-  EXPECT_EQ(rejection(open_import_file(dir.path().string())), kCantOpen);  // a folder
+  EXPECT_EQ(rejection(open_table_file((dir.path() / "missing.csv").string())), kCantOpen);
+  EXPECT_EQ(rejection(open_table_file(dir.path().string())), kCantOpen);  // a folder
   const auto fifo = dir.path() / "pipe.csv";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(rejection(open_import_file(fifo.string())), kCantOpen);  // answers, never waits
+  EXPECT_EQ(rejection(open_table_file(fifo.string())), kCantOpen);  // answers, never waits
   write_bytes(dir.path() / "empty.csv", {});
-  EXPECT_EQ(rejection(open_import_file((dir.path() / "empty.csv").string())), "That file is empty");
+  EXPECT_EQ(rejection(open_table_file((dir.path() / "empty.csv").string())),
+            SheetError::of(SheetErrorKind::Empty));
 }
 
 TEST(OpenImportFile, TwelveMegabytesIsTheLimit) {
   rv::testing::TempDir dir;
   const auto path = dir.path() / "big.csv";
-  write_bytes(path, Bytes(kMaxImportFileBytes, 'a'));
-  auto read = open_import_file(path.string());
+  write_bytes(path, Bytes(kMaxFileBytes, 'a'));
+  auto read = open_table_file(path.string());
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->size(), kMaxImportFileBytes);
+  EXPECT_EQ(read->size(), kMaxFileBytes);
 
-  write_bytes(path, Bytes(kMaxImportFileBytes + 1, 'a'));
-  EXPECT_EQ(rejection(open_import_file(path.string())),
-            "That file is 12.0 MB; the limit is 12 MB. Export only the item list.");
+  write_bytes(path, Bytes(kMaxFileBytes + 1, 'a'));
+  EXPECT_EQ(rejection(open_table_file(path.string())), SheetError::too_large(kMaxFileBytes + 1));
   write_bytes(path, Bytes(13'000'000, 'a'));
-  EXPECT_EQ(rejection(open_import_file(path.string())),
-            "That file is 12.4 MB; the limit is 12 MB. Export only the item list.");
+  EXPECT_EQ(rejection(open_table_file(path.string())), SheetError::too_large(13'000'000));
 
   // Read through a link like the file itself.
   write_bytes(path, as_bytes("a,b\n"));
   std::filesystem::create_symlink(path, dir.path() / "link.csv");
-  EXPECT_EQ(open_import_file((dir.path() / "link.csv").string()).value_or(Bytes{}), as_bytes("a,b\n"));
+  EXPECT_EQ(open_table_file((dir.path() / "link.csv").string()).value_or(Bytes{}),
+            as_bytes("a,b\n"));
 }
 
 TEST(ReadTableFile, TheExtensionChoosesTextOrWorkbook) {
@@ -82,7 +80,7 @@ TEST(ReadTableFile, TheExtensionChoosesTextOrWorkbook) {
   }
   // A workbook extension on text is no workbook.
   EXPECT_EQ(rejection(read_table_file("bill.xlsx", as_bytes("a,b\n"), std::nullopt)),
-            "That spreadsheet couldn't be read. Save it again from Excel and retry.");
+            SheetError::of(SheetErrorKind::UnreadableWorkbook));
 }
 
 TEST(ReadTextRows, DecodingAndTrimming) {
@@ -167,7 +165,7 @@ TEST(ReadTextRows, ALoneCarriageReturnEndsALine) {
 
 TEST(ReadTextRows, AnUnclosedQuoteIsRefusedWithItsRecord) {
   EXPECT_EQ(rejection(read_table_file("a.csv", as_bytes("a,b\n\n;;\n\"open,c\nd\n"), std::nullopt)),
-            "Line 3: a quoted field has no closing quote");
+            SheetError::bad_record(3, "a quoted field has no closing quote"));
 }
 
 TEST(ReadTextRows, TwentyThousandFiftyRowsAtMost) {
@@ -176,27 +174,7 @@ TEST(ReadTextRows, TwentyThousandFiftyRowsAtMost) {
   EXPECT_EQ(text_rows(text).size(), 20'050u);
   text += "one more,1\n";
   EXPECT_EQ(rejection(read_table_file("a.csv", as_bytes(text), std::nullopt)),
-            "That file has more than 20000 rows. Split it into smaller files.");
+            SheetError::of(SheetErrorKind::TooManyRows));
 }
-
-TEST(SpreadsheetSerialDate, Table) {
-  const struct {
-    double serial;
-    const char* want;  // nullptr: none
-  } cases[] = {
-      {1, "1899-12-31"},          {45'747, "2025-03-31"},    {45'747.9995, "2025-04-01"},
-      {45'747.5, "2025-03-31"},   {2'958'465, "9999-12-31"}, {0.5, nullptr},
-      {0.999, nullptr},           {2'958'466, nullptr},      {std::nan(""), nullptr},
-  };
-  for (const auto& c : cases) {
-    const auto got = spreadsheet_serial_date(c.serial);
-    if (c.want) {
-      EXPECT_EQ(got ? domain::format_date(*got) : "<none>", c.want) << c.serial;
-    } else {
-      EXPECT_FALSE(got) << c.serial;
-    }
-  }
-}
-
 }  // namespace
-}  // namespace rv::app
+}  // namespace rv::sheets

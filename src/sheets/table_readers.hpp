@@ -8,28 +8,24 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/import/sheet_table.hpp"
+#include "sheets/sheet_error.hpp"
+#include "sheets/sheet_table.hpp"
 
-namespace rv::app {
-
-// The refusals shared by both halves.
-AppError too_many_rows_error();    // "That file has more than 20000 rows. …"
-AppError unreadable_workbook_error();  // "That spreadsheet couldn't be read. …"
+namespace rv::sheets {
 
 // Text: a UTF-8 byte-order mark dropped; not UTF-8 is read as ISO-8859-1; the separator (",",
 // ";", tab or "|") chosen from the first non-blank line that holds one of them (among the
 // first 30 non-blank lines; none: "|"); quoted fields may hold separators, line breaks and
 // doubled quotes. A line ends at LF, CR LF or a lone CR.
-// "Line {}: {}" for a quoted field that never closes (numbered among the records).
-AppResult<std::vector<SheetRow>> read_text_rows(std::string_view bytes);
+// BadRecord for a quoted field that never closes (numbered among the records).
+SheetResult<std::vector<SheetRow>> read_text_rows(std::string_view bytes);
 
 // The separator the text path picks from the first non-blank line of decoded text that holds
 // any of the four, so a title line above the table does not decide it.
 char choose_separator(std::string_view text);
 
 // A workbook of any of the four formats, told from its content.
-AppResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
-                                    const std::optional<std::string>& sheet);
+SheetResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
+                                      const std::optional<std::string>& sheet);
 
-}  // namespace rv::app
+}  // namespace rv::sheets

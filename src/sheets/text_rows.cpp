@@ -1,11 +1,9 @@
 // The text half of read_table_file: decoding, the separator and RFC 4180 records with the
 // program's own rules (records of any length, no header, a lone CR ends a line).
-#include <fmt/core.h>
-
-#include "app/import/import_readers.hpp"
 #include "domain/unicode.hpp"
+#include "sheets/table_readers.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 std::string latin1_to_utf8(std::string_view bytes) {
@@ -38,7 +36,7 @@ class RecordReader {
   RecordReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
 
   // Appends the rows; stops at the row limit or an unclosed quote.
-  AppResult<std::vector<SheetRow>> read() {
+  SheetResult<std::vector<SheetRow>> read() {
     std::vector<SheetRow> rows;
     std::uint32_t records = 0;
     while (pos_ < text_.size()) {
@@ -54,8 +52,8 @@ class RecordReader {
       while (true) {
         auto field = read_field();
         if (!field) {
-          return std::unexpected(validation_error(
-              fmt::format("Line {}: a quoted field has no closing quote", records)));
+          return std::unexpected(
+              SheetError::bad_record(records, "a quoted field has no closing quote"));
         }
         std::string cell(domain::trim_unicode(*field));
         any = any || !cell.empty();
@@ -71,7 +69,8 @@ class RecordReader {
         ++line_;
       }
       if (!any) continue;
-      if (rows.size() == kMaxImportRows) return std::unexpected(too_many_rows_error());
+      if (rows.size() == kMaxRows)
+        return std::unexpected(SheetError::of(SheetErrorKind::TooManyRows));
       rows.push_back({first_line, std::move(cells)});
     }
     return rows;
@@ -168,7 +167,7 @@ char choose_separator(std::string_view text) {
   return pick;
 }
 
-AppResult<std::vector<SheetRow>> read_text_rows(std::string_view bytes) {
+SheetResult<std::vector<SheetRow>> read_text_rows(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::string decoded;
   std::string_view text = bytes;
@@ -179,4 +178,4 @@ AppResult<std::vector<SheetRow>> read_text_rows(std::string_view bytes) {
   return RecordReader(text, choose_separator(text)).read();
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -1,11 +1,9 @@
 // The workbook half of read_table_file: the format from the content, then the sheet.
-#include "app/import/workbook.hpp"
+#include "sheets/workbook.hpp"
 
-#include <fmt/core.h>
+#include "sheets/table_readers.hpp"
 
-#include "app/import/import_readers.hpp"
-
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 std::unique_ptr<Workbook> open_any(std::span<const std::uint8_t> bytes) {
@@ -16,15 +14,17 @@ std::unique_ptr<Workbook> open_any(std::span<const std::uint8_t> bytes) {
   return open_ods_workbook(bytes);
 }
 
-AppError sheet_unreadable(const std::string& name) {
-  return validation_error(fmt::format("The sheet “{}” couldn't be read", name));
+SheetError unreadable_workbook() {
+  return SheetError::of(SheetErrorKind::UnreadableWorkbook);
 }
 
 // The grid's rows, or the refusal its stop stands for.
-AppResult<std::vector<SheetRow>> rows_of(SheetGrid& grid) {
+SheetResult<std::vector<SheetRow>> rows_of(SheetGrid& grid) {
   switch (grid.stopped()) {
-    case GridStop::TooManyRows: return std::unexpected(too_many_rows_error());
-    case GridStop::TooLarge: return std::unexpected(unreadable_workbook_error());
+    case GridStop::TooManyRows:
+      return std::unexpected(SheetError::of(SheetErrorKind::TooManyRows));
+    case GridStop::TooLarge:
+      return std::unexpected(unreadable_workbook());
     case GridStop::None: break;
   }
   return grid.take_rows();
@@ -32,10 +32,10 @@ AppResult<std::vector<SheetRow>> rows_of(SheetGrid& grid) {
 
 }  // namespace
 
-AppResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
-                                    const std::optional<std::string>& sheet) {
+SheetResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
+                                      const std::optional<std::string>& sheet) {
   auto book = open_any(bytes);
-  if (!book) return std::unexpected(unreadable_workbook_error());
+  if (!book) return std::unexpected(unreadable_workbook());
   SheetTable table;
   table.sheets = book->sheet_names();
 
@@ -43,13 +43,12 @@ AppResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
     std::size_t index = 0;
     while (index < table.sheets.size() && table.sheets[index] != *sheet) ++index;
     if (index == table.sheets.size()) {
-      return std::unexpected(
-          validation_error(fmt::format("The sheet “{}” isn't in this file", *sheet)));
+      return std::unexpected(SheetError::no_such_sheet(*sheet));
     }
     SheetGrid grid;
     const SheetRead read = book->read_sheet(index, grid);
-    if (read == SheetRead::TooLarge) return std::unexpected(unreadable_workbook_error());
-    if (read == SheetRead::Unreadable) return std::unexpected(sheet_unreadable(*sheet));
+    if (read == SheetRead::TooLarge) return std::unexpected(unreadable_workbook());
+    if (read == SheetRead::Unreadable) return std::unexpected(SheetError::sheet_unreadable(*sheet));
     table.sheet = *sheet;
     auto rows = rows_of(grid);
     if (!rows) return std::unexpected(rows.error());
@@ -57,7 +56,7 @@ AppResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
     return table;
   }
 
-  if (table.sheets.empty()) return std::unexpected(validation_error("That workbook has no sheets"));
+  if (table.sheets.empty()) return std::unexpected(SheetError::of(SheetErrorKind::NoSheets));
   // The first sheet that holds a table of two rows or more; sheets that can't be read are
   // passed over. The first sheet's grid is kept in case none qualifies: it is then small.
   SheetGrid first;
@@ -66,7 +65,7 @@ AppResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
     SheetGrid grid;
     const SheetRead read = book->read_sheet(index, grid);
     if (read == SheetRead::TooLarge || grid.stopped() == GridStop::TooLarge) {
-      return std::unexpected(unreadable_workbook_error());
+      return std::unexpected(unreadable_workbook());
     }
     if (read == SheetRead::Unreadable) continue;
     // A sheet stopped at the row limit holds far more than two rows.
@@ -83,11 +82,11 @@ AppResult<SheetTable> read_workbook(std::span<const std::uint8_t> bytes,
     }
   }
   table.sheet = table.sheets.front();
-  if (!first_read) return std::unexpected(sheet_unreadable(table.sheet));
+  if (!first_read) return std::unexpected(SheetError::sheet_unreadable(table.sheet));
   auto rows = rows_of(first);
   if (!rows) return std::unexpected(rows.error());
   table.rows = std::move(*rows);
   return table;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

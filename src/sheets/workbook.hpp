@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/import/sheet_grid.hpp"
+#include "sheets/sheet_grid.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 
 enum class SheetRead : std::uint8_t {
   Done,        // read whole, or stopped by the grid (its stopped() says why)
@@ -33,4 +33,4 @@ std::unique_ptr<Workbook> open_xlsx_workbook(std::span<const std::uint8_t> bytes
 std::unique_ptr<Workbook> open_xlsb_workbook(std::span<const std::uint8_t> bytes);
 std::unique_ptr<Workbook> open_ods_workbook(std::span<const std::uint8_t> bytes);
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -6,35 +6,34 @@
 #include <cstring>
 #include <string>
 
-#include "app/import/import_file.hpp"
-#include "app/import/zip_archive.hpp"
+#include "sheets/sheet_error_print.hpp"
+#include "sheets/table_file.hpp"
+#include "sheets/zip_archive.hpp"
 #include "test_support/spreadsheet_files.hpp"
 #include "test_support/temp_dir.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 using rv::testing::Bytes;
 using Cells = std::vector<std::string>;
 
-constexpr const char* kUnreadable =
-    "That spreadsheet couldn't be read. Save it again from Excel and retry.";
+const SheetError kUnreadable = SheetError::of(SheetErrorKind::UnreadableWorkbook);
 
-AppResult<SheetTable> read(const Bytes& bytes, std::optional<std::string> sheet = std::nullopt,
-                           std::string_view name = "book.xlsx") {
+SheetResult<SheetTable> read(const Bytes& bytes, std::optional<std::string> sheet = std::nullopt,
+                             std::string_view name = "book.xlsx") {
   return read_table_file(name, bytes, sheet);
 }
 
 SheetTable read_ok(const Bytes& bytes, std::optional<std::string> sheet = std::nullopt) {
   auto table = read(bytes, std::move(sheet));
-  EXPECT_TRUE(table) << (table ? "" : table.error().message);
+  EXPECT_TRUE(table) << (table ? "" : ::testing::PrintToString(table.error()));
   return table ? std::move(*table) : SheetTable{};
 }
 
-std::string refusal(const AppResult<SheetTable>& result) {
-  if (result) return "<accepted>";
-  EXPECT_EQ(result.error().kind, ErrorKind::Validation);
-  return result.error().message;
+SheetError refusal(const SheetResult<SheetTable>& result) {
+  EXPECT_FALSE(result) << "accepted";
+  return result ? SheetError{} : result.error();
 }
 
 std::string cell(std::string_view ref, std::string_view inside, std::string_view attributes = "") {
@@ -85,7 +84,7 @@ TEST(XlsxWorkbook, ARealWritersFileFromItsSecondSheet) {
 
   EXPECT_EQ(read_ok(rv::testing::read_bytes(path), "Title").rows.size(), 1u);
   EXPECT_EQ(refusal(read(rv::testing::read_bytes(path), "items")),
-            "The sheet “items” isn't in this file");
+            SheetError::no_such_sheet("items"));
 }
 
 TEST(XlsxWorkbook, CellKindsAndTheDateSystem) {
@@ -142,7 +141,7 @@ TEST(XlsxWorkbook, DoctypesAndBrokenPartsAreRefused) {
   parts.sheets.push_back(
       {"Bad", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>oops</v>"))});
   Bytes bytes = rv::testing::make_xlsx(parts);
-  EXPECT_EQ(refusal(read(bytes, "Bad")), "The sheet “Bad” couldn't be read");
+  EXPECT_EQ(refusal(read(bytes, "Bad")), SheetError::sheet_unreadable("Bad"));
   EXPECT_EQ(read_ok(bytes, "Good").rows.size(), 2u);
 
   // An unreadable first sheet is passed over when the sheet is chosen for the user.
@@ -150,7 +149,7 @@ TEST(XlsxWorkbook, DoctypesAndBrokenPartsAreRefused) {
   EXPECT_EQ(read_ok(rv::testing::make_xlsx(parts)).sheet, "Good");
   // With no other sheet to take, the first sheet is chosen and its failure reported.
   parts.sheets.pop_back();
-  EXPECT_EQ(refusal(read(rv::testing::make_xlsx(parts))), "The sheet “Bad” couldn't be read");
+  EXPECT_EQ(refusal(read(rv::testing::make_xlsx(parts))), SheetError::sheet_unreadable("Bad"));
 
   const std::string laughs =
       R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]>)"
@@ -170,9 +169,9 @@ TEST(XlsxWorkbook, SheetChoice) {
       {"Table", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>2</v>"))});
   EXPECT_EQ(read_ok(rv::testing::make_xlsx(parts)).sheet, "Table");
   parts.sheets.clear();
-  EXPECT_EQ(refusal(read(rv::testing::make_xlsx(parts))), "That workbook has no sheets");
+  EXPECT_EQ(refusal(read(rv::testing::make_xlsx(parts))), SheetError::of(SheetErrorKind::NoSheets));
   EXPECT_EQ(refusal(read(rv::testing::make_xlsx(parts), "Sheet1")),
-            "The sheet “Sheet1” isn't in this file");
+            SheetError::no_such_sheet("Sheet1"));
 }
 
 // ---- ods -------------------------------------------------------------------------------------
@@ -234,7 +233,7 @@ TEST(OdsWorkbook, SheetChoiceAndTheRowLimit) {
                                ods_cell("office:value-type=\"string\"", "<text:p>item</text:p>") +
                                "</table:table-row>";
   EXPECT_EQ(refusal(read(rv::testing::make_ods({{"List", too_many}}), std::nullopt, "s.ods")),
-            "That file has more than 20000 rows. Split it into smaller files.");
+            SheetError::of(SheetErrorKind::TooManyRows));
   // A value repeated over every column of many rows is refused, never spelled out.
   const std::string wide =
       "<table:table-row table:number-rows-repeated=\"1000\">" +
@@ -326,4 +325,4 @@ TEST(ZipArchive, AnEntryInflatingPastItsStatedSizeIsRefusedThere) {
 }
 
 }  // namespace
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -1,9 +1,9 @@
-#include "app/import/xls_cell_kinds.hpp"
+#include "sheets/xls_cell_kinds.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
@@ -234,4 +234,4 @@ std::optional<std::map<std::string, XlsCellKinds>> scan_xls_cell_kinds(
   return sheets;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

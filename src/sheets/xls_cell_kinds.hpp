@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace rv::app {
+namespace rv::sheets {
 
 struct XlsCellKinds {
   // (row << 16 | column) -> the cell's text: "true", "false", or "" for an error. Sorted.
@@ -23,4 +23,4 @@ struct XlsCellKinds {
 std::optional<std::map<std::string, XlsCellKinds>> scan_xls_cell_kinds(
     std::span<const std::uint8_t> bytes);
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/import/cell_text.hpp"
-#include "app/import/workbook.hpp"
-#include "app/import/xls_cell_kinds.hpp"
+#include "sheets/cell_text.hpp"
+#include "sheets/workbook.hpp"
+#include "sheets/xls_cell_kinds.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 constexpr std::uint8_t kOleSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -148,4 +148,4 @@ std::unique_ptr<Workbook> open_xls_workbook(std::span<const std::uint8_t> bytes)
   return book;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <map>
 
-#include "app/import/cell_text.hpp"
-#include "app/import/ooxml_parts.hpp"
-#include "app/import/workbook.hpp"
+#include "sheets/cell_text.hpp"
+#include "sheets/ooxml_parts.hpp"
+#include "sheets/workbook.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 // Record types.
@@ -337,4 +337,4 @@ std::unique_ptr<Workbook> open_xlsb_workbook(std::span<const std::uint8_t> bytes
   return open_ooxml_workbook<XlsbWorkbook>(bytes, "xl/workbook.bin", true);
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

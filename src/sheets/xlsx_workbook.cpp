@@ -2,12 +2,12 @@
 #include <charconv>
 #include <map>
 
-#include "app/import/cell_text.hpp"
-#include "app/import/ooxml_parts.hpp"
-#include "app/import/workbook.hpp"
-#include "app/import/xml_stream.hpp"
+#include "sheets/cell_text.hpp"
+#include "sheets/ooxml_parts.hpp"
+#include "sheets/workbook.hpp"
+#include "sheets/xml_stream.hpp"
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 constexpr std::size_t kMaxWorkbookPartBytes = 16 * 1024 * 1024;
@@ -339,4 +339,4 @@ std::unique_ptr<Workbook> open_xlsx_workbook(std::span<const std::uint8_t> bytes
   return open_ooxml_workbook<XlsxWorkbook>(bytes, "xl/workbook.xml", false);
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

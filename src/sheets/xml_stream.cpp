@@ -1,10 +1,10 @@
-#include "app/import/xml_stream.hpp"
+#include "sheets/xml_stream.hpp"
 
 #include <expat.h>
 
 #include <climits>
 
-namespace rv::app {
+namespace rv::sheets {
 
 namespace {
 constexpr char kNamespaceSeparator = '\x01';
@@ -89,4 +89,4 @@ bool XmlStream::feed(std::string_view chunk, bool last) {
   return true;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -8,7 +8,7 @@
 
 typedef struct XML_ParserStruct* XML_Parser;
 
-namespace rv::app {
+namespace rv::sheets {
 
 // An element's or attribute's name: its namespace URI (empty when none) and local name.
 struct XmlName {
@@ -62,4 +62,4 @@ class XmlStream {
 // The name split as expat reports it in namespace mode ("uri\x01local").
 XmlName split_xml_name(const char* name);
 
-}  // namespace rv::app
+}  // namespace rv::sheets

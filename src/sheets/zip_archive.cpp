@@ -1,10 +1,10 @@
-#include "app/import/zip_archive.hpp"
+#include "sheets/zip_archive.hpp"
 
 #include <zip.h>
 
 #include <vector>
 
-namespace rv::app {
+namespace rv::sheets {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
@@ -127,4 +127,4 @@ std::string resolve_part_path(std::string_view from_part, std::string_view targe
   return path;
 }
 
-}  // namespace rv::app
+}  // namespace rv::sheets

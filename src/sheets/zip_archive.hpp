@@ -13,7 +13,7 @@
 
 struct zip;
 
-namespace rv::app {
+namespace rv::sheets {
 
 inline constexpr std::uint64_t kMaxInflatedEntryBytes = 256ull * 1024 * 1024;
 inline constexpr std::uint64_t kMaxInflatedArchiveBytes = 512ull * 1024 * 1024;
@@ -54,4 +54,4 @@ class ZipArchive {
 // is "xl/a.xml"; ".." steps up).
 std::string resolve_part_path(std::string_view from_part, std::string_view target);
 
-}  // namespace rv::app
+}  // namespace rv::sheets

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/import/sheet_table.hpp"
+#include "app/import/import_file.hpp"
 #include "app/wire/line_inputs.hpp"
 #include "domain/unicode.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/import/sheet_table.hpp"
+#include "app/import/import_file.hpp"
 #include "app/import/text_fold.hpp"  // normalize_header_text
 #include "app/wire/line_inputs.hpp"
 #include "app/wire/wire_enums.hpp"

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "app/import/sheet_table.hpp"
+#include "app/import/import_file.hpp"
 #include "app/wire/writer.hpp"
 
 namespace rv::app {

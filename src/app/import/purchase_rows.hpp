@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/frame/app_error.hpp"
+#include "app/import/import_file.hpp"
 #include "app/import/purchase_cells.hpp"
-#include "app/import/sheet_table.hpp"
 #include "app/wire/line_inputs.hpp"
 #include "domain/money.hpp"
 

@@ -11,7 +11,7 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/guards.hpp"
 #include "app/frame/transaction.hpp"
-#include "app/import/sheet_table.hpp"
+#include "app/import/import_file.hpp"
 #include "app/import/stock_import_plan.hpp"
 #include "app/import/stock_import_settings.hpp"
 #include "app/wire/reader.hpp"

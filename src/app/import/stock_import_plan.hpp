@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/frame/app_error.hpp"
-#include "app/import/sheet_table.hpp"
+#include "app/import/import_file.hpp"
 #include "app/import/stock_import_settings.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/wire_enum.hpp"

@@ -11,7 +11,7 @@
 #include "app/frame/app_error.hpp"
 #include "app/frame/app_state.hpp"
 #include "app/frame/guards.hpp"
-#include "app/import/sheet_table.hpp"
+#include "app/import/import_file.hpp"
 #include "app/wire/line_inputs.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/wire_enums.hpp"

@@ -1,6 +1,8 @@
 #include "domain/unicode.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -128,20 +130,31 @@ std::string lower_for_ascii_rules(std::string_view text) {
 }
 
 bool is_letter_or_digit(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
   const auto& ranges = unicode_tables::kLettersAndDigits;
   auto after = std::upper_bound(ranges.begin(), ranges.end(), c,
                                 [](char32_t v, const unicode_tables::CodeRange& r) { return v < r.first; });
   return after != ranges.begin() && c <= std::prev(after)->last;
 }
 
-void append_lower(std::string& out, char32_t c) {
-  if (c == U'\u0130') {
-    out += "i\xCC\x87";
+namespace {
+
+template <std::size_t Runs, std::size_t Specials>
+void append_mapped(std::string& out, char32_t c,
+                   const std::array<unicode_tables::CaseRun, Runs>& runs,
+                   const std::array<unicode_tables::CaseSpecial, Specials>& specials) {
+  auto special =
+      std::lower_bound(specials.begin(), specials.end(), c,
+                       [](const unicode_tables::CaseSpecial& s, char32_t v) { return s.from < v; });
+  if (special != specials.end() && special->from == c) {
+    for (const char32_t m : special->to) {
+      if (m != 0) append_utf8(out, m);
+    }
     return;
   }
-  const auto& runs = unicode_tables::kLowerRuns;
-  auto after = std::upper_bound(runs.begin(), runs.end(), c,
-                                [](char32_t v, const unicode_tables::LowerRun& r) { return v < r.first; });
+  auto after =
+      std::upper_bound(runs.begin(), runs.end(), c,
+                       [](char32_t v, const unicode_tables::CaseRun& r) { return v < r.first; });
   if (after != runs.begin()) {
     const auto& run = *std::prev(after);
     if (c <= run.last && (c - run.first) % static_cast<char32_t>(run.stride) == 0) {
@@ -149,6 +162,24 @@ void append_lower(std::string& out, char32_t c) {
     }
   }
   append_utf8(out, c);
+}
+
+}  // namespace
+
+void append_lower(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return;
+  }
+  append_mapped(out, c, unicode_tables::kLowerRuns, unicode_tables::kLowerSpecials);
+}
+
+void append_upper(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    return;
+  }
+  append_mapped(out, c, unicode_tables::kUpperRuns, unicode_tables::kUpperSpecials);
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -50,4 +50,7 @@ void append_utf8(std::string& out, char32_t c);
 // for a malformed byte and is appended as U+FFFD.
 void append_lower(std::string& out, char32_t c);
 
+// The same for upper case ("ß" becomes "SS").
+void append_upper(std::string& out, char32_t c);
+
 }  // namespace rv::domain

@@ -1,6 +1,8 @@
 #pragma once
 // Unicode foldings that import files need beyond ASCII: header words may come in any script,
-// and batch numbers are stored upper-cased. Malformed UTF-8 bytes count as U+FFFD.
+// and batch numbers are stored upper-cased. Both read domain/unicode.hpp's tables, as the
+// counter's search does, so a header and a search fold alike. Malformed UTF-8 bytes count as
+// U+FFFD.
 #include <string>
 #include <string_view>
 

@@ -1,0 +1,169 @@
+// Writes src/domain/unicode_tables.cpp from the Unicode data of the system's ICU:
+//   g++ -std=c++20 scripts/unicode_tables.cpp $(pkg-config --cflags --libs icu-uc) \
+//     -o /tmp/unicode_tables
+//   /tmp/unicode_tables > src/domain/unicode_tables.cpp
+// Letters and digits are the Alphabetic property and the Numeric categories (Nd, Nl, No); the
+// case mappings are each code point's full lower and upper case in the root locale, without
+// context. The program reads only the written tables, so its folding changes only when they
+// are written again.
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/uversion.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool is_letter_or_digit(UChar32 c) {
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const auto type = static_cast<UCharCategory>(u_charType(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::vector<UChar32> mapped(UChar32 c, bool upper) {
+  UChar source[2];
+  std::int32_t length = 0;
+  U16_APPEND_UNSAFE(source, length, c);
+  UChar out[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const std::int32_t n = upper ? u_strToUpper(out, 8, source, length, "", &status)
+                               : u_strToLower(out, 8, source, length, "", &status);
+  if (U_FAILURE(status)) {
+    std::fprintf(stderr, "ICU could not map U+%04X\n", static_cast<unsigned>(c));
+    std::exit(1);
+  }
+  std::vector<UChar32> result;
+  for (std::int32_t i = 0; i < n;) {
+    UChar32 m;
+    U16_NEXT_UNSAFE(out, i, m);
+    result.push_back(m);
+  }
+  return result;
+}
+
+struct Run {
+  UChar32 first, last;
+  std::int32_t delta, stride;  // stride 0: not known yet (one code point)
+};
+
+struct Special {
+  UChar32 from;
+  std::vector<UChar32> to;
+};
+
+// Runs of code points whose mapping is the code point plus one delta, at a stride of 1 or 2;
+// mappings to several code points apart.
+void case_tables(bool upper, std::vector<Run>& runs, std::vector<Special>& specials) {
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const auto to = mapped(c, upper);
+    if (to.size() == 1 && to[0] == c) continue;
+    if (to.size() != 1) {
+      specials.push_back({c, to});
+      continue;
+    }
+    const std::int32_t delta = to[0] - c;
+    if (!runs.empty()) {
+      Run& run = runs.back();
+      const std::int32_t step = c - run.last;
+      if (run.delta == delta && (step == 1 || step == 2) &&
+          (run.stride == 0 || run.stride == step)) {
+        run.last = c;
+        run.stride = step;
+        continue;
+      }
+    }
+    runs.push_back({c, c, delta, 0});
+  }
+}
+
+// As many cells a line as fit in 100 columns.
+void print_cells(const std::vector<std::string>& cells) {
+  std::string line = "   ";
+  for (const std::string& cell : cells) {
+    if (line.size() + cell.size() + 2 > 100) {
+      std::printf("%s\n", line.c_str());
+      line = "   ";
+    }
+    line += " " + cell + ",";
+  }
+  if (line.size() > 3) std::printf("%s\n", line.c_str());
+}
+
+std::string hex(UChar32 c) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<unsigned>(c));
+  return buffer;
+}
+
+void print_runs(const char* name, const std::vector<Run>& runs) {
+  std::printf("const std::array<CaseRun, %zu> %s{{\n", runs.size(), name);
+  std::vector<std::string> cells;
+  for (const Run& r : runs) {
+    cells.push_back("{" + hex(r.first) + ", " + hex(r.last) + ", " + std::to_string(r.delta) +
+                    ", " + std::to_string(r.stride == 0 ? 1 : r.stride) + "}");
+  }
+  print_cells(cells);
+  std::printf("}};\n\n");
+}
+
+void print_specials(const char* name, const std::vector<Special>& specials) {
+  std::printf("const std::array<CaseSpecial, %zu> %s{{\n", specials.size(), name);
+  std::vector<std::string> cells;
+  for (const Special& s : specials) {
+    if (s.to.size() > 3) {
+      std::fprintf(stderr, "U+%04X maps to more than three code points\n",
+                   static_cast<unsigned>(s.from));
+      std::exit(1);
+    }
+    std::string to;
+    for (const UChar32 c : s.to) to += (to.empty() ? "" : ", ") + hex(c);
+    cells.push_back("{" + hex(s.from) + ", {" + to + "}}");
+  }
+  print_cells(cells);
+  std::printf("}};\n\n");
+}
+
+}  // namespace
+
+int main() {
+  std::vector<std::pair<UChar32, UChar32>> letters;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    const bool in = (c < 0xD800 || c > 0xDFFF) && is_letter_or_digit(c);
+    if (!in) continue;
+    if (!letters.empty() && letters.back().second == c - 1) {
+      letters.back().second = c;
+    } else {
+      letters.push_back({c, c});
+    }
+  }
+  std::vector<Run> lower_runs, upper_runs;
+  std::vector<Special> lower_specials, upper_specials;
+  case_tables(false, lower_runs, lower_specials);
+  case_tables(true, upper_runs, upper_specials);
+
+  UVersionInfo unicode;
+  u_getUnicodeVersion(unicode);
+  std::printf(
+      "// Generated by scripts/unicode_tables.cpp from ICU %s (Unicode %d.%d.%d); do not edit by\n"
+      "// hand.\n",
+      U_ICU_VERSION, unicode[0], unicode[1], unicode[2]);
+  std::printf(
+      "#include \"domain/unicode_tables.hpp\"\n\nnamespace rv::domain::unicode_tables {\n\n");
+  std::printf("const std::array<CodeRange, %zu> kLettersAndDigits{{\n", letters.size());
+  std::vector<std::string> cells;
+  for (const auto& [first, last] : letters)
+    cells.push_back("{" + hex(first) + ", " + hex(last) + "}");
+  print_cells(cells);
+  std::printf("}};\n\n");
+  print_runs("kLowerRuns", lower_runs);
+  print_specials("kLowerSpecials", lower_specials);
+  print_runs("kUpperRuns", upper_runs);
+  print_specials("kUpperSpecials", upper_specials);
+  std::printf("}  // namespace rv::domain::unicode_tables\n");
+}

@@ -247,13 +247,65 @@ fs::path make_run_temp_path(const fs::path& folder) {
   return folder / fmt::format(".tqbak-{}.part", random_hex12());
 }
 
+namespace {
+
+bool all_of_class(std::string_view text, std::size_t length, int (*in_class)(int)) {
+  if (text.size() != length) return false;
+  for (const unsigned char c : text) {
+    if (!in_class(c)) return false;
+  }
+  return true;
+}
+
+bool lower_hex12(std::string_view text) {
+  return all_of_class(text, 12, [](int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ? 1 : 0; });
+}
+
+bool digits(std::string_view text, std::size_t length) {
+  return all_of_class(text, length, [](int c) { return c >= '0' && c <= '9' ? 1 : 0; });
+}
+
+// `text` without `prefix` and `suffix`, or none when it lacks either.
+std::optional<std::string_view> between(std::string_view text, std::string_view prefix, std::string_view suffix) {
+  if (text.size() < prefix.size() + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+}
+
+// A temporary database of a run or a restore, or one of its side files.
+bool is_temporary_database_name(std::string_view name) {
+  for (const std::string_view side : {"-journal", "-wal", "-shm"}) {
+    if (name.ends_with(side)) {
+      name.remove_suffix(side.size());
+      break;
+    }
+  }
+  const auto run = between(name, ".tqbak-", ".part");
+  const auto copy = between(name, ".rvbak-", ".tmp");
+  return (run && lower_hex12(*run)) || (copy && lower_hex12(*copy));
+}
+
+// "Rivano-{%Y%m%d-%H%M%S}.tqbak.part" of a copy, or with ".{12 hex}" before the extension of
+// a run's own part file.
+bool is_part_file_name(std::string_view name) {
+  auto stem = between(name, "Rivano-", ".tqbak.part");
+  if (!stem) return false;
+  if (stem->size() == 15 + 13 && (*stem)[15] == '.' && lower_hex12(stem->substr(16))) stem = stem->substr(0, 15);
+  return stem->size() == 15 && digits(stem->substr(0, 8), 8) && (*stem)[8] == '-' && digits(stem->substr(9), 6);
+}
+
+}  // namespace
+
+bool is_run_file_name(std::string_view name) { return is_temporary_database_name(name) || is_part_file_name(name); }
+
 void remove_stale_run_files(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const bool part = name.starts_with("Rivano-") && name.ends_with(".tqbak.part");
-    if (part || name.starts_with(".tqbak-")) {
-      std::error_code ignored;
+    std::error_code ignored;
+    // Only plain files: a folder or link of such a name is not one the program made.
+    if (is_run_file_name(it->path().filename().native()) && it->is_regular_file(ignored) &&
+        !it->is_symlink(ignored)) {
       fs::remove(it->path(), ignored);
     }
   }

@@ -249,24 +249,13 @@ fs::path make_run_temp_path(const fs::path& folder) {
 
 namespace {
 
-bool all_of_class(std::string_view text, std::size_t length, int (*in_class)(int)) {
-  if (text.size() != length) return false;
-  for (const unsigned char c : text) {
-    if (!in_class(c)) return false;
-  }
-  return true;
+bool chars_only(std::string_view text, std::size_t length, std::string_view allowed) {
+  return text.size() == length && text.find_first_not_of(allowed) == std::string_view::npos;
 }
-
-bool lower_hex12(std::string_view text) {
-  return all_of_class(text, 12, [](int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ? 1 : 0; });
-}
-
-bool digits(std::string_view text, std::size_t length) {
-  return all_of_class(text, length, [](int c) { return c >= '0' && c <= '9' ? 1 : 0; });
-}
+bool is_hex12_tag(std::string_view text) { return chars_only(text, 12, "0123456789abcdef"); }
 
 // `text` without `prefix` and `suffix`, or none when it lacks either.
-std::optional<std::string_view> between(std::string_view text, std::string_view prefix, std::string_view suffix) {
+std::optional<std::string_view> name_between(std::string_view text, std::string_view prefix, std::string_view suffix) {
   if (text.size() < prefix.size() + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix)) {
     return std::nullopt;
   }
@@ -281,18 +270,23 @@ bool is_temporary_database_name(std::string_view name) {
       break;
     }
   }
-  const auto run = between(name, ".tqbak-", ".part");
-  const auto copy = between(name, ".rvbak-", ".tmp");
-  return (run && lower_hex12(*run)) || (copy && lower_hex12(*copy));
+  const auto run = name_between(name, ".tqbak-", ".part");
+  const auto copy = name_between(name, ".rvbak-", ".tmp");
+  return (run && is_hex12_tag(*run)) || (copy && is_hex12_tag(*copy));
 }
 
 // "Rivano-{%Y%m%d-%H%M%S}.tqbak.part" of a copy, or with ".{12 hex}" before the extension of
 // a run's own part file.
 bool is_part_file_name(std::string_view name) {
-  auto stem = between(name, "Rivano-", ".tqbak.part");
+  auto stem = name_between(name, "Rivano-", ".tqbak.part");
   if (!stem) return false;
-  if (stem->size() == 15 + 13 && (*stem)[15] == '.' && lower_hex12(stem->substr(16))) stem = stem->substr(0, 15);
-  return stem->size() == 15 && digits(stem->substr(0, 8), 8) && (*stem)[8] == '-' && digits(stem->substr(9), 6);
+  constexpr std::size_t kTime = 15;  // %Y%m%d-%H%M%S
+  if (stem->size() == kTime + 13 && (*stem)[kTime] == '.' && is_hex12_tag(stem->substr(kTime + 1))) {
+    stem = stem->substr(0, kTime);
+  }
+  constexpr std::string_view kDigits = "0123456789";
+  return stem->size() == kTime && chars_only(stem->substr(0, 8), 8, kDigits) && (*stem)[8] == '-' &&
+         chars_only(stem->substr(9), 6, kDigits);
 }
 
 }  // namespace

@@ -332,6 +332,9 @@ BackupOr<BackupImage> ImageReader::take() {
   const fs::path scratch = std::exchange(scratch_, {});
   auto image = image_on(reader_, folder_, master_key_, scratch, largest_image_);
   wipe(master_key_);
+  // The log grew behind the image's snapshot for as long as the export took; moved into the
+  // file here, under no hold, the next bill's commit does not find all of it to move.
+  (void)checkpoint_wal(reader_);
   reader_.close();
   return image;
 }

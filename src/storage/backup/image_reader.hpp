@@ -19,7 +19,8 @@ class ImageReader {
   // RVBAK2: the read transaction, started by its first read. RVBAK1: nothing; the encrypted
   // copy is made in a transaction of its own and holds the database as it stood when it began.
   BackupOr<void> begin();
-  // The image, as take_backup_image makes it; the reader is closed afterwards.
+  // The image, as take_backup_image makes it; then a passive checkpoint on the reader (the log
+  // that grew behind the image's snapshot, moved without any hold) and the reader closed.
   BackupOr<BackupImage> take();
 
  private:

@@ -121,7 +121,7 @@ describe("inventory screen", () => {
     // Escape with a dialog over the drawer closes the dialog alone.
     fireEvent.click(document.querySelector('[data-batch="DL01"] [data-action="edit"]')!);
     key("Escape");
-    await waitFor(() => expect(document.querySelector('[role="dialog"]')).toBeNull());
+    await waitFor(() => expect(document.querySelector('[role="dialog"]:not([data-drawer])')).toBeNull());
     expect(document.querySelector("[data-drawer]")).not.toBeNull();
   });
 

@@ -270,7 +270,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
       <Card padded={false}>
         <div className="flex flex-wrap items-center gap-2 border-b border-slate-100 p-3">
           <ItemSearch entry id="purchase-item-search" inputRef={searchRef} onPick={addMedicine} />
-          <Button variant="secondary" onClick={() => setNewMedicine(true)}>
+          <Button id="purchase-new-medicine" variant="secondary" onClick={() => setNewMedicine(true)}>
             <Plus className="size-4" aria-hidden /> New medicine
           </Button>
           <Button id="purchase-from-file" variant="secondary" onClick={() => void file.open()}>

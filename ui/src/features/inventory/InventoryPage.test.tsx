@@ -92,6 +92,9 @@ describe("inventory screen", () => {
     await waitFor(() => expect(rows()[2]!.getAttribute("aria-selected")).toBe("true"));
     key("ArrowDown", screen.getByLabelText("Schedule"));
     expect(rows()[2]!.getAttribute("aria-selected")).toBe("true");
+    // A focused button keeps its Enter, which activates it: it opens no row.
+    key("Enter", screen.getByText("Add medicine"));
+    expect(called("medicine_detail")).toHaveLength(0);
     key("Enter", search);
     await screen.findByText("Batches (1)");
     expect(called("medicine_detail")[0]!.id).toBe("m3");

@@ -182,6 +182,8 @@ describe("keys reach only what is in front", () => {
 
   step("leaving the unsaved purchase asks the system's yes/no box: Escape is no, Enter is yes", "confirm", async () => {
     for (const [width, height] of [[1024, 680], [1600, 1000]]) {
+      // At the display's top left, so the whole window and the box over it are on the picture.
+      await driver.manage().window().setRect({ x: 0, y: 0 });
       await setWindowSize(driver, width, height);
       for (const mode of ["light", "dark"]) {
         await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);

@@ -101,6 +101,15 @@ describe("a modal layer owns the keyboard", () => {
     expect(below).not.toHaveBeenCalled();
   });
 
+  // Every dialog of the program is the kit's Dialog; what else covers the whole window (the
+  // medicine drawer, the lock screen) must be a modal layer too, or the rows above prove nothing.
+  it("is what every dialog, drawer and overlay of the program is made of", () => {
+    const sources = import.meta.glob<string>(["../../**/*.tsx", "!../../**/*.test.tsx"], { query: "?raw", import: "default", eager: true });
+    const covering = Object.entries(sources).filter(([, text]) => /role="dialog"|aria-modal|fixed inset-0/.test(text));
+    expect(covering.length).toBeGreaterThanOrEqual(3);
+    for (const [file, text] of covering) expect(`${file}: ${/useModalLayer\(/.test(text)}`).toBe(`${file}: true`);
+  });
+
   it("gives the page its keys back once nothing covers it", () => {
     const page = vi.fn();
     render(<Page onKey={page} />);

@@ -4,16 +4,15 @@
 // by its barcode and by two letters of its composition. Then a list of over 500 medicines: shown
 // in full with "Show more", scrolled to its end, and a medicine far down opened by keys while
 // only the rows in view are drawn. Screens are kept in both themes.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, fill, focusedId, gone, present, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, fill, focusedId, gone, present, prop, screenshot, setWindowSize, shown, textOf, toastSays } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
 const barcode = "8901234500017";
 const LONG = 520;
 // A dialog, not the medicine drawer (a modal layer too) under it.
@@ -21,8 +20,8 @@ const DIALOG = '[role="dialog"]:not([data-drawer])';
 const longName = (n) => `Kalzivit D3 ${String(n).padStart(3, "0")}`;
 
 describe("inventory", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   const step = chainedSteps(() => driver, "inventory");
 
   const shots = async (name, root = "main") => {
@@ -64,21 +63,9 @@ describe("inventory", () => {
     await driver.wait(async () => (await countOf(driver, '[data-medicine-box][aria-busy="true"]')) === 0, SLOW_MS, `"${text}" did not settle`);
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a new shop starts from the starter list", "starter", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.setUpShop(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
+    await app.signIn();
 
     await click(driver, "#nav-inventory");
     await shown(driver, '[data-screen="inventory"]');
@@ -183,8 +170,6 @@ describe("inventory", () => {
     await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
     await gone(driver, "[data-drawer]");
     // The test's own session adds the medicines, as an import would.
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    assert.equal(login.ok, true, JSON.stringify(login));
     const failed = await driver.executeAsyncScript(`
       const [token, count, base, done] = arguments;
       (async () => {
@@ -194,7 +179,7 @@ describe("inventory", () => {
           if (!reply.ok) return JSON.stringify(reply);
         }
         return "";
-      })().then(done, (e) => done(String(e)));`, login.value.token, LONG,
+      })().then(done, (e) => done(String(e)));`, app.token, LONG,
       medicineInput("", { manufacturer: "Apex Labs", salt: "Calcium carbonate + Vitamin D3", pack_size: 15 }));
     assert.equal(failed, "");
 

@@ -4,26 +4,22 @@
 // stop to the first and back, and no page shortcut acts behind them; a focused button or link
 // keeps its Enter on Inventory; Ctrl+S in the purchase's New medicine form saves the medicine
 // and posts nothing; and the page's questions are the system's yes/no box, answered by keys.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
-import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
+import { artifacts } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { answerConfirm, confirmBox, displayShot, pressKeys, pressKeysNow, typeKeys } from "./real_keys.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, fill, focusedId, gone, prop, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, fill, focusedId, gone, prop, setWindowSize, shown, textOf } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 
 describe("keys reach only what is in front", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "keyboard");
 
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const hash = () => driver.executeScript("return location.hash");
   const focus = (selector) => driver.executeScript(`document.querySelector(arguments[0]).focus()`, selector);
   // What has the focus, told apart: its id, else its label or text.
@@ -50,25 +46,12 @@ describe("keys reach only what is in front", () => {
     assert.equal(await focused(), first, `Tab from the last stop of ${layer}`);
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
-  step("a new shop, signed in", "setup", async () => {
-    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
-    ids.token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
+  step("a new shop with a medicine in stock and one without, signed in", "setup", async () => {
+    await app.setUpShop(owner);
     ids.dolo = await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab") });
     await ok("add_opening_stock", { input: { medicine_id: ids.dolo, batch_no: "DL-1", expiry: "12/2029", mrp: 3000, cost: 2100, packs: 10, loose: 0 } });
     ids.pan = await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15 }) });
+    await app.signIn();
   });
 
   step("the starter list keeps Shift+Tab and Tab inside, and the sidebar's keys wait behind it", "starter", async () => {

@@ -15,6 +15,8 @@ import { medicineInput } from "./shop_fixture.mjs";
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const barcode = "8901234500017";
 const LONG = 520;
+// A dialog, not the medicine drawer (a modal layer too) under it.
+const DIALOG = '[role="dialog"]:not([data-drawer])';
 const longName = (n) => `Kalzivit D3 ${String(n).padStart(3, "0")}`;
 
 describe("inventory", () => {
@@ -73,10 +75,10 @@ describe("inventory", () => {
     await click(driver, "#inventory-starter");
     await shown(driver, "[data-starter-list] input[type=checkbox]");
     assert.equal(await textOf(driver, "#starter-add"), "Add 105 medicines");
-    await shots("starter", '[role="dialog"]');
+    await shots("starter", DIALOG);
     await click(driver, "#starter-add");
     await toast("Added 105 medicines. Add their stock and MRP from each medicine or a purchase.");
-    await gone(driver, '[role="dialog"]');
+    await gone(driver, DIALOG);
     await driver.wait(async () => (await loaded()) === 100, 30_000, "the list did not fill");
     assert.match(await textOf(driver, "main"), /Show more \(5 left\)/);
   });
@@ -92,7 +94,7 @@ describe("inventory", () => {
     const error = await textOf(driver, '[data-field]:has(#medicine-name) [data-field-error]');
     assert.equal(error, "“Dolo 650” by Micro Labs is already in the list");
     await driver.wait(async () => (await focusedId(driver)) === "medicine-name", 30_000, "the focus did not go to the name");
-    await shots("form-refused", '[role="dialog"]');
+    await shots("form-refused", DIALOG);
 
     await fill(driver, "#medicine-name", "Nimulid 100");
     await click(driver, "#medicine-save");
@@ -107,12 +109,12 @@ describe("inventory", () => {
     await typeKeys("#stock-batch-no", "nx2701");
     assert.equal(await prop(driver, "#stock-batch-no", "value"), "NX2701");
     await typeKeys("#stock-expiry", "08/27");
-    await driver.wait(async () => (await textOf(driver, '[role="dialog"]')).includes("Usable till 31 Aug 2027"), 30_000, "no expiry hint");
+    await driver.wait(async () => (await textOf(driver, DIALOG)).includes("Usable till 31 Aug 2027"), 30_000, "no expiry hint");
     await fill(driver, "#stock-mrp", "45.50");
     await fill(driver, "#qty-packs", "3");
     await fill(driver, "#qty-loose", "5");
     assert.match(await textOf(driver, "[data-worth]"), /3 strips \+ 5 tablets · worth ₹/);
-    await shots("opening-stock", '[role="dialog"]');
+    await shots("opening-stock", DIALOG);
     // Enter on the last field adds the stock.
     await typeKeys("#qty-loose", Key.ENTER);
     await toast("Added 3 strips + 5 tablets of batch NX2701");
@@ -124,9 +126,9 @@ describe("inventory", () => {
     await click(driver, '[data-batch="NX2701"] [data-action="adjust"]');
     await fill(driver, "#qty-packs", "4");
     await driver.wait(async () => (await block()) === "Only 3 strips + 5 tablets in this batch", 30_000, "no refusal");
-    assert.match(await textOf(driver, '[role="dialog"]'), /After this: not possible/);
+    assert.match(await textOf(driver, DIALOG), /After this: not possible/);
     assert.equal(await prop(driver, "#batch-confirm", "disabled"), true);
-    await shots("adjust-too-much", '[role="dialog"]');
+    await shots("adjust-too-much", DIALOG);
 
     await fill(driver, "#qty-packs", "1");
     await click(driver, '[role="group"][aria-label="Common reasons"] button:nth-child(2)');
@@ -144,7 +146,7 @@ describe("inventory", () => {
     // Enter in a middle field moves on; on the last one it saves.
     await typeKeys("#batch-sale", Key.ENTER);
     await driver.wait(async () => (await driver.executeScript("return document.activeElement?.id")) === "batch-cost", SLOW_MS, "Enter did not move on");
-    assert.equal(await present(driver, '[role="dialog"]'), true);
+    assert.equal(await present(driver, DIALOG), true);
     await typeKeys("#batch-cost", Key.ENTER);
     await toast("Batch updated");
     await driver.wait(async () => (await textOf(driver, '[data-batch="NX2701"]')).includes("₹44.00"), 30_000, "MRP not shown");
@@ -220,8 +222,8 @@ describe("inventory", () => {
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await gone(driver, "[data-drawer]");
     await click(driver, "#inventory-add");
-    await shown(driver, '[role="dialog"]');
-    await shots("small-form", '[role="dialog"]');
+    await shown(driver, DIALOG);
+    await shots("small-form", DIALOG);
     await driver.actions().sendKeys(Key.ESCAPE).perform();
   });
 });

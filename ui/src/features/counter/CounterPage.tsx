@@ -271,7 +271,7 @@ export default function CounterPage() {
 
   // A refusal shows where the cashier looks, also when the column has scrolled.
   useEffect(() => {
-    if (postError) document.getElementById("counter-error")?.scrollIntoView({ block: "nearest" });
+    if (postError) document.getElementById("counter-error")?.scrollIntoView?.({ block: "nearest" });
   }, [postError]);
 
   const billProblems = (q?.problems ?? []).filter((p) => p.line === null);

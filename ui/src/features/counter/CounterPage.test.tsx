@@ -5,6 +5,7 @@ import { fakeCore } from "../../test/fakeCore";
 import { testMedicine } from "../../test/medicine";
 import { testCustomer, testQuote, testSaleDetail, testSaleLine, testTotals } from "../../test/sale";
 import { sampleSettings } from "../../test/settings";
+import type { CounterBatches } from "../../lib/wire.gen";
 import CounterPage from "./CounterPage";
 
 // The print window lies outside the test's page: every bill print here fails to reach it.
@@ -254,13 +255,13 @@ describe("the counter", () => {
   });
 
   it("the batch list takes the keyboard while its batches are still loading", async () => {
-    const answer = later<{ today: string; batches: never[] }>();
+    const answer = later<CounterBatches>();
     core.counter_batches = () => answer.promise;
     await mountWithDolo();
     key("F5", document.body);
     const list = await screen.findByRole("listbox", { name: "Batches" });
     await waitFor(() => expect(document.activeElement).toBe(list));
-    await act(async () => answer.settle({ today: "2026-12-18", batches: [] }));
+    await act(async () => answer.settle({ medicine: dolo, today: "2026-12-18", batches: [] } as unknown as CounterBatches));
     expect(document.activeElement).toBe(list);
   });
 });

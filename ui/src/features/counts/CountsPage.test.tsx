@@ -2,6 +2,7 @@ import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { fakeCore } from "../../test/fakeCore";
 import { renderScreen } from "../../test/screen";
+import type { CountDetail } from "../../lib/wire.gen";
 import CountsPage from "./CountsPage";
 
 afterEach(cleanup);
@@ -10,7 +11,7 @@ describe("new stock count", () => {
   it("Enter in its fields starts the count, as the button does, once a rack is picked", async () => {
     fakeCore.commands.list_counts = () => [];
     fakeCore.commands.count_racks = () => ["A1", "B2"];
-    fakeCore.commands.start_count = () => ({ count: { id: "k1" } });
+    fakeCore.commands.start_count = () => ({ count: { id: "k1" } }) as unknown as CountDetail;
     renderScreen(<CountsPage />);
     fireEvent.click(await screen.findByText("New count"));
     const title = document.getElementById("count-title") as HTMLInputElement;

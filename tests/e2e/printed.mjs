@@ -51,6 +51,28 @@ export function whiteShare(path) {
   return white / pixels.length;
 }
 
+// Where the widest block of solid dark rows (a QR code) sits across the first page: its left and
+// right margins in pixels at 110 dpi. Text and dashed rules are never that dark that wide.
+export function darkBlockMargins(path) {
+  const root = join(artifacts, "printed-block");
+  execFileSync("pdftoppm", ["-gray", "-r", "110", "-f", "1", "-l", "1", "-singlefile", path, root]);
+  const picture = readFileSync(`${root}.pgm`);
+  rmSync(`${root}.pgm`, { force: true });
+  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(picture.subarray(0, 40).toString("latin1"));
+  const [width, height] = [Number(header[1]), Number(header[2])];
+  const pixels = picture.subarray(header[0].length);
+  let best = null;
+  for (let y = 0; y < height; y++) {
+    const row = pixels.subarray(y * width, (y + 1) * width);
+    let first = -1, last = -1, dark = 0;
+    for (let x = 0; x < width; x++) if (row[x] < 128) { if (first < 0) first = x; last = x; dark++; }
+    // A QR row: a third or more of its span dark, the span no wider than half the page.
+    if (first < 0 || last - first > width / 2 || dark < (last - first) / 3 || last - first < 40) continue;
+    if (!best || last - first > best.right - best.left) best = { left: first, right: last };
+  }
+  return best && { left: best.left, right: width - 1 - best.right };
+}
+
 // Texts only the screen shows: the sidebar, the toasts' titles and texts around printing, and
 // the dialogs open while a document prints. None belongs on paper.
 const SCREEN_TEXTS = [

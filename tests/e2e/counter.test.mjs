@@ -444,7 +444,11 @@ describe("the counter and the bills", () => {
 
   const isFocused = (selector, why) =>
     driver.wait(() => driver.executeScript("return document.activeElement?.matches(arguments[0]) ?? false", selector), SLOW_MS, why);
-  const scan = (code) => typeKeys(driver, `${code}\n`, { delayMs: 5 });
+  // A scanner's digits a few milliseconds apart, then its Enter.
+  const scan = async (code) => {
+    await typeKeys(driver, code, { delayMs: 5 });
+    await pressKeys(driver, "Return");
+  };
 
   step("by real keys: a second scan adds a second pack wherever the focus is, a quantity typed by hand still works", "real-scan", async () => {
     await pressKeys(driver, "F2");

@@ -38,14 +38,18 @@ export function keepPicture(path, name, dpi = 110) {
   return readFileSync(join(artifacts, `${name}.png`)).readUInt32BE(16);
 }
 // The share of white pixels on the first page: a dialog's backdrop greys the whole page.
-export function whiteShare(path) {
+// The first page in grey at this resolution: its size in pixels and one byte a pixel.
+function greyPage(path, dpi) {
   const root = join(artifacts, "printed-grey");
-  execFileSync("pdftoppm", ["-gray", "-r", "30", "-f", "1", "-l", "1", "-singlefile", path, root]);
+  execFileSync("pdftoppm", ["-gray", "-r", String(dpi), "-f", "1", "-l", "1", "-singlefile", path, root]);
   const picture = readFileSync(`${root}.pgm`);
   rmSync(`${root}.pgm`, { force: true });
   // P5 <width> <height> 255, one byte a pixel after the header.
   const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(picture.subarray(0, 40).toString("latin1"));
-  const pixels = picture.subarray(header[0].length);
+  return { width: Number(header[1]), height: Number(header[2]), pixels: picture.subarray(header[0].length) };
+}
+export function whiteShare(path) {
+  const { pixels } = greyPage(path, 30);
   let white = 0;
   for (const p of pixels) if (p >= 250) white++;
   return white / pixels.length;
@@ -54,13 +58,7 @@ export function whiteShare(path) {
 // Where the widest block of solid dark rows (a QR code) sits across the first page: its left and
 // right margins in pixels at 110 dpi. Text and dashed rules are never that dark that wide.
 export function darkBlockMargins(path) {
-  const root = join(artifacts, "printed-block");
-  execFileSync("pdftoppm", ["-gray", "-r", "110", "-f", "1", "-l", "1", "-singlefile", path, root]);
-  const picture = readFileSync(`${root}.pgm`);
-  rmSync(`${root}.pgm`, { force: true });
-  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(picture.subarray(0, 40).toString("latin1"));
-  const [width, height] = [Number(header[1]), Number(header[2])];
-  const pixels = picture.subarray(header[0].length);
+  const { width, height, pixels } = greyPage(path, 110);
   let best = null;
   for (let y = 0; y < height; y++) {
     const row = pixels.subarray(y * width, (y + 1) * width);

@@ -479,6 +479,10 @@ describe("the counter and the bills", () => {
     assert.equal(await prop(driver, "#disc-0", "aria-invalid"), "true");
     assert.equal(await total(), "₹324.00", "the bill carries the last discount that read, 10 %");
     await shots("discount-invalid");
+    await setWindowSize(driver, 1600, 1000);
+    await shots("discount-invalid-large");
+    await setWindowSize(driver, 1024, 680);
+    await focusOn("disc-0");
     await pressKeys(driver, "F10");
     await driver.wait(async () => (await textOf(driver, "#counter-error")) === "The discount of Dolo 650 Tab must be from 0 to 100", SLOW_MS);
     await focusOn("disc-0", "the refused save does not bring the focus to the field to fix");

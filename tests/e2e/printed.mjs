@@ -55,20 +55,24 @@ export function whiteShare(path) {
   return white / pixels.length;
 }
 
-// Where the widest block of solid dark rows (a QR code) sits across the first page: its left and
-// right margins in pixels at 110 dpi. Text and dashed rules are never that dark that wide.
-export function darkBlockMargins(path) {
+// Where the picture (a QR code) sits across the first page: the left and right margins, in
+// pixels at 110 dpi, of the longest run of rows with ink in every one. Lines of text and rules
+// have blank rows between them; a picture is one block.
+export function pictureMargins(path) {
   const { width, height, pixels } = greyPage(path, 110);
   let best = null;
-  for (let y = 0; y < height; y++) {
-    const row = pixels.subarray(y * width, (y + 1) * width);
-    let first = -1, last = -1, dark = 0;
-    for (let x = 0; x < width; x++) if (row[x] < 128) { if (first < 0) first = x; last = x; dark++; }
-    // A QR row: a third or more of its span dark, the span no wider than half the page.
-    if (first < 0 || last - first > width / 2 || dark < (last - first) / 3 || last - first < 40) continue;
-    if (!best || last - first > best.right - best.left) best = { left: first, right: last };
+  let run = null;
+  for (let y = 0; y <= height; y++) {
+    let first = -1, last = -1;
+    for (let x = 0; y < height && x < width; x++) if (pixels[y * width + x] < 128) { if (first < 0) first = x; last = x; }
+    if (first >= 0) {
+      run = run ? { rows: run.rows + 1, left: Math.min(run.left, first), right: Math.max(run.right, last) } : { rows: 1, left: first, right: last };
+    } else {
+      if (run && (!best || run.rows > best.rows)) best = run;
+      run = null;
+    }
   }
-  return best && { left: best.left, right: width - 1 - best.right };
+  return best && best.rows >= 40 ? { left: best.left, right: width - 1 - best.right, rows: best.rows } : null;
 }
 
 // Texts only the screen shows: the sidebar, the toasts' titles and texts around printing, and

@@ -13,7 +13,7 @@ import { TEST_PRINTER, startPrivateCups } from "./cups.mjs";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { chainedSteps, click, countPrints, fill, gone, setWindowSize, shown, signIn, textOf, themedScreenshots } from "./screens.mjs";
 import { medicineInput, shopSetup } from "./shop_fixture.mjs";
-import { assertOnlyTheDocument, darkBlockMargins, keepPicture, pdfLines, pdfPages, pdfText, printingIntoFile, takePrintedFile, textReach } from "./printed.mjs";
+import { assertOnlyTheDocument, pictureMargins, keepPicture, pdfLines, pdfPages, pdfText, printingIntoFile, takePrintedFile, textReach } from "./printed.mjs";
 
 const medicine = medicineInput("Azithral 500 Tablet", { manufacturer: "Alembic", salt: "Azithromycin", schedule: "h", pack_size: 5, loose_unit: "tab" });
 const owner = { name: "Meera Menon", username: "meera", password: "printing-owner-7" };
@@ -188,7 +188,7 @@ describe("documents print into PDF files", () => {
     bill.id = first;
     assert.ok(text.includes("Dr.LakshmiNair(TCMC4455)") && !text.includes("Dr:Dr"), `the doctor in ${text}`);
     assert.ok(text.includes("Scantopay₹167.00(UPI)"), `the QR's line in ${text}`);
-    const qr = darkBlockMargins(path);
+    const qr = pictureMargins(path);
     assert.ok(qr, "no QR code on the receipt");
     assert.ok(Math.abs(qr.left - qr.right) <= 4, `the QR is not centred: ${qr.left} px left of it, ${qr.right} px right`);
   });

@@ -239,14 +239,15 @@ describe("the counter", () => {
     let clock = 1000;
     const stamps = vi.spyOn(Event.prototype, "timeStamp", "get").mockImplementation(() => (clock += 5));
     // Its first digits land in the field before the burst shows for what it is.
-    for (const [digit, text] of [["8", "8"], ["9", "89"], ["0", null]] as const) {
-      key(digit, qty);
-      if (text) fireEvent.change(qty, { target: { value: text } });
+    const code = "890100";
+    for (let n = 1; n <= code.length; n++) {
+      key(code[n - 1]!, qty);
+      if (n < code.length) fireEvent.change(qty, { target: { value: code.slice(0, n) } });
     }
     stamps.mockRestore();
     expect(qty.value).toBe("1");
     expect(document.activeElement?.id).toBe("counter-search");
-    await waitFor(() => expect(byId("counter-search").value).toBe("890"));
+    await waitFor(() => expect(byId("counter-search").value).toBe(code));
     fireEvent.change(byId("counter-search"), { target: { value: "8901000111" } });
     key("Enter", byId("counter-search"));
     await waitFor(() => expect(byId("qty-0").value).toBe("2"));

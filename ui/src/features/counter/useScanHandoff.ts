@@ -3,8 +3,9 @@ import { modalOpen } from "../../lib/keys";
 
 // A scanner types a code's digits a few milliseconds apart; a hand needs far longer between keys.
 export const SCAN_GAP_MS = 30;
-// Three quick digits in a row tell a scan from two keys pressed together by hand.
-export const SCAN_DIGITS = 3;
+// A code is six digits or more (as a barcode-like search text is); a quantity, a discount or an
+// amount typed by hand is shorter, however its keys bunch on the way to the page.
+export const SCAN_DIGITS = 6;
 
 /** The digits of a burst so far, where it began, and what that field held before it. */
 interface Burst {

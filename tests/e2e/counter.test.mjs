@@ -7,7 +7,7 @@
 // 1600×1000, in the light and the dark theme.
 import { after, before, describe } from "node:test";
 import assert from "node:assert/strict";
-import { Key, until } from "selenium-webdriver";
+import { Key } from "selenium-webdriver";
 import { join } from "node:path";
 import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
 import { SLOW_MS, chainedSteps, click, countOf, countPrints, css, fill, focusedId, gone, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
@@ -465,11 +465,11 @@ describe("the counter and the bills", () => {
     assert.equal(await prop(driver, "#counter-search", "value"), "");
     await pressKeys(driver, "Tab");
     await focusOn("qty-0", "Tab from the search does not reach the line's quantity");
-    await typeKeys(driver, "12");
+    await typeKeys(driver, "3");
     await pressKeys(driver, "Return");
     await focusOn("counter-search");
-    assert.equal(await prop(driver, "#qty-0", "value"), "12");
-    assert.equal(await total(), "₹360.00");
+    assert.equal(await prop(driver, "#qty-0", "value"), "3");
+    assert.equal(await total(), "₹90.00");
   });
 
   step("by real keys: a discount of 105 is marked and never saved; 10 is", "real-discount", async () => {
@@ -477,7 +477,7 @@ describe("the counter and the bills", () => {
     await focusOn("disc-0", "three Tabs from the search do not reach the line's Disc %");
     await typeKeys(driver, "105");
     assert.equal(await prop(driver, "#disc-0", "aria-invalid"), "true");
-    assert.equal(await total(), "₹324.00", "the bill carries the last discount that read, 10 %");
+    assert.equal(await total(), "₹81.00", "the bill carries the last discount that read, 10 %");
     await shots("discount-invalid");
     await setWindowSize(driver, 1600, 1000);
     await shots("discount-invalid-large");
@@ -492,9 +492,9 @@ describe("the counter and the bills", () => {
     await driver.wait(async () => (await textOf(driver, "#counter-error")) === "The discount of Dolo 650 Tab must be from 0 to 100", SLOW_MS);
     assert.equal(await countOf(driver, "[data-line]"), 1, "a save went through");
     await typeKeys(driver, "10");
-    assert.equal(await total(), "₹324.00");
+    assert.equal(await total(), "₹81.00");
     await pressKeys(driver, "F10");
-    await toastSays(driver, /Saved \S+ · ₹324\.00/);
+    await toastSays(driver, /Saved \S+ · ₹81\.00/);
   });
 
   step("by real keys: a price check the lock refused is asked again after unlocking, and the focus comes back", "real-lock", async () => {
@@ -532,10 +532,11 @@ describe("the counter and the bills", () => {
     const held = await countOf(driver, "#held-bills [data-held]");
     await pressKeys(driver, "Tab");
     await isFocused('#held-bills [aria-label="Drop held bill"]', "Tab from the list does not reach its drop button");
-    // The drop asks first: the driver answers the box.
-    await keys(Key.ENTER);
-    await driver.wait(until.alertIsPresent(), SLOW_MS);
-    await driver.switchTo().alert().accept();
+    // The drop asks first. A box open in a driven window holds up the driver's every call, so
+    // the page's own question answers yes here and notes what it was asked.
+    await driver.executeScript(`window.confirm = (asked) => { window.__asked = asked; return true; }`);
+    await pressKeys(driver, "Return");
+    assert.equal(await driver.executeScript("return window.__asked"), "Drop this held bill? Nothing was sold, so nothing else changes.");
     await driver.wait(async () => (await countOf(driver, "#held-bills [data-held]")) === held - 1, SLOW_MS, "the held bill was not dropped");
     await shown(driver, "#held-bills");
     await isFocused("#held-bills [role=listbox], #held-bills [aria-label=Close]", "after the drop the focus left the dialog");

@@ -545,6 +545,7 @@ describe("the counter and the bills", () => {
   });
 
   step("by real keys: F5 opens the batch list with the keys in it at once", "real-batch", async () => {
+    await pressKeys(driver, "F3");
     await focusOn("counter-search");
     await typeKeys(driver, "benadryl");
     await shown(driver, '#counter-search-list [data-search-row="Benadryl Syrup"]');

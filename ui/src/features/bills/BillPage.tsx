@@ -6,6 +6,7 @@ import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } f
 import { focusWhenReady } from "../../lib/keys";
 import { Badge, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
 import { navigate, useRoute } from "../../lib/route";
+import { usePageKeys } from "../../lib/keys";
 import { PAYMENT_MODE_LABELS, type PaymentMode } from "../../lib/vocab";
 import type { PageProps } from "../../lib/pageProps";
 import { useSession } from "../session";
@@ -43,15 +44,11 @@ export default function BillPage({ id }: PageProps) {
   }, [askedReturn, canReturn]);
   const latest = useRef({ canReturn, dialog });
   latest.current = { canReturn, dialog };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "F8") return;
-      e.preventDefault();
-      if (latest.current.canReturn && !latest.current.dialog && !document.querySelector('[role="dialog"]')) setDialog("return");
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  usePageKeys((e) => {
+    if (e.key !== "F8") return;
+    e.preventDefault();
+    if (latest.current.canReturn && !latest.current.dialog) setDialog("return");
+  });
 
   const print = async () => {
     setPrinting(true);

@@ -1,5 +1,5 @@
-import { useEffect, useRef } from "react";
-import { modalOpen } from "../../lib/keys";
+import { useState } from "react";
+import { usePageKeys } from "../../lib/keys";
 
 // A scanner types a code's digits a few milliseconds apart; a hand needs far longer between keys.
 export const SCAN_GAP_MS = 30;
@@ -59,22 +59,17 @@ function restoreField(field: HTMLInputElement, text: string): void {
  * go to the search itself.
  */
 export function useScanHandoff(search: React.RefObject<HTMLInputElement | null>, receive: (digits: string) => void): void {
-  const latest = useRef(receive);
-  latest.current = receive;
-  useEffect(() => {
-    const tracker = scanTracker();
-    const onKey = (e: KeyboardEvent) => {
-      const target = e.target as Node | null;
-      const onBill = target === document.body || !!(target instanceof Element && target.closest('[data-screen="counter"]'));
-      if (e.ctrlKey || e.metaKey || e.altKey || target === search.current || !onBill || modalOpen()) return tracker.reset();
-      const burst = tracker.key(e.key, e.timeStamp, e.target);
-      if (!burst) return;
-      e.preventDefault();
-      e.stopPropagation();
-      if (burst.field) restoreField(burst.field, burst.before);
-      latest.current(burst.digits);
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [search]);
+  const [tracker] = useState(scanTracker);
+  // A page's keys: behind a dialog a burst is the dialog's to take.
+  usePageKeys((e) => {
+    const target = e.target as Node | null;
+    const onBill = target === document.body || !!(target instanceof Element && target.closest('[data-screen="counter"]'));
+    if (e.ctrlKey || e.metaKey || e.altKey || target === search.current || !onBill) return tracker.reset();
+    const burst = tracker.key(e.key, e.timeStamp, e.target);
+    if (!burst) return;
+    // Its last digit is kept out of the field, which gets its text back; the search takes them all.
+    e.preventDefault();
+    if (burst.field) restoreField(burst.field, burst.before);
+    receive(burst.digits);
+  });
 }

@@ -7,6 +7,13 @@
 # folder by folder (a folder's own files before its sub-folders'), so a group holds neighbours.
 option(RV_UNITY "Compile each target's sources in groups of many files" OFF)
 set(RV_UNITY_GROUP_FILES 16 CACHE STRING "Files per group when RV_UNITY is on")
+# The groups taken from the last file back: a tree built so holds each file with other
+# neighbours than the usual order does, so a name one file only has from the file before it in
+# its group fails in one of the two trees (scripts/test.sh's sanitizer tree).
+option(RV_UNITY_REVERSED "Fill the RV_UNITY groups from the last file back" OFF)
+# GoogleTest's header precompiled once per test program. Every test file includes it itself, so
+# a test file still compiles as it would alone (scripts/compile_alone.py uses it).
+option(RV_TEST_PCH "Precompile <gtest/gtest.h> for the test programs" OFF)
 
 function(rv_unity_groups target)
   if(NOT RV_UNITY)
@@ -21,6 +28,9 @@ function(rv_unity_groups target)
     list(APPEND ordered "${folder}//${name}")
   endforeach()
   list(SORT ordered)
+  if(RV_UNITY_REVERSED)
+    list(REVERSE ordered)
+  endif()
   # As few groups as the size allows, of even sizes.
   list(LENGTH ordered files)
   math(EXPR groups "(${files} + ${RV_UNITY_GROUP_FILES} - 1) / ${RV_UNITY_GROUP_FILES}")
@@ -94,6 +104,9 @@ function(rv_tests name dir)
   endif()
   add_executable(${name} ${tests})
   rv_unity_groups(${name})
+  if(RV_TEST_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   if(RV_TEST_SHARDS GREATER 0)

@@ -7,10 +7,10 @@
 # folder by folder (a folder's own files before its sub-folders'), so a group holds neighbours.
 option(RV_UNITY "Compile each target's sources in groups of many files" OFF)
 set(RV_UNITY_GROUP_FILES 16 CACHE STRING "Files per group when RV_UNITY is on")
-# The groups taken from the last file back: a tree built so holds each file with other
-# neighbours than the usual order does, so a name one file only has from the file before it in
-# its group fails in one of the two trees (scripts/test.sh's sanitizer tree).
-option(RV_UNITY_REVERSED "Fill the RV_UNITY groups from the last file back" OFF)
+# The same groups with their files in the opposite order: what comes before a file in its group
+# in one tree comes after it in the other, so a name a file only has from a file before it
+# fails in one of the two trees (scripts/test.sh's sanitizer tree).
+option(RV_UNITY_REVERSED "Include each RV_UNITY group's files last first" OFF)
 # GoogleTest's header precompiled once per test program. Every test file includes it itself, so
 # a test file still compiles as it would alone (scripts/compile_alone.py uses it).
 option(RV_TEST_PCH "Precompile <gtest/gtest.h> for the test programs" OFF)
@@ -28,9 +28,6 @@ function(rv_unity_groups target)
     list(APPEND ordered "${folder}//${name}")
   endforeach()
   list(SORT ordered)
-  if(RV_UNITY_REVERSED)
-    list(REVERSE ordered)
-  endif()
   # As few groups as the size allows, of even sizes.
   list(LENGTH ordered files)
   math(EXPR groups "(${files} + ${RV_UNITY_GROUP_FILES} - 1) / ${RV_UNITY_GROUP_FILES}")
@@ -46,6 +43,7 @@ function(rv_unity_groups target)
   endforeach()
   if(RV_UNITY_REVERSED)
     # A group's files are included in the target's order of sources.
+    list(REVERSE in_order)
     set_property(TARGET ${target} PROPERTY SOURCES ${in_order})
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)

@@ -1,31 +1,22 @@
 // Every back-office page at the smallest window (1024×680) with the largest text size: its
 // content stays inside its cards (a wide table scrolls inside its own card with its first
 // column kept), and no id is repeated on it. Screenshots in the light and dark theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
-import { startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { Key } from "selenium-webdriver";
 import { coveredPoints, cutContent, firstColumnAfterScroll, overFocused, repeatedIds, ringCut } from "./page_checks.mjs";
 import { SLOW_MS, chainedSteps, click, countOf, present, setWindowSize, shown, signIn, themedScreenshots } from "./screens.mjs";
 import { backOfficeShop, pageShown, settledPage, owner } from "./back_office_shop.mjs";
 
 describe("back office pages at the smallest window", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   let ids = {};
   const step = chainedSteps(() => driver, "back-office-small");
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop with a supplier, a purchase bill and an order", "shop", async () => {
-    ids = await backOfficeShop(driver);
+    ids = await backOfficeShop(app);
   });
 
   // Every back-office page, as the owner sees it.

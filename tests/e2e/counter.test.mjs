@@ -5,29 +5,25 @@
 // that a medicine carries and one that none does; and the bills list, which finds a bill by its
 // number and by the customer's phone and opens it. Screenshots at the smallest window and at
 // 1600×1000, in the light and the dark theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { join } from "node:path";
-import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, countPrints, css, fill, focusedId, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { artifacts } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, css, fill, focusedId, prop, setWindowSize, shown, textOf, themedScreenshots, toastSays } from "./screens.mjs";
 import { randomUUID } from "node:crypto";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const medicine = (name, fields) => medicineInput(name, { gst_rate_bp: 0, ...fields });
 
 describe("the counter and the bills", () => {
-  let session;
-  let driver;
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "counter");
 
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const shots = (name) => themedScreenshots(driver, `counter-${name}`);
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const backTab = () => driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
@@ -60,27 +56,12 @@ describe("the counter and the bills", () => {
     return Object.fromEntries(batches.map((b) => [b.batch_no, b.qty_units]));
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop with stock: two batches of Dolo, a Schedule H antibiotic, a syrup and a saved customer", "stock", async () => {
-    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    // The test's own session, for setting up the shop and reading back what the screens did.
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    ids.token = login.value.token;
+    // The test's own session (app.token) sets up the shop and reads back what the screens did.
+    await app.setUpShop(owner);
     const settings = await ok("get_settings", {});
     await ok("save_settings", { settings: { ...settings, upi_vpa: "sree.medicals@okaxis", upi_payee_name: "Sree Medicals" } });
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
     ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab", { barcode: "8901234567890" }) });
     ids.azee = await ok("save_medicine", { id: null, input: medicine("Azee 500 Tab", { schedule: "h", pack_size: 3, rack: "B2" }) });
     ids.syrup = await ok("save_medicine", {
@@ -392,8 +373,8 @@ describe("the counter and the bills", () => {
 
     // A new customer saved from the counter's dialog goes on the bill; the focus goes back to the search.
     await keys(Key.F4, "Kiran Rao");
-    await shown(driver, '[data-customer-row="save"][aria-selected="true"]');
-    await driver.sleep(500);
+    // An Enter before the search has answered the name would wait for that answer's first customer.
+    await shown(driver, '#counter-customer-card [role="listbox"]:not([aria-busy]) [data-customer-row="save"][aria-selected="true"]');
     await keys(Key.ENTER);
     await shown(driver, "#customer-dialog");
     await staysInside("#customer-dialog");

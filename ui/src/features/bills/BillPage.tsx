@@ -5,6 +5,7 @@ import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } from "../../lib/formats";
 import { Badge, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
 import { navigate, useRoute } from "../../lib/route";
+import { usePageKeys } from "../../lib/keys";
 import { PAYMENT_MODE_LABELS, type PaymentMode } from "../../lib/vocab";
 import type { PageProps } from "../../lib/pageProps";
 import { useSession } from "../session";
@@ -42,15 +43,11 @@ export default function BillPage({ id }: PageProps) {
   }, [askedReturn, canReturn]);
   const latest = useRef({ canReturn, dialog });
   latest.current = { canReturn, dialog };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "F8") return;
-      e.preventDefault();
-      if (latest.current.canReturn && !latest.current.dialog && !document.querySelector('[role="dialog"]')) setDialog("return");
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  usePageKeys((e) => {
+    if (e.key !== "F8") return;
+    e.preventDefault();
+    if (latest.current.canReturn && !latest.current.dialog) setDialog("return");
+  });
 
   const print = async () => {
     setPrinting(true);

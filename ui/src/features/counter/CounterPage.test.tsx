@@ -198,10 +198,16 @@ describe("the counter", () => {
     mount();
     await waitFor(() => expect(called("list_drafts").length).toBe(1));
     byId("counter-search").focus();
-    key("F2", document.body);
-    await waitFor(() => expect(byId("counter-started").textContent).toBe("New bill"));
-    key("F4", document.body);
-    await new Promise((r) => setTimeout(r, 80));
-    expect(document.activeElement?.id).toBe("counter-customer");
+    // The page's timers wait for the test: the focus is read once all that F2 set going has run.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await act(async () => key("F2", document.body));
+      expect(byId("counter-started").textContent).toBe("New bill");
+      key("F4", document.body);
+      act(() => vi.runOnlyPendingTimers());
+      expect(document.activeElement?.id).toBe("counter-customer");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

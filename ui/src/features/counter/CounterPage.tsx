@@ -3,7 +3,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Plus } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatMoney, formatTime } from "../../lib/formats";
-import { focusWhenReady } from "../../lib/keys";
+import { focusWhenReady, usePageKeys } from "../../lib/keys";
 import { Button, cx, ErrorBox, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { useSession } from "../session";
@@ -200,12 +200,10 @@ export default function CounterPage() {
     void client.invalidateQueries({ queryKey: DRAFTS_KEY });
   };
 
-  // The counter's keys, on the window while the screen is shown.
-  const keys = useRef<(e: KeyboardEvent) => void>(() => {});
-  keys.current = (e: KeyboardEvent) => {
+  // The counter's keys, on the window while the screen is shown and nothing covers it.
+  usePageKeys((e: KeyboardEvent) => {
     const fn = /^F([2-9]|10)$/.test(e.key);
     if (fn) e.preventDefault();
-    if (document.querySelector('[role="dialog"]')) return;
     const line = bill.lines[current];
     switch (e.key) {
       case "F2":
@@ -235,12 +233,7 @@ export default function CounterPage() {
           removeLine(current);
         }
     }
-  };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => keys.current(e);
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  });
 
   // A refusal shows where the cashier looks, also when the column has scrolled.
   useEffect(() => {

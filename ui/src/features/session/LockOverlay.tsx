@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { Lock } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { focusWhenReady } from "../../lib/keys";
-import { Button, ErrorBox, Field, TextInput, trapTab } from "../../lib/kit";
+import { Button, ErrorBox, Field, TextInput, useModalLayer } from "../../lib/kit";
 import { sessionLives, unlock } from "./calls";
 import { useSession } from "./SessionContext";
 
@@ -14,11 +14,8 @@ export function LockOverlay() {
   const panel = useRef<HTMLDivElement>(null);
   const passwordField = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => panel.current && trapTab(e, panel.current);
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  // The overlay owns the keyboard: nothing typed, no shortcut and no focus reaches the screen behind.
+  useModalLayer(panel, true);
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();

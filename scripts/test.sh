@@ -59,11 +59,13 @@ summary() {
 # otherwise.
 #
 # Every file must also compile alone (the default configure). The groups hide a file that uses
-# a name only a file before it declares: the sanitizer tree fills its groups from the last file
-# back, so each file has other neighbours there than in the plain tree, and the test files,
+# a name only a file before it declares: the sanitizer tree takes each group's files last first
+# (RV_UNITY_REVERSED), so what comes before a file in one tree comes after it in the other, and
+# the test files,
 # whose programs share fixtures and using-declarations, are each compiled alone once more
 # (-fsyntax-only, scripts/compile_alone.py; GoogleTest's header precompiled) in a tree without
-# groups. Compiling every file so costs the two-core run some 20 minutes more.
+# groups: some 1,100 CPU seconds, 9 minutes of a two-core run; every file so, some 2,400 (20
+# minutes), is more than the run can take.
 plain_tree=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_AUTOMATION=ON -DRV_UNITY=ON
   -DRV_UNITY_GROUP_FILES=16 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")

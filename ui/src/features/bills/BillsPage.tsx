@@ -80,7 +80,7 @@ export default function BillsPage() {
           )}
         </div>
         <div aria-label="Period">
-          <Tabs tabs={PERIODS} value={period} onChange={(id) => setPeriod(id as Period)} />
+          <Tabs tabs={PERIODS} value={period} onChange={setPeriod} />
         </div>
       </div>
       {!page ? (

@@ -1,25 +1,16 @@
 #pragma once
-// The report builders behind build_report, one per catalogue key, by group. Each runs on the
-// connection whose lock the runner holds and only reads.
+// The report builders the catalogue's entries carry, by group.
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/reports/report_catalogue.hpp"
 #include "app/reports/report_runner.hpp"
 #include "app/reports/report_table.hpp"
 #include "app/settings/shop_settings.hpp"
 
 namespace rv::app {
-
-struct ReportContext {
-  std::string_view key;
-  const ReportParams& params;
-  const ShopSettings& settings;
-  const std::string& today;  // the business date, "%Y-%m-%d"
-};
-
-using ReportBuilder = AppResult<ReportResult> (*)(storage::Db& db, const ReportContext& context);
 
 // The cells in order, each moved in: a braced list would copy every text out of its array,
 // once per cell of a report that can run to hundreds of thousands of rows.

@@ -1,6 +1,6 @@
 #pragma once
-// The thirty-three reports in display order, and the two rules that decide which of them a
-// user sees: by the user's roles, and by the shop's GST registration.
+// The thirty-three reports in display order, each with its builder, and the two rules that
+// decide which of them a user sees: by the user's roles, and by the shop's GST registration.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/frame/guards.hpp"
+#include "app/reports/report_runner.hpp"
+#include "app/reports/report_table.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "app/wire/reader.hpp"
 #include "domain/enums.hpp"
@@ -21,8 +23,19 @@ inline constexpr std::string_view kNeedsDays = "days";
 inline constexpr std::string_view kNeedsMedicine = "medicine";
 inline constexpr std::string_view kNeedsNone = "none";
 
+struct ReportContext {
+  std::string_view key;
+  const ReportParams& params;
+  const ShopSettings& settings;
+  const std::string& today;  // the business date, "%Y-%m-%d"
+};
+
+// Builds one report on the connection whose lock the runner holds, and only reads.
+using ReportBuilder = AppResult<ReportResult>(storage::Db& db, const ReportContext& context);
+
 struct CatalogueEntry {
   std::string_view key;
+  ReportBuilder& build;  // a reference, so no entry can be written without its builder
   std::string_view title;
   std::string_view group;  // "Sales", "Money", "Purchases", "Stock", "Registers", "GST"
   std::array<std::string_view, 2> needs;  // the second is "" except for stock_ledger

@@ -11,6 +11,11 @@ constexpr std::string_view kCustomersAndBills = R"sql(
 -- The few customers switched off or deleted: the customers who owe are counted as all who owe
 -- less those of these who do.
 CREATE INDEX customers_gone ON customers(id) WHERE deleted_at IS NOT NULL OR active = 0;
+-- A supplier's posted bills in the order its dues are paid off, with their totals, read from this
+-- index alone (status and deleted_at keep it covering for the queries that repeat its
+-- condition): the purchase board spreads each supplier's dues over them.
+CREATE INDEX purchases_claims ON purchases(supplier_id, invoice_date, created_at, id, total, status, deleted_at)
+  WHERE status = 'posted' AND deleted_at IS NULL;
 -- A bill date's first and last moment are read from this index alone.
 DROP INDEX sales_date;
 CREATE INDEX sales_date ON sales(bill_date, created_at);

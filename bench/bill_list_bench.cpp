@@ -1,12 +1,11 @@
 // The bills list on the synthetic shop as its chips and search ask for it (a page of 100,
 // newest first, with the count and the posted amount of every match), each case beside its
-// floor, the bare SQL of the same bills:
-//   today, yesterday        the bills of the dates, ids only, from the date index;
-//   before the first bill   the Today chip of a morning with no bill yet (the day after the
-//                           shop's last bill): the same floor, which finds nothing;
-//   30 days + two letters   the bills of the dates, ids only;
-//   30 days + a bill number a search that matches one bill: the same floor;
-//   all, first page / page 5  the ids of the page, newest first.
+// floor: the list's count and page as bare SQL, a range of dates read from the date index (the
+// way that finds a range's bills without passing the rest), all of them from the index of the
+// moments they were made. The cases: today and yesterday; before the first bill (the Today
+// chip of a morning with no bill yet: the day after the shop's last bill); the last 30 days
+// with two letters typed, and with a bill's number (one match); all bills, first and fifth
+// page.
 // Reports p50/p95 of both in milliseconds and their ratios; --explain prints the plans of the
 // statements each case runs. The shop is only read.
 //
@@ -16,6 +15,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "app/frame/guards.hpp"
 #include "app/sales/sale_list.hpp"
@@ -57,42 +58,52 @@ storage::SaleQuery range(std::string from, std::string to, std::string q = "", s
   return query;
 }
 
-bool dates_floor(const std::string& from, const std::string& to) {
-  return read_all("SELECT id FROM sales WHERE bill_date >= ?1 AND (?2 = '' OR bill_date <= ?2)", from, to);
+// The list's count and page as bare SQL; with dates, over the date index.
+bool bare_list(const storage::SaleQuery& q) {
+  const std::string where = fmt::format(
+      "s.deleted_at IS NULL AND s.bill_date >= ?1 AND (?2 = '' OR s.bill_date <= ?2) AND (?3 = '' OR "
+      "s.bill_no LIKE '%' || ?3 || '%' OR s.customer_name LIKE '%' || ?3 || '%' OR s.customer_phone LIKE ?3 || '%' "
+      "OR s.patient_name LIKE '%' || ?3 || '%')");
+  const std::string_view from = q.from.empty() ? "sales s" : "sales s INDEXED BY sales_date";
+  return read_all(fmt::format("SELECT count(*), coalesce(sum(CASE WHEN s.status = 'posted' THEN s.grand_total END), "
+                              "0) FROM {} WHERE {}",
+                              from, where),
+                  q.from, q.to, q.q) &&
+         read_all(fmt::format("SELECT s.id, s.bill_no, s.bill_date, s.created_at, u.display_name, s.status, "
+                              "s.customer_name, s.customer_phone, (SELECT count(*) FROM sale_lines l WHERE l.sale_id = "
+                              "s.id), s.grand_total, s.credit, (SELECT coalesce(sum(r.total), 0) FROM sale_returns r "
+                              "WHERE r.sale_id = s.id AND r.deleted_at IS NULL) FROM {} LEFT JOIN users u ON u.id = "
+                              "s.created_by WHERE {} ORDER BY s.created_at DESC, s.rowid DESC LIMIT ?4 OFFSET ?5",
+                              from, where),
+                  q.from, q.to, q.q, q.limit, q.offset);
 }
 
-void run_range(benchmark::State& state, const storage::SaleQuery& query) {
-  bench::time_against_floor(state, [&] { return list(query); }, [&] { return dates_floor(query.from, query.to); });
+void run_case(benchmark::State& state, const storage::SaleQuery& query) {
+  bench::time_against_floor(state, [&] { return list(query); }, [&] { return bare_list(query); });
 }
 
-void BM_Today(benchmark::State& state) { run_range(state, range(g_today, "")); }
+void BM_Today(benchmark::State& state) { run_case(state, range(g_today, "")); }
 void BM_Yesterday(benchmark::State& state) {
   const std::string yesterday = days_after(g_today, -1);
-  run_range(state, range(yesterday, yesterday));
+  run_case(state, range(yesterday, yesterday));
 }
-void BM_BeforeTheFirstBill(benchmark::State& state) { run_range(state, range(days_after(g_last_bill_date, 1), "")); }
+void BM_BeforeTheFirstBill(benchmark::State& state) { run_case(state, range(days_after(g_last_bill_date, 1), "")); }
 
 // Two letters typed in the search of the last 30 days, as the bills screen sends them.
 const std::vector<std::string> kTwoLetters = {"ra", "su", "98", "me", "ku", "sy", "an", "70"};
 
 void BM_ThirtyDaysTwoLetters(benchmark::State& state) {
   const std::string from = days_after(g_today, -29);
-  std::size_t i = 0;
+  std::size_t i = 0, j = 0;
   bench::time_against_floor(
       state, [&] { return list(range(from, "", kTwoLetters[i++ % kTwoLetters.size()])); },
-      [&] { return dates_floor(from, ""); });
+      [&] { return bare_list(range(from, "", kTwoLetters[j++ % kTwoLetters.size()])); });
 }
 
-void BM_ThirtyDaysBillNumber(benchmark::State& state) { run_range(state, range(days_after(g_today, -29), "", g_bill_no)); }
+void BM_ThirtyDaysBillNumber(benchmark::State& state) { run_case(state, range(days_after(g_today, -29), "", g_bill_no)); }
 
-void run_all(benchmark::State& state, std::int64_t offset) {
-  bench::time_against_floor(
-      state, [&] { return list(range("", "", "", offset)); },
-      [&] { return read_all("SELECT id FROM sales ORDER BY created_at DESC LIMIT ?1 OFFSET ?2", kPage, offset); });
-}
-
-void BM_AllFirstPage(benchmark::State& state) { run_all(state, 0); }
-void BM_AllFifthPage(benchmark::State& state) { run_all(state, 4 * kPage); }
+void BM_AllFirstPage(benchmark::State& state) { run_case(state, range("", "")); }
+void BM_AllFifthPage(benchmark::State& state) { run_case(state, range("", "", "", 4 * kPage)); }
 
 }  // namespace
 

@@ -140,6 +140,27 @@ auto must(R result, std::string_view what) {
   if constexpr (!std::is_void_v<typename R::value_type>) return std::move(*result);
 }
 
+// While a shop is written: each document is a transaction of its own, as posting makes it,
+// and the file is a throwaway until it is whole, so its commits need not wait for the disk; and
+// a large master's pages stay in memory between them instead of being read and decrypted again
+// for every bill.
+class ThrowawayFile {
+ public:
+  explicit ThrowawayFile(storage::Db& db) : db_(db) {
+    must(db_.exec("PRAGMA synchronous = 'OFF'"), "pragma");
+    must(db_.exec("PRAGMA cache_size = -1048576"), "pragma");
+  }
+  ThrowawayFile(const ThrowawayFile&) = delete;
+  ThrowawayFile& operator=(const ThrowawayFile&) = delete;
+  ~ThrowawayFile() {
+    (void)db_.exec("PRAGMA cache_size = -65536");
+    (void)db_.exec("PRAGMA synchronous = 'FULL'");
+  }
+
+ private:
+  storage::Db& db_;
+};
+
 std::string brand(Random& random) {
   std::string name;
   const int parts = 1 + static_cast<int>(random.below(2));
@@ -772,14 +793,11 @@ ShopFacts fill_synthetic_shop(storage::Db& db, const ShopSize& size, std::uint64
   const storage::InstallIdentity identity =
       storage::new_install_identity("bench-org", "bench-branch", "bench-device");
   ShopFacts facts;
-  // Each document is a transaction of its own, as posting makes it; the file is a throwaway
-  // until it is whole, so its commits need not wait for the disk.
-  must(db.exec("PRAGMA synchronous = 'OFF'"), "pragma");
+  const ThrowawayFile throwaway(db);
   fill_medicines(db, identity, size, random, facts);
   CounterFill(db, identity, size, random, facts.busy_medicine_id).fill();
   must(storage::meta_set(db, kFactsBarcode, facts.barcode), "facts");
   must(storage::meta_set(db, kFactsBusy, facts.busy_medicine_id), "facts");
-  must(db.exec("PRAGMA synchronous = 'FULL'"), "pragma");
   return facts;
 }
 
@@ -791,14 +809,11 @@ std::string fill_buying_side(storage::Db& db, const BuyingSize& size, std::uint6
   buyer.identity = storage::new_install_identity("bench-org", "bench-branch", "bench-device");
   buyer.identity.created_by = buyer.user_id;
   const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
-  // Each bill is a transaction of its own, as posting makes it; the file is a throwaway copy
-  // until it is whole, so its commits need not wait for the disk.
-  must(db.exec("PRAGMA synchronous = 'OFF'"), "pragma");
+  const ThrowawayFile throwaway(db);
   const std::vector<RowId> suppliers = fill_suppliers(db, buyer, size, today, random);
   if (size.purchase_lines > 0) fill_purchases(db, buyer, size, suppliers, random);
   fill_reorder_levels(db, buyer.identity, size, today, random);
   must(storage::meta_set(db, kFactsSupplier, suppliers.front().text()), "facts");
-  must(db.exec("PRAGMA synchronous = 'FULL'"), "pragma");
   return suppliers.front().text();
 }
 

@@ -11,10 +11,11 @@
 // those that take days, as on today for the rest) through build_report on a read connection,
 // the GST ones under the registration that allows them, and reports p50/p95 and rows; the
 // heavier ones also against their floor (the bare rows of the year, or the stock on hand), and
-// the year's sales register written as an Excel file.
+// the year's sales register written as an Excel file. That run only reads, on the shop with its
+// buying side (made once, shared), so that the purchase and GST reports have rows.
 //
-//   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain] [--year]
-//                 [benchmark options]
+//   reports_bench [shop size options, see synthetic_shop.hpp] [buying side options] [--runs=N]
+//                 [--explain] [--year] [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -71,24 +72,22 @@ void with_db(F&& work) {
   app::unlock_db(std::move(*db));
 }
 
-// Steps the statement's rows to the end under the lock.
+// Steps the statement's rows to the end on a read connection, as the reports run.
 bool floor_rows(std::string_view sql, const std::vector<std::string>& args) {
-  bool ok = false;
-  with_db([&](storage::Db& db) {
-    auto stmt = db.prepare_uncached(sql);
-    if (!stmt) return;
-    for (std::size_t i = 0; i < args.size(); ++i) stmt->bind(static_cast<int>(i + 1), std::string_view(args[i]));
-    std::int64_t n = 0;
-    while (true) {
-      auto more = stmt->step();
-      if (!more) return;
-      if (!*more) break;
-      ++n;
-    }
-    benchmark::DoNotOptimize(n);
-    ok = true;
-  });
-  return ok;
+  auto db = app::read_db(*g->shop.app);
+  if (!db) return false;
+  auto stmt = (*db)->prepare_uncached(sql);
+  if (!stmt) return false;
+  for (std::size_t i = 0; i < args.size(); ++i) stmt->bind(static_cast<int>(i + 1), std::string_view(args[i]));
+  std::int64_t n = 0;
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return false;
+    if (!*more) break;
+    ++n;
+  }
+  benchmark::DoNotOptimize(n);
+  return true;
 }
 
 struct Case {
@@ -335,6 +334,7 @@ void BM_QuoteWhileReporting(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
+  const bench::BuyingSize buying = bench::take_buying_size(argc, argv);
   const bool explain = bench::take_flag(argc, argv, "--explain");
   const bool year = bench::take_flag(argc, argv, "--year");
   const std::int64_t runs = bench::take_count(argc, argv, "--runs=", 20);
@@ -342,15 +342,18 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const auto scratch = bench::scratch_folder("reports");
-  ReportsBench b{bench::open_synthetic_shop_copy(scratch, size), {}, {}, {}, {}, {}, runs};
+  ReportsBench b{year ? bench::open_buying_shop(size, buying) : bench::open_synthetic_shop_copy(scratch, size),
+                 {}, {}, {}, {}, {}, runs};
   b.actor = bench::shop_owner(*b.shop.app);
   b.today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
   b.month_from = days_before(b.today, 30);
   b.years_from = days_before(b.today, app::kMaxReportRangeDays);
   g = &b;
   with_db([&](storage::Db& db) {
-    bench::save_counter_settings(db);
-    b.quote_medicines = bench::sellable_medicines(db, b.today, 20, 2000);
+    if (!year) {
+      bench::save_counter_settings(db);
+      b.quote_medicines = bench::sellable_medicines(db, b.today, 20, 2000);
+    }
     std::fprintf(stderr, "bills: %lld, lines: %lld\n",
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sales").value_or(-1)),
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sale_lines").value_or(-1)));
@@ -407,7 +410,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   g = nullptr;
   b.shop = {};
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
+  if (!year) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
   return 0;
 }

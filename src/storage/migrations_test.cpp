@@ -126,8 +126,8 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('medicines_name_prefix')"), 4);
   EXPECT_TRUE(has_object(db, "customer_balances_owing"));
   EXPECT_TRUE(has_object(db, "customers_live_name"));
-  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_date')"), 3);
-  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_ids')"), 2);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_date')"), 4);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_ids')"), 3);
 
   auto files = copy_files();
   ASSERT_EQ(files.size(), 1u);

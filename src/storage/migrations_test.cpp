@@ -120,13 +120,14 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   EXPECT_TRUE(has_object(db, "day_closes"));
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_customer')"), 4);
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('supplier_ledger_supplier')"), 5);
-  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sale_lines_sale')"), 4);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sale_lines_sale')"), 17);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sale_payments_sale')"), 4);
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sale_lines_medicine')"), 2);
   EXPECT_TRUE(has_object(db, "customers_created"));
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('medicines_name_prefix')"), 4);
   EXPECT_TRUE(has_object(db, "customer_balances_owing"));
   EXPECT_TRUE(has_object(db, "customers_live_name"));
-  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_date')"), 4);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_date')"), 10);
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_ids')"), 3);
 
   auto files = copy_files();

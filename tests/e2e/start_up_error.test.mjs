@@ -7,7 +7,8 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { error } from "selenium-webdriver";
-import { artifacts, dataHome, program, startSession, waitForPage } from "./driver.mjs";
+import { artifacts, dataHome, program } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { SLOW_MS, click, screenshot, shown, textOf } from "./screens.mjs";
 
 const dataDir = join(dataHome, "raz.adizide.rarore");
@@ -28,30 +29,27 @@ function captureWindow(id, file) {
 }
 
 describe("a start-up that fails", () => {
-  let session;
-  let driver;
   let programPid = 0;
 
-  before(async () => {
+  before(() => {
     // A database file whose key the keyring does not hold.
     mkdirSync(dataDir, { recursive: true, mode: 0o700 });
     writeFileSync(join(dataDir, "rivano.db"), "not a database");
-    session = await startSession();
-    driver = session.driver;
-    programPid = Number(execFileSync("pgrep", ["-P", String(session.driverPid)], { encoding: "utf8" }).trim());
-    await waitForPage(driver);
   });
-
-  after(async () => {
-    // The driver lost its window with the old process; the program it started runs on.
-    if (programPid) {
-      try {
-        process.kill(programPid, "SIGTERM");
-      } catch {
-        // already gone
-      }
+  // The driver loses its window with the old process; the program it started runs on, and is
+  // ended before the driver is.
+  after(() => {
+    if (!programPid) return;
+    try {
+      process.kill(programPid, "SIGTERM");
+    } catch {
+      // already gone
     }
-    await session?.stop().catch(() => {});
+  });
+  const app = openProgram();
+  const { driver } = app;
+  before(() => {
+    programPid = app.pid;
   });
 
   test("shows the start-up error and its message", async () => {

@@ -1,7 +1,8 @@
 #pragma once
 // The counter beside a long operation: a thread that saves a 5-line bill every ~100 ms (each
-// quoted first, untimed) through post_bill, keeping how long the longest save took since it was
-// last asked, so that a benchmark can say what a cashier waited at worst during each step.
+// quoted first) through post_bill, keeping how long the longest save and the longest quote
+// took since it was last asked, so that a benchmark can say what a cashier waited at worst
+// during each step.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,9 +27,15 @@ class CounterBills {
       : app_(app), actor_(std::move(actor)), medicines_(std::move(medicines)), thread_([this] { run(); }) {}
   ~CounterBills() { stop(); }
 
-  // The longest save since the last call, in ms, and how many were saved.
-  std::pair<double, std::int64_t> take_longest() {
-    return {static_cast<double>(longest_us_.exchange(0)) / 1000.0, saved_.exchange(0)};
+  struct Longest {
+    double save_ms = 0;
+    double quote_ms = 0;
+    std::int64_t bills = 0;
+  };
+  // The longest save and quote since the last call, and how many bills were saved.
+  Longest take_longest() {
+    return {static_cast<double>(longest_us_.exchange(0)) / 1000.0,
+            static_cast<double>(longest_quote_us_.exchange(0)) / 1000.0, saved_.exchange(0)};
   }
   // Stops saving; then failure() says why it stopped early, or is empty.
   void stop() {
@@ -45,7 +52,9 @@ class CounterBills {
       app::BillInput in;
       in.request_id = storage::new_row_id();
       for (int i = 0; i < 5; ++i) in.lines.push_back({medicines_[next++ % medicines_.size()], std::nullopt, 1, 0});
+      const auto quoting = Clock::now();
       auto quote = app::quote_bill(app_, actor_, {in});
+      keep_longest(longest_quote_us_, quoting);
       if (!quote) {
         failure_ = "quote: " + quote.error().message;
         return;
@@ -54,16 +63,20 @@ class CounterBills {
       in.expected_total = quote->totals.grand_total;
       const auto start = Clock::now();
       auto posted = app::post_bill(app_, actor_, {in});
-      const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+      keep_longest(longest_us_, start);
       if (!posted) {
         failure_ = "post: " + posted.error().message;
         return;
       }
-      std::int64_t seen = longest_us_.load();
-      while (took > seen && !longest_us_.compare_exchange_weak(seen, took)) {
-      }
       ++saved_;
       std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  static void keep_longest(std::atomic<std::int64_t>& longest, Clock::time_point start) {
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    std::int64_t seen = longest.load();
+    while (took > seen && !longest.compare_exchange_weak(seen, took)) {
     }
   }
 
@@ -72,6 +85,7 @@ class CounterBills {
   const std::vector<storage::RowId> medicines_;
   std::atomic<bool> stop_ = false;
   std::atomic<std::int64_t> longest_us_ = 0;
+  std::atomic<std::int64_t> longest_quote_us_ = 0;
   std::atomic<std::int64_t> saved_ = 0;
   std::string failure_;
   std::thread thread_;

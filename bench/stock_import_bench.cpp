@@ -2,8 +2,9 @@
 // the commit and the undo through the commands' own operations, over several rounds (each undo
 // leaves the shop as the next round needs it; the first round, on cold pages, is shown apart).
 // Per step: the wall time, the longest wait of a second thread that takes the database lock
-// every millisecond, the longest save of a 5-line bill that the counter makes every ~100 ms
-// meanwhile (medicines the list does not name), and the process's peak memory during the step.
+// every millisecond, the longest save (and quote) of a 5-line bill that the counter makes
+// every ~100 ms meanwhile (medicines the list does not name), and the process's peak memory
+// during the step.
 // The plan's floor is the bare SQL of the three reads it makes, stepped without building
 // records; the commit's and the undo's, the same rows written by bare SQL.
 // The file names 10,000 medicines, each on two lines with its own batch; one in ten is already
@@ -88,7 +89,7 @@ class LockProbe {
 
 // What one step took in each round.
 struct Step {
-  std::vector<double> wall, lock_wait, longest_bill;
+  std::vector<double> wall, lock_wait, longest_bill, longest_quote;
   std::int64_t bills = 0;
   long peak_mb = 0;
 };
@@ -104,9 +105,10 @@ bool measure(Step& step, LockProbe& probe, bench::CounterBills& counter, F&& cal
   const bool ok = call();
   step.wall.push_back(bench::ms_between(start, bench::Clock::now()));
   step.lock_wait.push_back(probe.take_longest());
-  const auto [longest, bills] = counter.take_longest();
-  step.longest_bill.push_back(longest);
-  step.bills += bills;
+  const auto longest = counter.take_longest();
+  step.longest_bill.push_back(longest.save_ms);
+  step.longest_quote.push_back(longest.quote_ms);
+  step.bills += longest.bills;
   step.peak_mb = std::max(step.peak_mb, peak_memory_mb());
   return ok;
 }
@@ -270,7 +272,8 @@ std::vector<double> warm(const std::vector<double>& samples) {
 
 // The first round meets the copied shop's pages cold; the percentiles are of the rounds after.
 void report(const char* name, const Step& step) {
-  const auto wall = warm(step.wall), lock_wait = warm(step.lock_wait), bill = warm(step.longest_bill);
+  const auto wall = warm(step.wall), lock_wait = warm(step.lock_wait), bill = warm(step.longest_bill),
+             quote = warm(step.longest_quote);
   std::printf("%-7s wall p50 %.0f ms, p95 %.0f ms; counter waits up to p50 %.0f ms, p95 %.0f ms; "
               "first round %.0f ms (waits %.0f ms); peak memory %ld MB\n",
               name, bench::percentile(wall, 0.50), bench::percentile(wall, 0.95),
@@ -279,6 +282,8 @@ void report(const char* name, const Step& step) {
   std::printf("        longest post_bill meanwhile p50 %.0f ms, p95 %.0f ms, first round %.0f ms (%lld bills)\n",
               bench::percentile(bill, 0.50), bench::percentile(bill, 0.95), step.longest_bill.front(),
               static_cast<long long>(step.bills));
+  std::printf("        longest quote_bill meanwhile p50 %.0f ms, p95 %.0f ms, first round %.0f ms\n",
+              bench::percentile(quote, 0.50), bench::percentile(quote, 0.95), step.longest_quote.front());
 }
 
 }  // namespace

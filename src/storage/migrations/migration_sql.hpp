@@ -29,5 +29,6 @@ std::string_view medicine_name_prefix_index();     // 22
 std::string_view customer_balances();              // 23
 std::string_view live_customer_names();            // 24
 std::string_view list_figures();                   // 25
+std::string_view report_scan_indexes();            // 26
 
 }  // namespace rv::storage::migration_sql

@@ -28,6 +28,7 @@
 #include "domain/totals.hpp"
 #include "storage/identity.hpp"
 #include "storage/row_reads.hpp"
+#include "storage/rows.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::storage::row {
@@ -105,6 +106,28 @@ struct DocTotalsCols {
     return t;
   }
 };
+// The writers' side of the two above: the same columns with their values, added to a row's
+// columns. A document's total is "total", a bill's "grand_total"; exact is not stored.
+inline void add_line_calc(Columns& columns, const domain::LineCalc& c) {
+  columns.insert(columns.end(), {{"gross", c.gross},
+                                 {"discount", c.discount},
+                                 {"taxable", c.taxable},
+                                 {"cgst", c.cgst},
+                                 {"sgst", c.sgst},
+                                 {"igst", c.igst},
+                                 {"total", c.total}});
+}
+inline void add_doc_totals(Columns& columns, const domain::DocTotals& t, std::string_view total_column = "total") {
+  columns.insert(columns.end(), {{"gross", t.gross},
+                                 {"discount", t.discount},
+                                 {"taxable", t.taxable},
+                                 {"cgst", t.cgst},
+                                 {"sgst", t.sgst},
+                                 {"igst", t.igst},
+                                 {"round_off", t.round_off},
+                                 {std::string(total_column), t.grand_total}});
+}
+
 // Bytes as stored; NULL and an empty blob alike as empty.
 struct Bytes {
   using value_type = std::vector<std::uint8_t>;

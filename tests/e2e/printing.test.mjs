@@ -14,7 +14,7 @@ import { artifacts, invoke } from "./driver.mjs";
 import { openProgram } from "./program.mjs";
 import { chainedSteps, click, countPrints, fill, gone, setWindowSize, shown, textOf, themedScreenshots } from "./screens.mjs";
 import { medicineInput } from "./shop_fixture.mjs";
-import { assertOnlyTheDocument, keepPicture, pdfLines, pdfPages, pdfText, printingIntoFile, takePrintedFile, textReach } from "./printed.mjs";
+import { assertOnlyTheDocument, keepPicture, pdfLines, pdfPages, pdfText, pictureMargins, printingIntoFile, takePrintedFile, textReach } from "./printed.mjs";
 
 const medicine = medicineInput("Azithral 500 Tablet", { manufacturer: "Alembic", salt: "Azithromycin", schedule: "h", pack_size: 5, loose_unit: "tab" });
 const owner = { name: "Meera Menon", username: "meera", password: "printing-owner-7" };
@@ -349,5 +349,31 @@ describe("documents print into PDF files", () => {
     }
     await driver.executeScript(`document.getElementById("printers-refresh").scrollIntoView({ block: "center" })`);
     await shots("printers-card", "main");
+  });
+
+  // Last: the bill on khata changes the stock and the customers the steps above count.
+  step("a thermal bill on khata names its doctor once and centres its UPI QR on the roll", "thermal-upi", async () => {
+    const customer = await ok("save_customer", { id: null, input: { name: "Ramesh K", phone: "9847000001" } });
+    const sold = await ok("post_bill", {
+      input: {
+        request_id: randomUUID(),
+        party: {
+          customer_id: customer.id ?? customer, customer_name: "Ramesh K", customer_phone: "9847000001", customer_address: "", customer_gstin: "",
+          customer_state: "", patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "Dr. Lakshmi Nair",
+          prescriber_reg: "TCMC 4455", rx_note: "",
+        },
+        lines: [{ medicine_id: bill.medicineId, units: 7 }],
+        payments: [{ mode: "credit", amount: 16700, reference: "" }],
+      },
+    });
+    const first = bill.id;
+    bill.id = sold.sale.id;
+    const { path, text } = await printBill("thermal_80", "bill-thermal-upi", 80, { upi_vpa: "sree.medicals@okaxis", show_upi_qr: true });
+    bill.id = first;
+    assert.ok(text.includes("Dr.LakshmiNair(TCMC4455)") && !text.includes("Dr:Dr"), `the doctor in ${text}`);
+    assert.ok(text.includes("Scantopay₹167.00(UPI)"), `the QR's line in ${text}`);
+    const qr = pictureMargins(path);
+    assert.ok(qr, "no QR code on the receipt");
+    assert.ok(Math.abs(qr.left - qr.right) <= 4, `the QR is not centred: ${qr.left} px left of it, ${qr.right} px right`);
   });
 });

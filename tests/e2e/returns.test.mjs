@@ -14,8 +14,9 @@ import { join } from "node:path";
 import { artifacts, invoke } from "./driver.mjs";
 import { openProgram } from "./program.mjs";
 import { Key } from "selenium-webdriver";
-import { chainedSteps, click, countOf, countPrints, fill, gone, prop, setWindowSize, shown, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { chainedSteps, click, countOf, countPrints, fill, focusedId, gone, prop, setWindowSize, shown, textOf, themedScreenshots, toastSays } from "./screens.mjs";
 import { medicineInput } from "./shop_fixture.mjs";
+import { pressKeys } from "./real_keys.mjs";
 import { assertOnlyTheDocument, keepPicture, pdfLines, pdfPages, pdfText, printingIntoFile, takePrintedFile, whiteShare } from "./printed.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
@@ -62,6 +63,7 @@ describe("returns, a cancelled bill and the day close", () => {
   };
   // Waits for a toast that reads `expected` (a text or a pattern) among those shown.
   const toast = (expected) => toastSays(driver, expected, 60_000);
+  const focusOn = (id, why) => driver.wait(async () => (await focusedId(driver)) === id, 20_000, why);
   // Dialogs stand outside the page's main area, so the whole window is checked.
   const shots = (name) => themedScreenshots(driver, name, "body");
   // The `n`th slip printed, from the print window's file: the slip alone, on one page of the
@@ -110,9 +112,12 @@ describe("returns, a cancelled bill and the day close", () => {
     await driver.wait(async () => !(await prop(driver, "#return-save", "disabled")), 20_000, "save stays off");
     await shots("returns-dialog-cash");
     await countPrints(driver);
-    await click(driver, "#return-save");
+    await driver.executeScript(`document.querySelector("#return-save").focus()`);
+    await pressKeys(driver, "Return");
     await toast(/Saved PHR\/\d{4}\/000001 · hand back ₹24\.00/);
     await gone(driver, "#return-dialog");
+    // The route opened the dialog: the page's Return, still offered, takes the keys after it.
+    await focusOn("bill-return", "after Save return the focus is not on the bill's Return");
     await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "the return note was not printed");
     assert.match(await driver.executeScript(`return document.querySelector("#print-root [data-slip=return]")?.textContent ?? ""`),
       /SALE RETURN.*Against bill/);
@@ -160,17 +165,24 @@ describe("returns, a cancelled bill and the day close", () => {
     // Ninety tablets less the fifteen, as the list first shows it.
     await inventoryShows("7 strips + 5 tablets");
     await openBill(wrong);
+    await countPrints(driver);
+    await driver.executeScript(`document.querySelector("#bill-print").focus()`);
+    await pressKeys(driver, "Return");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "Print printed nothing");
+    await focusOn("bill-print", "after printing the focus is not on Print");
     await click(driver, "#bill-cancel");
     await shown(driver, "#cancel-bill");
     assert.equal(await prop(driver, "#cancel-bill-confirm", "disabled"), true, "no reason yet");
     await click(driver, '#cancel-bill [aria-pressed="false"]:nth-child(2)');
     assert.equal(await prop(driver, "#cancel-reason", "value"), "Billed twice");
     await shots("returns-cancel-dialog");
-    await click(driver, "#cancel-bill-confirm");
+    await driver.executeScript(`document.querySelector("#cancel-reason").focus()`);
+    await pressKeys(driver, "Return");
     await toast(`Cancelled ${wrong.sale.bill_no}. Stock and khata are back as before.`);
     await gone(driver, "#cancel-bill");
     assert.equal(await textOf(driver, '[data-screen="bill"] [role="alert"]'), "Cancelled: Billed twice");
     assert.equal((await countOf(driver, "#bill-cancel, #bill-return")), 0);
+    await focusOn("bill-print", "after the cancellation the focus is not on Print");
     assert.equal(await stockUnits(), before);
     await inventoryShows("9 strips");
   });
@@ -223,8 +235,9 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.ok(slip.includes("Matches0.00"), slip.join(" | "));
     await shown(driver, "#backup-offer");
     // Declined by Escape: the toast above may cover the dialog's close button.
-    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await pressKeys(driver, "Escape");
     await gone(driver, "#backup-offer");
+    await focusOn("dc-print", "after the backup offer the focus is not on the closed day's Print slip");
     await shown(driver, "[data-closed-card]");
     assert.match(await textOf(driver, "[data-closed-card]"), /closed again/);
     assert.match(await textOf(driver, "#dc-past"), /· again/);

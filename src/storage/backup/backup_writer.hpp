@@ -90,8 +90,9 @@ class BackupImage {
 };
 
 // The image of the database: page count and size (Storage), the folder created (Io, 0700),
-// the master key decoded from bmk (NotSetUp, before anything is touched), a TRUNCATE
-// checkpoint, then the format of backup_format_for. RVBAK2: the database exported into an
+// the master key decoded from bmk (NotSetUp, before anything is touched), a passive
+// checkpoint (checkpoint_wal: it never waits for a reader), then the format of
+// backup_format_for. RVBAK2: the database exported into an
 // attached scratch file and detached; an image that comes out larger than `largest_image` is
 // taken as RVBAK1 instead. RVBAK1: an encrypted copy under the master key
 // in a temporary file of the folder. The caller holds the database lock; the connection has
@@ -112,22 +113,12 @@ BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const 
                                             const std::filesystem::path& folder,
                                             const ManifestFacts& facts);
 
-// All three steps in one call, as a caller that holds the lock throughout uses them.
-BackupOr<BackupResult> write_backup_file(Db& db, const BackupKeys& keys,
-                                         const std::filesystem::path& folder,
-                                         const ManifestFacts& facts,
-                                         std::uint64_t largest_image = kLargestImageBytes);
-
 // The part file (0600): "{magic}\n{manifest}\n" and what `write_payload` appends, synced,
 // renamed to `final_path` and the folder synced. On a failure the part file is removed.
 BackupOr<void> write_backup_lines(const std::filesystem::path& part_path, const Manifest& manifest,
                                   std::string_view magic,
                                   const std::function<std::error_code(OutFile&)>& write_payload,
                                   const std::filesystem::path& final_path);
-// The same with the payload in memory.
-BackupOr<void> write_manifest_lines(const std::filesystem::path& part_path, const Manifest& manifest,
-                                    std::string_view magic, std::span<const std::uint8_t> payload,
-                                    const std::filesystem::path& final_path);
 
 // Reads the file back completely (header, checksum, decryption, decompression or opening,
 // integrity check) through a fixed amount of memory (verify_backup_stream); its temporary

@@ -13,6 +13,8 @@ export function LockOverlay() {
   const [error, setError] = useState<AppError | null>(null);
   const panel = useRef<HTMLDivElement>(null);
   const passwordField = useRef<HTMLInputElement>(null);
+  // Read before the password field takes the focus: where work goes on after unlocking.
+  const [before] = useState(() => document.activeElement);
 
   // The overlay owns the keyboard: nothing typed, no shortcut and no focus reaches the screen behind.
   useModalLayer(panel, true);
@@ -26,6 +28,7 @@ export function LockOverlay() {
       setPassword("");
       refresh(next);
       setLocked(false);
+      focusWhenReady(before instanceof HTMLElement && before !== document.body ? before : document.querySelector("main [data-search]"));
     } catch (err) {
       const failed = normalizeError(err);
       // A wrong password and a session ended by too many of them both answer "unauthenticated";

@@ -19,8 +19,6 @@
 
 #include "app/backup/drives.hpp"
 #include "app/customers/khata_ledger.hpp"
-#include "app/customers/khata_promises.hpp"
-#include "app/customers/khata_reminders.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/purchases/purchase_posting.hpp"
 #include "app/purchases/purchase_pricing.hpp"
@@ -30,6 +28,7 @@
 #include "domain/dates.hpp"
 #include "storage/connection.hpp"
 #include "storage/customers/customer_store.hpp"
+#include "storage/customers/khata_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/meta.hpp"
@@ -288,9 +287,7 @@ void fill_customers(storage::Db& db, const storage::InstallIdentity& identity, c
       f.address = fmt::format("{} Main Road", 1 + random.below(400));
       if (random.chance(20)) f.credit_limit = 500'000;
       customers.push_back(storage::new_row_id());
-      must(storage::insert_row(db, storage::kCustomersTable, identity, customers.back(),
-                               storage::build_customer_values(f)),
-           "customer");
+      must(storage::insert_customer(db, identity, customers.back(), f), "customer");
     }
     must(tx.commit(), "commit");
   }
@@ -356,14 +353,9 @@ void fill_customers(storage::Db& db, const storage::InstallIdentity& identity, c
   auto tx = must(storage::Transaction::begin(db), "begin");
   const std::string promised_on = domain::format_date(domain::ist_date_from_ms(now + 5 * kDayMs));
   for (std::size_t c = 0; c < count; ++c) {
-    if (c % 10 == 3) must(app::insert_khata_reminder(db, clerk, customers[c], balance[c]), "reminder");
+    if (c % 10 == 3) must(storage::insert_khata_reminder(db, identity, customers[c], balance[c]), "reminder");
     if (c % 50 == 7 && balance[c] > 0) {
-      must(storage::insert_row(db, app::kKhataPromisesTable, identity, storage::new_row_id(),
-                               {{"customer_id", customers[c]},
-                                {"promised_on", promised_on},
-                                {"amount", balance[c] / 2},
-                                {"note", ""}}),
-           "promise");
+      must(storage::insert_khata_promise(db, identity, customers[c], promised_on, balance[c] / 2, ""), "promise");
     }
   }
   must(tx.commit(), "commit");

@@ -28,8 +28,7 @@ storage::StorageResult<void> unlink_rx_order(storage::Db& db, const Actor& actor
   if (!order) return {};
   const storage::RowId new_request = storage::new_row_id();
   RV_TRY(storage::move_rx_images(db, actor.identity, order->bill_request_id, new_request));
-  return set_rx_status(db, actor, order->id, std::nullopt, RxStatus::Ready, now,
-                       {{"sale_id", storage::SqlValue()}, {"bill_request_id", new_request}});
+  return storage::return_rx_to_ready(db, actor.identity, order->id, now, new_request);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/medicines/stock_ledger.hpp"
-#include "storage/rows.hpp"
 #include "storage/rx_orders/rx_order_store.hpp"
 #include "storage/sales/prescription_photos.hpp"
 #include "storage/sales/sale_return_store.hpp"
@@ -53,11 +52,7 @@ AppResult<void> write_bill_cancellation(storage::Db& db, const Actor& actor, con
                  {{"bill_no", bill.bill_no}, {"reason", reason}, {"total", bill.totals.grand_total}});
   return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
     const std::int64_t now = domain::now_ms();
-    RV_TRY(storage::update_row(tx, storage::kSalesTable, actor.identity, bill.id, version,
-                               {{"status", "cancelled"},
-                                {"cancel_reason", reason},
-                                {"cancelled_at", now},
-                                {"cancelled_by", actor.user_id}}));
+    RV_TRY(storage::mark_sale_cancelled(tx, actor.identity, bill.id, version, reason, now));
     RV_TRY(unlink_rx_order(tx, actor, bill.id, now));
     for (const auto& line : lines) {
       RV_TRY(storage::apply_stock_move(tx, actor.identity, line.batch_id,

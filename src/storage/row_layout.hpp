@@ -78,7 +78,7 @@ struct Enum {
     return *value;
   }
 };
-// A line's money, seven columns: gross, discount, taxable, cgst, sgst, igst, total.
+// A line's money, seven columns.
 struct LineCalcCols {
   using value_type = domain::LineCalc;
   static constexpr int width = 7;
@@ -87,8 +87,7 @@ struct LineCalcCols {
                       s.int64(col + 4), s.int64(col + 5), s.int64(col + 6)};
   }
 };
-// A stored document's money, eight columns: gross, discount, taxable, cgst, sgst, igst,
-// round_off, total; exact is total - round_off.
+// A stored document's money, eight columns; exact is total - round_off.
 struct DocTotalsCols {
   using value_type = domain::DocTotals;
   static constexpr int width = 8;

@@ -3,7 +3,7 @@ import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Ban, Printer, Undo2 } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } from "../../lib/formats";
-import { focusWhenReady } from "../../lib/keys";
+import { focusIfLost, focusWhenReady } from "../../lib/keys";
 import { Badge, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
 import { navigate, useRoute } from "../../lib/route";
 import { usePageKeys } from "../../lib/keys";
@@ -66,10 +66,7 @@ export default function BillPage({ id }: PageProps) {
   // cancelled bill has no Cancel button) or the route opened it, the page's next action takes it.
   const closeDialog = () => {
     setDialog(null);
-    requestAnimationFrame(() => {
-      if (document.activeElement && document.activeElement !== document.body) return;
-      focusWhenReady(document.getElementById("bill-return") ?? document.getElementById("bill-print"));
-    });
+    focusIfLost(() => document.getElementById("bill-return") ?? document.getElementById("bill-print"));
   };
   const askCancel = () => {
     if (d?.cancel_blocked) toast(d.cancel_blocked, "warning");

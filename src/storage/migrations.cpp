@@ -47,7 +47,7 @@ StorageResult<void> write_pre_migration_copy(const std::filesystem::path& db_pat
   const auto copy_path =
       folder / fmt::format("before-v{}-{}.db", kLatestSchemaVersion, domain::now_ms());
   RV_ASSIGN(Db source, open_database(db_path, key));
-  return export_encrypted(source, copy_path, key);
+  return export_encrypted_durably(source, copy_path, key);
 }
 
 // One migration in its own transaction, recorded in schema_migrations with it.

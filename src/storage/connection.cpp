@@ -104,6 +104,15 @@ StorageResult<void> cipher_check(Db& db) {
   return {};
 }
 
+// Asks the system to read the whole file into its cache at once, in file order: the quick
+// check reads pages in the trees' order, which from a disk is one seek per page.
+void read_ahead(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+  ::close(fd);
+}
+
 }  // namespace
 
 StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyView key) {
@@ -161,6 +170,7 @@ StorageResult<void> check_integrity_side_by_side(Db& db, const std::filesystem::
                                                  DatabaseKeyView key) {
   RV_ASSIGN(Db side, open_database(path, key));
   RV_TRY(side.exec(kPassingCacheSize));
+  read_ahead(path);
   StorageResult<void> quick;
   std::thread quick_thread;
   try {

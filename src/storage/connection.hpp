@@ -31,8 +31,10 @@ StorageResult<void> check_integrity(Db& db);
 // file, so they run side by side, the cipher check on `db` and the quick check on a second
 // connection to `path` (opened with `key`) whose small page cache is recycled rather than
 // grown, since the check reads every page and keeps none. The quick check's answer comes first,
-// as in check_integrity; the cipher check's rows count only when it said "ok". A second
-// connection that cannot be opened is that open's error.
+// as in check_integrity; the cipher check's rows count only when it said "ok". The system is
+// asked to read the file ahead in file order, so that a first start from a cold disk does not
+// read it page by page in the trees' order. A second connection that cannot be opened is that
+// open's error.
 StorageResult<void> check_integrity_side_by_side(Db& db, const std::filesystem::path& path,
                                                  DatabaseKeyView key);
 // The quick check alone, as check_integrity makes it.

@@ -1,8 +1,8 @@
 // The counter beside the long operations: a second thread saves 5-line bills one after
 // another (post_bill, each quoted first, untimed) while the main thread runs one long
 // operation after another: reports over a year, the GSTR-1 of a quarter, the XLSX export of a
-// year's sales register, a backup of the whole file, and the commit of a 20,000-row stock
-// list. Per operation: its wall time, and the posts that ran meanwhile (p50, p95 and the
+// year's sales register, a backup of the whole file (alone, and started while a year's report
+// reads, as the automatic backup can), and the commit of a 20,000-row stock list. Per operation: its wall time, and the posts that ran meanwhile (p50, p95 and the
 // longest, in ms). The floor is the same posts with nothing else running. Saving bills writes,
 // so the benchmark runs on a copy of the shop, removed afterwards.
 //
@@ -222,6 +222,20 @@ int main(int argc, char** argv) {
        [&] {
          auto r = app::make_backup(app, std::nullopt, std::nullopt, app::BackupKind::Manual);
          return r ? std::string() : r.error().message;
+       }},
+      // The report's read transaction is open when the backup starts: nothing of the backup may
+      // wait for it while the counter's bills wait for the backup.
+      {"backup during a year report",
+       [&] {
+         std::string report_problem;
+         std::thread reading([&] {
+           auto r = app::run_report_table(app, actor, "sales_register", {year_from, today, {}, 0});
+           if (!r) report_problem = "report: " + r.error().message;
+         });
+         std::this_thread::sleep_for(200ms);
+         auto r = app::make_backup(app, std::nullopt, std::nullopt, app::BackupKind::Manual);
+         reading.join();
+         return r ? report_problem : r.error().message;
        }},
       // Not undone afterwards: the counter has sold from its batches by then.
       {"stock list commit, 20k",

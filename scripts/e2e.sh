@@ -10,6 +10,8 @@
 # (480; a long benchmark raises it).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=../tests/e2e/load_scaled_wait.sh
+source "$here/tests/e2e/load_scaled_wait.sh"
 program="$(realpath "${1:-$here/build-test/src/desktop/rivano}")"
 artifacts="${RV_E2E_ARTIFACTS:-$here/test-artifacts/e2e}"
 shift $(($# > 0 ? 1 : 0))
@@ -37,16 +39,42 @@ mkdir -p "$artifacts"
 
 root=""
 xvfb_pid=""
-cleanup() {
+stop_xvfb() {
   if [[ -n $xvfb_pid ]]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
   fi
   xvfb_pid=""
+}
+cleanup() {
+  stop_xvfb
   if [[ -n $root ]]; then rm -rf "$root"; fi
   root=""
 }
 trap cleanup EXIT
+
+# Xvfb chooses a free display and writes its number to the file "display" once it accepts
+# clients. A server that dies or does not get there in time is stopped and started once more:
+# a loaded machine can lose one start.
+xvfb_ready() {
+  [[ -s $root/display ]] && return 0
+  kill -0 "$xvfb_pid" 2>/dev/null || return 2
+  return 1
+}
+start_xvfb() {
+  local try
+  for try in 1 2; do
+    : >"$root/display"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_until 20 90 xvfb_ready && return 0
+    stop_xvfb
+    cat "$root/xvfb.log" >&2
+    if ((try == 1)); then echo "e2e: Xvfb did not start; starting it again" >&2; fi
+  done
+  echo "e2e: Xvfb did not start" >&2
+  return 1
+}
 
 # One test file on a fresh display, data folder, D-Bus session and keyring.
 run_suite() {  # <test file name>
@@ -56,15 +84,7 @@ run_suite() {  # <test file name>
   mkdir -p "$root/data" "$root/cache" "$root/config" "$root/runtime"
   chmod 700 "$root" "$root/runtime"
 
-  # Xvfb chooses a free display and writes its number once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    [[ -s $root/display ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$root/xvfb.log" >&2; echo "e2e: Xvfb did not start" >&2; return 1; }
-    sleep 0.05
-  done
-  [[ -s $root/display ]] || { echo "e2e: Xvfb did not start" >&2; return 1; }
+  start_xvfb || { cleanup; return 1; }
 
   # Everything the program and its keyring see lives under $root.
   local status=0

@@ -38,6 +38,15 @@ export default tseslint.config(
     files: ["src/features/**/*.{ts,tsx}"],
     rules: {
       "no-restricted-imports": ["error", { patterns: [anotherFeaturesInside, featuresFromOutside, theShell] }],
+      // A screen's window keys go through usePageKeys (they stand down while a dialog, drawer or
+      // the lock screen covers the page) or belong to a layer (useLayerKeys, a dialog's onKey).
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "CallExpression[callee.property.name='addEventListener'][arguments.0.value=/^key/]",
+          message: "Listen for keys through usePageKeys or a layer's own keys (lib/keys, lib/kit), which stand down behind a dialog.",
+        },
+      ],
     },
   },
   {

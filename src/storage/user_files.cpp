@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "storage/durable_file.hpp"
 #include "storage/encoding.hpp"
@@ -15,30 +16,55 @@
 namespace rv::storage {
 namespace fs = std::filesystem;
 
-bool lies_inside(const fs::path& path, const fs::path& folder) {
+namespace {
+
+// Absolute, with the existing part's links followed and "." and ".." resolved; none when that
+// cannot be worked out.
+std::optional<fs::path> resolved(const fs::path& path) {
   std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  if (ec) return false;
-  fs::path base = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-  if (ec) return false;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  fs::path canonical = fs::weakly_canonical(absolute, ec);
+  if (ec) return std::nullopt;
+  return canonical;
+}
+
+}  // namespace
+
+bool lies_inside(const fs::path& path, const fs::path& folder) {
+  const auto resolved_path = resolved(path);
+  auto base = resolved(folder);
+  if (!resolved_path || !base) return false;
   // "/a/b/" would end in an empty component that no path below it shares.
-  if (!base.has_filename()) base = base.parent_path();
-  return std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end()).first == base.end();
+  if (!base->has_filename()) base = base->parent_path();
+  return std::mismatch(base->begin(), base->end(), resolved_path->begin(), resolved_path->end()).first ==
+         base->end();
+}
+
+bool lies_inside_folder_named(const fs::path& path, std::string_view name) {
+  const auto resolved_path = resolved(path);
+  return resolved_path && std::ranges::any_of(*resolved_path, [&](const fs::path& part) { return part.native() == name; });
+}
+
+std::expected<TemporarySibling, std::error_code> create_temporary_sibling(const fs::path& path, unsigned mode) {
+  std::array<std::uint8_t, 6> tag{};
+  if (auto random = fill_random(tag); !random) return std::unexpected(std::make_error_code(std::errc::io_error));
+  TemporarySibling made;
+  made.path = path.parent_path() / ("." + path.filename().string() + "." + hex_encode(tag) + ".partial");
+  if (auto failed = OutFile::create_new(made.path, mode, made.file)) return std::unexpected(failed);
+  return made;
 }
 
 std::error_code write_file_atomically(const fs::path& path, std::span<const std::uint8_t> bytes,
                                       unsigned mode) {
-  std::array<std::uint8_t, 6> tag{};
-  if (auto random = fill_random(tag); !random) return std::make_error_code(std::errc::io_error);
-  const fs::path temporary =
-      path.parent_path() / ("." + path.filename().string() + "." + hex_encode(tag) + ".partial");
-  OutFile out;
-  if (auto failed = OutFile::create_new(temporary, mode, out)) return failed;
+  auto temporary = create_temporary_sibling(path, mode);
+  if (!temporary) return temporary.error();
+  OutFile& out = temporary->file;
   std::error_code failed = out.write(bytes);
   if (!failed) failed = out.sync();
   if (const auto closed = out.close(); !failed) failed = closed;
-  if (!failed) failed = rename_durably(temporary, path);
-  if (failed) ::unlink(temporary.c_str());
+  if (!failed) failed = rename_durably(temporary->path, path);
+  if (failed) ::unlink(temporary->path.c_str());
   return failed;
 }
 

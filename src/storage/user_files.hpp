@@ -4,14 +4,30 @@
 #include <expected>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "storage/durable_file.hpp"
 
 namespace rv::storage {
 
 // Whether `path`, with its existing part's links followed and "." and ".." resolved, is
 // `folder` or lies below it (compared component by component, the folder resolved the same way).
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
+// Whether `path`, resolved as lies_inside resolves it, is or lies below a folder named `name`
+// (compared byte for byte), wherever that folder is.
+bool lies_inside_folder_named(const std::filesystem::path& path, std::string_view name);
+
+// A new, empty temporary sibling of `path`, ".{file name}.{12 random hex}.partial", made by
+// an exclusive create (`mode` before the umask), so it is never a file that was there before;
+// answered open for writing. The system's error when it cannot be made.
+struct TemporarySibling {
+  std::filesystem::path path;
+  OutFile file;
+};
+std::expected<TemporarySibling, std::error_code> create_temporary_sibling(const std::filesystem::path& path,
+                                                                         unsigned mode = 0666);
 
 // Every file the program writes for the user goes through here. Writes `bytes` to a new
 // temporary sibling of `path` (`mode` before the umask), syncs it, renames it over `path`

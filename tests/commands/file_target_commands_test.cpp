@@ -32,11 +32,14 @@ class FileTargetCommands : public rv::testing::StockedShopTest {
     auto saved = client.call("save_settings", {{"token", owner}, {"settings", settings}});
     ASSERT_TRUE(saved.ok) << saved.value.dump();
     fs::create_directories(backups());
+    fs::create_directories(pendrive_folder());
     fs::create_directory_symlink(dir.path(), outside.path() / "into-data");
     post_bill();
   }
 
   fs::path backups() const { return outside.path() / "shop-backups"; }
+  // Where a backup copied to a drive or a chosen place goes: a backup folder as well.
+  fs::path pendrive_folder() const { return outside.path() / "STICK" / "Rivano-Backups"; }
 
   void post_bill() {
     const json input = {{"request_id", storage::new_row_id().text()},
@@ -90,6 +93,8 @@ TEST_F(FileTargetCommands, NoCommandWritesIntoTheDataOrBackupFolder) {
         {"a new file in the data folder", dir.path() / (std::string("x") + command.extension), false},
         {"through a linked folder", outside.path() / "into-data" / (std::string("x") + command.extension), false},
         {"the backup folder", backups() / (std::string("x") + command.extension), false},
+        {"a drive's backup folder", pendrive_folder() / (std::string("x") + command.extension), false},
+        {"below a drive's backup folder", pendrive_folder() / "old" / (std::string("x") + command.extension), false},
     };
     for (const auto& target : targets) {
       SCOPED_TRACE(std::string(command.name) + command.extension + ", " + target.name);
@@ -104,6 +109,7 @@ TEST_F(FileTargetCommands, NoCommandWritesIntoTheDataOrBackupFolder) {
     }
     fs::remove(link);
     EXPECT_TRUE(fs::is_empty(backups())) << command.name;
+    EXPECT_TRUE(fs::is_empty(pendrive_folder())) << command.name;
   }
   EXPECT_EQ(data_folder_names(), names_before);
 

@@ -1,6 +1,7 @@
 // The medicine and stock commands through the dispatcher: their exact answers, the frame's
 // order of refusals, and who sees costs.
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -33,6 +34,12 @@ class MedicineCommands : public rv::testing::ShopCommandTest {
     auto reply = client.call("save_medicine", {{"token", store}, {"id", nullptr}, {"input", input}});
     EXPECT_TRUE(reply.ok) << reply.value.dump();
     return reply.ok ? reply.value.get<std::string>() : "";
+  }
+
+  static std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
   }
 
   std::string store, pharmacist, cashier;
@@ -123,6 +130,12 @@ TEST_F(MedicineCommands, RefusalsComeInTheFrameOrder) {
        R"("invalid args `query` for command `list_medicines`: invalid type: integer `1`, expected string or map")"},
       {"unknown token", "list_medicines", {{"token", "x"}, {"query", {{"q", ""}, {"filter", "all"}, {"limit", 1}, {"offset", 0}}}},
        R"({"code":"unauthenticated","message":"Please sign in"})"},
+      {"search text of 101 characters, mostly spaces", "list_medicines",
+       {{"token", cashier}, {"query", {{"q", "dolo" + std::string(97, ' ')}, {"filter", "all"}, {"limit", 12}, {"offset", 0}}}},
+       R"({"code":"validation","message":"Search text is too long"})"},
+      {"search text of 100 characters", "list_medicines",
+       {{"token", cashier}, {"query", {{"q", repeated("é", 100)}, {"filter", "all"}, {"limit", 12}, {"offset", 0}}}},
+       R"({"rows":[],"total":0})"},
       {"temporary password", "stock_summary", {{"token", fresh}},
        R"({"code":"forbidden","message":"Change your password first"})"},
       {"unknown medicine", "medicine_detail", {{"token", cashier}, {"id", missing}},

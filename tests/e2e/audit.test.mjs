@@ -1,43 +1,27 @@
 // The audit log in the real window: the owner's own setup, sign-in and a new customer are told as
 // sentences; the area chips and the search narrow the list; an entry opens its details; a bill is
 // found by its number.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, signIn, textOf } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
+import { openProgram } from "./program.mjs";
+import { SLOW_MS, chainedSteps, click, fill, screenshot, shown, textOf } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner);
 
 describe("audit log", () => {
-  let session;
-  let driver;
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const step = chainedSteps(() => driver, "audit");
   const entries = () => driver.executeScript(`return [...document.querySelectorAll("#audit-list [data-audit]")].map((e) => e.dataset.audit)`);
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1024, height: 680 });
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("the owner's work so far is told as sentences, newest first", "list", async () => {
-    assert.equal((await invoke(driver, "setup", { input })).ok, true);
-    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    const saved = await invoke(driver, "save_customer", {
-      token: signedIn.value.token, id: null, opening_due: 45_000,
+    await app.setUpShop(owner);
+    await ok("save_customer", {
+      id: null, opening_due: 45_000,
       input: { name: "Lakshmi Nair", phone: "9876543210", address: "", gstin: "", state_code: "", credit_limit: 0, notes: "" },
     });
-    assert.equal(saved.ok, true, JSON.stringify(saved));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
     await driver.executeScript(`location.hash = "#/settings/audit"`);
     await shown(driver, "#audit-list");
     const list = await textOf(driver, "#audit-list");
@@ -77,13 +61,7 @@ describe("audit log", () => {
   });
 
   step("a bill is found by its number", "bill", async () => {
-    const token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
-    const call = async (cmd, args) => {
-      const reply = await invoke(driver, cmd, { token, ...args });
-      assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-      return reply.value;
-    };
-    const medicineId = await call("save_medicine", {
+    const medicineId = await ok("save_medicine", {
       id: null,
       input: {
         name: "Dolo 650", manufacturer: "Micro Labs", salt: "", category: "", product_type: "medicine", storage: "", schedule: "none",
@@ -91,18 +69,16 @@ describe("audit log", () => {
         barcode: "", sku: "", rack: "B2", reorder_units: 0,
       },
     });
-    await call("add_opening_stock", { input: { medicine_id: medicineId, batch_no: "DL2401", expiry: "2030-12-31", mrp: 3200, packs: 4, loose: 0 } });
+    await ok("add_opening_stock", { input: { medicine_id: medicineId, batch_no: "DL2401", expiry: "2030-12-31", mrp: 3200, packs: 4, loose: 0 } });
     const party = {
       customer_id: null, customer_name: "", customer_phone: "", customer_address: "", customer_gstin: "", customer_state: "",
       patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "", prescriber_reg: "", rx_note: "",
     };
-    const bill = await call("post_bill", {
+    const bill = await ok("post_bill", {
       input: { request_id: randomUUID(), party, lines: [{ medicine_id: medicineId, units: 15 }], payments: [{ mode: "cash", amount: 3200 }] },
     });
     const billNo = bill.sale?.bill_no ?? bill.bill_no;
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
     await driver.executeScript(`location.hash = "#/settings/audit"`);
     await shown(driver, "#audit-list");
     await fill(driver, "#audit-search", billNo);

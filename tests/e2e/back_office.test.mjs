@@ -1,14 +1,14 @@
 // The back office as each role finds it in the real window: a page one person left open is
 // never a page the next person to sign in may not use (the address outlives the sign-in).
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
-import { startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { SLOW_MS, chainedSteps, click, present, shown, signIn } from "./screens.mjs";
 import { backOfficeShop, settledPage, owner, staff } from "./back_office_shop.mjs";
 
 describe("back office pages for every role", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   let ids = {};
   const step = chainedSteps(() => driver, "back-office");
   const signOut = async () => {
@@ -17,17 +17,8 @@ describe("back office pages for every role", () => {
   };
   const refusals = () => driver.executeScript(`return (document.querySelector("main")?.textContent ?? "").includes("You don't have permission")`);
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop with a staff member of every role, a supplier, a purchase bill and an order", "shop", async () => {
-    ids = await backOfficeShop(driver, { withStaff: true });
+    ids = await backOfficeShop(app, { withStaff: true });
   });
 
   // Pages the owner may leave open, and where each role lands on them afterwards.

@@ -1,10 +1,9 @@
 // The shop the back-office suites start from: an owner, a supplier with a purchase bill and an
 // order, and medicines, one with a long name; with `staff`, a member of every other role too.
-import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { invoke, waitForPage } from "./driver.mjs";
+import { waitForPage } from "./driver.mjs";
 import { SLOW_MS } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 export const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 export const staff = {
@@ -14,14 +13,10 @@ export const staff = {
 };
 const today = () => new Date(Date.now() + 19_800_000).toISOString().slice(0, 10);
 
-export async function backOfficeShop(driver, { withStaff = false } = {}) {
-  assert.equal((await invoke(driver, "setup", { input: shopSetup(owner, { gst_mode: "regular", gstin: "32ABCDE1234F1Z5" }) })).ok, true);
-  const token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
-  const ok = async (cmd, args = {}) => {
-    const reply = await invoke(driver, cmd, { token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
+// Sets the shop up in the program `app` (program.mjs) and loads the page afresh.
+export async function backOfficeShop(app, { withStaff = false } = {}) {
+  const { driver, ok } = app;
+  await app.setUpShop(owner, { gst_mode: "regular", gstin: "32ABCDE1234F1Z5" });
   const ids = {};
   ids.dolo = await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab") });
   ids.long = await ok("save_medicine", {
@@ -54,8 +49,8 @@ export async function backOfficeShop(driver, { withStaff = false } = {}) {
       id: null,
       input: { username: who.username, display_name: `${role} one`, roles: [role], active: true, qualification: "", registration_no: "", password: temporary },
     });
-    const own = (await invoke(driver, "login", { username: who.username, password: temporary })).value.token;
-    assert.equal((await invoke(driver, "change_password", { token: own, old: temporary, new: who.password })).ok, true);
+    const own = await app.logIn({ username: who.username, password: temporary });
+    await ok("change_password", { old: temporary, new: who.password }, own);
   }
   await driver.navigate().refresh();
   await waitForPage(driver);

@@ -1,31 +1,22 @@
 // Every back-office page at the smallest window (1024×680) with the largest text size: its
 // content stays inside its cards (a wide table scrolls inside its own card with its first
 // column kept), and no id is repeated on it. Screenshots in the light and dark theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
-import { startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { Key } from "selenium-webdriver";
 import { coveredPoints, cutContent, firstColumnAfterScroll, overFocused, repeatedIds, ringCut } from "./page_checks.mjs";
 import { SLOW_MS, chainedSteps, click, countOf, present, setWindowSize, shown, signIn, themedScreenshots } from "./screens.mjs";
 import { backOfficeShop, pageShown, settledPage, owner } from "./back_office_shop.mjs";
 
 describe("back office pages at the smallest window", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   let ids = {};
   const step = chainedSteps(() => driver, "back-office-small");
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop with a supplier, a purchase bill and an order", "shop", async () => {
-    ids = await backOfficeShop(driver);
+    ids = await backOfficeShop(app);
   });
 
   // Every back-office page, as the owner sees it.
@@ -163,4 +154,32 @@ describe("back office pages at the smallest window", () => {
       while ((await countOf(driver, `${table} ${line}`)) > 0) await click(driver, `${table} button[aria-label^="Remove"]`);
     }
   });
+
+  // How the purchase register's table sits: the kept first column's cells cut (their text
+  // wider than the cell), and the table box's width against the page's content width.
+  const registerFit = () => driver.executeScript(`
+    const cells = Array.from(document.querySelectorAll("#report-table tbody tr:not([data-style=head]) > td:first-child, #report-table tfoot td:first-child"));
+    const main = document.querySelector("main");
+    const pad = parseFloat(getComputedStyle(main).paddingLeft) + parseFloat(getComputedStyle(main).paddingRight);
+    return {
+      rows: cells.length,
+      cut: cells.filter((c) => c.scrollWidth > c.clientWidth + 1).map((c) => c.textContent),
+      share: document.querySelector("#report-table").getBoundingClientRect().width / (main.clientWidth - pad),
+    };`);
+
+  step("the purchase register shows each bill's whole number and takes the page's width, at 1024×680 with the largest text and at 1600×1000", "register", async () => {
+    for (const [width, height] of [[1024, 680], [1600, 1000]]) {
+      await setWindowSize(driver, width, height);
+      await driver.executeScript(`location.hash = "#/reports"`);
+      await click(driver, "#report-entry-purchase_register");
+      await shown(driver, '[data-report-open="purchase_register"] #report-result:not([data-shows="running"])');
+      await driver.wait(async () => (await registerFit()).rows > 0, SLOW_MS, "the register has no rows");
+      const fit = await registerFit();
+      assert.deepEqual(fit.cut, [], `${width}×${height}: the first column cuts its values`);
+      // Beside the list of reports at the wide window, above it at the narrow one.
+      assert.ok(fit.share > (width === 1024 ? 0.98 : 0.7), `${width}×${height}: the table has ${Math.round(fit.share * 100)}% of the page's width`);
+      await themedScreenshots(driver, `back-office-register-${width}`);
+    }
+  });
 });
+

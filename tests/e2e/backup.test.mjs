@@ -2,21 +2,21 @@
 // exists, makes one from Settings → Backup & restore, tests it, takes the backup when the
 // window closes, and the backup is restored on a fresh data folder from the first-run screen
 // (the file picker answered by the test), after which the owner signs in with the old password.
-import { after, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readdirSync, renameSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { dataHome, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
+import { dataHome } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { answerNextFileDialog, click, fill, gone, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", backup: "pendrive-backup-42" };
-const input = shopSetup(owner, { backup_password: owner.backup });
 const dataDir = join(dataHome, "raz.adizide.rarore");
 const backupsOf = (dir) => (existsSync(join(dir, "backups")) ? readdirSync(join(dir, "backups")) : []);
 
 describe("a backup is made, tested, and restored on a fresh data folder", () => {
-  let session;
+  const app = openProgram();
+  const { driver } = app;
   let halted = false;
   let backupPath = "";
 
@@ -28,30 +28,14 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
         await body();
       } catch (error) {
         halted = true;
-        if (session) await screenshot(session.driver, `backup-failed`).catch(() => {});
+        await screenshot(driver, `backup-failed`).catch(() => {});
         throw error;
       }
     });
 
-  const open = async () => {
-    session = await startSession();
-    await waitForPage(session.driver);
-    return session.driver;
-  };
-  const close = async () => {
-    const ending = session;
-    session = undefined;
-    if (ending) await endProgram(ending);
-  };
-  after(close);
-
   step("a new shop is warned that no backup exists, makes one and tests it", async () => {
-    const driver = await open();
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.setUpShop(owner, { backup_password: owner.backup });
+    await app.signIn();
 
     const warning = '[data-backup-alert="stale"]';
     assert.match(await textOf(driver, warning), /^No backup has been made yet\..*Open backup$/);
@@ -82,7 +66,7 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
   step("closing the window takes the exit backup", async () => {
     const newest = () => Math.max(0, ...backupsOf(dataDir).map((name) => statSync(join(dataDir, "backups", name)).mtimeMs));
     const before = newest();
-    await close();
+    await app.stop();
     assert.ok(newest() > before, `backups: ${backupsOf(dataDir)}`);
     // The folder keeps only the newest backup of a day: the exit backup's.
     const kept = backupsOf(dataDir);
@@ -93,7 +77,7 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
   step("a fresh installation restores the backup from the first-run screen", async () => {
     renameSync(dataDir, join(dataHome, "old-shop"));
     backupPath = join(dataHome, "old-shop", "backups", backupPath.split("/").pop());
-    const driver = await open();
+    await app.start();
     await shown(driver, '[data-screen="setup"]');
     await click(driver, "#setup-restore");
     await shown(driver, '[data-screen="fresh-restore"]');
@@ -112,11 +96,11 @@ describe("a backup is made, tested, and restored on a fresh data folder", () => 
     await screenshot(driver, "backup-restore-ready");
     // "Restart now" would start the program again outside the driver's session: the test
     // closes the window and starts it itself.
-    await close();
+    await app.stop();
   });
 
   step("the next start opens the restored shop and the owner signs in with the old password", async () => {
-    const driver = await open();
+    await app.start();
     await shown(driver, '[data-screen="sign-in"]');
     assert.equal(await textOf(driver, "h1"), "Sree Medicals");
     await signIn(driver, owner.username, owner.password);

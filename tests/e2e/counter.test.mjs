@@ -5,29 +5,26 @@
 // that a medicine carries and one that none does; and the bills list, which finds a bill by its
 // number and by the customer's phone and opens it. Screenshots at the smallest window and at
 // 1600×1000, in the light and the dark theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { join } from "node:path";
-import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, countPrints, css, fill, focusedId, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { artifacts } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, css, fill, focusedId, gone, prop, setWindowSize, shown, textOf, themedScreenshots, toastSays } from "./screens.mjs";
 import { randomUUID } from "node:crypto";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
+import { pressKeys, typeKeys } from "./real_keys.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const medicine = (name, fields) => medicineInput(name, { gst_rate_bp: 0, ...fields });
 
 describe("the counter and the bills", () => {
-  let session;
-  let driver;
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "counter");
 
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const shots = (name) => themedScreenshots(driver, `counter-${name}`);
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const backTab = () => driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
@@ -60,27 +57,15 @@ describe("the counter and the bills", () => {
     return Object.fromEntries(batches.map((b) => [b.batch_no, b.qty_units]));
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop with stock: two batches of Dolo, a Schedule H antibiotic, a syrup and a saved customer", "stock", async () => {
-    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    // The test's own session, for setting up the shop and reading back what the screens did.
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    ids.token = login.value.token;
+    // The test's own session (app.token) sets up the shop and reads back what the screens did.
+    await app.setUpShop(owner);
     const settings = await ok("get_settings", {});
     await ok("save_settings", { settings: { ...settings, upi_vpa: "sree.medicals@okaxis", upi_payee_name: "Sree Medicals" } });
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
+    // Today's first action, the checklist's first step, takes the keys, not a figure.
+    await driver.wait(() => driver.executeScript(`return document.activeElement?.matches("[data-step]")`), SLOW_MS,
+      "after signing in the focus is not on Today's first step");
     ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab", { barcode: "8901234567890" }) });
     ids.azee = await ok("save_medicine", { id: null, input: medicine("Azee 500 Tab", { schedule: "h", pack_size: 3, rack: "B2" }) });
     ids.syrup = await ok("save_medicine", {
@@ -392,8 +377,8 @@ describe("the counter and the bills", () => {
 
     // A new customer saved from the counter's dialog goes on the bill; the focus goes back to the search.
     await keys(Key.F4, "Kiran Rao");
-    await shown(driver, '[data-customer-row="save"][aria-selected="true"]');
-    await driver.sleep(500);
+    // An Enter before the search has answered the name would wait for that answer's first customer.
+    await shown(driver, '#counter-customer-card [role="listbox"]:not([aria-busy]) [data-customer-row="save"][aria-selected="true"]');
     await keys(Key.ENTER);
     await shown(driver, "#customer-dialog");
     await staysInside("#customer-dialog");
@@ -437,4 +422,121 @@ describe("the counter and the bills", () => {
     await driver.wait(async () => (await prop(driver, "#counter-customer", "value")) === "Ravi Walkin", SLOW_MS, "the walk-in's name was lost");
     await shown(driver, '[data-line="Dolo 650 Tab"]');
   });
+
+  const isFocused = (selector, why) =>
+    driver.wait(() => driver.executeScript("return document.activeElement?.matches(arguments[0]) ?? false", selector), SLOW_MS, why);
+  // A scanner's digits a few milliseconds apart, then its Enter.
+  const scan = async (code) => {
+    await typeKeys(driver, code, { delayMs: 5 });
+    await pressKeys(driver, "Return");
+  };
+
+  step("by real keys: a second scan adds a second pack wherever the focus is, a quantity typed by hand still works", "real-scan", async () => {
+    await pressKeys(driver, "F2");
+    await driver.wait(async () => (await textOf(driver, "#counter-started")) === "New bill", SLOW_MS);
+    await focusOn("counter-search");
+    await scan("8901234567890");
+    await focusOn("qty-0", "the scanned line's quantity is not focused");
+    // The next code comes while the new line's quantity has the focus.
+    await scan("8901234567890");
+    await driver.wait(async () => (await prop(driver, "#qty-0", "value")) === "2", SLOW_MS,
+      `the second scan left the quantity at ${await prop(driver, "#qty-0", "value")}`);
+    assert.equal(await countOf(driver, "[data-line]"), 1);
+    await focusOn("counter-search");
+    assert.equal(await prop(driver, "#counter-search", "value"), "");
+    await pressKeys(driver, "Tab");
+    await focusOn("qty-0", "Tab from the search does not reach the line's quantity");
+    await typeKeys(driver, "3");
+    await pressKeys(driver, "Return");
+    await focusOn("counter-search");
+    assert.equal(await prop(driver, "#qty-0", "value"), "3");
+    assert.equal(await total(), "₹90.00");
+  });
+
+  step("by real keys: a discount of 105 is marked and never saved; 10 is", "real-discount", async () => {
+    await pressKeys(driver, "Tab", "Tab", "Tab");
+    await focusOn("disc-0", "three Tabs from the search do not reach the line's Disc %");
+    await typeKeys(driver, "105");
+    assert.equal(await prop(driver, "#disc-0", "aria-invalid"), "true");
+    assert.equal(await total(), "₹81.00", "the bill carries the last discount that read, 10 %");
+    await shots("discount-invalid");
+    await setWindowSize(driver, 1600, 1000);
+    await shots("discount-invalid-large");
+    await setWindowSize(driver, 1024, 680);
+    await focusOn("disc-0");
+    await pressKeys(driver, "F10");
+    await driver.wait(async () => (await textOf(driver, "#counter-error")) === "The discount of Dolo 650 Tab must be from 0 to 100", SLOW_MS);
+    await focusOn("disc-0", "the refused save does not bring the focus to the field to fix");
+    await typeKeys(driver, "100.5");
+    assert.equal(await prop(driver, "#disc-0", "aria-invalid"), "true");
+    await pressKeys(driver, "F10");
+    await driver.wait(async () => (await textOf(driver, "#counter-error")) === "The discount of Dolo 650 Tab must be from 0 to 100", SLOW_MS);
+    assert.equal(await countOf(driver, "[data-line]"), 1, "a save went through");
+    await typeKeys(driver, "10");
+    assert.equal(await total(), "₹81.00");
+    await pressKeys(driver, "F10");
+    await toastSays(driver, /Saved \S+ · ₹81\.00/);
+  });
+
+  step("by real keys: a price check the lock refused is asked again after unlocking, and the focus comes back", "real-lock", async () => {
+    await scan("8901234567890");
+    await focusOn("qty-0");
+    assert.equal(await total(), "₹30.00");
+    // Locked within the check's wait: the check is refused as locked.
+    await pressKeys(driver, "2", "ctrl+l");
+    await shown(driver, '[data-screen="locked"]');
+    await isFocused("#lock-password");
+    await typeKeys(driver, owner.password);
+    await pressKeys(driver, "Return");
+    await gone(driver, '[data-screen="locked"]');
+    await focusOn("qty-0", "unlocking left the focus nowhere");
+    assert.equal(await total(), "₹60.00");
+    assert.equal(await countOf(driver, "#counter-error"), 0, "the lock's refusal is still shown");
+    await pressKeys(driver, "F10");
+    await toastSays(driver, /Saved \S+ · ₹60\.00/);
+  });
+
+  step("by real keys: the focus comes back to the search after Reprint, and to the list after dropping a held bill", "real-focus", async () => {
+    await focusOn("counter-search");
+    await countPrints(driver);
+    await pressKeys(driver, "shift+Tab", "shift+Tab");
+    await focusOn("counter-reprint", "Shift+Tab from the search does not reach Reprint");
+    await pressKeys(driver, "Return");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), SLOW_MS, "Reprint printed nothing");
+    await focusOn("counter-search", "after Reprint the focus is not on the search");
+
+    // The walk-in's bill waits on hold; one more joins it.
+    await scan("8901234567890");
+    await focusOn("qty-0");
+    await pressKeys(driver, "F7");
+    await shown(driver, "#held-bills [data-held]");
+    const held = await countOf(driver, "#held-bills [data-held]");
+    await pressKeys(driver, "Tab");
+    await isFocused('#held-bills [aria-label="Drop held bill"]', "Tab from the list does not reach its drop button");
+    // The drop asks first. A box open in a driven window holds up the driver's every call, so
+    // the page's own question answers yes here and notes what it was asked.
+    await driver.executeScript(`window.confirm = (asked) => { window.__asked = asked; return true; }`);
+    await pressKeys(driver, "Return");
+    assert.equal(await driver.executeScript("return window.__asked"), "Drop this held bill? Nothing was sold, so nothing else changes.");
+    await driver.wait(async () => (await countOf(driver, "#held-bills [data-held]")) === held - 1, SLOW_MS, "the held bill was not dropped");
+    await shown(driver, "#held-bills");
+    await isFocused("#held-bills [role=listbox], #held-bills [aria-label=Close]", "after the drop the focus left the dialog");
+    await pressKeys(driver, "Escape");
+    await gone(driver, "#held-bills");
+  });
+
+  step("by real keys: F5 opens the batch list with the keys in it at once", "real-batch", async () => {
+    await pressKeys(driver, "F3");
+    await focusOn("counter-search");
+    await typeKeys(driver, "benadryl");
+    await shown(driver, '#counter-search-list [data-search-row="Benadryl Syrup"]');
+    await pressKeys(driver, "Return");
+    await focusOn("qty-1");
+    await pressKeys(driver, "F5");
+    await shown(driver, "#batch-picker");
+    await isFocused('#batch-picker [role="listbox"]', "the batch list does not have the keys");
+    await pressKeys(driver, "Escape");
+    await gone(driver, "#batch-picker");
+  });
 });
+

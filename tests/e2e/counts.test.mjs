@@ -2,30 +2,23 @@
 // counts list, the count sheet is printed, one batch is found short and one over, the count is
 // posted, the stock follows the count and the differences are printed. Every screen is kept as
 // a screenshot.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { chainedSteps, click, countOf, css, fill, gone, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { chainedSteps, click, countOf, css, fill, gone, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner);
 const medicine = (name, rack) => medicineInput(name, { manufacturer: "Sun Pharma", loose_unit: "tab", rack });
 
 describe("a rack is counted blind and posted", () => {
-  let session;
-  let driver;
-  let token = "";
+  const app = openProgram();
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "counts");
 
-  const call = async (cmd, args) => {
-    const answer = await invoke(driver, cmd, { token, ...args });
-    assert.equal(answer.ok, true, `${cmd}: ${JSON.stringify(answer)}`);
-    return answer.value ?? null;
-  };
   const shot = async (name) => {
     assert.deepEqual(await lowContrastTexts(driver, "main"), [], name);
     await screenshot(driver, `counts-${name}`);
@@ -61,38 +54,21 @@ describe("a rack is counted blind and posted", () => {
     await fill(driver, `[aria-label="${label} loose"]`, loose);
     await driver.findElement(css(`[aria-label="${label} loose"]`)).sendKeys(Key.ENTER);
   };
-  const stockOf = async (medicineId) => (await call("medicine_detail", { id: medicineId })).batches.map((b) => b.qty_units);
-
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
+  const stockOf = async (medicineId) => (await ok("medicine_detail", { id: medicineId })).batches.map((b) => b.qty_units);
 
   step("the shop has three medicines in stock, two of them on rack A1", "seed", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    assert.equal(login.ok, true, JSON.stringify(login));
-    token = login.value.token;
+    await app.setUpShop(owner);
     for (const [key, name, rack, batch, packs] of [
       ["amlo", "Amlodac 5 Tab", "A1", "AM1", 3],
       ["cet", "Cetzine 10 Tab", "a1", "CZ1", 2],
       ["dolo", "Dolo 650 Tab", "B2", "DL1", 4],
     ]) {
-      ids[key] = await call("save_medicine", { id: null, input: medicine(name, rack) });
-      await call("add_opening_stock", {
+      ids[key] = await ok("save_medicine", { id: null, input: medicine(name, rack) });
+      await ok("add_opening_stock", {
         input: { medicine_id: ids[key], batch_no: batch, expiry: "08/28", mfg_date: null, mrp: 3500, sale: null, cost: 2400, packs, loose: 0 },
       });
     }
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
   });
 
   step("a count of rack A1 is started from the counts list", "start", async () => {

@@ -3,54 +3,37 @@
 // a recorder set up as this session's https handler, through the same desktop launch a real
 // browser would get), and is followed up on the khata board, where the card moves from
 // Reminded to Promised. The expiry board next to it shows a batch that expires in 20 days.
-import { after, before, describe } from "node:test";
+import { before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, fill, gone, recordOpenedLinks, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
+import { openProgram } from "./program.mjs";
+import { SLOW_MS, chainedSteps, click, fill, gone, recordOpenedLinks, screenshot, shown, textOf, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner);
 
 describe("customers and khata", () => {
-  let session;
-  let driver;
   let linksFile;
+  before(() => {
+    linksFile = recordOpenedLinks();
+  });
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const step = chainedSteps(() => driver, "customers");
   let medicineId;
-
-  before(async () => {
-    linksFile = recordOpenedLinks();
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
 
   const toast = (pattern) => toastSays(driver, pattern);
 
   step("the customers list shows who owes", "list", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    assert.equal(signedIn.ok, true, JSON.stringify(signedIn));
-    const token = signedIn.value.token;
+    await app.setUpShop(owner);
     for (const [name, phone, due] of [["Lakshmi Nair", "98765 43210", 250_000], ["Ravi Kumar", "", null]]) {
-      const saved = await invoke(driver, "save_customer", {
-        token, id: null, opening_due: due,
+      await ok("save_customer", {
+        id: null, opening_due: due,
         input: { name, phone, address: "Aluva", gstin: "", state_code: "", credit_limit: 0, notes: "" },
       });
-      assert.equal(saved.ok, true, JSON.stringify(saved));
     }
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
 
     await click(driver, "#nav-customers");
     await shown(driver, '[data-screen="customers"] #customers-table');
@@ -119,48 +102,37 @@ describe("customers and khata", () => {
   });
 
   step("a batch that expires in 20 days is on the expiry board", "expiry", async () => {
-    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    const token = signedIn.value.token;
-    const medicine = await invoke(driver, "save_medicine", {
-      token, id: null,
+    medicineId = await ok("save_medicine", {
+      id: null,
       input: {
         name: "Dolo 650", manufacturer: "Micro Labs", salt: "Paracetamol 650mg", category: "", product_type: "medicine",
         storage: "", schedule: "none", pack_unit: "strip", pack_label: "strip of 15", pack_size: 15, loose_unit: "tablet",
         sell_loose: true, hsn: "3004", gst_rate_bp: 1200, barcode: "8901234567890", sku: "", rack: "B2", reorder_units: 0,
       },
     });
-    assert.equal(medicine.ok, true, JSON.stringify(medicine));
     const expiry = new Date(Date.now() + 19_800_000 + 20 * 86_400_000).toISOString().slice(0, 10);
-    const stocked = await invoke(driver, "add_opening_stock", {
-      token, input: { medicine_id: medicine.value, batch_no: "DL2401", expiry, mrp: 3200, packs: 4, loose: 0 },
-    });
-    assert.equal(stocked.ok, true, JSON.stringify(stocked));
+    await ok("add_opening_stock", { input: { medicine_id: medicineId, batch_no: "DL2401", expiry, mrp: 3200, packs: 4, loose: 0 } });
     await click(driver, '[data-tab="expiry"]');
     const card = '[data-column="d30"] [data-card]';
     await shown(driver, card);
     assert.match(await textOf(driver, card), /DL2401[\s\S]*Dolo 650[\s\S]*4 × strip of 15 · rack B2[\s\S]*20d left/);
     await screenshot(driver, "customers-09-expiry-board");
-    medicineId = medicine.value;
   });
 
   step("a bill on khata shows on the customer's Bills tab", "bills", async () => {
-    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    const token = signedIn.value.token;
-    const found = await invoke(driver, "search_customers", { token, q: "Lakshmi" });
-    const lakshmi = found.value[0];
+    const [lakshmi] = await ok("search_customers", { q: "Lakshmi" });
     const party = {
       customer_id: lakshmi.id, customer_name: "", customer_phone: "", customer_address: "", customer_gstin: "", customer_state: "",
       patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "", prescriber_reg: "", rx_note: "",
     };
-    const bill = await invoke(driver, "post_bill", {
-      token, input: { request_id: randomUUID(), party, lines: [{ medicine_id: medicineId, units: 15 }], payments: [{ mode: "credit", amount: 3200 }] },
+    const bill = await ok("post_bill", {
+      input: { request_id: randomUUID(), party, lines: [{ medicine_id: medicineId, units: 15 }], payments: [{ mode: "credit", amount: 3200 }] },
     });
-    assert.equal(bill.ok, true, JSON.stringify(bill));
     await click(driver, "#nav-customers");
     await click(driver, '[data-customer="Lakshmi Nair"] td');
     await shown(driver, '[data-screen="customer"] #khata-statement');
     await click(driver, '[data-tab="bills"]');
-    const billNo = bill.value.sale?.bill_no ?? bill.value.bill_no;
+    const billNo = bill.sale?.bill_no ?? bill.bill_no;
     const row = `#customer-bills [data-bill="${billNo}"]`;
     await shown(driver, row);
     assert.match(await textOf(driver, row), /₹32\.00[\s\S]*khata ₹32\.00/);

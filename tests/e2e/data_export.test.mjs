@@ -3,21 +3,20 @@
 // test). The file is then opened here with that password (Argon2id through the system's
 // libargon2, AES-256-GCM and gzip through node) and its staff table compared with the program's
 // own list. A cashier asking the same command is refused.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createDecipheriv } from "node:crypto";
 import { existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { gunzipSync } from "node:zlib";
-import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
+import { dataHome, invoke } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, fill, screenshot, signIn, toastSays } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
+import { answerNextFileDialog, chainedSteps, click, fill, screenshot, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const cashier = { username: "joby", password: "cashier-pass-3" };
-const input = shopSetup(owner, { phone: "" });
 const exportPassword = "take-it-all-9";
 
 // Argon2id v19 raw 32-byte key, through the same library the program links.
@@ -48,20 +47,10 @@ function openExport(file, password) {
 }
 
 describe("all the shop's data, exported by the owner", () => {
-  let session;
-  let driver;
-  let ownerToken;
+  const app = openProgram();
+  const { driver, ok } = app;
   const step = chainedSteps(() => driver, "data-export");
   const dest = join(dataHome, "sree-medicals.rvexport");
-
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
 
   const shots = async (name, root) => {
     assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the light theme`);
@@ -76,18 +65,13 @@ describe("all the shop's data, exported by the owner", () => {
   };
 
   step("the owner downloads all the data to a place of their choosing", "export", async () => {
-    assert.equal((await invoke(driver, "setup", { input })).ok, true);
-    const signedIn = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    ownerToken = signedIn.value.token;
-    const added = await invoke(driver, "save_user", {
-      token: ownerToken, id: null,
+    await app.setUpShop(owner, { phone: "" });
+    await ok("save_user", {
+      id: null,
       input: { username: cashier.username, display_name: "Joby Mathew", roles: ["cashier"], active: true,
                qualification: "", registration_no: "", password: cashier.password },
     });
-    assert.equal(added.ok, true, JSON.stringify(added));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
 
     await driver.executeScript(`location.hash = "#/settings/backup"`);
     await click(driver, "#export-open");
@@ -105,7 +89,7 @@ describe("all the shop's data, exported by the owner", () => {
     const { header, document } = openExport(readFileSync(dest), exportPassword);
     assert.equal(header.format, "rivano-export");
     assert.equal(document.format_version, 1);
-    const staff = (await invoke(driver, "list_users", { token: ownerToken })).value;
+    const staff = await ok("list_users");
     const { columns, rows } = document.tables.users;
     const at = (name) => columns.indexOf(name);
     const exported = rows.map((r) => [r[at("id")], r[at("username")], r[at("display_name")], r[at("role")]]).sort();
@@ -116,11 +100,9 @@ describe("all the shop's data, exported by the owner", () => {
   });
 
   step("a cashier is refused", "cashier", async () => {
-    const signedIn = await invoke(driver, "login", { username: cashier.username, password: cashier.password });
-    const token = signedIn.value.token;
+    const token = await app.logIn(cashier);
     // A new account chooses its own password before anything else.
-    const changed = await invoke(driver, "change_password", { token, old: cashier.password, new: "cashier-own-pass-4" });
-    assert.equal(changed.ok, true, JSON.stringify(changed));
+    await ok("change_password", { old: cashier.password, new: "cashier-own-pass-4" }, token);
     const refused = await invoke(driver, "export_all_data", {
       token, password: exportPassword, dest: join(dataHome, "cashier.rvexport"),
     });

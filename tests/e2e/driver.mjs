@@ -31,32 +31,59 @@ export function freePort() {
 
 // Far beyond the page-load (60 s) and script (30 s) limits the session is given.
 const COMMAND_MS = 90_000;
-// Opening the window: 120 s of this program's share of the machine. While other work keeps the
-// cores busy (a build, suites side by side) the wait stretches by the load per core, up to a
-// hard limit well inside the session's own.
-const NEW_SESSION_MS = 120_000;
-const NEW_SESSION_MAX_MS = 360_000;
 
-// An abort signal for the window's opening: each second counts as 1 / (load per core), never
-// more than a whole second, so a loaded machine gets longer in real time.
-function openingSignal() {
-  const controller = new AbortController();
+// Every start-up wait of the harness (here the driver, the window and its page, the program's
+// end; in scripts/e2e.sh the display, the bus and the keyring) counts time as this program's
+// share of the machine: while other work keeps the cores busy (a build, suites side by side)
+// each second counts as 1 / (load per core), so the wait stretches, up to a hard cap well
+// inside the session's own limit.
+const WAITS = {
+  driver: { limitMs: 30_000, capMs: 120_000 },
+  window: { limitMs: 120_000, capMs: 360_000 },
+  page: { limitMs: 60_000, capMs: 180_000 },
+  end: { limitMs: 60_000, capMs: 180_000 },
+};
+
+// A clock of credited time: over() says whether the limit (or the cap) is reached, counting
+// the time since it was last asked.
+function loadScaledClock({ limitMs, capMs }) {
   const cores = os.availableParallelism();
   const start = Date.now();
   let credited = 0;
   let last = start;
+  return {
+    over() {
+      const now = Date.now();
+      credited += (now - last) / Math.max(1, os.loadavg()[0] / cores);
+      last = now;
+      return credited >= limitMs || now - start >= capMs;
+    },
+    waited: () => Date.now() - start,
+  };
+}
+
+// Asks `check` every 100 ms until it answers true; fails saying `what` did not happen.
+async function waitScaled(wait, what, check) {
+  const clock = loadScaledClock(wait);
+  for (;;) {
+    if (await check()) return;
+    if (clock.over()) throw new Error(`${what} within ${Math.round(clock.waited() / 1000)} s`);
+    await sleep(100);
+  }
+}
+
+// An abort signal for the window's opening.
+function openingSignal() {
+  const controller = new AbortController();
+  const clock = loadScaledClock(WAITS.window);
   const timer = setInterval(() => {
-    const now = Date.now();
-    const loadPerCore = os.loadavg()[0] / cores;
-    credited += (now - last) / Math.max(1, loadPerCore);
-    last = now;
-    if (credited >= NEW_SESSION_MS || now - start >= NEW_SESSION_MAX_MS) {
+    if (clock.over()) {
       clearInterval(timer);
       controller.abort(Object.assign(new Error("opening timed out"), { name: "TimeoutError" }));
     }
   }, 1_000);
   timer.unref();
-  return { signal: controller.signal, done: () => clearInterval(timer), waited: () => Date.now() - start };
+  return { signal: controller.signal, done: () => clearInterval(timer), waited: clock.waited };
 }
 
 // Sends each WebDriver command with a time limit: a program that stops answering (stuck at
@@ -69,7 +96,6 @@ class TimedClient {
 
   async send(request) {
     const opening = request.method === "POST" && request.path === "/session";
-    const limit = opening ? NEW_SESSION_MS : COMMAND_MS;
     const body = request.method === "POST" || request.method === "PUT" ? JSON.stringify(request.data ?? {}) : undefined;
     const wait = opening ? openingSignal() : null;
     try {
@@ -80,33 +106,30 @@ class TimedClient {
           ...(body === undefined ? {} : { "Content-Type": "application/json;charset=UTF-8" }),
         },
         body,
-        signal: wait ? wait.signal : AbortSignal.timeout(limit),
+        signal: wait ? wait.signal : AbortSignal.timeout(COMMAND_MS),
       });
       return new Response(answer.status, Object.fromEntries(answer.headers), await answer.text());
     } catch (failure) {
       if (failure?.name !== "TimeoutError") throw failure;
       throw new Error(opening
         ? `the program did not open its window within ${Math.round(wait.waited() / 1000)} s`
-        : `WebDriver ${request.method} ${request.path} got no answer within ${limit / 1000} s`);
+        : `WebDriver ${request.method} ${request.path} got no answer within ${COMMAND_MS / 1000} s`);
     } finally {
       wait?.done();
     }
   }
 }
 
-async function waitForDriver(url, child, deadlineMs) {
-  const end = Date.now() + deadlineMs;
-  while (Date.now() < end) {
+// Waits until the WebKitWebDriver `child` answers at `url`.
+export async function waitForDriver(url, child) {
+  await waitScaled(WAITS.driver, "WebKitWebDriver did not start", async () => {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
     try {
-      const response = await fetch(`${url}/status`, { signal: AbortSignal.timeout(2_000) });
-      if (response.ok) return;
+      return (await fetch(`${url}/status`, { signal: AbortSignal.timeout(2_000) })).ok;
     } catch {
-      // not listening yet
+      return false; // not listening yet
     }
-    await sleep(100);
-  }
-  throw new Error("WebKitWebDriver did not start");
+  });
 }
 
 // { driver, driverPid, stop() }: stop() ends the session (the program closes its window and
@@ -121,7 +144,7 @@ export async function startSession({ env = process.env } = {}) {
   const url = `http://127.0.0.1:${port}`;
   let driver;
   try {
-    await waitForDriver(url, child, 20_000);
+    await waitForDriver(url, child);
     const capabilities = new Capabilities({
       "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
     });
@@ -161,13 +184,9 @@ export async function invoke(driver, cmd, args) {
 
 // Waits until the front end has rendered into its root.
 export async function waitForPage(driver) {
-  await driver.wait(
-    () => driver.executeScript(
-      `return document.readyState === "complete" && location.protocol === "rivano:" &&
-              document.getElementById("root")?.childElementCount > 0`),
-    60_000,
-    "the page did not load",
-  );
+  await waitScaled(WAITS.page, "the page did not load", () => driver.executeScript(
+    `return document.readyState === "complete" && location.protocol === "rivano:" &&
+            document.getElementById("root")?.childElementCount > 0`));
 }
 
 // The program holds its single-instance socket until the exit backup is done: the next start
@@ -175,6 +194,5 @@ export async function waitForPage(driver) {
 export async function endProgram(session) {
   const socket = join(process.env.XDG_RUNTIME_DIR ?? "", "raz_adizide_rarore_si.sock");
   await session.stop();
-  for (let waited = 0; existsSync(socket) && waited < 60_000; waited += 100) await sleep(100);
-  if (existsSync(socket)) throw new Error("the program did not end");
+  await waitScaled(WAITS.end, "the program did not end", () => !existsSync(socket));
 }

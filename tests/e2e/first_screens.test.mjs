@@ -1,11 +1,11 @@
 // The first screens and the shell as a new user meets them, in the smallest window the program
 // allows (1024 x 680): what keeps the focus, what stays in view, what can be read.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts, wholeInView } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, fill, focusedId, prop, screenshot, setWindowSize, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, chainedSteps, click, fill, focusedId, prop, screenshot, shown, textOf } from "./screens.mjs";
 
 const shop = {
   name: "Sree Medicals",
@@ -22,8 +22,8 @@ const owner = {
 };
 
 describe("first screens at the smallest window", () => {
-  let session;
-  let driver;
+  const app = openProgram({ size: [1024, 680] });
+  const { driver } = app;
   const step = chainedSteps(() => driver, "first-screens");
 
   // What the screen shows now, once more in the dark theme: readable, and kept as a screenshot.
@@ -36,17 +36,6 @@ describe("first screens at the smallest window", () => {
       await driver.executeScript(`document.body.dataset.mode = "light"`);
     }
   };
-
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-
-  after(async () => {
-    if (session) await session.stop();
-  });
 
   step("moving through the setup form keeps each field, its label and its note in view", "setup-moving", async () => {
     await shown(driver, '[data-screen="setup"]');

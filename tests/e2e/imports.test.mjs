@@ -4,15 +4,14 @@
 // made plain), the rest is imported, the medicines and their stock are there, and the import is
 // undone from the history; a stock statement with a title line above its table is read in its
 // columns. Every screen is kept as a screenshot.
-import { after, before, describe } from "node:test";
+import { before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { answerNextFileDialog, chainedSteps, click, countOf, css, fill, prop, screenshot, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
+import { answerNextFileDialog, chainedSteps, click, countOf, css, fill, prop, screenshot, shown, textOf, themedScreenshots, toastSays } from "./screens.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const folder = mkdtempSync(join(tmpdir(), "rivano-imports-"));
@@ -41,16 +40,11 @@ function writeSheet() {
 }
 
 describe("a stock sheet is imported and undone", () => {
-  let session;
-  let driver;
-  let token = "";
+  before(writeSheet);
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const step = chainedSteps(() => driver, "imports");
 
-  const call = async (cmd, args) => {
-    const answer = await invoke(driver, cmd, { token, ...args });
-    assert.equal(answer.ok, true, `${cmd}: ${JSON.stringify(answer)}`);
-    return answer.value ?? null;
-  };
   const shot = async (name) => {
     assert.deepEqual(await lowContrastTexts(driver, "main"), [], name);
     await screenshot(driver, `imports-${name}`);
@@ -65,25 +59,9 @@ describe("a stock sheet is imported and undone", () => {
       };`, path);
   const chooseColumn = (field, header) => click(driver, `#import-col-${field} option:nth-child(${header + 2})`);
 
-  before(async () => {
-    writeSheet();
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("the owner opens the wizard and picks the stock sheet", "preview", async () => {
-    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    token = login.value.token;
+    await app.setUpShop(owner);
+    await app.signIn();
 
     await driver.executeScript(`location.hash = "#/inventory/import"`);
     await shown(driver, '[data-screen="inventory-import"]');
@@ -147,7 +125,7 @@ describe("a stock sheet is imported and undone", () => {
     );
     await shown(driver, '[data-import="marg-stock.csv"]');
     await shot("done");
-    const page = await call("list_medicines", { query: { q: "Imported Tab 7", filter: "all", schedule: null, limit: 5, offset: 0 } });
+    const page = await ok("list_medicines", { query: { q: "Imported Tab 7", filter: "all", schedule: null, limit: 5, offset: 0 } });
     const tab7 = page.rows.find((m) => m.name === "Imported Tab 7");
     assert.ok(tab7, JSON.stringify(page));
     assert.equal(tab7.stock_units, 30, "3 strips of 10");
@@ -175,7 +153,7 @@ describe("a stock sheet is imported and undone", () => {
     await click(driver, "#undo-import-confirm");
     await toastSays(driver, /Import undone/);
     await driver.wait(async () => /Undone/.test(await textOf(driver, '[data-import="marg-stock.csv"]')), 30_000, "not shown as undone");
-    const page = await call("list_medicines", { query: { q: "Imported Tab", filter: "all", schedule: null, limit: 5, offset: 0 } });
+    const page = await ok("list_medicines", { query: { q: "Imported Tab", filter: "all", schedule: null, limit: 5, offset: 0 } });
     assert.equal(page.total, 0);
     await shot("undone");
   });
@@ -196,44 +174,29 @@ describe("a stock sheet is imported and undone", () => {
 
 // Two files in a row: the second, laid out differently, starts without the first one's source.
 describe("the import wizard with two files in a row", () => {
-  let session;
-  let driver;
   const sameLayout = join(folder, "marg-again.csv");
   const otherLayout = join(folder, "busy-items.csv");
-  const step = chainedSteps(() => driver, "imports-two");
-
-  before(async () => {
+  before(() => {
     writeFileSync(sameLayout, ["Item Name,Company,Pack,GST,HSN,Code No,Expiry,MRP,Qty", "Again Tab 1,Acme Labs,10's,12,3004,A1,08/28,20.50,3"].join("\n"));
     writeFileSync(otherLayout, ["Product,Maker", "Busy Tab 1,Acme Labs", "Busy Tab 2,Acme Labs"].join("\n"));
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
   });
-  after(async () => {
-    if (session) await session.stop();
-  });
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
+  const step = chainedSteps(() => driver, "imports-two");
 
   step("a file with a layout remembered under a source, then one with a new layout", "two-files", async () => {
     // The shop of the suite above when it ran first in this data folder, else a new one.
-    if ((await invoke(driver, "boot_status", {})).value.needs_setup) {
-      assert.equal((await invoke(driver, "setup", { input: shopSetup(owner) })).ok, true);
-    }
-    const token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
+    if ((await ok("boot_status")).needs_setup) await app.setUpShop(owner);
+    else app.token = await app.logIn(owner);
     // An earlier import of this layout, from "Marg".
-    const preview = await invoke(driver, "import_preview", { token, path: sheet, sheet: null, header_line: null });
-    assert.equal(preview.ok, true, JSON.stringify(preview));
-    const p = preview.value;
+    const p = await ok("import_preview", { path: sheet, sheet: null, header_line: null });
     const settings = {
       path: sheet, file_sha256: p.file_sha256, sheet: null, header_line: p.header_line, date_order: p.date_order,
       columns: p.columns.filter((c) => !["batch", "expiry", "mrp", "qty", "loose", "sale", "cost"].includes(c.field)),
       add_stock: false, qty_in_units: false, default_gst_bp: 1200, default_hsn: "3004", source: "Marg",
     };
-    const done = await invoke(driver, "import_commit", { token, settings, leave_out_errors: true });
-    assert.equal(done.ok, true, JSON.stringify(done));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await ok("import_commit", { settings, leave_out_errors: true });
+    await app.signIn(owner);
     await driver.executeScript(`location.hash = "#/inventory/import"`);
 
     await answerNextFileDialog(driver, sameLayout);

@@ -4,23 +4,24 @@
 // by its barcode and by two letters of its composition. Then a list of over 500 medicines: shown
 // in full with "Show more", scrolled to its end, and a medicine far down opened by keys while
 // only the rows in view are drawn. Screens are kept in both themes.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, fill, focusedId, gone, present, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, fill, focusedId, gone, present, prop, screenshot, setWindowSize, shown, textOf, toastSays } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
 const barcode = "8901234500017";
 const LONG = 520;
+// A dialog, not the medicine drawer (a modal layer too) under it.
+const DIALOG = '[role="dialog"]:not([data-drawer])';
 const longName = (n) => `Kalzivit D3 ${String(n).padStart(3, "0")}`;
 
 describe("inventory", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   const step = chainedSteps(() => driver, "inventory");
 
   const shots = async (name, root = "main") => {
@@ -62,21 +63,9 @@ describe("inventory", () => {
     await driver.wait(async () => (await countOf(driver, '[data-medicine-box][aria-busy="true"]')) === 0, SLOW_MS, `"${text}" did not settle`);
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a new shop starts from the starter list", "starter", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.setUpShop(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
+    await app.signIn();
 
     await click(driver, "#nav-inventory");
     await shown(driver, '[data-screen="inventory"]');
@@ -86,10 +75,10 @@ describe("inventory", () => {
     await click(driver, "#inventory-starter");
     await shown(driver, "[data-starter-list] input[type=checkbox]");
     assert.equal(await textOf(driver, "#starter-add"), "Add 105 medicines");
-    await shots("starter", '[role="dialog"]');
+    await shots("starter", DIALOG);
     await click(driver, "#starter-add");
     await toast("Added 105 medicines. Add their stock and MRP from each medicine or a purchase.");
-    await gone(driver, '[role="dialog"]');
+    await gone(driver, DIALOG);
     await driver.wait(async () => (await loaded()) === 100, 30_000, "the list did not fill");
     assert.match(await textOf(driver, "main"), /Show more \(5 left\)/);
   });
@@ -105,7 +94,7 @@ describe("inventory", () => {
     const error = await textOf(driver, '[data-field]:has(#medicine-name) [data-field-error]');
     assert.equal(error, "“Dolo 650” by Micro Labs is already in the list");
     await driver.wait(async () => (await focusedId(driver)) === "medicine-name", 30_000, "the focus did not go to the name");
-    await shots("form-refused", '[role="dialog"]');
+    await shots("form-refused", DIALOG);
 
     await fill(driver, "#medicine-name", "Nimulid 100");
     await click(driver, "#medicine-save");
@@ -120,12 +109,12 @@ describe("inventory", () => {
     await typeKeys("#stock-batch-no", "nx2701");
     assert.equal(await prop(driver, "#stock-batch-no", "value"), "NX2701");
     await typeKeys("#stock-expiry", "08/27");
-    await driver.wait(async () => (await textOf(driver, '[role="dialog"]')).includes("Usable till 31 Aug 2027"), 30_000, "no expiry hint");
+    await driver.wait(async () => (await textOf(driver, DIALOG)).includes("Usable till 31 Aug 2027"), 30_000, "no expiry hint");
     await fill(driver, "#stock-mrp", "45.50");
     await fill(driver, "#qty-packs", "3");
     await fill(driver, "#qty-loose", "5");
     assert.match(await textOf(driver, "[data-worth]"), /3 strips \+ 5 tablets · worth ₹/);
-    await shots("opening-stock", '[role="dialog"]');
+    await shots("opening-stock", DIALOG);
     // Enter on the last field adds the stock.
     await typeKeys("#qty-loose", Key.ENTER);
     await toast("Added 3 strips + 5 tablets of batch NX2701");
@@ -137,9 +126,9 @@ describe("inventory", () => {
     await click(driver, '[data-batch="NX2701"] [data-action="adjust"]');
     await fill(driver, "#qty-packs", "4");
     await driver.wait(async () => (await block()) === "Only 3 strips + 5 tablets in this batch", 30_000, "no refusal");
-    assert.match(await textOf(driver, '[role="dialog"]'), /After this: not possible/);
+    assert.match(await textOf(driver, DIALOG), /After this: not possible/);
     assert.equal(await prop(driver, "#batch-confirm", "disabled"), true);
-    await shots("adjust-too-much", '[role="dialog"]');
+    await shots("adjust-too-much", DIALOG);
 
     await fill(driver, "#qty-packs", "1");
     await click(driver, '[role="group"][aria-label="Common reasons"] button:nth-child(2)');
@@ -157,7 +146,7 @@ describe("inventory", () => {
     // Enter in a middle field moves on; on the last one it saves.
     await typeKeys("#batch-sale", Key.ENTER);
     await driver.wait(async () => (await driver.executeScript("return document.activeElement?.id")) === "batch-cost", SLOW_MS, "Enter did not move on");
-    assert.equal(await present(driver, '[role="dialog"]'), true);
+    assert.equal(await present(driver, DIALOG), true);
     await typeKeys("#batch-cost", Key.ENTER);
     await toast("Batch updated");
     await driver.wait(async () => (await textOf(driver, '[data-batch="NX2701"]')).includes("₹44.00"), 30_000, "MRP not shown");
@@ -181,8 +170,6 @@ describe("inventory", () => {
     await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
     await gone(driver, "[data-drawer]");
     // The test's own session adds the medicines, as an import would.
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    assert.equal(login.ok, true, JSON.stringify(login));
     const failed = await driver.executeAsyncScript(`
       const [token, count, base, done] = arguments;
       (async () => {
@@ -192,7 +179,7 @@ describe("inventory", () => {
           if (!reply.ok) return JSON.stringify(reply);
         }
         return "";
-      })().then(done, (e) => done(String(e)));`, login.value.token, LONG,
+      })().then(done, (e) => done(String(e)));`, app.token, LONG,
       medicineInput("", { manufacturer: "Apex Labs", salt: "Calcium carbonate + Vitamin D3", pack_size: 15 }));
     assert.equal(failed, "");
 
@@ -235,8 +222,8 @@ describe("inventory", () => {
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await gone(driver, "[data-drawer]");
     await click(driver, "#inventory-add");
-    await shown(driver, '[role="dialog"]');
-    await shots("small-form", '[role="dialog"]');
+    await shown(driver, DIALOG);
+    await shots("small-form", DIALOG);
     await driver.actions().sendKeys(Key.ESCAPE).perform();
   });
 });

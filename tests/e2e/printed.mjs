@@ -38,17 +38,41 @@ export function keepPicture(path, name, dpi = 110) {
   return readFileSync(join(artifacts, `${name}.png`)).readUInt32BE(16);
 }
 // The share of white pixels on the first page: a dialog's backdrop greys the whole page.
-export function whiteShare(path) {
+// The first page in grey at this resolution: its size in pixels and one byte a pixel.
+function greyPage(path, dpi) {
   const root = join(artifacts, "printed-grey");
-  execFileSync("pdftoppm", ["-gray", "-r", "30", "-f", "1", "-l", "1", "-singlefile", path, root]);
+  execFileSync("pdftoppm", ["-gray", "-r", String(dpi), "-f", "1", "-l", "1", "-singlefile", path, root]);
   const picture = readFileSync(`${root}.pgm`);
   rmSync(`${root}.pgm`, { force: true });
   // P5 <width> <height> 255, one byte a pixel after the header.
   const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(picture.subarray(0, 40).toString("latin1"));
-  const pixels = picture.subarray(header[0].length);
+  return { width: Number(header[1]), height: Number(header[2]), pixels: picture.subarray(header[0].length) };
+}
+export function whiteShare(path) {
+  const { pixels } = greyPage(path, 30);
   let white = 0;
   for (const p of pixels) if (p >= 250) white++;
   return white / pixels.length;
+}
+
+// Where the picture (a QR code) sits across the first page: the left and right margins, in
+// pixels at 110 dpi, of the longest run of rows with ink in every one. Lines of text and rules
+// have blank rows between them; a picture is one block.
+export function pictureMargins(path) {
+  const { width, height, pixels } = greyPage(path, 110);
+  let best = null;
+  let run = null;
+  for (let y = 0; y <= height; y++) {
+    let first = -1, last = -1;
+    for (let x = 0; y < height && x < width; x++) if (pixels[y * width + x] < 128) { if (first < 0) first = x; last = x; }
+    if (first >= 0) {
+      run = run ? { rows: run.rows + 1, left: Math.min(run.left, first), right: Math.max(run.right, last) } : { rows: 1, left: first, right: last };
+    } else {
+      if (run && (!best || run.rows > best.rows)) best = run;
+      run = null;
+    }
+  }
+  return best && best.rows >= 40 ? { left: best.left, right: width - 1 - best.right, rows: best.rows } : null;
 }
 
 // Texts only the screen shows: the sidebar, the toasts' titles and texts around printing, and

@@ -10,43 +10,41 @@ import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
 import { TEST_PRINTER, startPrivateCups } from "./cups.mjs";
-import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { chainedSteps, click, countPrints, fill, gone, setWindowSize, shown, signIn, textOf, themedScreenshots } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
-import { assertOnlyTheDocument, keepPicture, pdfLines, pdfPages, pdfText, printingIntoFile, takePrintedFile, textReach } from "./printed.mjs";
+import { artifacts, invoke } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
+import { chainedSteps, click, countPrints, fill, gone, setWindowSize, shown, textOf, themedScreenshots } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
+import { assertOnlyTheDocument, keepPicture, pdfLines, pdfPages, pdfText, pictureMargins, printingIntoFile, takePrintedFile, textReach } from "./printed.mjs";
 
 const medicine = medicineInput("Azithral 500 Tablet", { manufacturer: "Alembic", salt: "Azithromycin", schedule: "h", pack_size: 5, loose_unit: "tab" });
 const owner = { name: "Meera Menon", username: "meera", password: "printing-owner-7" };
-const input = shopSetup(owner, { address: "Market Road, Aluva", drug_licence_21b: "KL-EKM-124/21B", gst_mode: "regular", gstin: "32ABCDE1234F1Z5" });
 
 const istToday = () => new Date(Date.now() + 5.5 * 3600_000).toISOString().slice(0, 10);
 const pixelsAt110Dpi = (mm) => Math.round((mm / 25.4) * 110);
 
 describe("documents print into PDF files", () => {
-  let session;
-  let driver;
   let cups;
-  let token = "";
   const out = join(artifacts, "printing-pdf");
   const printFile = join(out, "print-window.pdf");
+  // A private CUPS for the program's print window, started before the program and stopped after it.
+  before(async () => {
+    mkdirSync(out, { recursive: true });
+    cups = await startPrivateCups(join(artifacts, "printing-cups"));
+  });
+  const app = openProgram({ env: () => printingIntoFile(printFile, cups.server ? { ...process.env, CUPS_SERVER: cups.server } : process.env) });
+  const { driver, ok } = app;
+  after(() => cups?.stop?.());
   const step = chainedSteps(() => driver, "printing");
 
   // Settings changed through the core reach a page that reads them anew; the print stub goes
   // with the old page, so it is put back.
   const signInAfresh = async () => {
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
     await countPrints(driver, { intoFile: true });
-  };
-  const call = async (cmd, args) => {
-    const answer = await invoke(driver, cmd, { token, ...args });
-    assert.equal(answer.ok, true, `${cmd}: ${JSON.stringify(answer)}`);
-    return answer.value ?? null;
   };
   const savePdf = async (name, w, h) => {
     const path = join(out, `${name}.pdf`);
-    assert.equal(await call("save_pdf", { path, width_mm: w, height_mm: h }), true);
+    assert.equal(await ok("save_pdf", { path, width_mm: w, height_mm: h }), true);
     // The PDF's page is whole points, and the picture rounds up to whole pixels.
     const width = keepPicture(path, `printing-${name}`);
     assert.ok(Math.abs(width - pixelsAt110Dpi(w)) <= 2, `${name}: the picture is ${width} pixels wide, not ${pixelsAt110Dpi(w)}`);
@@ -80,24 +78,9 @@ describe("documents print into PDF files", () => {
   // The screen as it stands, readable and kept in both themes.
   const shots = (name, root) => themedScreenshots(driver, `printing-${name}`, root);
 
-  before(async () => {
-    mkdirSync(out, { recursive: true });
-    cups = await startPrivateCups(join(artifacts, "printing-cups"));
-    session = await startSession({ env: printingIntoFile(printFile, cups.server ? { ...process.env, CUPS_SERVER: cups.server } : process.env) });
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-    await cups?.stop?.();
-  });
 
   step("the shop is set up and signed in", "seed", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    assert.equal(login.ok, true, JSON.stringify(login));
-    token = login.value.token;
+    await app.setUpShop(owner, { address: "Market Road, Aluva", drug_licence_21b: "KL-EKM-124/21B", gst_mode: "regular", gstin: "32ABCDE1234F1Z5" });
     const printers = await invoke(driver, "list_printers", {});
     assert.equal(printers.ok, true, JSON.stringify(printers));
     assert.ok(Array.isArray(printers.value));
@@ -115,11 +98,11 @@ describe("documents print into PDF files", () => {
 
   const bill = {};
   step("a bill is sold and the bill page is open", "sell", async () => {
-    bill.medicineId = await call("save_medicine", { id: null, input: medicine });
-    await call("add_opening_stock", {
+    bill.medicineId = await ok("save_medicine", { id: null, input: medicine });
+    await ok("add_opening_stock", {
       input: { medicine_id: bill.medicineId, batch_no: "AZ2401", expiry: "08/28", mfg_date: null, mrp: 11920, sale: null, cost: 8000, packs: 10, loose: 0 },
     });
-    const sold = await call("post_bill", {
+    const sold = await ok("post_bill", {
       input: {
         request_id: randomUUID(),
         party: {
@@ -139,8 +122,8 @@ describe("documents print into PDF files", () => {
   // The bill page's Print button lays the bill out for the shop's paper, and the print window
   // starts with that paper.
   const printBill = async (paper, name, w, more = {}) => {
-    const settings = await call("get_settings", {});
-    await call("save_settings", { settings: { ...settings, bill_paper: paper, ...more } });
+    const settings = await ok("get_settings", {});
+    await ok("save_settings", { settings: { ...settings, bill_paper: paper, ...more } });
     await beforePrint();
     await driver.executeScript(`location.hash = "#/bill/${bill.id}"`);
     await shown(driver, '[data-screen="bill"] #bill-print');
@@ -179,8 +162,8 @@ describe("documents print into PDF files", () => {
   // The medicine drawer's Labels: one row for the batch in stock, a label per strip; the core
   // gives the medicine a barcode, and the labels go on a 2-across roll, one row a page.
   step("labels for a medicine print on a roll with their barcode", "labels", async () => {
-    const settings = await call("get_settings", {});
-    await call("save_settings", {
+    const settings = await ok("get_settings", {});
+    await ok("save_settings", {
       settings: { ...settings, label_paper: "roll", label_width_mm: 50, label_height_mm: 25, label_columns: 2, label_gap_mm: 2, label_show_batch: true },
     });
     await signInAfresh();
@@ -197,7 +180,7 @@ describe("documents print into PDF files", () => {
     await click(driver, "#labels-print");
     const { pages, text } = await printed("the labels", "labels-roll", 102);
     await gone(driver, "#label-dialog");
-    const [[, code]] = await call("ensure_barcodes", { medicine_ids: [bill.medicineId] });
+    const [[, code]] = await ok("ensure_barcodes", { medicine_ids: [bill.medicineId] });
     assert.match(code, /^OV\d{6}$/);
     assert.deepEqual(pages, [{ w: 102, h: 25 }, { w: 102, h: 25 }, { w: 102, h: 25 }]);
     for (const part of ["SreeMedicals", "Azithral500Tablet", code, "MRP₹119.20BAZ2401E08/28"]) {
@@ -231,17 +214,17 @@ describe("documents print into PDF files", () => {
     for (const part of ["SreeMedicals", "NoPH/2627/000123", "Paracetamol650Tablet", "Azithromycin500Tablet[H]", "TOTAL", "₹257.00"]) {
       assert.ok(text.includes(part), `${part} in ${text}`);
     }
-    assert.equal((await call("get_settings", {})).bill_paper, "dot_matrix_half");
+    assert.equal((await ok("get_settings", {})).bill_paper, "dot_matrix_half");
     const footer = await shown(driver, "#bill-thermal-footer-text");
     await footer.sendKeys(Key.chord(Key.CONTROL, "s"));
     await gone(driver, "#bill-unsaved");
-    assert.equal((await call("get_settings", {})).bill_paper, "thermal_80");
+    assert.equal((await ok("get_settings", {})).bill_paper, "thermal_80");
   });
 
   // With bills on an 80 mm roll, the khata receipt and the day-close slip come out of the bill
   // printer in the roll's narrow layout, not as sheets.
   step("a khata receipt prints on the 80 mm roll", "receipt-thermal", async () => {
-    const customer = await call("save_customer", {
+    const customer = await ok("save_customer", {
       id: null, opening_due: 120_000, input: { name: "Lakshmi Nair", phone: "98765 43210", address: "Aluva", gstin: "", state_code: "", credit_limit: 0, notes: "" },
     });
     await beforePrint();
@@ -275,9 +258,9 @@ describe("documents print into PDF files", () => {
   });
 
   step("a day-close slip prints on the 80 mm roll", "day-close-thermal", async () => {
-    const preview = await call("day_close_preview", { date: istToday() });
+    const preview = await ok("day_close_preview", { date: istToday() });
     const counted = preview.expected_cash - 150;
-    await call("close_day", {
+    await ok("close_day", {
       input: { date: preview.date, opening_cash: preview.opening_cash, counted_cash: counted, kept_cash: 0, note: "Coin short", expected_net: preview.day.cash_net, version: null },
     });
     await beforePrint();
@@ -296,8 +279,8 @@ describe("documents print into PDF files", () => {
 
   // A dot-matrix printer takes only the sale bills' text: the slip comes out as an A4 sheet.
   step("on dot-matrix paper the day-close slip prints as an A4 sheet", "day-close-sheet", async () => {
-    const settings = await call("get_settings", {});
-    await call("save_settings", { settings: { ...settings, bill_paper: "dot_matrix_half" } });
+    const settings = await ok("get_settings", {});
+    await ok("save_settings", { settings: { ...settings, bill_paper: "dot_matrix_half" } });
     await signInAfresh();
     await beforePrint();
     await driver.executeScript(`location.hash = "#/day-close"`);
@@ -314,10 +297,10 @@ describe("documents print into PDF files", () => {
 
   // The purchase page's Labels: a row for each line of the bill, a label for every pack received.
   step("labels for a purchase's batches print from the purchase page", "purchase-labels", async () => {
-    const supplier = await call("save_supplier", {
+    const supplier = await ok("save_supplier", {
       id: null, active: true, opening_due: null, input: { name: "Kerala Pharma", phone: "9847011122", address: "Kochi", dl_no: "KL-EKM-77/20B", credit_days: 30 },
     });
-    const bought = await call("post_purchase", {
+    const bought = await ok("post_purchase", {
       input: {
         request_id: randomUUID(), supplier_id: supplier.id, invoice_no: "KP-1042", invoice_date: istToday(), invoice_total: null, note: "", paid: null, po_id: null,
         lines: [{ medicine_id: bill.medicineId, batch_no: "AZ2502", expiry: "03/29", mfg_date: null, mrp: 12500, sale: null, qty: 3, free: 1, rate: 8000, discount_bp: 0, gst_bp: null }],
@@ -342,15 +325,15 @@ describe("documents print into PDF files", () => {
   // spooled and done there.
   step("a CUPS printer is listed and a page prints on it by name", "cups", async (t) => {
     if (cups.skipped) return t.skip(cups.skipped);
-    const printers = await call("list_printers", {});
+    const printers = await ok("list_printers", {});
     assert.ok(printers.some((p) => p.name === TEST_PRINTER), JSON.stringify(printers));
     const before = cups.completedJobs();
     await driver.executeScript(`
       const root = document.getElementById("print-root");
       root.innerHTML = '<style>@page { size: 148mm 210mm; margin: 0; }</style><div class="tq-page">Tax invoice ₹1,234.50</div>';`);
-    assert.equal(await call("print_to", { printer: TEST_PRINTER, width_mm: 148, height_mm: 210 }), null);
+    assert.equal(await ok("print_to", { printer: TEST_PRINTER, width_mm: 148, height_mm: 210 }), null);
     await driver.wait(() => cups.completedJobs() === before + 1, 30_000, "the job did not reach the CUPS printer");
-    const refused = await invoke(driver, "print_to", { token, printer: "No Such Printer", width_mm: 148, height_mm: 210 });
+    const refused = await invoke(driver, "print_to", { token: app.token, printer: "No Such Printer", width_mm: 148, height_mm: 210 });
     assert.equal(refused.ok, false, JSON.stringify(refused));
   });
 
@@ -366,5 +349,31 @@ describe("documents print into PDF files", () => {
     }
     await driver.executeScript(`document.getElementById("printers-refresh").scrollIntoView({ block: "center" })`);
     await shots("printers-card", "main");
+  });
+
+  // Last: the bill on khata changes the stock and the customers the steps above count.
+  step("a thermal bill on khata names its doctor once and centres its UPI QR on the roll", "thermal-upi", async () => {
+    const customer = await ok("save_customer", { id: null, input: { name: "Ramesh K", phone: "9847000001" } });
+    const sold = await ok("post_bill", {
+      input: {
+        request_id: randomUUID(),
+        party: {
+          customer_id: customer.id ?? customer, customer_name: "Ramesh K", customer_phone: "9847000001", customer_address: "", customer_gstin: "",
+          customer_state: "", patient_name: "", patient_address: "", prescriber_id: null, prescriber_name: "Dr. Lakshmi Nair",
+          prescriber_reg: "TCMC 4455", rx_note: "",
+        },
+        lines: [{ medicine_id: bill.medicineId, units: 7 }],
+        payments: [{ mode: "credit", amount: 16700, reference: "" }],
+      },
+    });
+    const first = bill.id;
+    bill.id = sold.sale.id;
+    const { path, text } = await printBill("thermal_80", "bill-thermal-upi", 80, { upi_vpa: "sree.medicals@okaxis", show_upi_qr: true });
+    bill.id = first;
+    assert.ok(text.includes("Dr.LakshmiNair(TCMC4455)") && !text.includes("Dr:Dr"), `the doctor in ${text}`);
+    assert.ok(text.includes("Scantopay₹167.00(UPI)"), `the QR's line in ${text}`);
+    const qr = pictureMargins(path);
+    assert.ok(qr, "no QR code on the receipt");
+    assert.ok(Math.abs(qr.left - qr.right) <= 4, `the QR is not centred: ${qr.left} px left of it, ${qr.right} px right`);
   });
 });

@@ -5,7 +5,7 @@ import { readFileSync, readdirSync } from "node:fs";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Capabilities, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
-import { freePort } from "./driver.mjs";
+import { freePort, waitForDriver } from "./driver.mjs";
 
 export function childPids(pid) {
   try {
@@ -71,11 +71,7 @@ export async function reattachSession(program) {
   const child = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "inherit", "inherit"] });
   const url = `http://127.0.0.1:${port}`;
   try {
-    for (let waited = 0; ; waited += 100) {
-      if (await fetch(`${url}/status`).then((r) => r.ok, () => false)) break;
-      if (waited > 20_000 || child.exitCode !== null) throw new Error("WebKitWebDriver did not start");
-      await sleep(100);
-    }
+    await waitForDriver(url, child);
     const capabilities = new Capabilities({ "webkitgtk:browserOptions": { targetAddress: address } });
     const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
     await driver.manage().setTimeouts({ script: 30_000, pageLoad: 60_000 });

@@ -3,20 +3,19 @@
 // the entry, the item the program does not know is matched by hand, and the bill is saved. The
 // same supplier's next bill then opens with its columns and that match remembered. Every text
 // from the file reaches the screen as plain text. Screenshots in the light and the dark theme.
-import { after, before, describe } from "node:test";
+import { before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { crc32, deflateRawSync } from "node:zlib";
 import { Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, answerNextFileDialog, chainedSteps, click, countOf, fill, gone, prop, screenshot, shown, signIn, textOf } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { SLOW_MS, answerNextFileDialog, chainedSteps, click, countOf, fill, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner);
 const SUPPLIER = "Kerala Pharma Distributors";
 // The item the shop's list names otherwise; its text looks like markup to show it stays text.
 const UNKNOWN = "BECOSULES CAP <b>NEW</b>";
@@ -105,16 +104,22 @@ const firstBill = join(folder, "KP-2001.xlsx");
 const nextBill = join(folder, "KP-2002.xlsx");
 
 describe("a supplier's bill file fills the purchase entry", () => {
-  let session;
-  let driver;
+  before(() => {
+    writeXlsx(firstBill, bill("KP-2001", [
+      ["DOLO 650 TAB", 10, 1, "DL24A", "08/27", 34, 22.05, 2.5, 12],
+      [UNKNOWN, 4, "", "BC311", "11/27", 52.5, 38, "", 12],
+      ["Pan 40 Tab", 5, "", "PN771", "03/28", 160, 95, "", 12],
+    ]));
+    writeXlsx(nextBill, bill("KP-2002", [
+      [UNKNOWN, 6, 1, "BC402", "01/28", 52.5, 38, "", 12],
+      ["Dolo 650 Tab", 20, 2, "DL31B", "10/27", 34, 22.05, "", 12],
+    ]));
+  });
+  const app = openProgram();
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "purchase_import");
 
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   // Contrast is checked on what this flow adds: the file dialog, the band and the entry's lines.
   const shots = async (name, root) => {
@@ -146,31 +151,9 @@ describe("a supplier's bill file fills the purchase entry", () => {
     await driver.wait(async () => (await prop(driver, "#purchase-supplier", "value")) === SUPPLIER, SLOW_MS, "the supplier was not chosen");
   };
 
-  before(async () => {
-    writeXlsx(firstBill, bill("KP-2001", [
-      ["DOLO 650 TAB", 10, 1, "DL24A", "08/27", 34, 22.05, 2.5, 12],
-      [UNKNOWN, 4, "", "BC311", "11/27", 52.5, 38, "", 12],
-      ["Pan 40 Tab", 5, "", "PN771", "03/28", 160, 95, "", 12],
-    ]));
-    writeXlsx(nextBill, bill("KP-2002", [
-      [UNKNOWN, 6, 1, "BC402", "01/28", 52.5, 38, "", 12],
-      ["Dolo 650 Tab", 20, 2, "DL31B", "10/27", 34, 22.05, "", 12],
-    ]));
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("the store has three medicines and the supplier", "setup", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
-    ids.token = (await invoke(driver, "login", owner)).value.token;
+    await app.setUpShop(owner);
+    await app.signIn();
     await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab") });
     await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15 }) });
     ids.becosules = await ok("save_medicine", { id: null, input: medicineInput("Becosules Capsules", { manufacturer: "Pfizer", pack_unit: "strip", pack_size: 20, loose_unit: "capsule" }) });

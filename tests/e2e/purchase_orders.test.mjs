@@ -3,32 +3,29 @@
 // set up as this session's https handler), received on two purchase bills (first in part, then
 // the rest), and a second order that came in part closed with a reason. Screenshots at the
 // smallest window, in the light and the dark theme.
-import { after, before, describe } from "node:test";
+import { before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
 import { By, Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, countPrints, fill, gone, prop, recordOpenedLinks, screenshot, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, fill, gone, prop, recordOpenedLinks, screenshot, shown, textOf } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva" });
 const SUPPLIER = "Kerala Pharma Distributors";
 
 describe("purchase orders", () => {
-  let session;
-  let driver;
   let linksFile;
+  before(() => {
+    linksFile = recordOpenedLinks();
+  });
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "purchase-orders");
 
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const toast = (pattern) =>
     driver.wait(async () => {
@@ -56,22 +53,8 @@ describe("purchase orders", () => {
     await fill(driver, `[aria-label="${name} Qty"]`, qty);
   };
 
-  before(async () => {
-    linksFile = recordOpenedLinks();
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop whose two medicines ran low after the last bill of one supplier", "setup", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    ids.token = login.value.token;
+    await app.setUpShop(owner, { address: "Near KSRTC stand, Aluva" });
     ids.dolo = await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab", { reorder_units: 40 }) });
     ids.pan = await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15, reorder_units: 45 }) });
     const supplier = await ok("save_supplier", {
@@ -89,9 +72,7 @@ describe("purchase orders", () => {
       },
     });
 
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
     await click(driver, "#nav-purchases");
     await shown(driver, '[data-screen="purchases"]');
     await (await driver.findElement(By.xpath('//*[@data-screen="purchases"]//button[normalize-space()="Orders"]'))).click();

@@ -2,16 +2,15 @@
 // of a bill's near-expiry batch go back to their supplier on one debit note, typed by keys; the
 // stock falls and so does what the shop owes; the note is found in the list, opened, printed, and
 // its credit marked received from the expiry board. Screenshots in the light and the dark theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, countPrints, fill, focusedId, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, focusedId, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva" });
 const SUPPLIER = "Kerala Pharma Distributors";
 
 // A date as "%Y-%m-%d" in India, `days` from today; and the month of it as "MM/YY".
@@ -19,16 +18,11 @@ const istDate = (days) => new Date(Date.now() + 5.5 * 3600_000 + days * 86_400_0
 const monthOf = (date) => `${date.slice(5, 7)}/${date.slice(2, 4)}`;
 
 describe("returns to suppliers", () => {
-  let session;
-  let driver;
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "purchase-returns");
 
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const focusOn = (id) => driver.wait(async () => (await focusedId(driver)) === id, SLOW_MS, `${id} is not focused`);
   // `root`: "body" takes in a dialog, which lies outside the page's main area.
@@ -51,23 +45,9 @@ describe("returns to suppliers", () => {
   const stockOf = async (medicineId) => (await ok("medicine_detail", { id: medicineId })).medicine.stock_units;
   const balance = async () => (await ok("get_supplier", { id: ids.supplier })).balance;
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a supplier's bill of a batch near expiry, and an expired batch from before", "setup", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
-    ids.token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
+    await app.setUpShop(owner, { address: "Near KSRTC stand, Aluva" });
+    await app.signIn();
     ids.dolo = await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab") });
     ids.pan = await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15 }) });
     const saved = await ok("save_supplier", {

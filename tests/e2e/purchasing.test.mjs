@@ -5,30 +5,26 @@
 // the rest with a voucher, and the ledger; a bill entered twice cancelled while its stock is
 // untouched; and the purchase board. Screenshots at the smallest window, 1024×680; the voucher
 // is also printed into a PDF file among the artifacts.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, countPrints, focusedId, prop, screenshot, setWindowSize, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { artifacts } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, countPrints, focusedId, prop, screenshot, shown, textOf, toastSays } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const SUPPLIER = "Kerala Pharma Distributors";
 
 describe("purchasing", () => {
-  let session;
-  let driver;
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "purchasing");
 
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
   const focusOn = (id) => driver.wait(async () => (await focusedId(driver)) === id, SLOW_MS, `${id} is not focused (${id})`);
   // Tab until the field has the focus, as a person would.
@@ -48,24 +44,9 @@ describe("purchasing", () => {
   const shot = (name) => screenshot(driver, `purchasing-${name}`);
   const stockOf = async (medicineId) => (await ok("medicine_detail", { id: medicineId })).medicine.stock_units;
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop with three medicines and no stock", "setup", async () => {
-    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    ids.token = login.value.token;
+    await app.setUpShop(owner);
+    await app.signIn();
     ids.dolo = await ok("save_medicine", { id: null, input: medicineInput("Dolo 650 Tab") });
     ids.pan = await ok("save_medicine", { id: null, input: medicineInput("Pan 40 Tab", { pack_size: 15 }) });
     ids.shelcal = await ok("save_medicine", { id: null, input: medicineInput("Shelcal 500 Tab", { pack_size: 15, reorder_units: 90 }) });

@@ -2,40 +2,34 @@
 // bill's figure, saves the table as XLSX and CSV (read back here), writes the month's GSTR-1
 // file, prints the table and opens a bill from the sales register. A cashier has no Reports at
 // all; a store keeper sees only the store's reports. Screenshots in the light and dark theme.
-import { after, before, describe } from "node:test";
+import { before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
+import { dataHome, invoke } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
 import { SLOW_MS, answerNextFileDialog, chainedSteps, click, countPrints, fill, present, prop, screenshot, shown, signIn, textOf } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const cashier = { username: "ravi", password: "cashier-own-pass-4" };
 const store = { username: "anil", password: "store-own-pass-5" };
 const gstin = "32ABCDE1234F1Z5";
-const input = shopSetup(owner, { address: "Market Road, Aluva", gst_mode: "regular", gstin });
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 const todayIst = () => new Date(Date.now() + 19_800_000).toISOString().slice(0, 10);
 const shownDate = (d) => `${d.slice(8, 10)} ${MONTHS[Number(d.slice(5, 7)) - 1]} ${d.slice(0, 4)}`;
 const rupees = (paise) => `₹${Math.floor(paise / 100).toLocaleString("en-IN")}.${String(paise % 100).padStart(2, "0")}`;
 
 describe("reports", () => {
-  let session;
-  let driver;
-  let token;
   const bill = {};
   const files = join(dataHome, "accounts");
+  before(() => mkdirSync(files, { recursive: true }));
+  const app = openProgram({ size: [1280, 800] });
+  const { driver, ok } = app;
   const step = chainedSteps(() => driver, "reports");
-  const ok = async (cmd, args = {}, as = token) => {
-    const reply = await invoke(driver, cmd, { token: as, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const shots = async (name) => {
     for (const mode of ["light", "dark"]) {
       await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);
@@ -68,20 +62,8 @@ describe("reports", () => {
     assert.equal(await present(driver, "#report-error"), false, await driver.executeScript(`return document.querySelector("#report-error")?.textContent`));
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1280, height: 800 });
-    mkdirSync(files, { recursive: true });
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop with a bill, a cashier and a store keeper", "shop", async () => {
-    assert.equal((await invoke(driver, "setup", { input })).ok, true);
-    token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
+    await app.setUpShop(owner, { address: "Market Road, Aluva", gst_mode: "regular", gstin });
     const medicine = await ok("save_medicine", {
       id: null,
       input: {
@@ -105,12 +87,10 @@ describe("reports", () => {
         id: null,
         input: { username: who.username, display_name: `${role} one`, roles: [role], active: true, qualification: "", registration_no: "", password: temporary },
       });
-      const own = (await invoke(driver, "login", { username: who.username, password: temporary })).value.token;
+      const own = await app.logIn({ username: who.username, password: temporary });
       await ok("change_password", { old: temporary, new: who.password }, own);
     }
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signInAs(owner.username, owner.password);
+    await app.signIn();
   });
 
   step("the owner runs Daily sales and finds the bill", "daily", async () => {
@@ -199,7 +179,7 @@ for row in ws.iter_rows(values_only=True):
     assert.equal(await present(driver, "#nav-reports"), false);
     await driver.executeScript(`location.hash = "#/reports"`);
     await shown(driver, 'main[data-page="today"] [data-screen="today"]');
-    const own = (await invoke(driver, "login", { username: cashier.username, password: cashier.password })).value.token;
+    const own = await app.logIn(cashier);
     assert.deepEqual(await ok("report_catalog", {}, own), []);
     const refused = await invoke(driver, "run_report", { token: own, key: "sales_by_day", params: { from: bill.date, to: bill.date, medicine_id: null, days: 0 } });
     assert.equal(refused.ok, false, JSON.stringify(refused));

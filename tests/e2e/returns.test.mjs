@@ -6,34 +6,34 @@
 // with one), the backup offered after the close is taken, and the day is closed again. Each
 // close's slip goes through the print window into a PDF that holds the slip alone, on the roll.
 // A syrup sold only by the whole bottle comes back by the bottle.
-import { after, before, describe } from "node:test";
+import { before, describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { artifacts, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
+import { artifacts, invoke } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { Key } from "selenium-webdriver";
-import { chainedSteps, click, countOf, countPrints, css, fill, gone, prop, setWindowSize, shown, signIn, textOf, themedScreenshots, toastSays } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { chainedSteps, click, countOf, countPrints, fill, focusedId, gone, prop, setWindowSize, shown, textOf, themedScreenshots, toastSays } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
+import { pressKeys } from "./real_keys.mjs";
 import { assertOnlyTheDocument, keepPicture, pdfLines, pdfPages, pdfText, printingIntoFile, takePrintedFile, whiteShare } from "./printed.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const medicine = medicineInput("Dolo 650", { salt: "Paracetamol 650mg", gst_rate_bp: 0 });
 
 describe("returns, a cancelled bill and the day close", () => {
-  let session;
-  let driver;
-  let token = "";
+  const out = join(artifacts, "returns-pdf");
+  const printFile = join(out, "print-window.pdf");
+  before(() => mkdirSync(out, { recursive: true }));
+  // The smallest window the program allows, where the dialogs and the day close must still fit.
+  const app = openProgram({ size: [1024, 680], env: printingIntoFile(printFile) });
+  const { driver, ok } = app;
   let medicineId = "";
   let firstBill;
   const step = chainedSteps(() => driver, "returns");
 
-  const call = async (cmd, args = {}) => {
-    const reply = await invoke(driver, cmd, { token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
-  const stockUnits = async () => (await call("medicine_detail", { id: medicineId })).medicine.stock_units;
+  const stockUnits = async () => (await ok("medicine_detail", { id: medicineId })).medicine.stock_units;
   // The inventory list shows this much Dolo in stock.
   const inventoryShows = async (expected) => {
     await click(driver, "#nav-inventory");
@@ -45,7 +45,7 @@ describe("returns, a cancelled bill and the day close", () => {
     }, 20_000).catch(() => assert.fail(`the inventory shows “${text}” of Dolo 650, not “${expected}”`));
   };
   const sell = (units, payments, customerId = null, medicine_id = medicineId) =>
-    call("post_bill", {
+    ok("post_bill", {
       input: {
         request_id: randomUUID(),
         party: {
@@ -63,10 +63,9 @@ describe("returns, a cancelled bill and the day close", () => {
   };
   // Waits for a toast that reads `expected` (a text or a pattern) among those shown.
   const toast = (expected) => toastSays(driver, expected, 60_000);
+  const focusOn = (id, why) => driver.wait(async () => (await focusedId(driver)) === id, 20_000, why);
   // Dialogs stand outside the page's main area, so the whole window is checked.
   const shots = (name) => themedScreenshots(driver, name, "body");
-  const out = join(artifacts, "returns-pdf");
-  const printFile = join(out, "print-window.pdf");
   // The `n`th slip printed, from the print window's file: the slip alone, on one page of the
   // 80 mm roll, white around it (no dialog's backdrop over it).
   const printedSlip = async (n, name) => {
@@ -81,37 +80,20 @@ describe("returns, a cancelled bill and the day close", () => {
     return pdfLines(path);
   };
 
-  before(async () => {
-    mkdirSync(out, { recursive: true });
-    session = await startSession({ env: printingIntoFile(printFile) });
-    driver = session.driver;
-    await waitForPage(driver);
-    // The smallest window the program allows, where the dialogs and the day close must still fit.
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await endProgram(session);
-  });
-
   step("a shop with stock and a customer who owes nothing", "setup", async () => {
-    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    token = login.value.token;
-    medicineId = await call("save_medicine", { id: null, input: medicine });
-    await call("add_opening_stock", {
+    await app.setUpShop(owner);
+    medicineId = await ok("save_medicine", { id: null, input: medicine });
+    await ok("add_opening_stock", {
       input: { medicine_id: medicineId, batch_no: "DL2401", expiry: "12/2099", mrp: 3000, cost: 2000, packs: 10, loose: 0 },
     });
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
   });
 
   step("part of a bill comes back in cash once the khata is paid off", "cash-return", async () => {
-    const asha = await call("save_customer", { id: null, input: { name: "Asha Nair", phone: "9847012345" } });
+    const asha = await ok("save_customer", { id: null, input: { name: "Asha Nair", phone: "9847012345" } });
     // ₹60 of twenty tablets paid, ₹60 put on the khata, which Asha then pays off.
     firstBill = await sell(20, [{ mode: "cash", amount: 3000 }, { mode: "credit", amount: 3000 }], asha.id);
-    await call("collect_khata", { input: { request_id: randomUUID(), customer_id: asha.id, amount: 3000, mode: "cash" } });
+    await ok("collect_khata", { input: { request_id: randomUUID(), customer_id: asha.id, amount: 3000, mode: "cash" } });
     firstBill.customer = asha.id;
 
     // The counter's return finder opens this route: the dialog opens by itself.
@@ -130,9 +112,12 @@ describe("returns, a cancelled bill and the day close", () => {
     await driver.wait(async () => !(await prop(driver, "#return-save", "disabled")), 20_000, "save stays off");
     await shots("returns-dialog-cash");
     await countPrints(driver);
-    await click(driver, "#return-save");
+    await driver.executeScript(`document.querySelector("#return-save").focus()`);
+    await pressKeys(driver, "Return");
     await toast(/Saved PHR\/\d{4}\/000001 · hand back ₹24\.00/);
     await gone(driver, "#return-dialog");
+    // The route opened the dialog: the page's Return, still offered, takes the keys after it.
+    await focusOn("bill-return", "after Save return the focus is not on the bill's Return");
     await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "the return note was not printed");
     assert.match(await driver.executeScript(`return document.querySelector("#print-root [data-slip=return]")?.textContent ?? ""`),
       /SALE RETURN.*Against bill/);
@@ -147,8 +132,8 @@ describe("returns, a cancelled bill and the day close", () => {
     // Meanwhile another counter takes two tablets back, off the khata: the dialog still offers twelve.
     const other = { request_id: randomUUID(), sale_id: firstBill.sale.id, lines: [{ line: 0, units: 2, restock: true }],
       reason: "Extra quantity", refund_mode: "cash", expected_total: null };
-    const quoted = await call("quote_return", { input: other });
-    await call("post_return", { input: { ...other, expected_total: quoted.totals.total } });
+    const quoted = await ok("quote_return", { input: other });
+    await ok("post_return", { input: { ...other, expected_total: quoted.totals.total } });
     await click(driver, "#return-everything");
     assert.equal(await prop(driver, "#return-units-0", "value"), "12");
     assert.match(await textOf(driver, "#return-error"), /^Dolo 650: only 1 strip can come back$/);
@@ -162,7 +147,7 @@ describe("returns, a cancelled bill and the day close", () => {
     await click(driver, "#return-save");
     await toast(/Saved PHR\/\d{4}\/000003 · hand back ₹6\.00/);
     await driver.wait(() => driver.executeScript("return window.__printed === 2"), 20_000, "the second return note was not printed");
-    const customer = await call("get_customer", { id: firstBill.customer });
+    const customer = await ok("get_customer", { id: firstBill.customer });
     assert.equal(customer.balance, 0);
     // Everything is back: no Return; the cancellation is refused with the core's reason.
     await shown(driver, '#bill-returns [data-bill-return$="000003"]');
@@ -180,17 +165,24 @@ describe("returns, a cancelled bill and the day close", () => {
     // Ninety tablets less the fifteen, as the list first shows it.
     await inventoryShows("7 strips + 5 tablets");
     await openBill(wrong);
+    await countPrints(driver);
+    await driver.executeScript(`document.querySelector("#bill-print").focus()`);
+    await pressKeys(driver, "Return");
+    await driver.wait(() => driver.executeScript("return window.__printed === 1"), 20_000, "Print printed nothing");
+    await focusOn("bill-print", "after printing the focus is not on Print");
     await click(driver, "#bill-cancel");
     await shown(driver, "#cancel-bill");
     assert.equal(await prop(driver, "#cancel-bill-confirm", "disabled"), true, "no reason yet");
     await click(driver, '#cancel-bill [aria-pressed="false"]:nth-child(2)');
     assert.equal(await prop(driver, "#cancel-reason", "value"), "Billed twice");
     await shots("returns-cancel-dialog");
-    await click(driver, "#cancel-bill-confirm");
+    await driver.executeScript(`document.querySelector("#cancel-reason").focus()`);
+    await pressKeys(driver, "Return");
     await toast(`Cancelled ${wrong.sale.bill_no}. Stock and khata are back as before.`);
     await gone(driver, "#cancel-bill");
     assert.equal(await textOf(driver, '[data-screen="bill"] [role="alert"]'), "Cancelled: Billed twice");
     assert.equal((await countOf(driver, "#bill-cancel, #bill-return")), 0);
+    await focusOn("bill-print", "after the cancellation the focus is not on Print");
     assert.equal(await stockUnits(), before);
     await inventoryShows("9 strips");
   });
@@ -243,8 +235,9 @@ describe("returns, a cancelled bill and the day close", () => {
     assert.ok(slip.includes("Matches0.00"), slip.join(" | "));
     await shown(driver, "#backup-offer");
     // Declined by Escape: the toast above may cover the dialog's close button.
-    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await pressKeys(driver, "Escape");
     await gone(driver, "#backup-offer");
+    await focusOn("dc-print", "after the backup offer the focus is not on the closed day's Print slip");
     await shown(driver, "[data-closed-card]");
     assert.match(await textOf(driver, "[data-closed-card]"), /closed again/);
     assert.match(await textOf(driver, "#dc-past"), /· again/);
@@ -254,16 +247,16 @@ describe("returns, a cancelled bill and the day close", () => {
   });
 
   step("a syrup sold only by the whole bottle comes back by the bottle", "whole-packs", async () => {
-    const syrup = await call("save_medicine", {
+    const syrup = await ok("save_medicine", {
       id: null,
       input: medicineInput("Benadryl Syrup", { gst_rate_bp: 0, pack_unit: "bottle", pack_size: 150, loose_unit: "ml", sell_loose: false }),
     });
-    await call("add_opening_stock", {
+    await ok("add_opening_stock", {
       input: { medicine_id: syrup, batch_no: "BN1", expiry: "12/2099", mrp: 13500, cost: 9000, packs: 4, loose: 0 },
     });
     const bill = await sell(300, [{ mode: "cash", amount: 27000 }], null, syrup);
     const oneMl = await invoke(driver, "quote_return", {
-      token,
+      token: app.token,
       input: { request_id: randomUUID(), sale_id: bill.sale.id, lines: [{ line: 0, units: 1, restock: true }], reason: "",
         refund_mode: "cash", expected_total: null },
     });
@@ -283,6 +276,6 @@ describe("returns, a cancelled bill and the day close", () => {
     await click(driver, "#return-save");
     await toast(/Saved PHR\/\d{4}\/000004 · hand back ₹135\.00/);
     await gone(driver, "#return-dialog");
-    assert.equal((await call("medicine_detail", { id: syrup })).medicine.stock_units, 450, "one bottle of 150 ml back on the shelf");
+    assert.equal((await ok("medicine_detail", { id: syrup })).medicine.stock_units, 450, "one bottle of 150 ml back on the shelf");
   });
 });

@@ -5,33 +5,28 @@
 // on the board; its bill cancelled, the order back on the ready shelf and billed again; then the
 // customer's past bill repeated at the counter. Screenshots in the light
 // and the dark theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { Key } from "selenium-webdriver";
 import { join } from "node:path";
-import { artifacts, invoke, startSession, waitForPage } from "./driver.mjs";
+import { artifacts } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
-import { SLOW_MS, chainedSteps, click, countOf, css, fill, focusedId, gone, prop, screenshot, setWindowSize, shown, signIn, textOf } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { SLOW_MS, chainedSteps, click, countOf, css, fill, focusedId, gone, prop, screenshot, shown, textOf } from "./screens.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "rx-orders-owner-7" };
-const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
 const medicine = (name, fields) => medicineInput(name, { gst_rate_bp: 0, ...fields });
 const DOLO_CODE = "8901030012345";
 const SYRUP_CODE = "8901030099887";
 const OTHER_CODE = "8901030055555";
 
 describe("prescription orders", () => {
-  let session;
-  let driver;
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const ids = {};
   const step = chainedSteps(() => driver, "rx");
 
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token: ids.token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const shots = async (name) => {
     for (const mode of ["light", "dark"]) {
       await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);
@@ -62,24 +57,9 @@ describe("prescription orders", () => {
     await click(driver, '[data-tab="rx"]');
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await setWindowSize(driver, 1024, 680);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a shop with Dolo and a syrup in stock, a third medicine and a saved customer", "stock", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    const login = await invoke(driver, "login", { username: owner.username, password: owner.password });
-    ids.token = login.value.token;
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.setUpShop(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
+    await app.signIn();
     ids.dolo = await ok("save_medicine", { id: null, input: medicine("Dolo 650 Tab", { barcode: DOLO_CODE }) });
     ids.syrup = await ok("save_medicine", {
       id: null,

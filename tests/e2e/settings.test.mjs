@@ -3,29 +3,23 @@
 // added, one disabled, signatures set from a file and by drawing, and ownership handed over
 // after the owner's password. Every screen is kept as a screenshot in the light and the dark
 // theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { dataHome, endProgram, invoke, startSession, waitForPage } from "./driver.mjs";
+import { dataHome } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
 import { answerNextFileDialog, chainedSteps, click, fill, focusedId, gone, prop, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
 
 describe("shop settings and staff", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   const step = chainedSteps(() => driver, "settings");
 
-  const open = async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  };
   // The window as it stands, in the light theme and once more in the dark one; small text
   // stays readable in both.
   const shots = async (name, root = "main") => {
@@ -54,17 +48,9 @@ describe("shop settings and staff", () => {
   const dialog = '[role="dialog"]';
   const rowError = (control) => textOf(driver, `[data-setting-row]:has(${control}) [data-field-error]`);
 
-  before(open);
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("the owner fills in the shop's details; a wrong GSTIN is refused at its field", "details", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.setUpShop(owner, { address: "Near KSRTC stand, Aluva", phone: "" });
+    await app.signIn();
 
     await click(driver, "#nav-shop-settings");
     await shown(driver, '[data-screen="shop-settings"]');
@@ -97,9 +83,7 @@ describe("shop settings and staff", () => {
     await toastSays(driver, /Shop settings saved/);
     await gone(driver, "#settings-unsaved");
 
-    await endProgram(session);
-    session = undefined;
-    await open();
+    await app.restart();
     await signIn(driver, owner.username, owner.password);
     await click(driver, "#nav-shop-settings");
     await shown(driver, '[data-screen="shop-settings"]');

@@ -1,11 +1,12 @@
 // What a person does in the real window on a fresh data folder: sets up the shop, keeps the
 // recovery key, signs in as the owner, adds a cashier, who signs in, chooses a password,
 // works in the shell, locks it and unlocks it again. Each step builds on the one before.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
+import { dataHome, invoke } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { SLOW_MS, chainedSteps, click, fill, focusedId, gone, present, prop, screenshot, shown, textOf } from "./screens.mjs";
 
 const shop = {
@@ -44,22 +45,12 @@ async function openPage(driver, route, page, screen = "[data-not-available]") {
 }
 
 describe("first run, sign-in, a new cashier and the lock", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   let recoveryKey = "";
   const tokens = [];
 
   const step = chainedSteps(() => driver, "flow");
-
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-
-  after(async () => {
-    if (session) await session.stop();
-  });
 
   step("a fresh data folder opens the setup screen", "setup", async () => {
     await shown(driver, '[data-screen="setup"]');

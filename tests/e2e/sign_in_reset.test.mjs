@@ -2,16 +2,15 @@
 // this computer has no support secret; once the support desk's secret is in the keyring, a
 // challenge is shown, a wrong code uses it up, and the code worked out here from a new
 // challenge sets the owner's new password, with which the owner signs in.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHmac } from "node:crypto";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { chainedSteps, click, fill, gone, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", reset: "after-reset-99" };
-const input = shopSetup(owner, { phone: "" });
 // What the support desk's provisioning puts into this computer's keyring.
 const support = { secret: "e2e-support-secret-7f3a", id: "SREE-ALUVA-01" };
 
@@ -33,18 +32,9 @@ function provision(account, value) {
 }
 
 describe("support-assisted admin reset", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   const step = chainedSteps(() => driver, "reset");
-
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
 
   const openDialog = async () => {
     await click(driver, "#login-forgot");
@@ -53,8 +43,7 @@ describe("support-assisted admin reset", () => {
   };
 
   step("without a support secret the challenge is refused", "not-set-up", async () => {
-    const setUp = await invoke(driver, "setup", { input });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
+    await app.setUpShop(owner, { phone: "" });
     await driver.navigate().refresh();
     await waitForPage(driver);
     await shown(driver, '[data-screen="sign-in"]');

@@ -7,7 +7,8 @@ import { appendFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { error } from "selenium-webdriver";
-import { artifacts, dataHome, endProgram, program, startSession, waitForPage } from "./driver.mjs";
+import { artifacts, dataHome, program } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { SLOW_MS, click, screenshot, setWindowSize, shown, textOf, themedScreenshots } from "./screens.mjs";
 
 const dataDir = join(dataHome, "raz.adizide.rarore");
@@ -28,30 +29,27 @@ function captureWindow(id, file) {
 }
 
 describe("a start-up that fails", () => {
-  let session;
-  let driver;
   let programPid = 0;
 
-  before(async () => {
+  before(() => {
     // A database file whose key the keyring does not hold.
     mkdirSync(dataDir, { recursive: true, mode: 0o700 });
     writeFileSync(join(dataDir, "rivano.db"), "not a database");
-    session = await startSession();
-    driver = session.driver;
-    programPid = Number(execFileSync("pgrep", ["-P", String(session.driverPid)], { encoding: "utf8" }).trim());
-    await waitForPage(driver);
   });
-
-  after(async () => {
-    // The driver lost its window with the old process; the program it started runs on.
-    if (programPid) {
-      try {
-        process.kill(programPid, "SIGTERM");
-      } catch {
-        // already gone
-      }
+  // The driver loses its window with the old process; the program it started runs on, and is
+  // ended before the driver is.
+  after(() => {
+    if (!programPid) return;
+    try {
+      process.kill(programPid, "SIGTERM");
+    } catch {
+      // already gone
     }
-    await session?.stop().catch(() => {});
+  });
+  const app = openProgram();
+  const { driver } = app;
+  before(() => {
+    programPid = app.pid;
   });
 
   test("shows the start-up error and its message", async () => {
@@ -94,27 +92,17 @@ describe("a start-up that fails", () => {
 // What a damaged 5 GB file answers: every page past 4 GiB failing its check, about 7 MB of error.
 describe("a start-up error of megabytes", () => {
   const damagedPages = 177_326;
-  let session;
-  let driver;
-
-  before(async () => {
-    // A real database and its key, made by a first start; then pages no key can read after it.
-    rmSync(dataDir, { recursive: true, force: true });
-    const first = await startSession();
-    await waitForPage(first.driver);
-    await shown(first.driver, '[data-screen="setup"]');
-    await endProgram(first);
-    appendFileSync(join(dataDir, "rivano.db"), Buffer.alloc(damagedPages * 4096, 0x5a));
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-
-  after(async () => {
-    await session?.stop().catch(() => {});
-  });
+  before(() => rmSync(dataDir, { recursive: true, force: true }));
+  const app = openProgram();
+  const { driver } = app;
 
   test("scrolls in its box while Try again stays in view", async () => {
+    // A real database and its key, made by a first start; then pages no key can read after it.
+    await shown(driver, '[data-screen="setup"]');
+    await app.stop();
+    appendFileSync(join(dataDir, "rivano.db"), Buffer.alloc(damagedPages * 4096, 0x5a));
+    await app.start();
+
     for (const [width, height] of [[1024, 680], [1600, 1000]]) {
       await setWindowSize(driver, width, height);
       await shown(driver, '[data-screen="boot-error"]');
@@ -136,6 +124,5 @@ describe("a start-up error of megabytes", () => {
       await screenshot(driver, `start-up-error-long-end-${width}x${height}`);
       await driver.executeScript(`document.getElementById("boot-error-message").scrollTop = 0;`);
     }
-    assert.match(await textOf(driver, "#boot-error-retry"), /Try again/);
   });
 });

@@ -2,34 +2,24 @@
 // installer not run), a tampered one refused; the support tab's health check and support
 // file; the theme changed from Appearance; the owner's own password changed from My account
 // and used at the next sign-in. Each tab is kept as a screenshot in the light and dark theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Key } from "selenium-webdriver";
-import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
+import { dataHome, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
 import { answerNextFileDialog, chainedSteps, click, fill, gone, prop, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
 import { signedUpdate } from "./update_signing.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7", next: "Neem tree 42 by the gate" };
-const input = shopSetup(owner, { phone: "" });
 const dataDir = join(dataHome, "raz.adizide.rarore");
 
 describe("the settings screen", () => {
-  let session;
-  let driver;
+  const app = openProgram();
+  const { driver } = app;
   const step = chainedSteps(() => driver, "system-settings");
-
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
 
   const shots = async (name, root = "main") => {
     assert.deepEqual(await lowContrastTexts(driver, root), [], `${name} in the light theme`);
@@ -49,10 +39,8 @@ describe("the settings screen", () => {
   };
 
   step("a signed update is checked and set aside; a tampered one is refused", "update", async () => {
-    assert.equal((await invoke(driver, "setup", { input })).ok, true);
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.setUpShop(owner, { phone: "" });
+    await app.signIn();
     await click(driver, "#nav-settings");
     await shown(driver, '[data-screen="settings"]');
     await openTab("update");

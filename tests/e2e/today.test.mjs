@@ -1,27 +1,20 @@
 // The Today page in the real window: a fresh shop is pointed to Shop settings by the checklist;
 // once the details, the stock, a second account and a bill are in, only the pendrive backup
 // is left and the day's figures match the bill. Screenshots in the light and the dark theme.
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
-import { invoke, startSession, waitForPage } from "./driver.mjs";
+import { waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
 import { lowContrastTexts } from "./page_checks.mjs";
 import { SLOW_MS, chainedSteps, click, fill, present, prop, screenshot, shown, textOf } from "./screens.mjs";
-import { shopSetup } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
-const input = shopSetup(owner);
 
 describe("today", () => {
-  let session;
-  let driver;
-  let token;
+  const app = openProgram({ size: [1024, 680] });
+  const { driver, ok } = app;
   const step = chainedSteps(() => driver, "today");
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const shots = async (name) => {
     for (const mode of ["light", "dark"]) {
       await driver.executeScript(`document.body.dataset.mode = arguments[0]`, mode);
@@ -44,21 +37,9 @@ describe("today", () => {
     await shown(driver, '[data-screen="today"]');
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    await driver.manage().window().setRect({ width: 1024, height: 680 });
-  });
-  after(async () => {
-    if (session) await session.stop();
-  });
-
   step("a fresh shop is greeted and pointed to Shop settings", "fresh", async () => {
-    const made = await invoke(driver, "setup", { input });
-    assert.equal(made.ok, true, JSON.stringify(made));
+    await app.setUpShop(owner);
     // A shop moved from a paper book: the legal details are still to be filled.
-    token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
     const settings = await ok("get_settings", {});
     await ok("save_settings", { settings: { ...settings, address: "", drug_licence_20b: "", pharmacist_name: "", pharmacist_reg_no: "" } });
     await signIn();
@@ -74,7 +55,6 @@ describe("today", () => {
   });
 
   step("after the details, the stock, a second account and a bill, the figures match the bill", "ready", async () => {
-    token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
     const settings = await ok("get_settings", {});
     await ok("save_settings", {
       settings: { ...settings, address: "Market Road, Aluva", drug_licence_20b: "KL-EKM-123/20B", pharmacist_name: "Anitha Raj", pharmacist_reg_no: "KSPC 12345" },

@@ -1,28 +1,20 @@
 // The window, its page and the command bridge of the real program.
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { artifacts, dataHome, invoke, program, startSession, waitForPage } from "./driver.mjs";
-import { click, screenshot, shown } from "./screens.mjs";
+import { artifacts, dataHome, invoke, program, waitForPage } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
+import { SLOW_MS, click, screenshot, setWindowSize, shown } from "./screens.mjs";
 
 const logFile = join(dataHome, "raz.adizide.rarore", "logs", "rivano.log");
 
 describe("the program's window", () => {
-  let session;
-  let driver;
-
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-  });
-
-  after(async () => {
-    if (session) await session.stop();
-  });
+  const app = openProgram();
+  const { driver } = app;
 
   test("opens centred at the configured size with the product's title", async () => {
     const shape = await driver.executeScript(
@@ -109,9 +101,31 @@ describe("the program's window", () => {
     const opened = await driver.executeScript(
       "const w = window.open('rivano://app/index.html'); return w === null;");
     assert.equal(opened, true);
-    await driver.executeScript("location.href = 'http://127.0.0.1:9/elsewhere'");
-    await sleep(500);
-    assert.match(await driver.getCurrentUrl(), /^rivano:\/\/app\//);
+    // The world outside is a server of the test's own: a navigation let through would ask it.
+    const asked = [];
+    const outside = createServer((request, answer) => {
+      asked.push(request.url);
+      answer.end("outside");
+    });
+    await new Promise((listening) => outside.listen(0, "127.0.0.1", listening));
+    // The program decides on a navigation as the page asks for it, before it reads the page's
+    // next message: once a command sent after the navigation is answered, the navigation was
+    // decided, and the page is a new one if it was let through (as one inside the app is).
+    const navigates = (to) => driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      window.__samePage = true;
+      location.href = arguments[0];
+      setTimeout(() => window.webkit.messageHandlers.rivano.postMessage({ cmd: "boot_error" }).then(() => done(), () => done()), 0);`, to)
+      .then(() => driver.executeScript("return window.__samePage !== true"));
+    try {
+      assert.equal(await navigates(`http://127.0.0.1:${outside.address().port}/elsewhere`), false);
+      assert.deepEqual(asked, []);
+      assert.match(await driver.getCurrentUrl(), /^rivano:\/\/app\//);
+      assert.equal(await navigates("rivano://app/index.html"), true, "a navigation let through goes unseen");
+      await waitForPage(driver);
+    } finally {
+      outside.close();
+    }
     assert.equal((await driver.getAllWindowHandles()).length, 1);
   });
 
@@ -197,23 +211,23 @@ describe("the program's window", () => {
   });
 
   test("the window cannot be made smaller than 1024 x 680", async () => {
-    const window = driver.manage().window();
+    const [width, height] = await driver.executeScript("return [innerWidth, innerHeight]");
     try {
-      await window.setRect({ width: 800, height: 500 });
-      await sleep(300);
-      const [width, height] = await driver.executeScript("return [innerWidth, innerHeight]");
-      assert.ok(width >= 1024 && height >= 680, `shrunk to ${width} x ${height}`);
+      // Asked for less, the window takes what it can: the page is resized, to no less than the least.
+      await driver.manage().window().setRect({ width: 800, height: 500 });
+      let size = [width, height];
+      await driver.wait(async () => {
+        size = await driver.executeScript("return [innerWidth, innerHeight]");
+        return size[0] !== width && size[1] !== height;
+      }, SLOW_MS, "the window did not change its size");
+      assert.ok(size[0] >= 1024 && size[1] >= 680, `shrunk to ${size[0]} x ${size[1]}`);
     } finally {
-      await window.setRect({ width: 1320, height: 840 });
-      await sleep(300);
+      await setWindowSize(driver, width, height);
     }
   });
 
   test("a screenshot of the window is kept", async () => {
-    await sleep(500);
-    const png = Buffer.from(await driver.takeScreenshot(), "base64");
-    assert.equal(png.subarray(1, 4).toString(), "PNG");
-    mkdirSync(artifacts, { recursive: true });
-    writeFileSync(join(artifacts, "window.png"), png);
+    await screenshot(driver, "window");
+    assert.equal(readFileSync(join(artifacts, "window.png")).subarray(1, 4).toString(), "PNG");
   });
 });

@@ -8,27 +8,21 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Key } from "selenium-webdriver";
-import { dataHome, invoke, startSession, waitForPage } from "./driver.mjs";
-import { glThreads, processName, programPid, reattachSession, webProcessPid } from "./processes.mjs";
+import { dataHome } from "./driver.mjs";
+import { openProgram } from "./program.mjs";
+import { glThreads, processName, webProcessPid } from "./processes.mjs";
 import { SLOW_MS, chainedSteps, focusedId, prop, screenshot, shown, signIn, textOf, toastSays } from "./screens.mjs";
-import { medicineInput, shopSetup } from "./shop_fixture.mjs";
+import { medicineInput } from "./shop_fixture.mjs";
 
 const owner = { name: "Meera Menon", username: "meera", password: "counter-owner-7" };
 const logFile = join(dataHome, "raz.adizide.rarore", "logs", "rivano.log");
 
 describe("the window when its page's process dies", () => {
-  let session;
-  let again;
-  let driver;
+  const app = openProgram();
+  const { driver, ok } = app;
   let program;
-  let token;
   const step = chainedSteps(() => driver, "window-recovery");
   const keys = (...k) => driver.actions().sendKeys(...k).perform();
-  const ok = async (cmd, args) => {
-    const reply = await invoke(driver, cmd, { token, ...args });
-    assert.equal(reply.ok, true, `${cmd}: ${JSON.stringify(reply)}`);
-    return reply.value;
-  };
   const addLine = async (search, name, index) => {
     await keys(Key.F3, search);
     await shown(driver, `#counter-search-list [data-search-row="${name}"]`);
@@ -36,15 +30,10 @@ describe("the window when its page's process dies", () => {
     await driver.wait(async () => (await focusedId(driver)) === `qty-${index}`, SLOW_MS, `line ${index} took no quantity`);
   };
 
-  before(async () => {
-    session = await startSession();
-    driver = session.driver;
-    await waitForPage(driver);
-    program = programPid(session.driverPid);
+  before(() => {
+    program = app.pid;
   });
   after(async () => {
-    if (again) await again.stop();
-    if (session) await session.stop();
     // A driver whose session died leaves the program running: it is asked to end as a
     // log-out would.
     if (program && processName(program)) process.kill(program, "SIGTERM");
@@ -58,16 +47,12 @@ describe("the window when its page's process dies", () => {
   });
 
   step("a bill with a walk-in name and two lines is on the counter", "bill", async () => {
-    const setUp = await invoke(driver, "setup", { input: shopSetup(owner) });
-    assert.equal(setUp.ok, true, JSON.stringify(setUp));
-    token = (await invoke(driver, "login", { username: owner.username, password: owner.password })).value.token;
+    await app.setUpShop(owner);
     for (const name of ["Dolo 650 Tab", "Pan 40 Tab"]) {
       const id = await ok("save_medicine", { id: null, input: medicineInput(name, { gst_rate_bp: 0 }) });
       await ok("add_opening_stock", { input: { medicine_id: id, batch_no: "B-1", expiry: "12/2029", mrp: 3000, cost: 2000, packs: 10, loose: 0 } });
     }
-    await driver.navigate().refresh();
-    await waitForPage(driver);
-    await signIn(driver, owner.username, owner.password);
+    await app.signIn();
     await driver.actions().keyDown(Key.CONTROL).sendKeys("2").keyUp(Key.CONTROL).perform();
     await shown(driver, '[data-screen="counter"]');
     await addLine("dolo", "Dolo 650 Tab", 0);
@@ -95,8 +80,7 @@ describe("the window when its page's process dies", () => {
     }
     assert.ok(next && next !== dead, "no new web process");
     // The driver's session died with the page; a new one looks at the same window.
-    again = await reattachSession(program);
-    driver = again.driver;
+    await app.reattach();
     await shown(driver, '[data-screen="sign-in"]');
     await screenshot(driver, "window-recovery-sign-in");
     const log = existsSync(logFile) ? readFileSync(logFile, "utf8") : "";

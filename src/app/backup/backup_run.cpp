@@ -78,8 +78,6 @@ struct Image {
   storage::BackupImage image;
 };
 
-// A second connection to the live file, keyed from the key store; none when the store does not
-// hand the key over (then the image is taken on the shared connection).
 // The schema version and the audit mark the image is taken at, read under the lock.
 AppResult<void> read_marks(storage::Db& db, Image& image) {
   RV_ASSIGN(image.schema_version, read_or_map(storage::ensure_migrations_table(db)));
@@ -87,9 +85,17 @@ AppResult<void> read_marks(storage::Db& db, Image& image) {
   return {};
 }
 
-std::optional<storage::Db> open_reader(AppState& app, storage::Db& live) {
-  const char* file = sqlite3_db_filename(live.raw(), "main");
-  if (file == nullptr || *file == '\0' || !app.secrets) return std::nullopt;
+// A second connection to the live file, keyed from the key store; none when the store does not
+// hand the key over (then the image is taken on the shared connection). Only the file's name is
+// read under the lock: the key store and the opening take their own time.
+std::optional<storage::Db> open_reader(AppState& app) {
+  std::string file;
+  {
+    auto db = lock_db(app);
+    if (!db) return std::nullopt;
+    if (const char* name = sqlite3_db_filename((**db).raw(), "main")) file = name;
+  }
+  if (file.empty() || !app.secrets) return std::nullopt;
   auto key = app.secrets->read_secret(storage::kDatabaseKeyName);
   if (!key || !*key) return std::nullopt;
   auto reader = storage::open_database(file, **key);
@@ -99,15 +105,12 @@ std::optional<storage::Db> open_reader(AppState& app, storage::Db& live) {
 }
 
 // The image from a read transaction on a second connection: the shared connection is held
-// only for the schema version, the audit mark, the checkpoint and the start of that
-// transaction, so the counter goes on billing while the image is exported.
+// only for the schema version, the audit mark and the start of that transaction, so the
+// counter goes on billing while the image is exported. Nothing under that hold waits for a
+// reader: a report's read transaction can last seconds.
 std::optional<AppResult<Image>> take_image_beside(AppState& app, const storage::BackupKeys& keys,
                                                   const fs::path& folder) {
-  std::optional<storage::Db> reader;
-  {
-    RV_ASSIGN(DbGuard db, lock_db(app));
-    reader = open_reader(app, *db);
-  }
+  std::optional<storage::Db> reader = open_reader(app);
   if (!reader) return std::nullopt;
   auto prepared = storage::prepare_image_reader(std::move(*reader), keys, folder);
   if (!prepared) return std::unexpected(map_backup_error(prepared.error()));
@@ -115,7 +118,6 @@ std::optional<AppResult<Image>> take_image_beside(AppState& app, const storage::
   {
     RV_ASSIGN(DbGuard db, lock_db(app));
     if (auto read = read_marks(*db, image); !read) return std::unexpected(std::move(read).error());
-    RV_TRY(read_or_map(storage::checkpoint_wal(*db)));
     if (auto begun = prepared->begin(); !begun) return std::unexpected(map_backup_error(begun.error()));
   }
   auto taken = prepared->take();
@@ -156,6 +158,12 @@ AppResult<Copies> copy_to_targets(AppState& app, const BackupResult& local,
       continue;
     }
     RV_ASSIGN(storage::BackupKeys keys, load_backup_keys(app));
+    // Held through the copy and its pruning; a killed copy's part file goes when it is taken.
+    auto target_lock = storage::lock_backup_folder(target);
+    if (!target_lock) {
+      copies.last_failure = map_backup_error(target_lock.error()).message;
+      continue;
+    }
     auto copy = storage::copy_backup_to_folder(local.path, target, keys.bmk);
     if (!copy) {
       copies.last_failure = map_backup_error(copy.error()).message;
@@ -173,11 +181,13 @@ AppResult<Copies> copy_to_targets(AppState& app, const BackupResult& local,
   return copies;
 }
 
-// The local half of a run: space, image, file, verification and the recorded times.
+// The local half of a run: space, image, file, verification and the recorded times. The
+// backup folder stays locked until the run ends: the copies read their file back beside it.
 struct LocalBackup {
   BackupResult file;
   fs::path folder;
   std::int64_t audit_mark = 0;
+  storage::BackupFolderLock folder_lock;
 };
 
 AppResult<LocalBackup> write_local_backup(AppState& app, BackupKind kind) {
@@ -207,7 +217,7 @@ AppResult<LocalBackup> write_local_backup(AppState& app, BackupKind kind) {
     RV_ASSIGN(DbGuard db, lock_db(app));
     RV_TRY(read_or_map(record_backup_times(*db, created_at, kind)));
   }
-  return LocalBackup{std::move(*written), std::move(folder), image.audit_mark};
+  return LocalBackup{std::move(*written), std::move(folder), image.audit_mark, std::move(*folder_lock)};
 }
 
 bool same_path(const fs::path& a, const fs::path& b) { return path_within(a, b) && path_within(b, a); }

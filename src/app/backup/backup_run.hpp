@@ -5,10 +5,11 @@
 // store ("backup_error" for the run, "pendrive_error" for its copies) for the alerts.
 //
 // Locks: the database lock is taken only in short holds (keys, settings, estimate, failure
-// records, the times, the final entry) and for the image itself: from the schema version to
-// the copy of the database in memory (or, above 1 GiB, the encrypted copy on disk).
-// Compressing and sealing that image, writing and verifying the file, pruning, free space and
-// every copy run without it. Nothing keeps two runs from overlapping; each takes the lock for its own steps.
+// records, the times, the final entry) and for the start of the image: the schema version, the
+// audit mark and the start of a read transaction on a second connection (without the key at
+// hand, the whole image on the shared connection). No hold waits for a reader. Exporting,
+// compressing and sealing that image, writing and verifying the file, pruning, free space and
+// every copy run without it.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -93,8 +94,9 @@ void record_backup_failure(AppState& app, std::string_view key, std::string_view
 // verified is recorded whatever follows: a folder that cannot be pruned is stored as the
 // run's failure but does not fail the run. Runs are one at a time: a second caller (the
 // schedule beside a manual run, the exit backup) waits for the first and then makes its own
-// file; the backup folder is locked against other processes while the file is written, and
-// what a killed run left there is removed first.
+// file. The backup folder is locked against other processes from before the image until the
+// run ends, and each copy's folder while it is copied and pruned; what a killed run, copy or
+// staged restore left in a folder is removed when its lock is taken.
 AppResult<BackupResult> make_backup(AppState& app, const std::optional<std::filesystem::path>& target,
                                     const std::optional<storage::RowId>& user, BackupKind kind);
 

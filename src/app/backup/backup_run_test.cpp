@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "app/backup/backup_test_fixture.hpp"
 #include "app/customers/customer_save.hpp"
+#include "app/frame/read_connection.hpp"
 #include "storage/backup/restored_database.hpp"
 #include "domain/dates.hpp"
 #include "storage/backup/backup_file.hpp"
@@ -180,12 +184,21 @@ TEST_F(BackupTest, TheAuditMarkCoversOnlyWhatTheImageHeld) {
 // Only the image is taken under the lock: while another holder keeps the lock from just after
 // the image on, the run still compresses, seals, writes and verifies its file, and a customer
 // saved meanwhile goes through and stays out of that file.
-// The image holds the database as it stood when the run's hold on the shared connection ended
-// (its checkpoint empties the write-ahead log inside that hold): a write made right after goes
-// through while the file is made, and stays out of the file.
+// The image holds the database as it stood when the run's hold on the shared connection ended:
+// a write made right after goes through while the file is made, and stays out of the file.
 class BackupImageTest : public BackupTest {
  protected:
   void expect_a_write_after_the_image_stays_out();
+  // Whether the run is past its hold: the image has pages (they are exported only after the
+  // hold) or the file is there.
+  bool image_under_way() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(backups(), ec)) {
+      const std::string name = entry.path().filename();
+      if (name.starts_with(".tqbak-") && entry.file_size(ec) > 0 && !ec) return true;
+    }
+    return files_in(backups()) > 0;
+  }
 };
 
 void BackupImageTest::expect_a_write_after_the_image_stays_out() {
@@ -193,20 +206,17 @@ void BackupImageTest::expect_a_write_after_the_image_stays_out() {
   set_up_keys();
   const Actor actor = owner();
   set_meta("test_probe", "in the log");
-  const fs::path wal = data_dir() / "rivano.db-wal";
-  ASSERT_GT(fs::file_size(wal), 0u);
 
   AppResult<BackupResult> made = std::unexpected(AppError::internal("not run"));
   std::thread run([&] { made = make_backup(app(), std::nullopt, owner_id_, BackupKind::Manual); });
   bool sealed_meanwhile = false;
   {
-    // The image's checkpoint empties the write-ahead log, and the run holds the lock until
-    // the image is copied out: a holder that finds the log empty comes after the image.
+    // A holder that finds the image under way comes after the run's hold.
     DbGuard db;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
       auto held = lock_db(app());
-      if (held && fs::file_size(wal) == 0) {
+      if (held && image_under_way()) {
         db = std::move(*held);
         break;
       }
@@ -247,6 +257,62 @@ TEST_F(BackupImageTest, TheImageFromASecondConnectionHoldsTheStateOfItsStart) {
   const std::vector<std::uint8_t> key(storage::kDatabaseKeySize, 0x5a);
   ASSERT_TRUE(app().secrets->store_secret(storage::kDatabaseKeyName, key));
   expect_a_write_after_the_image_stays_out();
+}
+
+// A report's read transaction can last seconds. A backup that starts meanwhile never makes the
+// write connection wait for it (which, under the lock, keeps every bill waiting), whether its
+// image comes from a second connection or, without the key at hand, from the shared one.
+TEST_F(BackupImageTest, AReadHeldMeanwhileNeverKeepsTheWriterWaiting) {
+  set_up_keys();
+  for (const bool key_at_hand : {false, true}) {
+    SCOPED_TRACE(key_at_hand ? "image beside" : "image on the shared connection");
+    if (key_at_hand) {
+      const std::vector<std::uint8_t> key(storage::kDatabaseKeySize, 0x5a);
+      ASSERT_TRUE(app().secrets->store_secret(storage::kDatabaseKeyName, key));
+    }
+    // The reader's snapshot holds pages of the log that are not in the file yet.
+    set_meta("test_probe", key_at_hand ? "beside" : "shared");
+    auto read = read_db(app());
+    ASSERT_TRUE(read);
+    ASSERT_TRUE((*read)->query_int("SELECT count(*) FROM audit_log"));
+
+    int waits = 0;
+    sqlite3* writer = nullptr;
+    std::int64_t timeout = 0;
+    {
+      auto db = lock_db(app());
+      ASSERT_TRUE(db);
+      writer = (*db)->raw();
+      timeout = *(*db)->query_int("PRAGMA busy_timeout");
+      sqlite3_busy_handler(writer, [](void* count, int) { return ++*static_cast<int*>(count), 0; }, &waits);
+    }
+    backup_now();
+    {
+      auto db = lock_db(app());
+      sqlite3_busy_timeout(writer, static_cast<int>(timeout));
+    }
+    EXPECT_EQ(waits, 0) << "the write connection waited for a reader";
+    end_read(std::move(*read));
+  }
+}
+
+// A killed run leaves its part file and the copy of the shop it was reading back, a killed copy
+// its part file on the pendrive: the next run clears them, and nothing else.
+TEST_F(BackupTest, ARunClearsWhatAKilledOneLeftInItsFolders) {
+  set_up_keys();
+  const fs::path stick = add_volume("STICK") / kPendriveFolderName;
+  const std::string name = storage::make_backup_file_name(domain::now_ms() - 86'400'000);
+  fs::create_directories(backups());
+  const fs::path left[] = {storage::make_temp_backup_path(backups()), storage::make_part_path(backups() / name),
+                           storage::part_path_for(stick / name)};
+  for (const fs::path& path : left) std::ofstream(path) << "a killed run's";
+  std::ofstream(backups() / "notes.txt") << "mine";
+  std::ofstream(stick / "notes.txt") << "mine";
+  backup_now();
+  for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(backups() / "notes.txt"));
+  EXPECT_TRUE(fs::exists(stick / "notes.txt"));
+  EXPECT_EQ(files_in(stick), 1u);
 }
 
 // A scheduled run that starts while a manual one is going waits for it: the two never write

@@ -15,6 +15,7 @@
 #include "storage/audit.hpp"
 #include "storage/backup/backup_keys.hpp"
 #include "storage/backup/restored_database.hpp"
+#include "storage/backup/run_lock.hpp"
 #include "storage/durable_file.hpp"
 #include "storage/encoding.hpp"
 #include "storage/meta.hpp"
@@ -162,9 +163,10 @@ AppResult<Manifest> restore_to_staging(const fs::path& data_dir, storage::Secret
 
   auto opened = open_backup(path, secret);
   if (!opened) return std::unexpected(map_backup_error(opened.error()));
-  std::error_code ec;
-  fs::create_directories(data_dir, ec);
-  if (ec) return std::unexpected(map_backup_error(BackupError::io(ec.message())));
+  // Held while the copies of the shop are in the data folder, so that start-up never takes
+  // them for a killed staging's.
+  auto folder_lock = storage::lock_backup_folder(data_dir);
+  if (!folder_lock) return std::unexpected(map_backup_error(folder_lock.error()));
   auto restored = restore(*opened, data_dir);
   if (!restored) return std::unexpected(map_backup_error(restored.error()));
   auto staged = stage_checked(*restored, opened->contents.manifest, data_dir, *live_key);

@@ -43,7 +43,9 @@ AppResult<RestoreTest> test_backup_file(AppState& app, const Actor& actor,
 // one newer than this program Validation "This backup is from a newer version of the app.
 // Update the app first." Only then is it written, under the database key of the secret store,
 // to a temporary file in the data folder that is synced and renamed over the staged file, so
-// an earlier staged file is replaced whole or not at all.
+// an earlier staged file is replaced whole or not at all. The data folder's backup lock is
+// held throughout (one staging at a time); what a killed staging left there goes when it is
+// taken.
 AppResult<Manifest> restore_to_staging(const std::filesystem::path& data_dir,
                                        storage::SecretStore& secrets,
                                        const std::filesystem::path& path, std::string_view secret);

@@ -11,6 +11,8 @@ namespace rv::app {
 inline constexpr std::string_view kUnreservedMarks = "-._~";
 // What UPI payment apps read unencoded: the at sign of a UPI id stays, the tilde does not.
 inline constexpr std::string_view kUpiMarks = "-.@_";
+// A URI component's marks: the at sign of a UPI id is encoded, as %40.
+inline constexpr std::string_view kUriComponentMarks = "-_.!~*'()";
 
 // Whether the byte stays as it is under these marks.
 bool is_percent_kept(char c, std::string_view marks);

@@ -6,6 +6,7 @@
 #include "app/auth/access.hpp"
 #include "app/frame/mapped.hpp"
 #include "app/frame/read_connection.hpp"
+#include "app/frame/text_input.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
@@ -67,6 +68,9 @@ AppResult<MedicinePage> query_medicines(AppState& app, const Actor&, const Medic
 }
 
 AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const ListMedicinesArgs& args) {
+  if (domain::count_code_points(args.query.q) > kMaxSearchChars) {
+    return std::unexpected(validation_error("Search text is too long"));
+  }
   return query_medicines(app, actor, args.query);
 }
 

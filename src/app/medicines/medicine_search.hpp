@@ -41,7 +41,8 @@ struct ListMedicinesArgs {
   MedicineQuery query;
 };
 
-// The list_medicines command: query_medicines with the query.
+// The list_medicines command: query_medicines with the query. A search text of more than 100
+// characters (white space included) is Validation "Search text is too long", as in every list.
 AppResult<MedicinePage> list_medicines(AppState& app, const Actor& actor, const ListMedicinesArgs& args);
 
 // Any signed-in user. The trimmed text matches a medicine whose barcode or SKU equals it, or

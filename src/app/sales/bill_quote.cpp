@@ -198,8 +198,13 @@ AppResult<BillQuote> build_bill_quote(const Actor& actor, storage::Db& db, const
   domain::Schedule highest = domain::Schedule::None;
   for (std::uint32_t i = 0; i < input.lines.size(); ++i) {
     const BillLineInput& in = input.lines[i];
-    if (in.units < 1 || in.units > kMaxLineUnits) {
+    if (in.units < 1) {
       block("Quantity must be more than 0", i);
+      continue;
+    }
+    if (in.units > kMaxLineUnits) {
+      static_assert(kMaxLineUnits == 1'000'000);
+      block("Quantity can't be more than 1,000,000 units", i);
       continue;
     }
     if (in.discount_bp > 10000) {

@@ -68,7 +68,7 @@ TEST_F(BillQuoteTest, EachLineGetsItsFirstProblemAndTheOthersAreStillQuoted) {
                         cashier_);
   EXPECT_EQ(problems(q), (std::vector<std::string>{
                              "0: Quantity must be more than 0",
-                             "1: Quantity must be more than 0",
+                             "1: Quantity can't be more than 1,000,000 units",
                              "2: Discount can't be more than 100%",
                              "3: Old syrup is switched off in the medicine list",
                              "4: Crocin is sold in whole strips of 10 — loose selling is off for it",

@@ -265,12 +265,12 @@ TEST_F(BillViewsTest, TheCounterLinkAsksForTheUpiPartWithoutANote) {
   settings_.shop_name = "Sri Sai & Sons";
   settings_.upi_vpa = "sri.sai@okbank";
   save_settings();
-  EXPECT_EQ(*link(23550), "upi://pay?pa=sri.sai@okbank&pn=Sri%20Sai%20%26%20Sons&am=235.50&cu=INR");
+  EXPECT_EQ(*link(23550), "upi://pay?pa=sri.sai%40okbank&pn=Sri%20Sai%20%26%20Sons&am=235.50&cu=INR");
   EXPECT_EQ(*link(0), std::nullopt);
   EXPECT_EQ(*link(-100), std::nullopt);
   settings_.upi_payee_name = "Sai Medicals";
   save_settings();
-  EXPECT_EQ(*link(5), "upi://pay?pa=sri.sai@okbank&pn=Sai%20Medicals&am=0.05&cu=INR");
+  EXPECT_EQ(*link(5), "upi://pay?pa=sri.sai%40okbank&pn=Sai%20Medicals&am=0.05&cu=INR");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ std::string build_upi_uri(std::string_view shop_name, std::string_view upi_vpa,
                           std::string_view payee_name, std::string_view bill_no, domain::Paise credit);
 
 // "upi://pay?pa={}&pn={}&am={}&cu=INR": the same link without the note, for a bill that has
-// no number yet.
+// no number yet; pa and pn are encoded as URI components (the at sign as %40).
 std::string build_payment_uri(std::string_view shop_name, std::string_view upi_vpa,
                               std::string_view payee_name, domain::Paise amount);
 

@@ -30,5 +30,22 @@ TEST(UpiLinkTest, EncodesTheIdPayeeAndNoteByteByByte) {
   }
 }
 
+TEST(UpiLinkTest, ThePaymentLinkEncodesIdAndPayeeAsUriComponents) {
+  struct Case {
+    const char* name;
+    std::string vpa, payee;
+    std::string link;
+  };
+  const std::vector<Case> cases = {
+      {"at sign of the id", "shop.42@okbank", "Sri Ram & Sons",
+       "upi://pay?pa=shop.42%40okbank&pn=Sri%20Ram%20%26%20Sons&am=125.50&cu=INR"},
+      {"marks a URI component keeps", "a_b-c~d@upi", "Anu's (Main)",
+       "upi://pay?pa=a_b-c~d%40upi&pn=Anu's%20(Main)&am=125.50&cu=INR"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(build_payment_uri("Shop", c.vpa, c.payee, 12550), c.link) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace rv::app

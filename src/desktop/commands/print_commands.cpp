@@ -16,6 +16,7 @@
 #include "desktop/frame/one_shot.hpp"
 #include "desktop/shell/printing.hpp"
 #include "storage/durable_file.hpp"
+#include "storage/user_files.hpp"
 
 namespace rv::desktop::commands {
 namespace {
@@ -84,10 +85,16 @@ app::AppResult<bool> write_pdf(const CommandContext& cx, SavePdfArgs args) {
   if (!paper) return std::unexpected(app::AppError::validation("The paper size must be above 0 mm"));
   if (!cx.window) return std::unexpected(pdf_error("no window"));
 
-  std::filesystem::path partial = dest;
-  partial.replace_extension(".partial");
+  // The job writes into a file made for it here: nothing of the user's beside the path is
+  // touched, whatever its name.
+  auto made = storage::create_temporary_sibling(dest);
+  if (!made) return std::unexpected(pdf_error(made.error().message()));
+  const std::filesystem::path partial = made->path;
   std::error_code ignored;
-  std::filesystem::remove(partial, ignored);
+  if (auto failed = made->file.close()) {
+    std::filesystem::remove(partial, ignored);
+    return std::unexpected(pdf_error(failed.message()));
+  }
   const auto deadline = Clock::now() + kPdfLimit;
   const auto outcome = print_and_wait(*cx.window, PrintJob{"", partial.string(), paper}, deadline);
   const auto give_up = [&](app::AppError error) -> app::AppResult<bool> {

@@ -71,9 +71,9 @@ void list_printers(HandCall<NoArgs, std::vector<PrinterEntry>>&& call);
 void print_to(HandCall<PrintToArgs, void>&& call);
 
 // token, path (an absolute file path outside the data and backup folders), width_mm, height_mm.
-// Writes the PDF to a sibling with the extension "partial", waits for the job to finish, syncs
-// it and renames it
-// over the path, so a failure leaves an older file at the path whole. Answers true. Refusals:
+// Writes the PDF to a new temporary sibling of its own (storage::create_temporary_sibling),
+// waits for the job to finish, syncs it and renames it over the path, so a failure leaves an
+// older file at the path whole and no other file beside it is touched. Answers true. Refusals:
 // Validation "Choose where to save the PDF" (empty or relative path), refuse_private_target's
 // sentence, "The paper size must be above 0 mm"; Internal "Could
 // not create the PDF: {}" (no window, the print system's reason, the rename), or "The PDF was

@@ -2,9 +2,12 @@
 // print system, and what save_pdf leaves on disk when the print succeeds or fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -128,17 +131,29 @@ TEST_F(PrintCommands, PrintPageStartsTheDialogWithTheDocumentsPaper) {
   EXPECT_TRUE(window_->jobs.empty());
 }
 
+// The job writes into a new file of the command's own beside the path; a file of the user's
+// named like the path with "partial" is never touched, whether the save works or fails.
 TEST_F(PrintCommands, SavePdfWritesBesideThePathAndRenamesWhenTheJobFinished) {
   const fs::path dest = out_ / "bill.pdf";
   std::ofstream(dest) << "older";
+  std::ofstream(out_ / "bill.partial") << "the user's own";
+  const auto only_the_users_files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out_)) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    return names == std::vector<std::string>{"bill.partial", "bill.pdf"};
+  };
   const Reply saved = run("save_pdf", pdf_args(dest));
   EXPECT_TRUE(saved.ok) << saved.json;
   EXPECT_EQ(saved.json, "true");
   ASSERT_EQ(window_->jobs.size(), 1u);
-  EXPECT_EQ(window_->jobs[0].pdf_path, (out_ / "bill.partial").string());
+  const fs::path written(window_->jobs[0].pdf_path);
+  EXPECT_EQ(written.parent_path(), out_);
+  EXPECT_TRUE(written.filename().string().starts_with(".bill.pdf.")) << written;
+  EXPECT_TRUE(written.filename().string().ends_with(".partial")) << written;
   EXPECT_DOUBLE_EQ(window_->jobs[0].paper->width_mm, 80);
   EXPECT_EQ(read(dest), "%PDF-1.5 a page");
-  EXPECT_FALSE(fs::exists(out_ / "bill.partial"));
+  EXPECT_TRUE(only_the_users_files());
 
   // A failed or empty job leaves the older file as it was and no sibling behind.
   window_->failure = "the print failed";
@@ -149,7 +164,10 @@ TEST_F(PrintCommands, SavePdfWritesBesideThePathAndRenamesWhenTheJobFinished) {
   EXPECT_EQ(run("save_pdf", pdf_args(dest)).json,
             R"({"code":"internal","message":"The PDF was not written — try Print → Save as PDF"})");
   EXPECT_EQ(read(dest), "%PDF-1.5 a page");
-  EXPECT_FALSE(fs::exists(out_ / "bill.partial"));
+  EXPECT_EQ(read(out_ / "bill.partial"), "the user's own");
+  EXPECT_TRUE(only_the_users_files());
+  ASSERT_EQ(window_->jobs.size(), 3u);
+  EXPECT_NE(window_->jobs[1].pdf_path, window_->jobs[2].pdf_path) << "each save makes its own file";
 }
 
 TEST_F(PrintCommands, SavePdfRefusesBeforePrinting) {

@@ -2,9 +2,14 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <latch>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -79,13 +84,36 @@ TEST(CommandTable, MatchesWholeNamesOnly) {
   }
 }
 
+// Whether the thread is asleep (blocked on a lock or a condition), as the kernel sees it.
+bool asleep(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  const std::string text{std::istreambuf_iterator<char>(stat), {}};
+  const auto name_end = text.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'S';
+}
+
+// Once every worker of the command pool runs a task queued now, every task queued before has
+// finished: nothing it does (an answer) can come later.
+void wait_for_earlier_tasks() {
+  auto all_running = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(command_pool().size()) + 1);
+  for (std::size_t i = 0; i < command_pool().size(); ++i) {
+    command_pool().spawn([all_running] { all_running->arrive_and_wait(); });
+  }
+  all_running->arrive_and_wait();
+}
+
 // Start-up runs beside the window's creation; a command that arrives meanwhile waits for it.
 TEST_F(Dispatcher, CommandsWaitForAStartUpUnderWay) {
   install_boot_state(nullptr);
   begin_boot();
   Answer answer;
-  ASSERT_TRUE(invoke_handler(answer.call("boot_status")));
-  std::this_thread::sleep_for(200ms);
+  std::atomic<pid_t> thread = 0;
+  std::jthread command([&] {
+    thread = gettid();
+    run_command(*find_command("boot_status"), answer.call("boot_status"));
+  });
+  // The command either answers without waiting or falls asleep until start-up ends.
+  while (thread == 0 || (answer.answers() == 0 && !asleep(thread))) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(answer.answers(), 0);
   install(app);
   const Reply reply = answer.get();
@@ -269,7 +297,7 @@ TEST_F(Dispatcher, CommandsRunInParallelAndAnswerOnce) {
     EXPECT_TRUE(reply.ok) << reply.json;
     EXPECT_EQ(reply.json, R"({"needs_setup":true,"shop_name":"","app_version":"0.1.3"})");
   }
-  std::this_thread::sleep_for(50ms);
+  wait_for_earlier_tasks();
   for (auto& a : many) EXPECT_EQ(a->answers(), 1);
 }
 

@@ -14,6 +14,7 @@
 
 #include <fmt/core.h>
 
+#include "app/backup/leftovers.hpp"
 #include "app/frame/backup_error_map.hpp"
 #include "app/frame/read_connection.hpp"
 #include "desktop/frame/app_log.hpp"
@@ -176,6 +177,7 @@ std::shared_ptr<const BootState> app_setup(StartupOptions options) {
   }
   std::shared_ptr<const BootState> installed = std::move(state);
   install_boot_state(installed);
+  if (installed->boot_result) app::remove_leftovers(**installed->boot_result);
   if (installed->boot_result) start_auto_backup_thread(installed->log_path, *installed->boot_result);
   return installed;
 }

@@ -289,17 +289,23 @@ void run_dialog(GtkWindow* parent, DialogRequest request, Responder respond) {
   }
 }
 
-void run_script_box(GtkWindow* parent, std::string message, bool with_cancel,
-                    std::function<void(bool)> done) {
+void run_script_box(GtkWindow* parent, const std::string& program_title, std::string message,
+                    bool with_cancel, std::function<void(bool)> done) {
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       with_cancel ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
       message.c_str());
-  if (with_cancel) gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  gtk_window_set_title(GTK_WINDOW(dialog), program_title.c_str());
+  gtk_window_set_role(GTK_WINDOW(dialog), with_cancel ? "confirm" : "notice");
+  // Escape closes the box, which answers as No does (GTK_RESPONSE_DELETE_EVENT).
+  if (with_cancel) gtk_dialog_add_button(GTK_DIALOG(dialog), "_No", GTK_RESPONSE_NO);
+  GtkWidget* yes = gtk_dialog_add_button(GTK_DIALOG(dialog), with_cancel ? "_Yes" : "_OK",
+                                         with_cancel ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog),
+                                  with_cancel ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
   watch_dialog(dialog, [done = std::move(done)](bool chosen, GtkDialog*) { done(chosen); });
   gtk_widget_show(dialog);
+  gtk_widget_grab_focus(yes);
 }
 
 }  // namespace rv::desktop

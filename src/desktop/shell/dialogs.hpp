@@ -69,9 +69,11 @@ std::string chosen_paths_json(const std::vector<std::string>& paths, bool multip
 // `respond` on the main thread. Call on the main thread.
 void run_dialog(GtkWindow* parent, DialogRequest request, Responder respond);
 
-// A native box for the page's alert (OK) or confirm (OK and Cancel); `done` gets true when OK
-// was chosen. Call on the main thread.
-void run_script_box(GtkWindow* parent, std::string message, bool with_cancel,
-                    std::function<void(bool)> done);
+// The system's box for the page's alert (OK) and its yes/no questions (confirm, and leaving a
+// page that holds unsaved work): titled with the program's name, the page's text as the
+// question, Enter on the focused button, Escape answering no. `done` gets true for OK or Yes.
+// The question's window has the role "confirm", the alert's "notice". Call on the main thread.
+void run_script_box(GtkWindow* parent, const std::string& program_title, std::string message,
+                    bool with_cancel, std::function<void(bool)> done);
 
 }  // namespace rv::desktop

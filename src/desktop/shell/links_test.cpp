@@ -1,6 +1,7 @@
 #include "desktop/shell/links.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -38,11 +39,15 @@ class DefaultAppTest : public ::testing::Test {
                             (root / "args.tmp").string() + "\"\nmv \"" +
                             (root / "args.tmp").string() + "\" \"" + args_file().string() +
                             "\"\n");
+    // It takes more than https: only the program keeps the other addresses from it.
     write_file(data / "applications" / "rv-test-browser.desktop",
                "[Desktop Entry]\nType=Application\nName=Test browser\nExec=/bin/sh " + handler.string() +
-                   " %u\nMimeType=x-scheme-handler/https;\n");
+                   " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/javascript;"
+                   "text/plain;\n");
     write_file(config / "mimeapps.list",
-               "[Default Applications]\nx-scheme-handler/https=rv-test-browser.desktop\n");
+               "[Default Applications]\nx-scheme-handler/https=rv-test-browser.desktop\n"
+               "x-scheme-handler/http=rv-test-browser.desktop\nx-scheme-handler/javascript=rv-test-browser.desktop\n"
+               "text/plain=rv-test-browser.desktop\n");
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_DATA_DIRS", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -91,13 +96,21 @@ TEST_F(DefaultAppTest, TheSupportAddressIsOneArgumentUntouchedByAnyShell) {
 }
 
 TEST_F(DefaultAppTest, OnlyHttpsSupportAddressesAreOpened) {
+  // While this process adopts its orphans, whatever a launch starts is its child to reap: the
+  // refused addresses leave none, an https one leaves the handler.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   for (const char* refused : {"http://support.example/", "file:///etc/passwd", "/usr/bin/xterm",
                               "javascript:alert(1)", ""}) {
     SCOPED_TRACE(refused);
     EXPECT_FALSE(open_web_address(refused));
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(fs::exists(args_file()));
+  ASSERT_TRUE(open_web_address("https://support.example/"));
+  EXPECT_GT(waitpid(-1, nullptr, 0), 0);
+  EXPECT_EQ(wait_for_args(), "1\nhttps://support.example/\n");
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

@@ -254,12 +254,12 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
-// alert and confirm as native boxes; the answer goes back when the box is closed, without
-// holding up the main loop. A page that blocks unloading is asked the same way.
-gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+// alert and confirm as the system's boxes (never the web view's own, titled by the page's
+// address); the answer goes back when the box is closed, without holding up the main loop. A
+// page that blocks unloading is asked the same way, with the question it set. A driven test
+// window shows the same boxes, which the tests answer with keys on the display.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   auto* impl = static_cast<MainWindow::Impl*>(data);
-  // A driven test window leaves boxes to the driver, which answers them itself.
-  if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) return FALSE;
   const bool with_cancel = type != WEBKIT_SCRIPT_DIALOG_ALERT;
@@ -268,7 +268,8 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
     message = "Leave this page? Changes you made may not be saved.";
   }
   webkit_script_dialog_ref(dialog);
-  run_script_box(GTK_WINDOW(impl->window), std::move(message), with_cancel,
+  run_script_box(GTK_WINDOW(impl->window), impl->config.window.title, std::move(message),
+                 with_cancel,
                  [dialog, with_cancel](bool ok) {
                    if (with_cancel) webkit_script_dialog_confirm_set_confirmed(dialog, ok);
                    webkit_script_dialog_close(dialog);

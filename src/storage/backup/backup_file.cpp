@@ -247,13 +247,59 @@ fs::path make_run_temp_path(const fs::path& folder) {
   return folder / fmt::format(".tqbak-{}.part", random_hex12());
 }
 
+namespace {
+
+bool chars_only(std::string_view text, std::size_t length, std::string_view allowed) {
+  return text.size() == length && text.find_first_not_of(allowed) == std::string_view::npos;
+}
+bool is_hex12_tag(std::string_view text) { return chars_only(text, 12, "0123456789abcdef"); }
+
+// `text` without `prefix` and `suffix`, or none when it lacks either.
+std::optional<std::string_view> name_between(std::string_view text, std::string_view prefix, std::string_view suffix) {
+  if (text.size() < prefix.size() + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  return text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+}
+
+// A temporary database of a run or a restore, or one of its side files.
+bool is_temporary_database_name(std::string_view name) {
+  for (const std::string_view side : {"-journal", "-wal", "-shm"}) {
+    if (name.ends_with(side)) {
+      name.remove_suffix(side.size());
+      break;
+    }
+  }
+  const auto run = name_between(name, ".tqbak-", ".part");
+  const auto copy = name_between(name, ".rvbak-", ".tmp");
+  return (run && is_hex12_tag(*run)) || (copy && is_hex12_tag(*copy));
+}
+
+// "Rivano-{%Y%m%d-%H%M%S}.tqbak.part" of a copy, or with ".{12 hex}" before the extension of
+// a run's own part file.
+bool is_part_file_name(std::string_view name) {
+  auto stem = name_between(name, "Rivano-", ".tqbak.part");
+  if (!stem) return false;
+  constexpr std::size_t kTime = 15;  // %Y%m%d-%H%M%S
+  if (stem->size() == kTime + 13 && (*stem)[kTime] == '.' && is_hex12_tag(stem->substr(kTime + 1))) {
+    stem = stem->substr(0, kTime);
+  }
+  constexpr std::string_view kDigits = "0123456789";
+  return stem->size() == kTime && chars_only(stem->substr(0, 8), 8, kDigits) && (*stem)[8] == '-' &&
+         chars_only(stem->substr(9), 6, kDigits);
+}
+
+}  // namespace
+
+bool is_run_file_name(std::string_view name) { return is_temporary_database_name(name) || is_part_file_name(name); }
+
 void remove_stale_run_files(const fs::path& folder) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const bool part = name.starts_with("Rivano-") && name.ends_with(".tqbak.part");
-    if (part || name.starts_with(".tqbak-")) {
-      std::error_code ignored;
+    std::error_code ignored;
+    // Only plain files: a folder or link of such a name is not one the program made.
+    if (is_run_file_name(it->path().filename().native()) && it->is_regular_file(ignored) &&
+        !it->is_symlink(ignored)) {
       fs::remove(it->path(), ignored);
     }
   }

@@ -51,12 +51,15 @@ std::filesystem::path part_path_for(const std::filesystem::path& backup_path);
 // The part file of a backup run: "Rivano-{local time}.{12 random hex}.tqbak.part", so two runs
 // never write one file.
 std::filesystem::path make_part_path(const std::filesystem::path& backup_path);
-// A backup run's own temporary file (image, payload, read-back): "<folder>/.tqbak-{12 random
-// hex}.part". Every name ending in ".tqbak.part" or ".part" of this form is the run's own:
-// remove_stale_run_files clears them.
+// A backup run's own temporary file (image, payload): "<folder>/.tqbak-{12 random hex}.part".
 std::filesystem::path make_run_temp_path(const std::filesystem::path& folder);
-// Removes what a killed run left in the folder: its part files and temporary files with
-// their side files. Call only while no run writes into the folder.
+// Whether a file name is one that only a backup run, a copy or a restore makes for the time it
+// works: the part files (of make_part_path and part_path_for), the temporary databases of
+// make_run_temp_path and make_temp_backup_path, and their "-journal", "-wal" and "-shm" files.
+bool is_run_file_name(std::string_view name);
+// Removes what a killed run, copy or restore left in the folder: the plain files whose names
+// pass is_run_file_name, nothing else. Call only while the folder's lock is held
+// (run_lock.hpp), so that no running one's file goes.
 void remove_stale_run_files(const std::filesystem::path& folder);
 // "<folder>/.rvbak-{12 random hex}.tmp": not reserved, only unlikely to be taken.
 std::filesystem::path make_temp_backup_path(const std::filesystem::path& folder);

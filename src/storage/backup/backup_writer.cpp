@@ -307,6 +307,11 @@ BackupOr<ImageReader> prepare_image_reader(Db reader, const BackupKeys& keys, co
   if (auto small = db.exec("PRAGMA cache_size = -2048"); !small) {
     return std::unexpected(BackupError::from_storage(small.error()));
   }
+  // On this connection and before any hold: it moves the log into the file as far as readers
+  // allow, and neither waits nor keeps a writer waiting.
+  if (auto checkpoint = checkpoint_wal(db); !checkpoint) {
+    return std::unexpected(BackupError::from_storage(checkpoint.error()));
+  }
   if (backup_format_for(*bytes, largest_image) == 2) {
     const fs::path scratch = make_run_temp_path(folder);
     if (auto attached = attach_scratch(db, scratch); !attached) return std::unexpected(attached.error());
@@ -327,6 +332,9 @@ BackupOr<BackupImage> ImageReader::take() {
   const fs::path scratch = std::exchange(scratch_, {});
   auto image = image_on(reader_, folder_, master_key_, scratch, largest_image_);
   wipe(master_key_);
+  // The log grew behind the image's snapshot for as long as the export took; moved into the
+  // file here, under no hold, the next bill's commit does not find all of it to move.
+  (void)checkpoint_wal(reader_);
   reader_.close();
   return image;
 }

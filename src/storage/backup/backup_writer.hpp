@@ -90,8 +90,9 @@ class BackupImage {
 };
 
 // The image of the database: page count and size (Storage), the folder created (Io, 0700),
-// the master key decoded from bmk (NotSetUp, before anything is touched), a TRUNCATE
-// checkpoint, then the format of backup_format_for. RVBAK2: the database exported into an
+// the master key decoded from bmk (NotSetUp, before anything is touched), a passive
+// checkpoint (checkpoint_wal: it never waits for a reader), then the format of
+// backup_format_for. RVBAK2: the database exported into an
 // attached scratch file and detached; an image that comes out larger than `largest_image` is
 // taken as RVBAK1 instead. RVBAK1: an encrypted copy under the master key
 // in a temporary file of the folder. The caller holds the database lock; the connection has

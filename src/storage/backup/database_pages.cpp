@@ -10,6 +10,6 @@ StorageResult<std::uint64_t> database_bytes(Db& db) {
   return static_cast<std::uint64_t>(*page_count) * static_cast<std::uint64_t>(*page_size);
 }
 
-StorageResult<void> checkpoint_wal(Db& db) { return db.exec("PRAGMA wal_checkpoint(TRUNCATE);"); }
+StorageResult<void> checkpoint_wal(Db& db) { return db.exec("PRAGMA wal_checkpoint(PASSIVE);"); }
 
 }  // namespace rv::storage

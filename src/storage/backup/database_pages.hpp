@@ -1,6 +1,6 @@
 #pragma once
 // What a backup asks of the live database file: its size as its pages hold it, and a checkpoint
-// that empties the write-ahead log into it before an image is taken. The caller holds the lock.
+// that moves what the write-ahead log holds into it before an image is taken.
 #include <cstdint>
 
 #include "storage/sqlite.hpp"
@@ -10,7 +10,9 @@ namespace rv::storage {
 // page_count × page_size.
 StorageResult<std::uint64_t> database_bytes(Db& db);
 
-// A TRUNCATE checkpoint: every committed page is in the main file and the log is empty.
+// A PASSIVE checkpoint: as many committed pages as it can copy without waiting for any reader
+// or writer. Never a waiting kind: a report's read transaction can last seconds, and a caller
+// may hold the write lock.
 StorageResult<void> checkpoint_wal(Db& db);
 
 }  // namespace rv::storage

@@ -84,7 +84,8 @@ export function AppShell() {
   const pageKey = pieces.join("/");
   const user = session.user;
   return (
-    <div className="flex h-screen overflow-hidden bg-canvas" data-screen="shell">
+    // Under the lock screen the shell stays mounted (typed work survives) but out of reach.
+    <div className="flex h-screen overflow-hidden bg-canvas" data-screen="shell" inert={locked}>
       {/* Short windows (the smallest is 680 px high) draw the sidebar tighter, so every entry of
           the owner's list shows without scrolling. */}
       <aside className="palette-fixed flex w-56 shrink-0 flex-col bg-ink-900 text-white">

@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { MutationCache, QueryCache, QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { isAppError } from "../lib/api";
 import { LockOverlay, useSession } from "../features/session";
@@ -24,6 +24,12 @@ export function SignedInApp() {
       },
     });
   });
+
+  // What the lock refused (a price check on the counter) is asked again once unlocked.
+  useEffect(() => {
+    if (locked) return;
+    void client.refetchQueries({ predicate: (q) => isAppError(q.state.error) && q.state.error.code === "locked" });
+  }, [locked, client]);
 
   return (
     <QueryClientProvider client={client}>

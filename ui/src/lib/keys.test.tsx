@@ -31,6 +31,10 @@ describe("global keys", () => {
     ["Escape in another field is left alone", k("Escape", { typing: true }), 5, null],
     ["Escape outside fields is left alone", k("Escape"), 5, null],
     ["k alone is nothing", k("k"), 5, null],
+    ["under a dialog, Ctrl+L still locks", k("l", { ctrlKey: true, covered: true }), 5, { kind: "lock" }],
+    ["under a dialog, Ctrl+3 stays", k("3", { ctrlKey: true, covered: true }), 5, null],
+    ["under a dialog, / and ? stay", k("?", { covered: true }), 5, null],
+    ["under a dialog, Ctrl+K stays", k("k", { ctrlKey: true, covered: true }), 5, null],
   ])("%s", (_n, info, count, out) => {
     expect(globalKeyAction(info, count)).toEqual(out);
   });

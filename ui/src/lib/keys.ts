@@ -1,4 +1,12 @@
-import { useCallback, useEffect, useRef, useState, type FocusEvent as ReactFocusEvent, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type FocusEvent as ReactFocusEvent,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type RefObject,
+} from "react";
 
 type AnyKeyEvent = KeyboardEvent | ReactKeyboardEvent;
 
@@ -12,9 +20,70 @@ export function isTypingTarget(e: AnyKeyEvent): boolean {
   return isEditable(e.target);
 }
 
-/** Whether a modal dialog is up: the page behind it takes no keys. */
+/**
+ * Whether the key is Tab. GTK hands a real Shift+Tab over as ISO_Left_Tab, which the web view
+ * gives the page as key "Unidentified" with code "Tab": a test of the key alone misses it.
+ */
+export function isTab(e: { key: string; code?: string }): boolean {
+  return e.key === "Tab" || e.code === "Tab";
+}
+
+export const MODAL_LAYER = '[role="dialog"][aria-modal="true"]';
+const LOCK_LAYER = '[role="dialog"][aria-modal="true"][data-screen="locked"]';
+
+/**
+ * The modal layer in front: the lock screen above everything, else the dialog or drawer drawn
+ * last (dialogs are drawn at the end of the page, one opened from another after it).
+ */
+export function topLayer(): HTMLElement | null {
+  const lock = document.querySelector<HTMLElement>(LOCK_LAYER);
+  if (lock) return lock;
+  const layers = document.querySelectorAll<HTMLElement>(MODAL_LAYER);
+  return layers[layers.length - 1] ?? null;
+}
+
+/** Whether a dialog, drawer or the lock screen is up: the page behind it takes no keys. */
 export function modalOpen(): boolean {
-  return document.querySelector('[role="dialog"][aria-modal="true"]') !== null;
+  return topLayer() !== null;
+}
+
+/**
+ * A page's own keys on the window (F-keys, Ctrl+S, Enter on the selected row): they stand down
+ * while a dialog, a drawer or the lock screen covers the page, which own every key then.
+ */
+export function usePageKeys(handler: (e: KeyboardEvent) => void): void {
+  const latest = useRef(handler);
+  latest.current = handler;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!modalOpen()) latest.current(e);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
+
+/** A layer's own keys on the window: they act only while that layer is in front. */
+export function useLayerKeys(layer: RefObject<HTMLElement | null>, handler: (e: KeyboardEvent) => void, capture = false): void {
+  const latest = useRef(handler);
+  latest.current = handler;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const own = layer.current?.closest<HTMLElement>(MODAL_LAYER);
+      if (own && own === topLayer()) latest.current(e);
+    };
+    window.addEventListener("keydown", onKey, capture);
+    return () => window.removeEventListener("keydown", onKey, capture);
+  }, [layer, capture]);
+}
+
+/**
+ * Whether Enter on the element is its own: a button, a link or another control that Enter
+ * activates, or a field. A page's Enter (open the selected row) leaves such keys to it.
+ */
+export function ownsEnter(el: EventTarget | null): boolean {
+  if (!(el instanceof HTMLElement)) return false;
+  return isEditable(el) || el.matches('a[href], button, summary, [role="button"], [role="link"], [role="tab"], [role="radio"], [role="checkbox"], [role="switch"], [role="option"], [role="menuitem"]');
 }
 
 /** A key from a dialog drawn over the page reaches its opener's handlers through React; they leave it. */
@@ -43,7 +112,7 @@ export function focusWhenReady(element: Element | null | undefined): void {
     if (!element.isConnected) return;
     // Asked from a dialog that is closing: while it is up it would take the focus back, and on
     // going it hands the focus to what opened it, so the page behind waits until it has gone.
-    const modal = document.querySelector('[role="dialog"][aria-modal="true"]');
+    const modal = topLayer();
     if (modal && !modal.contains(element) && waits++ < 40) return void window.setTimeout(attempt, 50);
     element.focus();
   };
@@ -75,13 +144,19 @@ export interface KeyInfo {
   typing: boolean;
   /** that element carries data-search */
   inSearch: boolean;
+  /** a dialog, drawer or the lock screen covers the page */
+  covered?: boolean;
 }
 
-/** The shell's own keys, tried in order; the first that applies wins. */
+/**
+ * The shell's own keys, tried in order; the first that applies wins. While a layer covers the
+ * page only the lock acts: it goes over everything and leaves what is open as it was.
+ */
 export function globalKeyAction(k: KeyInfo, visibleEntries: number): GlobalKeyAction | null {
   const mod = k.ctrlKey || k.metaKey;
   const key = k.key.length === 1 ? k.key.toLowerCase() : k.key;
   if (mod && key === "l") return { kind: "lock" };
+  if (k.covered) return null;
   if (mod && /^[1-9]$/.test(key)) {
     const n = Number(key);
     return n <= visibleEntries ? { kind: "nav", index: n - 1 } : null;
@@ -101,6 +176,7 @@ export function keyInfo(e: KeyboardEvent): KeyInfo {
     altKey: e.altKey,
     typing: isTypingTarget(e),
     inSearch: !!target?.hasAttribute("data-search"),
+    covered: modalOpen(),
   };
 }
 

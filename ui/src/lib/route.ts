@@ -56,11 +56,6 @@ export function clearUnsavedGuard(): void {
   guardSlot = null;
 }
 
-function blockUnload(e: BeforeUnloadEvent): void {
-  e.preventDefault();
-  // Older engines need returnValue set to show the question.
-  e.returnValue = "";
-}
 
 /**
  * While dirty, asks before the route changes and blocks leaving the page. The shell closes
@@ -70,7 +65,13 @@ function blockUnload(e: BeforeUnloadEvent): void {
 export function useUnsavedGuard(dirty: boolean, message: string): void {
   useEffect(() => {
     if (!dirty) return;
+    // Both questions go to the shell's yes/no box: a confirm, and the unload check, whose
+    // returnValue the shell shows as the question when the window is closed.
     const guard: Guard = () => window.confirm(message);
+    const blockUnload = (e: BeforeUnloadEvent) => {
+      e.preventDefault();
+      e.returnValue = message;
+    };
     guardSlot = guard;
     window.addEventListener("beforeunload", blockUnload);
     return () => {

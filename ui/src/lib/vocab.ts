@@ -41,6 +41,12 @@ export const EXPIRY_CLASSES = {
   ok: "text-slate-700",
 } as const;
 
+/** The doctor as a paper names them: its own prefix, unless the saved name carries the title ("Dr. Mehta"). */
+export function doctorText(prefix: string, name: string): string {
+  const n = name.trim();
+  return /^dr\b\.?/i.test(n) ? n : `${prefix}${n}`;
+}
+
 export function emptyParty(): BillParty {
   return {
     customer_id: null,

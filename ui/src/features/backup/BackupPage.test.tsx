@@ -98,6 +98,8 @@ describe("backup and restore tab", () => {
     const { unmount } = mount(<BackupPage />);
     await screen.findByText("Saved copies (9)");
     expect(document.querySelectorAll("#backup-files tbody tr")).toHaveLength(8);
+    // Written in this computer's time (New York in the tests), shown in IST.
+    expect(document.querySelector("#backup-files tbody td")!.textContent).toBe("10 Dec 2026, 06:30 am");
     fireEvent.click(screen.getByText("Show all 9"));
     expect(document.querySelectorAll("#backup-files tbody tr")).toHaveLength(9);
     expect(screen.getByText("Show fewer")).toBeTruthy();

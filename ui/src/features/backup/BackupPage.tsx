@@ -19,7 +19,7 @@ import { Button, cx, ErrorBox, Loading, PageHeader, SectionCard, SettingRow, use
 import { SETTINGS_KEY, useSession } from "../session";
 import { BACKUP_ALERTS_KEY, BACKUP_KEY, backupStatus, pickFolder, runBackup, type BackupStatus } from "./calls";
 import { ChangePasswordDialog, ExportDialog, RecoveryKeyDialog, RestoreDialog, TestBackupDialog } from "./dialogs";
-import { freeText, hourText, protectionState, sinceText, sizeText } from "./format";
+import { freeText, hourText, protectionState, sinceText, sizeText, takenText } from "./format";
 import { getSettings, saveSettings } from "../shop-settings";
 
 const STATUS_MS = 15_000;
@@ -258,7 +258,7 @@ function StatusView({ status }: { status: BackupStatus }) {
               <tbody className="divide-y divide-slate-100">
                 {rows.map((f) => (
                   <tr key={f.path}>
-                    <td className="px-5 py-2 whitespace-nowrap">{f.taken_at}</td>
+                    <td className="px-5 py-2 whitespace-nowrap">{takenText(f)}</td>
                     <td className="max-w-0 truncate px-5 py-2 font-mono text-xs" title={f.name}>
                       {f.name}
                     </td>

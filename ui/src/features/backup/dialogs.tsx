@@ -19,7 +19,7 @@ import {
   type NewRecoveryKey,
   type RestoreTest,
 } from "./calls";
-import { exportFileName, sizeText } from "./format";
+import { exportFileName, sizeText, takenText } from "./format";
 import { restartApp } from "../boot";
 
 const MISMATCH = "Doesn't match";
@@ -183,8 +183,6 @@ export function RecoveryKeyDialog({ open, api, shopName, onMade, onClose }: {
   );
 }
 
-/** A saved copy's time as the core wrote it (this computer's local time), shown in IST. */
-const takenText = (file: BackupFile) => formatDateTime(new Date(file.taken_at).getTime());
 
 export function TestBackupDialog({ open, api, files, onTested, onClose }: {
   open: boolean;

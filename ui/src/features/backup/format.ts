@@ -1,6 +1,6 @@
 import { formatDateTime } from "../../lib/formats";
 import { readStored, writeStored } from "../../lib/storage";
-import type { BackupAlert, BackupStatus } from "./calls";
+import type { BackupAlert, BackupFile, BackupStatus } from "./calls";
 
 const MIB = 1024 * 1024;
 const GIB = 1024 * MIB;
@@ -23,6 +23,9 @@ export function hourText(hour: number): string {
   const h = hour % 12 === 0 ? 12 : hour % 12;
   return `${h}:00 ${hour < 12 ? "AM" : "PM"}`;
 }
+
+/** A saved copy's time as the core wrote it (this computer's local time), shown in IST. */
+export const takenText = (file: Pick<BackupFile, "taken_at">) => formatDateTime(new Date(file.taken_at).getTime());
 
 /** A backup's size in megabytes with one decimal. */
 export const sizeText = (bytes: number) => `${(bytes / MIB).toFixed(1)} MB`;

@@ -3,8 +3,10 @@ import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Ban, Printer, Undo2 } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } from "../../lib/formats";
+import { focusWhenReady } from "../../lib/keys";
 import { Badge, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
 import { navigate, useRoute } from "../../lib/route";
+import { usePageKeys } from "../../lib/keys";
 import { PAYMENT_MODE_LABELS, type PaymentMode } from "../../lib/vocab";
 import type { PageProps } from "../../lib/pageProps";
 import { useSession } from "../session";
@@ -42,15 +44,11 @@ export default function BillPage({ id }: PageProps) {
   }, [askedReturn, canReturn]);
   const latest = useRef({ canReturn, dialog });
   latest.current = { canReturn, dialog };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "F8") return;
-      e.preventDefault();
-      if (latest.current.canReturn && !latest.current.dialog && !document.querySelector('[role="dialog"]')) setDialog("return");
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  usePageKeys((e) => {
+    if (e.key !== "F8") return;
+    e.preventDefault();
+    if (latest.current.canReturn && !latest.current.dialog) setDialog("return");
+  });
 
   const print = async () => {
     setPrinting(true);
@@ -60,7 +58,18 @@ export default function BillPage({ id }: PageProps) {
       toast(normalizeError(e).message, "error");
     } finally {
       setPrinting(false);
+      // Busy, the button could not hold the focus; it takes it back for the next key.
+      focusWhenReady(document.getElementById("bill-print"));
     }
+  };
+  // A dialog hands the focus back to what opened it; when that went with the change it made (a
+  // cancelled bill has no Cancel button) or the route opened it, the page's next action takes it.
+  const closeDialog = () => {
+    setDialog(null);
+    requestAnimationFrame(() => {
+      if (document.activeElement && document.activeElement !== document.body) return;
+      focusWhenReady(document.getElementById("bill-return") ?? document.getElementById("bill-print"));
+    });
   };
   const askCancel = () => {
     if (d?.cancel_blocked) toast(d.cancel_blocked, "warning");
@@ -238,8 +247,8 @@ export default function BillPage({ id }: PageProps) {
             </table>
           </div>
           {d.returns.length > 0 && <BillReturns returns={d.returns} />}
-          {dialog === "cancel" && <CancelBillDialog bill={d} onClose={() => setDialog(null)} />}
-          <ReturnDialog bill={d} open={dialog === "return"} onClose={() => setDialog(null)} />
+          {dialog === "cancel" && <CancelBillDialog bill={d} onClose={closeDialog} />}
+          <ReturnDialog bill={d} open={dialog === "return"} onClose={closeDialog} />
         </>
       )}
     </div>

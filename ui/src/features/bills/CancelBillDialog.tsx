@@ -23,7 +23,9 @@ export function CancelBillDialog({ bill, onClose }: { bill: SaleDetail; onClose:
     const done = await attempt(() => cancelBill(api, sale.id, sale.version, reason));
     if (!done) return;
     toast(`Cancelled ${sale.bill_no}. Stock and khata are back as before.`, "success");
-    for (const key of [saleKey(sale.id), SALES_KEY, MEDICINES_KEY, CUSTOMERS_KEY]) void client.invalidateQueries({ queryKey: key });
+    for (const key of [SALES_KEY, MEDICINES_KEY, CUSTOMERS_KEY]) void client.invalidateQueries({ queryKey: key });
+    // The page behind shows the cancelled bill by the time the dialog goes.
+    await client.invalidateQueries({ queryKey: saleKey(sale.id) });
     onClose();
   };
 

@@ -6,6 +6,7 @@ export type { DayTotals };
 import { addDays, formatMoney } from "../../lib/formats";
 import { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey } from "../../lib/queryKeys";
 import type { SaleQueryIn } from "../../lib/wire.gen";
+import { doctorText } from "../../lib/vocab";
 export type { SaleListPage, SaleListRow } from "../../lib/wire.gen";
 
 export { CUSTOMERS_KEY, MEDICINES_KEY, SALES_KEY, SALES_TODAY_KEY, saleKey };
@@ -41,9 +42,7 @@ export const listSales = (api: Caller, query: SaleQuery) => api("list_sales", { 
 
 /** "Today: 12 bills · ₹4,500.00 (cash … · khata …) · …": the counter's day in one line. */
 /** "Dr {name}", unless the name was typed with the title already (Dr, Dr., dr). */
-export function doctorLine(name: string): string {
-  return /^dr\b\.?/i.test(name.trim()) ? name.trim() : `Dr ${name.trim()}`;
-}
+export const doctorLine = (name: string) => doctorText("Dr ", name);
 
 export function dayLine(t: DayTotals): string {
   const money = formatMoney;

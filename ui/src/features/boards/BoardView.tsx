@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
 import { Search } from "lucide-react";
 import { formatMoney } from "../../lib/formats";
-import { isTypingTarget } from "../../lib/keys";
+import { isTypingTarget, usePageKeys } from "../../lib/keys";
 import { Badge, Button, ErrorBox, Loading, TextInput, cx, useToast, type BadgeTone } from "../../lib/kit";
 import {
   COLUMN_CARDS,
@@ -93,17 +93,13 @@ export function BoardView({ board, loading, error, columns, dateWord, onOpen, on
   const columnsOf = useMemo(() => byColumn(columns, shown), [columns, shown]);
   const filtered = filterSet(filter);
 
-  useEffect(() => {
-    const onKey = (e: globalThis.KeyboardEvent) => {
-      if (e.key === "F3" || (e.key === "/" && !isTypingTarget(e))) {
-        e.preventDefault();
-        search.current?.focus();
-        search.current?.select();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  usePageKeys((e) => {
+    if (e.key === "F3" || (e.key === "/" && !isTypingTarget(e))) {
+      e.preventDefault();
+      search.current?.focus();
+      search.current?.select();
+    }
+  });
 
   useEffect(() => {
     if (ringed === null) return;

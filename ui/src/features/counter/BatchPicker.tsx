@@ -29,11 +29,12 @@ export function BatchPicker({ line, onChoose, onClose }: { line: BillLine; onCho
   }, [query.data]); // eslint-disable-line react-hooks/exhaustive-deps
   return (
     <Dialog open wide title={`Batch — ${line.medicine.name}`} onClose={onClose} id="batch-picker">
-      {!query.data ? (
-        <Loading />
-      ) : (
-        <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" tabIndex={0} className="max-h-80 overflow-auto outline-none" aria-label="Batches">
-          {choices.map((b, i) => {
+      {/* The list takes the keyboard at once, also while its batches load. */}
+      <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" tabIndex={0} data-autofocus="" className="max-h-80 overflow-auto outline-none" aria-label="Batches" aria-busy={!query.data || undefined}>
+        {!query.data ? (
+          <Loading />
+        ) : (
+          choices.map((b, i) => {
             const expired = b !== null && b.expiry < today;
             return (
               <div
@@ -64,9 +65,9 @@ export function BatchPicker({ line, onChoose, onClose }: { line: BillLine; onCho
                 )}
               </div>
             );
-          })}
-        </div>
-      )}
+          })
+        )}
+      </div>
       <p className="mt-2 text-xs text-slate-600">↑ ↓ and Enter to choose · expired batches can't be sold</p>
     </Dialog>
   );

@@ -7,7 +7,7 @@ import type { BillQuote } from "./calls";
 import { ScheduleBadge } from "./ScheduleBadge";
 
 /** The bill's lines: quantity, batch and discount of each, with what the quote made of it. */
-export function BillLines({ lines, quote: q, current, onCurrent, onUpdate, onRemove, onBatch, onDone }: {
+export function BillLines({ lines, quote: q, current, onCurrent, onUpdate, onRemove, onBatch, onDone, onInvalid }: {
   lines: BillLine[];
   quote: BillQuote | undefined;
   current: number;
@@ -16,6 +16,8 @@ export function BillLines({ lines, quote: q, current, onCurrent, onUpdate, onRem
   onRemove: (index: number) => void;
   onBatch: (index: number) => void;
   onDone: () => void;
+  /** A line's field holds a text that does not read (its id), or reads again. */
+  onInvalid: (fieldId: string, invalid: boolean) => void;
 }) {
   const quoteLinesOf = (index: number) => (q?.lines ?? []).filter((l) => l.input === index);
   const lineProblem = (index: number) => q?.problems.find((p) => p.line === index)?.message;
@@ -56,7 +58,7 @@ export function BillLines({ lines, quote: q, current, onCurrent, onUpdate, onRem
                 {problem && <div className="text-xs text-red-700" data-line-problem="">{problem}</div>}
               </td>
               <td className="px-2 py-2">
-                <QtyField line={l} index={i} onFocus={() => onCurrent(i)} onUnits={(units) => onUpdate(i, { units })} onDone={onDone} />
+                <QtyField line={l} index={i} onFocus={() => onCurrent(i)} onUnits={(units) => onUpdate(i, { units })} onDone={onDone} onInvalid={onInvalid} />
               </td>
               <td className="px-2 py-2">
                 <button
@@ -78,7 +80,7 @@ export function BillLines({ lines, quote: q, current, onCurrent, onUpdate, onRem
                 </button>
               </td>
               <td className="px-2 py-2">
-                <DiscountField line={l} onFocus={() => onCurrent(i)} onBp={(bp) => onUpdate(i, { discount_bp: bp })} onDone={onDone} />
+                <DiscountField line={l} index={i} onFocus={() => onCurrent(i)} onBp={(bp) => onUpdate(i, { discount_bp: bp })} onDone={onDone} onInvalid={onInvalid} />
               </td>
               <td className="px-2 py-2 text-right font-medium text-slate-900">
                 {amount === null ? "—" : formatMoney(amount)}
@@ -97,12 +99,21 @@ export function BillLines({ lines, quote: q, current, onCurrent, onUpdate, onRem
   );
 }
 
-function QtyField({ line, index, onUnits, onDone, onFocus }: {
+/** Tells the bill while the field's text does not read, so that it is not saved meanwhile. */
+function useReportInvalid(id: string, invalid: boolean, onInvalid: (fieldId: string, invalid: boolean) => void) {
+  useEffect(() => {
+    onInvalid(id, invalid);
+    return () => onInvalid(id, false);
+  }, [id, invalid, onInvalid]);
+}
+
+function QtyField({ line, index, onUnits, onDone, onFocus, onInvalid }: {
   line: BillLine;
   index: number;
   onUnits: (units: number) => void;
   onDone: () => void;
   onFocus: () => void;
+  onInvalid: (fieldId: string, invalid: boolean) => void;
 }) {
   const [text, setText] = useState(() => qtyText(line.units, line.medicine));
   // Units changed elsewhere (one more pack from the search) rewrite the text.
@@ -110,6 +121,7 @@ function QtyField({ line, index, onUnits, onDone, onFocus }: {
     setText((t) => (parseQty(t, line.medicine) === line.units ? t : qtyText(line.units, line.medicine)));
   }, [line.units, line.medicine]);
   const valid = parseQty(text, line.medicine) !== null;
+  useReportInvalid(`qty-${index}`, !valid, onInvalid);
   return (
     <div>
       <input
@@ -142,14 +154,29 @@ function QtyField({ line, index, onUnits, onDone, onFocus }: {
   );
 }
 
-function DiscountField({ line, onBp, onDone, onFocus }: { line: BillLine; onBp: (bp: number) => void; onDone: () => void; onFocus: () => void }) {
+function DiscountField({ line, index, onBp, onDone, onFocus, onInvalid }: {
+  line: BillLine;
+  index: number;
+  onBp: (bp: number) => void;
+  onDone: () => void;
+  onFocus: () => void;
+  onInvalid: (fieldId: string, invalid: boolean) => void;
+}) {
   const [text, setText] = useState(line.discount_bp ? String(line.discount_bp / 100) : "");
+  // A text that does not read keeps the line's last discount and is marked, never applied in part.
+  const valid = parseDiscount(text) !== null;
+  useReportInvalid(`disc-${index}`, !valid, onInvalid);
   return (
     <input
+      id={`disc-${index}`}
       aria-label={`Discount % of ${line.medicine.name}`}
+      aria-invalid={!valid || undefined}
       placeholder="0"
       inputMode="decimal"
-      className="w-12 rounded border border-slate-300 bg-white px-1.5 py-1 text-right text-sm text-slate-900"
+      className={cx(
+        "w-12 rounded border px-1.5 py-1 text-right text-sm",
+        valid ? "border-slate-300 bg-white text-slate-900" : "border-red-500 bg-red-50 text-red-800",
+      )}
       value={text}
       onFocus={onFocus}
       onChange={(e) => {
@@ -158,7 +185,7 @@ function DiscountField({ line, onBp, onDone, onFocus }: { line: BillLine; onBp: 
         if (bp !== null) onBp(bp);
       }}
       onKeyDown={(e) => {
-        if (e.key === "Enter") {
+        if (e.key === "Enter" && valid) {
           e.preventDefault();
           onDone();
         }

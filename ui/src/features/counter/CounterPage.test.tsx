@@ -5,6 +5,7 @@ import { fakeCore } from "../../test/fakeCore";
 import { testMedicine } from "../../test/medicine";
 import { testCustomer, testQuote, testSaleDetail, testSaleLine, testTotals } from "../../test/sale";
 import { sampleSettings } from "../../test/settings";
+import type { CounterBatches } from "../../lib/wire.gen";
 import CounterPage from "./CounterPage";
 
 // The print window lies outside the test's page: every bill print here fails to reach it.
@@ -198,10 +199,76 @@ describe("the counter", () => {
     mount();
     await waitFor(() => expect(called("list_drafts").length).toBe(1));
     byId("counter-search").focus();
-    key("F2", document.body);
-    await waitFor(() => expect(byId("counter-started").textContent).toBe("New bill"));
-    key("F4", document.body);
-    await new Promise((r) => setTimeout(r, 80));
-    expect(document.activeElement?.id).toBe("counter-customer");
+    // The page's timers wait for the test: the focus is read once all that F2 set going has run.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await act(async () => key("F2", document.body));
+      expect(byId("counter-started").textContent).toBe("New bill");
+      key("F4", document.body);
+      act(() => vi.runOnlyPendingTimers());
+      expect(document.activeElement?.id).toBe("counter-customer");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("a discount text that isn't 0 to 100 is marked, leaves the last one on the bill and stops the save", async () => {
+    core.post_bill = () => testSaleDetail([testSaleLine(10)]);
+    await mountWithDolo();
+    const disc = byId("disc-0");
+    for (const [typed, applied] of [["105", 1000], ["100.5", 10000], ["-5", 0]] as const) {
+      fireEvent.change(disc, { target: { value: "" } });
+      // Typed a key at a time, as the field sees it.
+      for (let n = 1; n <= typed.length; n++) fireEvent.change(disc, { target: { value: typed.slice(0, n) } });
+      expect(disc.getAttribute("aria-invalid"), typed).toBe("true");
+      await waitFor(() => expect(called("quote_bill").at(-1)!.input.lines[0]!.discount_bp, typed).toBe(applied));
+      await waitFor(() => expect(document.body.textContent).not.toContain("checking…"));
+      key("F10", document.body);
+      await waitFor(() => expect(byId("counter-error").textContent, typed).toBe("The discount of Dolo 650 must be from 0 to 100"));
+      expect(document.activeElement).toBe(disc);
+      expect(called("post_bill")).toHaveLength(0);
+    }
+    fireEvent.change(disc, { target: { value: "100" } });
+    expect(disc.getAttribute("aria-invalid")).toBeNull();
+    await waitFor(() => expect(called("quote_bill").at(-1)!.input.lines[0]!.discount_bp).toBe(10000));
+    await waitFor(() => expect(document.body.textContent).not.toContain("checking…"));
+    key("F10", document.body);
+    await waitFor(() => expect(called("post_bill")).toHaveLength(1));
+  });
+
+  it("a code scanned while a line's quantity has the focus goes to the search and adds a second pack", async () => {
+    core.list_medicines = ({ query }) => ({ rows: query.q === "8901000111" || query.q === "dolo" ? [dolo] : [], total: 1 });
+    await mountWithDolo();
+    const qty = byId("qty-0");
+    await waitFor(() => expect(document.activeElement).toBe(qty));
+    // A scanner's keys come 5 ms apart, however long the page takes to draw each.
+    let clock = 1000;
+    const stamps = vi.spyOn(Event.prototype, "timeStamp", "get").mockImplementation(() => (clock += 5));
+    // Its first digits land in the field before the burst shows for what it is.
+    const code = "890100";
+    for (let n = 1; n <= code.length; n++) {
+      key(code[n - 1]!, qty);
+      if (n < code.length) fireEvent.change(qty, { target: { value: code.slice(0, n) } });
+    }
+    stamps.mockRestore();
+    expect(qty.value).toBe("1");
+    expect(document.activeElement?.id).toBe("counter-search");
+    await waitFor(() => expect(byId("counter-search").value).toBe(code));
+    fireEvent.change(byId("counter-search"), { target: { value: "8901000111" } });
+    key("Enter", byId("counter-search"));
+    await waitFor(() => expect(byId("qty-0").value).toBe("2"));
+    expect(document.querySelectorAll("[data-line]")).toHaveLength(1);
+    expect(byId("counter-search").value).toBe("");
+  });
+
+  it("the batch list takes the keyboard while its batches are still loading", async () => {
+    const answer = later<CounterBatches>();
+    core.counter_batches = () => answer.promise;
+    await mountWithDolo();
+    key("F5", document.body);
+    const list = await screen.findByRole("listbox", { name: "Batches" });
+    await waitFor(() => expect(document.activeElement).toBe(list));
+    await act(async () => answer.settle({ medicine: dolo, today: "2026-12-18", batches: [] } as unknown as CounterBatches));
+    expect(document.activeElement).toBe(list);
   });
 });

@@ -3,7 +3,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Plus } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatMoney, formatTime } from "../../lib/formats";
-import { focusWhenReady } from "../../lib/keys";
+import { focusWhenReady, usePageKeys } from "../../lib/keys";
 import { Button, cx, ErrorBox, useToast } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { useSession } from "../session";
@@ -21,6 +21,7 @@ import { useHeldBills } from "./useHeldBills";
 import { useBillQuote } from "./useBillQuote";
 import { BillTotals } from "./BillTotals";
 import { Payment, focusPayment } from "./PaymentCard";
+import { useScanHandoff } from "./useScanHandoff";
 
 /** Focuses a new line's quantity once it is drawn: on a busy computer that can take a few frames. */
 function focusQty(index: number, frames = 20): void {
@@ -30,6 +31,12 @@ function focusQty(index: number, frames = 20): void {
 }
 
 type Open = "batch" | "held" | "find-return" | null;
+
+/** The first of the line fields on screen whose text does not read, in the bill's order. */
+function firstInvalidField(ids: ReadonlySet<string>): HTMLInputElement | null {
+  const fields = Array.from(document.querySelectorAll<HTMLInputElement>("#counter-lines input[id]"));
+  return fields.find((f) => ids.has(f.id)) ?? null;
+}
 
 /** The counter: find medicines, build the bill, take payment and save it, hold bills. */
 export default function CounterPage() {
@@ -44,6 +51,14 @@ export default function CounterPage() {
   const [open, setOpen] = useState<Open>(null);
   const searchRef = useRef<HTMLInputElement>(null);
   const customerRef = useRef<HTMLInputElement>(null);
+  const scanInto = useRef<((digits: string) => void) | null>(null);
+  useScanHandoff(searchRef, (digits) => scanInto.current?.(digits));
+  // The line fields whose text does not read: the bill is not saved while any does.
+  const invalidFields = useRef(new Set<string>());
+  const onInvalid = useCallback((id: string, invalid: boolean) => {
+    if (invalid) invalidFields.current.add(id);
+    else invalidFields.current.delete(id);
+  }, []);
 
   // The bill as loaded or started: only changes made on screen after it are stored.
   const baseline = useRef<CounterBill | null>(null);
@@ -134,6 +149,17 @@ export default function CounterPage() {
   const printAfter = useRef(false);
   const save = (print: boolean) => {
     if (post.isPending || bill.lines.length === 0) return;
+    const unread = firstInvalidField(invalidFields.current);
+    if (unread) {
+      const [kind, at] = unread.id.split("-");
+      const name = bill.lines[Number(at)]?.medicine.name ?? "";
+      focusWhenReady(unread);
+      unread.select();
+      return setPostError({
+        code: "validation",
+        message: kind === "disc" ? `The discount of ${name} must be from 0 to 100` : `Check the quantity of ${name}`,
+      });
+    }
     if (!q || checking) {
       toast("Still checking the bill — try again in a moment", "info");
       return;
@@ -166,6 +192,7 @@ export default function CounterPage() {
       toast(normalizeError(e).message, "error");
     } finally {
       setReprinting(false);
+      focusWhenReady(searchRef.current);
     }
   };
 
@@ -197,15 +224,13 @@ export default function CounterPage() {
     } catch (e) {
       toast(normalizeError(e).message, "error");
     }
-    void client.invalidateQueries({ queryKey: DRAFTS_KEY });
+    await client.invalidateQueries({ queryKey: DRAFTS_KEY });
   };
 
-  // The counter's keys, on the window while the screen is shown.
-  const keys = useRef<(e: KeyboardEvent) => void>(() => {});
-  keys.current = (e: KeyboardEvent) => {
+  // The counter's keys, on the window while the screen is shown and nothing covers it.
+  usePageKeys((e: KeyboardEvent) => {
     const fn = /^F([2-9]|10)$/.test(e.key);
     if (fn) e.preventDefault();
-    if (document.querySelector('[role="dialog"]')) return;
     const line = bill.lines[current];
     switch (e.key) {
       case "F2":
@@ -235,16 +260,11 @@ export default function CounterPage() {
           removeLine(current);
         }
     }
-  };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => keys.current(e);
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  });
 
   // A refusal shows where the cashier looks, also when the column has scrolled.
   useEffect(() => {
-    if (postError) document.getElementById("counter-error")?.scrollIntoView({ block: "nearest" });
+    if (postError) document.getElementById("counter-error")?.scrollIntoView?.({ block: "nearest" });
   }, [postError]);
 
   const billProblems = (q?.problems ?? []).filter((p) => p.line === null);
@@ -303,7 +323,7 @@ export default function CounterPage() {
 
       <div className="flex min-h-0 flex-1 gap-4">
         <div className="flex min-w-0 flex-1 flex-col gap-3">
-          <MedicineSearch inputRef={searchRef} onTake={addMedicine} onEmptyEnter={() => bill.lines.length > 0 && focusPayment()} />
+          <MedicineSearch inputRef={searchRef} scanInto={scanInto} onTake={addMedicine} onEmptyEnter={() => bill.lines.length > 0 && focusPayment()} />
           <div className="min-h-0 flex-1 overflow-auto rounded-xl border border-slate-200 bg-white">
             {bill.lines.length === 0 ? (
               <p className="p-8 text-center text-sm text-slate-600">
@@ -324,6 +344,7 @@ export default function CounterPage() {
                   setOpen("batch");
                 }}
                 onDone={() => searchRef.current?.focus()}
+                onInvalid={onInvalid}
               />
             )}
           </div>
@@ -377,7 +398,7 @@ export default function CounterPage() {
         />
       )}
       {open === "held" && (
-        <HeldBillsDialog drafts={onHold} canHold={bill.lines.length > 0} onRecall={(d) => void recall(d)} onDrop={(d) => void drop(d)} onHold={() => void holdAndNew()} onClose={() => setOpen(null)} />
+        <HeldBillsDialog drafts={onHold} canHold={bill.lines.length > 0} onRecall={(d) => void recall(d)} onDrop={drop} onHold={() => void holdAndNew()} onClose={() => setOpen(null)} />
       )}
       {open === "find-return" && <ReturnFinder onClose={() => setOpen(null)} />}
     </div>

@@ -9,12 +9,19 @@ export function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onC
   drafts: BillDraft[];
   canHold: boolean;
   onRecall: (d: BillDraft) => void;
-  onDrop: (d: BillDraft) => void;
+  onDrop: (d: BillDraft) => Promise<void>;
   onHold: () => void;
   onClose: () => void;
 }) {
   const nav = useListNav(drafts, (d) => onRecall(d), onClose);
   useDialogListKeys(nav);
+  // After a drop the row and its button are gone: the list keeps the keyboard, or with no
+  // bill left the dialog's close button.
+  const keepFocus = () =>
+    requestAnimationFrame(() => {
+      const list = nav.listRef.current;
+      (list?.isConnected ? list : document.querySelector<HTMLElement>('#held-bills [aria-label="Close"]'))?.focus();
+    });
   return (
     <Dialog
       open
@@ -51,7 +58,7 @@ export function HeldBillsDialog({ drafts, canHold, onRecall, onDrop, onHold, onC
                   className="rounded p-1 text-slate-500 hover:bg-red-50 hover:text-red-700"
                   onClick={(e) => {
                     e.stopPropagation();
-                    onDrop(d);
+                    void onDrop(d).then(keepFocus);
                   }}
                 >
                   <Trash2 className="size-4" aria-hidden />

@@ -12,10 +12,12 @@ import { ScheduleBadge } from "./ScheduleBadge";
 
 const SEARCH_WAIT_MS = 90;
 
-export function MedicineSearch({ onTake, onEmptyEnter, inputRef }: {
+export function MedicineSearch({ onTake, onEmptyEnter, inputRef, scanInto }: {
   onTake: (m: CounterMedicine) => void;
   onEmptyEnter: () => void;
   inputRef: React.RefObject<HTMLInputElement | null>;
+  /** Set here: takes the first digits of a code scanned while the focus was elsewhere on the bill. */
+  scanInto: React.RefObject<((digits: string) => void) | null>;
 }) {
   const { api } = useSession();
   const toast = useToast();
@@ -42,6 +44,13 @@ export function MedicineSearch({ onTake, onEmptyEnter, inputRef }: {
     [onTake],
   );
   const nav = useListNav(rows, (m) => take(m), () => setText(""));
+  useEffect(() => {
+    scanInto.current = (digits) => {
+      inputRef.current?.focus();
+      setText(digits);
+      setWaiting(null);
+    };
+  }, [scanInto, inputRef]);
 
   // The first row for an Enter on this text; a scanned code that no medicine carries adds
   // nothing, and the box is emptied for the next scan.

@@ -186,7 +186,7 @@ export function CustomerCard({ bill, setBill, inputRef, onTyped, onChosen }: {
             onBlur={leave}
           />
           {rows.length > 0 && (
-            <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" className="absolute inset-x-0 top-full z-20 mt-1 max-h-64 overflow-auto rounded-lg border border-slate-200 bg-white shadow-lg">
+            <div ref={nav.listRef as React.RefObject<HTMLDivElement>} role="listbox" aria-busy={!answered || undefined} className="absolute inset-x-0 top-full z-20 mt-1 max-h-64 overflow-auto rounded-lg border border-slate-200 bg-white shadow-lg">
               {rows.map((c, i) => (
                 <div
                   key={"save" in c ? "save" : c.id}

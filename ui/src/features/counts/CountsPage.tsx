@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useState, type FormEvent } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Plus } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
@@ -26,7 +26,10 @@ function NewCountDialog({ open, onClose }: { open: boolean; onClose: () => void 
   const [error, setError] = useState<AppError | null>(null);
   const racks = useQuery({ queryKey: COUNT_RACKS_KEY, queryFn: () => countRacks(api), enabled: open });
 
-  const start = async () => {
+  const ready = scope !== "rack" || rack !== "";
+  const start = async (e: FormEvent) => {
+    e.preventDefault();
+    if (!ready || busy) return;
     setBusy(true);
     setError(null);
     try {
@@ -50,13 +53,13 @@ function NewCountDialog({ open, onClose }: { open: boolean; onClose: () => void 
       footer={
         <>
           <Button variant="secondary" onClick={onClose}>Cancel</Button>
-          <Button id="start-count" busy={busy} disabled={scope === "rack" && rack === ""} onClick={() => void start()}>
+          <Button id="start-count" type="submit" form="new-count-form" busy={busy} disabled={!ready}>
             Start counting
           </Button>
         </>
       }
     >
-      <div className="space-y-4">
+      <form id="new-count-form" onSubmit={(e) => void start(e)} className="space-y-4">
         <ErrorBox error={error} />
         <div role="radiogroup" aria-label="What to count" className="grid gap-2">
           {SCOPES.map((s) => (
@@ -97,7 +100,7 @@ function NewCountDialog({ open, onClose }: { open: boolean; onClose: () => void 
             onChange={(e) => setTitle(e.target.value)}
           />
         </Field>
-      </div>
+      </form>
     </Dialog>
   );
 }

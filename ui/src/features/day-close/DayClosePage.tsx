@@ -3,6 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Lock, Printer } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, parseRupees, todayIst } from "../../lib/formats";
+import { focusWhenReady } from "../../lib/keys";
 import { Badge, Button, Card, cx, ErrorBox, Field, Loading, PageHeader, TextArea, TextInput, useToast } from "../../lib/kit";
 import { BackupOffer } from "../backup";
 import { SETTINGS_KEY, useSession } from "../session";
@@ -454,7 +455,14 @@ export default function DayClosePage() {
         </div>
       ) : null}
       <PastCloses shop={settings.data} onPick={pick} />
-      <BackupOffer open={offer} onClose={() => setOffer(false)} />
+      <BackupOffer
+        open={offer}
+        onClose={() => {
+          setOffer(false);
+          // The form that opened it has given way to the closed day: its first action takes the keys.
+          focusWhenReady(document.getElementById("dc-print"));
+        }}
+      />
     </div>
   );
 }

@@ -92,6 +92,9 @@ describe("inventory screen", () => {
     await waitFor(() => expect(rows()[2]!.getAttribute("aria-selected")).toBe("true"));
     key("ArrowDown", screen.getByLabelText("Schedule"));
     expect(rows()[2]!.getAttribute("aria-selected")).toBe("true");
+    // A focused button keeps its Enter, which activates it: it opens no row.
+    key("Enter", screen.getByText("Add medicine"));
+    expect(called("medicine_detail")).toHaveLength(0);
     key("Enter", search);
     await screen.findByText("Batches (1)");
     expect(called("medicine_detail")[0]!.id).toBe("m3");
@@ -121,7 +124,7 @@ describe("inventory screen", () => {
     // Escape with a dialog over the drawer closes the dialog alone.
     fireEvent.click(document.querySelector('[data-batch="DL01"] [data-action="edit"]')!);
     key("Escape");
-    await waitFor(() => expect(document.querySelector('[role="dialog"]')).toBeNull());
+    await waitFor(() => expect(document.querySelector('[role="dialog"]:not([data-drawer])')).toBeNull());
     expect(document.querySelector("[data-drawer]")).not.toBeNull();
   });
 

@@ -6,6 +6,7 @@ import { normalizeError } from "../../lib/api";
 import { formatMoney, todayIst } from "../../lib/formats";
 import { Button, EmptyState, ErrorBox, Loading, PageHeader, SelectInput, cx } from "../../lib/kit";
 import { navigate } from "../../lib/route";
+import { isTypingTarget, ownsEnter, usePageKeys } from "../../lib/keys";
 import { useSession } from "../session";
 import { listFirstMedicines, medicinesKey, type Schedule, STOCK_SUMMARY_KEY, type StockFilter, type StockSummary, stockSummary } from "./calls";
 import { filterOfRoute } from "./inventory";
@@ -83,30 +84,25 @@ export default function InventoryPage({ id }: PageProps) {
   const at = Math.min(selected, Math.max(rows.length - 1, 0));
   const today = todayIst();
 
-  const keys = useRef({ rows, at, open: openId !== null || adding || starter });
-  keys.current = { rows, at, open: openId !== null || adding || starter };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.ctrlKey || e.metaKey || e.altKey || keys.current.open) return;
-      if (document.querySelector('[role="dialog"]')) return;
-      const target = e.target as HTMLElement | null;
-      const editable = target && (target.tagName === "INPUT" || target.tagName === "SELECT" || target.tagName === "TEXTAREA" || target.isContentEditable);
-      if (editable && target !== searchRef.current) return;
-      const { rows: shown, at: now } = keys.current;
-      if (e.key === "ArrowDown") {
-        e.preventDefault();
-        setSelected(Math.min(now + 1, Math.max(shown.length - 1, 0)));
-      } else if (e.key === "ArrowUp") {
-        e.preventDefault();
-        setSelected(Math.max(now - 1, 0));
-      } else if (e.key === "Enter" && shown[now]) {
-        e.preventDefault();
-        setOpenId(shown[now]!.id);
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  // The list's keys stand down under the drawer and the dialogs (usePageKeys); a field other than
+  // the search box keeps its keys, and a button or link its Enter, which activates it.
+  const keys = useRef({ rows, at });
+  keys.current = { rows, at };
+  usePageKeys((e) => {
+    if (e.ctrlKey || e.metaKey || e.altKey) return;
+    if (e.target !== searchRef.current && (isTypingTarget(e) || (e.key === "Enter" && ownsEnter(e.target)))) return;
+    const { rows: shown, at: now } = keys.current;
+    if (e.key === "ArrowDown") {
+      e.preventDefault();
+      setSelected(Math.min(now + 1, Math.max(shown.length - 1, 0)));
+    } else if (e.key === "ArrowUp") {
+      e.preventDefault();
+      setSelected(Math.max(now - 1, 0));
+    } else if (e.key === "Enter" && shown[now]) {
+      e.preventDefault();
+      setOpenId(shown[now]!.id);
+    }
+  });
   const openRow = useCallback((i: number) => {
     const m = keys.current.rows[i];
     if (!m) return;

@@ -3,8 +3,7 @@ import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { expiryLevel, formatDateTime, formatMoney, formatRate, packLabel } from "../../lib/formats";
-import { Badge, Button, EmptyState, ErrorBox, Loading, Tabs, cx, useToast } from "../../lib/kit";
-import { trapTab } from "../../lib/kit/Dialog";
+import { Badge, Button, EmptyState, ErrorBox, Loading, Tabs, cx, useModalLayer, useToast } from "../../lib/kit";
 import { useSession } from "../session";
 import { ExpiryChip } from "./ExpiryChip";
 import { AdjustDialog, BatchEditDialog, OpeningStockDialog } from "./BatchDialogs";
@@ -23,25 +22,13 @@ export function MedicineDrawer({ id, onClose }: { id: string; onClose: () => voi
   const detail = useQuery({ queryKey: medicineKey(id), queryFn: () => medicineDetail(api, id) });
   const [open, setOpen] = useState<Open>(null);
   const panel = useRef<HTMLDivElement>(null);
-  const onCloseRef = useRef(onClose);
-  onCloseRef.current = onClose;
-  const dialogOpen = open !== null;
 
   useEffect(() => {
     panel.current?.focus();
   }, []);
-  useEffect(() => {
-    if (dialogOpen) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        if (document.querySelector('[role="dialog"][aria-modal="true"]')) return;
-        e.preventDefault();
-        onCloseRef.current();
-      } else if (panel.current) trapTab(e, panel.current);
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [dialogOpen]);
+  // A modal layer: Tab and Shift+Tab stay in the drawer and nothing reaches the list behind;
+  // Escape closes it only while no dialog is open over it.
+  useModalLayer(panel, true, { onEscape: onClose });
 
   const d = detail.data;
   const labelRows = useMemo(() => (d ? medicineLabelRows(d.medicine, d.batches) : []), [d]);
@@ -50,7 +37,8 @@ export function MedicineDrawer({ id, onClose }: { id: string; onClose: () => voi
       <div
         ref={panel}
         tabIndex={-1}
-        role="complementary"
+        role="dialog"
+        aria-modal="true"
         aria-label="Medicine detail"
         data-drawer=""
         className="flex h-full w-full max-w-3xl flex-col overflow-y-auto bg-white shadow-2xl outline-none"

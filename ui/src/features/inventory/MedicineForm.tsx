@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ChangeEvent } from "react";
+import { useState, type ChangeEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { normalizeError, type AppError } from "../../lib/api";
 import { enterMovesNext, focusWhenReady, modKeyLabel } from "../../lib/keys";
@@ -76,17 +76,12 @@ function FormBody({ medicine, canChangePack = true, onClose, onSaved }: Medicine
     if (save.isPending || !dirty || window.confirm("Close without saving these changes?")) onClose();
   };
 
-  const keys = useRef({ submit });
-  keys.current = { submit };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s") return;
-      e.preventDefault();
-      keys.current.submit();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  // Ctrl+S is the form's own while it is in front: it saves the medicine and nothing behind it.
+  const saveKey = (e: KeyboardEvent) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s") return;
+    e.preventDefault();
+    submit();
+  };
 
   const set = <K extends Key>(key: K, value: MedicineFields[K]) => {
     setF((w) => ({ ...w, [key]: value }));
@@ -109,6 +104,7 @@ function FormBody({ medicine, canChangePack = true, onClose, onSaved }: Medicine
       wide
       title={medicine ? `Edit ${medicine.name}` : "Add a medicine"}
       onClose={cancel}
+      onKey={saveKey}
       footer={
         <>
           <span className="mr-auto text-xs text-slate-500">{modKeyLabel()}+S to save</span>

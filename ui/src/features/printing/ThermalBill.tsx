@@ -1,6 +1,7 @@
 // The narrow receipt of thermal rolls (80 or 58 mm).
 import { formatDate, formatExpiry, lineQty } from "../../lib/formats";
 import { type BillPrint, hasGst, licenceLine, money, payModeName, scheduleTag, showsGstin } from "./billPayload";
+import { doctorText } from "../../lib/vocab";
 import { Row, Separator, thermalStyle } from "./thermalPieces";
 
 export function ThermalBill({ print, qr }: { print: BillPrint; qr: string | null }) {
@@ -39,7 +40,7 @@ export function ThermalBill({ print, qr }: { print: BillPrint; qr: string | null
       {party.patient_name && party.patient_name !== party.customer_name && <div>Patient: {party.patient_name}</div>}
       {party.prescriber_name && (
         <div>
-          Dr: {party.prescriber_name}
+          {doctorText("Dr: ", party.prescriber_name)}
           {party.prescriber_reg ? ` (${party.prescriber_reg})` : ""}
         </div>
       )}
@@ -70,7 +71,8 @@ export function ThermalBill({ print, qr }: { print: BillPrint; qr: string | null
       ))}
       {!narrow && qr && (
         <div style={{ textAlign: "center", marginTop: 4 }}>
-          <img src={qr} alt="" style={{ width: 86, height: 86 }} />
+          {/* Pictures are blocks here, which the centred text does not move. */}
+          <img src={qr} alt="" style={{ width: 86, height: 86, display: "block", margin: "0 auto" }} />
           <div>Scan to pay ₹{money(sale.credit)} (UPI)</div>
         </div>
       )}

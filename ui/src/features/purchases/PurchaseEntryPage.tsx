@@ -3,7 +3,7 @@ import { keepPreviousData, useQuery, useQueryClient } from "@tanstack/react-quer
 import { FileUp, Plus, TriangleAlert, X } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatMoney, formatQty, hundredthsText, packLabel, parseRupees, scheduleBadge, todayIst } from "../../lib/formats";
-import { clearOfKeptColumn } from "../../lib/keys";
+import { clearOfKeptColumn, usePageKeys } from "../../lib/keys";
 import { clearUnsavedGuard, navigate, useUnsavedGuard } from "../../lib/route";
 import { BackLink, Badge, Button, Card, cx, EmptyState, ErrorBox, Field, PageHeader, TextInput, useToast } from "../../lib/kit";
 import { SUPPLIER_PAY_MODE_LABELS } from "../../lib/vocab";
@@ -202,19 +202,17 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
   const saveRef = useRef(save);
   saveRef.current = save;
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "s") {
-        e.preventDefault();
-        void saveRef.current();
-      } else if (e.key === "F3") {
-        e.preventDefault();
-        searchRef.current?.focus();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  // Save belongs to the entry only while nothing covers it: Ctrl+S in the New medicine form saves
+  // the medicine, never the purchase behind it.
+  usePageKeys((e) => {
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "s") {
+      e.preventDefault();
+      void saveRef.current();
+    } else if (e.key === "F3") {
+      e.preventDefault();
+      searchRef.current?.focus();
+    }
+  });
 
   const addFromForm = async (id: string) => {
     setNewMedicine(false);
@@ -272,7 +270,7 @@ export function PurchaseEntry({ presetSupplier, orderId = null }: { presetSuppli
       <Card padded={false}>
         <div className="flex flex-wrap items-center gap-2 border-b border-slate-100 p-3">
           <ItemSearch entry id="purchase-item-search" inputRef={searchRef} onPick={addMedicine} />
-          <Button variant="secondary" onClick={() => setNewMedicine(true)}>
+          <Button id="purchase-new-medicine" variant="secondary" onClick={() => setNewMedicine(true)}>
             <Plus className="size-4" aria-hidden /> New medicine
           </Button>
           <Button id="purchase-from-file" variant="secondary" onClick={() => void file.open()}>

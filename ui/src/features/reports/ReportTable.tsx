@@ -27,6 +27,9 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
   const [view, setView] = useState({ top: 0, height: VIEW_GUESS_PX });
   const [rowPx, setRowPx] = useState(ROW_GUESS_PX);
   const [focusAt, setFocusAt] = useState<number | null>(null);
+  // The kept first column tells the rows apart: it widens to the widest value drawn so far, which
+  // an estimate by characters can't promise (capitals and marks are wider than digits).
+  const [keptPx, setKeptPx] = useState(0);
 
   const count = result.rows.length;
   const first = Math.max(0, Math.floor(view.top / rowPx) - OVERSCAN);
@@ -44,6 +47,10 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
     const px = row?.getBoundingClientRect().height ?? 0;
     if (px > 0 && Math.abs(px - rowPx) > 0.5) setRowPx(px);
     if (el && el.clientHeight > 0 && el.clientHeight !== view.height) readView();
+    const kept = el?.querySelectorAll<HTMLElement>("tbody tr:not([data-style=head]) > td:first-child, tfoot td:first-child") ?? [];
+    let cut = 0;
+    for (const cell of kept) if (cell.scrollWidth > cell.clientWidth) cut = Math.max(cut, cell.scrollWidth - cell.clientWidth);
+    if (cut > 0) setKeptPx(Math.ceil((kept[0]?.getBoundingClientRect().width ?? 0) + cut));
   });
 
   useLayoutEffect(() => {
@@ -103,7 +110,10 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
   const numeric = (i: number) => NUMERIC_KINDS.has(result.columns[i]!.kind);
   // A character of Poppins is mostly narrower than its "0", which is what 1ch measures.
   const width = (chars: number) => `calc(${(chars * 0.9).toFixed(1)}ch + 1.5rem)`;
-  const minWidth = `calc(${(widths.reduce((a, b) => a + b, 0) * 0.9).toFixed(1)}ch + ${span * 1.5}rem)`;
+  const keptWidth = (chars: number) => (keptPx > 0 ? `max(${width(chars)}, ${keptPx}px)` : width(chars));
+  const keptChars = widths[shape.visible[0]!] ?? 0;
+  const restChars = widths.reduce((a, b) => a + b, 0) - keptChars;
+  const minWidth = `calc(${(restChars * 0.9).toFixed(1)}ch + ${(span - 1) * 1.5}rem + ${keptWidth(keptChars)})`;
 
   return (
     <div
@@ -118,8 +128,8 @@ export function ReportTable({ result, faded }: { result: ReportResult; faded?: b
     >
       <table className="w-full text-sm tabular-nums" style={{ tableLayout: "fixed", minWidth }} aria-rowcount={count + 1}>
         <colgroup>
-          {shape.visible.map((i) => (
-            <col key={i} style={{ width: width(widths[i]!) }} />
+          {shape.visible.map((i, n) => (
+            <col key={i} style={{ width: n === 0 ? keptWidth(widths[i]!) : width(widths[i]!) }} />
           ))}
         </colgroup>
         <thead>

@@ -140,8 +140,11 @@ describe("parameters", () => {
     expect(byId("report-problem").textContent).toBe("The From date is after the To date.");
     type("report-to", "");
     expect(byId("report-problem").textContent).toBe("Choose the From and To dates.");
-    await new Promise((r) => setTimeout(r, 20));
-    expect(called("run_report")).toHaveLength(2);
+    // Put right, the report runs at once, and that is the first run since the wrong ones.
+    type("report-from", "2020-04-01");
+    type("report-to", "2020-05-01");
+    await waitFor(() => expect(called("run_report")).toHaveLength(3));
+    expect(called("run_report")[2]!.params).toEqual({ from: "2020-04-01", to: "2020-05-01", medicine_id: null, days: 0 });
   });
 
   it("picks a medicine by typing, and only then runs the ledger", async () => {

@@ -67,12 +67,17 @@ function ReportList({ catalog, open, onOpen }: { catalog: ReportInfo[]; open: st
   };
 
   return (
-    <nav aria-label="Reports" className="flex flex-col gap-3 lg:sticky lg:top-0 lg:max-h-[calc(100vh-3rem)] lg:self-start" onKeyDown={onKeyDown}>
+    <nav
+      aria-label="Reports"
+      className="flex max-h-48 flex-col gap-3 @min-[60rem]:sticky @min-[60rem]:top-0 @min-[60rem]:max-h-[calc(100vh-3rem)] @min-[60rem]:self-start"
+      onKeyDown={onKeyDown}
+    >
       {/* The search box stays above the entries that scroll: their scrollbar and edge never cut it. */}
       <div className="flex shrink-0">
         <SearchBox id="report-search" label="Find a report" placeholder="Find a report" value={text} onChange={setText} />
       </div>
-      <div ref={entries} className="flex flex-col gap-3 lg:min-h-0 lg:overflow-y-auto">
+      {/* Above the report, the groups stand side by side in a short box of their own. */}
+      <div ref={entries} className="grid min-h-0 grid-cols-[repeat(auto-fill,minmax(12rem,1fr))] gap-3 overflow-y-auto @min-[60rem]:flex @min-[60rem]:flex-col">
         {groups.length === 0 ? (
           <p className="px-1 text-sm text-slate-600" id="report-no-match">
             No report matches “{text.trim()}”.
@@ -309,9 +314,13 @@ export default function ReportsPage() {
       ) : list.length === 0 || !info ? (
         <EmptyState title="No reports available" />
       ) : (
-        <div className="grid grid-cols-[16rem_minmax(0,1fr)] items-start gap-6">
+        // Beside the report only where that leaves its table room; else above it, so the table
+        // has the page's whole width (a narrow window, or large text).
+        <div className="@container">
+          <div className="grid items-start gap-6 @min-[60rem]:grid-cols-[16rem_minmax(0,1fr)]">
           <ReportList catalog={list} open={info.key} onOpen={open} />
           <ReportView key={info.key} info={info} state={state} onState={setState} />
+          </div>
         </div>
       )}
     </div>

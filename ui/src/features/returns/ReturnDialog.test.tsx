@@ -43,15 +43,23 @@ describe("the return dialog", () => {
 
     type("return-units-0", "2.5");
     expect(byId("return-units-0").getAttribute("aria-invalid")).toBe("true");
+    // A whole line beside the wrong one: the return is still not quoted.
+    type("return-units-1", "2");
     type("return-reason", "Not needed any more");
-    await new Promise((r) => setTimeout(r, 20));
-    expect(called("quote_return")).toHaveLength(0);
     expect(byId("return-save").disabled).toBe(true);
 
+    // Put right, it is quoted at once, and that is the first quote asked for.
     type("return-units-0", "15");
-    type("return-units-1", "0");
     await waitFor(() => expect(byId("return-save").disabled).toBe(false));
-    expect(called("quote_return").at(-1)!.input.lines).toEqual([{ line: 0, units: 15, restock: true }]);
+    expect(called("quote_return").map((c) => c.input.lines)).toEqual([
+      [
+        { line: 0, units: 15, restock: true },
+        { line: 1, units: 2, restock: false },
+      ],
+    ]);
+    type("return-units-1", "0");
+    await waitFor(() => expect(called("quote_return").at(-1)!.input.lines).toEqual([{ line: 0, units: 15, restock: true }]));
+    await waitFor(() => expect(byId("return-save").disabled).toBe(false));
     type("return-units-1", "5");
     await waitFor(() => expect(byId("return-save").disabled).toBe(true));
   });

@@ -73,7 +73,9 @@ export function ReturnDialog({ bill, open, onClose }: { bill: ReturnableBill; op
     try {
       const saved = await postReturn(api, input(q.totals.total));
       toast(`Saved ${saved.return_no} · ${saved.refunded > 0 ? `hand back ${formatMoney(saved.refunded)}` : `${formatMoney(saved.to_khata)} off khata`}`, "success");
-      for (const key of [saleKey(bill.sale.id), SALES_KEY, MEDICINES_KEY, CUSTOMERS_KEY]) void client.invalidateQueries({ queryKey: key });
+      for (const key of [SALES_KEY, MEDICINES_KEY, CUSTOMERS_KEY]) void client.invalidateQueries({ queryKey: key });
+      // The bill behind shows what came back by the time the dialog goes.
+      await client.invalidateQueries({ queryKey: saleKey(bill.sale.id) });
       onClose();
       printReturn(api, saved.id).catch((e) => toast(`Saved, but printing failed: ${normalizeError(e).message}`, "warning"));
     } catch (e) {

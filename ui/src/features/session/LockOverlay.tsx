@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { Lock } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { focusWhenReady } from "../../lib/keys";
-import { Button, ErrorBox, Field, TextInput, trapTab } from "../../lib/kit";
+import { Button, ErrorBox, Field, TextInput, useModalLayer } from "../../lib/kit";
 import { sessionLives, unlock } from "./calls";
 import { useSession } from "./SessionContext";
 
@@ -13,12 +13,11 @@ export function LockOverlay() {
   const [error, setError] = useState<AppError | null>(null);
   const panel = useRef<HTMLDivElement>(null);
   const passwordField = useRef<HTMLInputElement>(null);
+  // Read before the password field takes the focus: where work goes on after unlocking.
+  const [before] = useState(() => document.activeElement);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => panel.current && trapTab(e, panel.current);
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  // The overlay owns the keyboard: nothing typed, no shortcut and no focus reaches the screen behind.
+  useModalLayer(panel, true);
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -29,6 +28,7 @@ export function LockOverlay() {
       setPassword("");
       refresh(next);
       setLocked(false);
+      focusWhenReady(before instanceof HTMLElement && before !== document.body ? before : document.querySelector("main [data-search]"));
     } catch (err) {
       const failed = normalizeError(err);
       // A wrong password and a session ended by too many of them both answer "unauthenticated";

@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Building2, Clock, DatabaseBackup, FileBadge, Printer, ShieldCheck } from "lucide-react";
 import { normalizeError } from "../../lib/api";
+import { usePageKeys } from "../../lib/keys";
 import { ErrorBox, Loading, SectionCard, Segmented, SelectInput, SettingRow, UnsavedBar, useToast } from "../../lib/kit";
 import { hourText } from "../backup";
 import { SETTINGS_KEY, useSession } from "../session";
@@ -45,15 +46,11 @@ function Editor({ loaded }: { loaded: ShopSettings }) {
   };
   const dirtyRef = useRef(dirty);
   dirtyRef.current = dirty;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s" || !dirtyRef.current) return;
-      e.preventDefault();
-      submitRef.current();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  usePageKeys((e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s" || !dirtyRef.current) return;
+    e.preventDefault();
+    submitRef.current();
+  });
 
   return (
     <div className="space-y-5 pb-4">

@@ -1,9 +1,10 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ChangeEvent, type ReactNode } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type ChangeEvent, type ReactNode } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, FileText, Palette, PanelBottom, PanelTop, Printer, Rows3 } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SelectInput, SettingRow, Switch, TextArea, TextInput, UnsavedBar, useToast } from "../../lib/kit";
 import { navigate, useUnsavedGuard } from "../../lib/route";
+import { usePageKeys } from "../../lib/keys";
 import { billPageSetup, printBillPayload, SaleBill, sampleBill } from "../printing";
 import { useSession } from "../session";
 import { cappedNumber, logoProblem, paperFamily, paperWidthMm, previewZoom } from "./billDesign";
@@ -88,16 +89,12 @@ function Designer({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean 
   };
   const submitRef = useRef({ dirty, submit });
   submitRef.current = { dirty, submit };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s") return;
-      if (!submitRef.current.dirty) return;
-      e.preventDefault();
-      submitRef.current.submit();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  usePageKeys((e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s") return;
+    if (!submitRef.current.dirty) return;
+    e.preventDefault();
+    submitRef.current.submit();
+  });
 
   const set = (key: Key, value: unknown) => {
     if (!canEdit) return;

@@ -1,8 +1,8 @@
-import { useEffect, useRef, useState, type ChangeEvent, type ReactNode } from "react";
+import { useRef, useState, type ChangeEvent, type ReactNode } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Building2, FileBadge, Printer, ReceiptText, Tags } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { enterMovesNext, focusWhenReady } from "../../lib/keys";
+import { enterMovesNext, focusWhenReady, usePageKeys } from "../../lib/keys";
 import { Button, ErrorBox, Loading, PageHeader, SectionCard, Segmented, SettingRow, Switch, TextArea, TextInput, UnsavedBar, useToast } from "../../lib/kit";
 import { navigate, useUnsavedGuard } from "../../lib/route";
 import { useSession } from "../session";
@@ -79,16 +79,12 @@ function Editor({ loaded, canEdit }: { loaded: ShopSettings; canEdit: boolean })
   // Ctrl/Cmd+S anywhere on the screen; with nothing to save the key passes on.
   const submitRef = useRef({ dirty, submit });
   submitRef.current = { dirty, submit };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s") return;
-      if (!submitRef.current.dirty) return;
-      e.preventDefault();
-      submitRef.current.submit();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, []);
+  usePageKeys((e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.key.toLowerCase() !== "s") return;
+    if (!submitRef.current.dirty) return;
+    e.preventDefault();
+    submitRef.current.submit();
+  });
 
   const set = <K extends Key>(key: K, value: ShopSettings[K]) => {
     if (!canEdit) return;

@@ -60,6 +60,8 @@ function Checklist({ steps }: { steps: Step[] }) {
               href={s.href}
               data-step={s.id}
               data-done={s.done ? "" : undefined}
+              // The checklist is the page's first action: its first step takes the focus on arrival.
+              data-card=""
               className={cx(
                 "group flex items-start gap-3 rounded-lg px-3 py-2 outline-none focus-visible:ring-2 focus-visible:ring-brand-500",
                 s.done ? "bg-green-50" : "hover:bg-slate-50",

@@ -2,6 +2,7 @@ import {
   Children,
   cloneElement,
   isValidElement,
+  useEffect,
   useId,
   useRef,
   type KeyboardEvent,
@@ -16,8 +17,21 @@ const FIELD =
   "rounded-lg border border-slate-300 bg-white text-sm text-slate-900 placeholder:text-slate-500 " +
   "focus:border-brand-500 focus:outline-none focus:ring-2 focus:ring-brand-500/15 disabled:bg-slate-100 disabled:text-slate-500";
 
-export function TextInput({ className, ...rest }: ComponentProps<"input">) {
-  return <input className={cx(FIELD, "h-10 px-3", widthClass(className), className)} {...rest} />;
+// A number field that comes filled in (a pack size, an MRP) is replaced by what is typed.
+const selectsOnFocus = (props: ComponentProps<"input">) =>
+  props.type === "number" || props.inputMode === "decimal" || props.inputMode === "numeric";
+
+export function TextInput({ className, onFocus, ...rest }: ComponentProps<"input">) {
+  return (
+    <input
+      className={cx(FIELD, "h-10 px-3", widthClass(className), className)}
+      onFocus={(e) => {
+        if (selectsOnFocus(rest)) e.currentTarget.select();
+        onFocus?.(e);
+      }}
+      {...rest}
+    />
+  );
 }
 
 export function TextArea({ className, ...rest }: ComponentProps<"textarea">) {
@@ -211,13 +225,26 @@ export interface TabDef {
   show?: boolean;
 }
 
+// The tab just chosen: a page that draws itself anew for the tab (a route of its own) gives
+// its new tab bar the focus the old one had.
+let keyedTab: { id: string; at: number } | null = null;
+const KEYED_TAB_MS = 1000;
+
 export function Tabs({ tabs, value, onChange }: { tabs: readonly TabDef[]; value: string; onChange: (id: string) => void }) {
   const bar = useRef<HTMLDivElement>(null);
   const shown = tabs.filter((t) => t.show !== false);
   const current = shown.findIndex((t) => t.id === value);
+  useEffect(() => {
+    if (keyedTab?.id !== value || Date.now() - keyedTab.at > KEYED_TAB_MS) return;
+    keyedTab = null;
+    Array.from(bar.current?.querySelectorAll<HTMLButtonElement>('[role="tab"]') ?? [])
+      .find((b) => b.dataset.tab === value)
+      ?.focus();
+  }, [value]);
   const go = (i: number) => {
     const t = shown[i];
     if (!t) return;
+    keyedTab = { id: t.id, at: Date.now() };
     onChange(t.id);
     bar.current?.querySelectorAll<HTMLButtonElement>('[role="tab"]')[i]?.focus();
   };

@@ -2,6 +2,7 @@ export * from "./Button";
 export * from "./fields";
 export * from "./panels";
 export * from "./Dialog";
+export * from "./modalLayer";
 export * from "./toast";
 export * from "./brand";
 export * from "./SupportLink";

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CorrectionDialog } from "./CorrectionDialog";
 import { Dialog } from "./Dialog";
-import { Segmented, TextInput } from "./fields";
+import { Segmented, Tabs, TextInput } from "./fields";
 import { ToastProvider, showToast, useToast } from "./toast";
 
 afterEach(() => {
@@ -210,6 +210,48 @@ describe("text input width", () => {
     expect(screen.getByTestId("full").className).toContain("w-full");
     expect(screen.getByTestId("w40").className).not.toContain("w-full");
     expect(screen.getByTestId("flex").className).not.toContain("w-full");
+  });
+});
+
+describe("number fields", () => {
+  it("a filled-in number field selects what it holds on focus, so typing replaces it; a text field does not", () => {
+    render(
+      <>
+        <TextInput data-testid="mrp" inputMode="decimal" defaultValue="35.00" />
+        <TextInput data-testid="pack" type="number" defaultValue="10" />
+        <TextInput data-testid="name" defaultValue="Dolo" />
+      </>,
+    );
+    const select = vi.spyOn(HTMLInputElement.prototype, "select");
+    const selected = (id: string) => {
+      const field = screen.getByTestId(id);
+      act(() => field.focus());
+      return select.mock.contexts.includes(field as HTMLInputElement);
+    };
+    expect(selected("mrp")).toBe(true);
+    expect(selected("pack")).toBe(true);
+    expect(selected("name")).toBe(false);
+    select.mockRestore();
+  });
+});
+
+describe("tabs", () => {
+  it("the tab an arrow chooses has the focus, also when the page draws itself anew for it", () => {
+    const tabs = [
+      { id: "rx", label: "Orders" },
+      { id: "expiry", label: "Expiry" },
+    ];
+    // A tab of its own route: the whole page, tab bar and all, is drawn anew.
+    function Page() {
+      const [tab, setTab] = useState("rx");
+      return <Tabs key={tab} tabs={tabs} value={tab} onChange={setTab} />;
+    }
+    render(<Page />);
+    const tab = (id: string) => document.querySelector(`[data-tab="${id}"]`);
+    act(() => (tab("rx") as HTMLElement).focus());
+    fireEvent.keyDown(tab("rx")!, { key: "ArrowRight" });
+    expect(tab("expiry")!.getAttribute("aria-selected")).toBe("true");
+    expect(document.activeElement).toBe(tab("expiry"));
   });
 });
 

@@ -23,6 +23,9 @@ namespace rv::storage {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// A copy is written as "." + its name + kPartialSuffix; the engine keeps its journal beside it.
+constexpr std::string_view kPartialSuffix = ".partial";
+constexpr std::string_view kJournalSuffix = "-journal";
 // The page cache of the quick check's own connection: 2 MiB recycled, where growing the
 // connection's 64 MiB (or more) only costs fresh memory for pages that are never read again.
 constexpr std::string_view kPassingCacheSize = "PRAGMA cache_size = -2048";
@@ -236,7 +239,7 @@ StorageResult<void> export_encrypted_durably(Db& db, const std::filesystem::path
         SqliteError{SQLITE_CANTOPEN, "the copy's target file already exists", std::nullopt});
   }
   const std::filesystem::path partial =
-      folder_of(target) / ("." + target.filename().string() + ".partial");
+      folder_of(target) / ("." + target.filename().string() + std::string(kPartialSuffix));
   auto copied = export_encrypted(db, partial, key);
   if (copied) {
     std::error_code failed = sync_file(partial);
@@ -245,9 +248,19 @@ StorageResult<void> export_encrypted_durably(Db& db, const std::filesystem::path
   }
   if (!copied) {
     ::unlink(partial.c_str());
-    ::unlink((partial.string() + "-journal").c_str());
+    ::unlink((partial.string() + std::string(kJournalSuffix)).c_str());
   }
   return copied;
+}
+
+void remove_cut_short_copies(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool partial = name.ends_with(kPartialSuffix) ||
+                         name.ends_with(std::string(kPartialSuffix) + std::string(kJournalSuffix));
+    if (name.starts_with('.') && partial) ::unlink(it->path().c_str());
+  }
 }
 
 }  // namespace rv::storage

@@ -55,4 +55,8 @@ StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target
 StorageResult<void> export_encrypted_durably(Db& db, const std::filesystem::path& target,
                                              DatabaseKeyView key);
 
+// Removes from `folder` what export_encrypted_durably leaves when cut short by a kill (its
+// temporary sibling and the engine's journal beside it); nothing else. Failures are ignored.
+void remove_cut_short_copies(const std::filesystem::path& folder);
+
 }  // namespace rv::storage

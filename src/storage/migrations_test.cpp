@@ -199,11 +199,12 @@ TEST_F(MigrationsTest, CopyCutShortByAKillNeverBearsACopysName) {
   };
   named_copies();
 
-  // The next start copies again and migrates.
+  // The next start copies again, migrates, and leaves nothing of the cut-short copy.
   Db db = open();
   ASSERT_TRUE(run(db));
   EXPECT_EQ(*ensure_migrations_table(db), kLatestSchemaVersion);
   EXPECT_EQ(named_copies(), 1);
+  EXPECT_EQ(copy_files().size(), 1u);
 }
 
 TEST_F(MigrationsTest, NewerSchemaIsRefusedWithoutCopy) {

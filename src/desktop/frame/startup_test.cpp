@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frame/guards.hpp"
+#include "desktop/frame/app_log.hpp"
 #include "desktop/frame/call.hpp"
 #include "storage/connection.hpp"
 #include "storage/meta.hpp"

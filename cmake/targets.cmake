@@ -7,6 +7,13 @@
 # folder by folder (a folder's own files before its sub-folders'), so a group holds neighbours.
 option(RV_UNITY "Compile each target's sources in groups of many files" OFF)
 set(RV_UNITY_GROUP_FILES 16 CACHE STRING "Files per group when RV_UNITY is on")
+# The same groups with their files in the opposite order: what comes before a file in its group
+# in one tree comes after it in the other, so a name a file only has from a file before it
+# fails in one of the two trees (scripts/test.sh's sanitizer tree).
+option(RV_UNITY_REVERSED "Include each RV_UNITY group's files last first" OFF)
+# GoogleTest's header precompiled once per test program. Every test file includes it itself, so
+# a test file still compiles as it would alone (scripts/compile_alone.py uses it).
+option(RV_TEST_PCH "Precompile <gtest/gtest.h> for the test programs" OFF)
 
 function(rv_unity_groups target)
   if(NOT RV_UNITY)
@@ -26,12 +33,19 @@ function(rv_unity_groups target)
   math(EXPR groups "(${files} + ${RV_UNITY_GROUP_FILES} - 1) / ${RV_UNITY_GROUP_FILES}")
   math(EXPR per_group "(${files} + ${groups} - 1) / ${groups}")
   set(count 0)
+  set(in_order "")
   foreach(entry IN LISTS ordered)
     string(REPLACE "//" "/" source "${entry}")
     math(EXPR part "${count} / ${per_group}")
     set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "part_${part}")
     math(EXPR count "${count} + 1")
+    list(APPEND in_order "${source}")
   endforeach()
+  if(RV_UNITY_REVERSED)
+    # A group's files are included in the target's order of sources.
+    list(REVERSE in_order)
+    set_property(TARGET ${target} PROPERTY SOURCES ${in_order})
+  endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
@@ -94,6 +108,9 @@ function(rv_tests name dir)
   endif()
   add_executable(${name} ${tests})
   rv_unity_groups(${name})
+  if(RV_TEST_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   if(RV_TEST_SHARDS GREATER 0)

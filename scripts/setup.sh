@@ -6,7 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 debs=(
   build-essential cmake ninja-build pkg-config git patch
   libssl-dev libargon2-dev nlohmann-json3-dev libfmt-dev zlib1g-dev
-  libzip-dev libpugixml-dev libexpat1-dev libfreexl-dev libxlsxwriter-dev libicu-dev
+  libzip-dev libexpat1-dev libfreexl-dev libxlsxwriter-dev libicu-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the plain build (warnings are errors), the sanitizer build,
-# and the front end's own tests. Installs what it needs first. The plain build is the
+# the front end's own tests, and the test files compiled alone. Installs what it needs first. The plain build is the
 # automation test build: its CTest run includes the end-to-end tests of the real program
 # under Xvfb (scripts/e2e.sh; screenshots in test-artifacts/e2e/). The sanitizer build has the
 # shipped configuration: its run checks that the program offers no automation or inspector.
@@ -57,17 +57,33 @@ summary() {
 # their templates compiled, once per group. The sanitizer tree runs each test program whole, in
 # parts (RV_TEST_SHARDS): it spends seconds starting each of its large programs, once per test
 # otherwise.
+#
+# Every file must also compile alone (the default configure). The groups hide a file that uses
+# a name only a file before it declares: the sanitizer tree takes each group's files last first
+# (RV_UNITY_REVERSED), so what comes before a file in one tree comes after it in the other, and
+# the test files,
+# whose programs share fixtures and using-declarations, are each compiled alone once more
+# (-fsyntax-only, scripts/compile_alone.py; GoogleTest's header precompiled) in a tree without
+# groups: some 1,100 CPU seconds, 9 minutes of a two-core run; every file so, some 2,400 (20
+# minutes), is more than the run can take.
 plain_tree=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRV_AUTOMATION=ON -DRV_UNITY=ON
   -DRV_UNITY_GROUP_FILES=16 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 sanitizer_tree=(-DCMAKE_BUILD_TYPE=Debug -DRV_SANITIZE=ON -DRV_BUILD_BENCH=OFF -DRV_UNITY=ON
-  -DRV_UNITY_GROUP_FILES=16 -DRV_TEST_SHARDS=2 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  -DRV_UNITY_GROUP_FILES=16 -DRV_UNITY_REVERSED=ON -DRV_TEST_SHARDS=2 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+  -DCMAKE_C_FLAGS_DEBUG=-g1)
+alone_tree=(-DRV_UNITY=OFF -DRV_TEST_PCH=ON -DRV_BUILD_BENCH=OFF)
 
 build_tree() {  # <build dir> <cmake options...>
   local dir="$1"
   shift
   cmake -S . -B "$dir" -G Ninja -DRV_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+compile_alone() {
+  cmake -S . -B build-alone -G Ninja -DRV_WERROR=ON "${alone_tree[@]}" >/dev/null
+  python3 scripts/compile_alone.py build-alone -j "$jobs"
 }
 
 run_ctest() {  # <build dir> <ctest options...>
@@ -83,8 +99,8 @@ sanitizer_lane() {
   stage ctest-asan run_ctest build-asan -j "$jobs"
 }
 
-# The plain tree's tests, then the front end's. The end-to-end suites go first: while they
-# wait on their windows, the sanitizer build takes the CPU.
+# The plain tree's tests, then the front end's, then the test files compiled alone. The
+# end-to-end suites go first: while they wait on their windows, the sanitizer build takes the CPU.
 plain_lane() {
   local status=0
   stage e2e run_ctest build-test -j "$e2e_jobs" -L e2e || status=1
@@ -92,6 +108,7 @@ plain_lane() {
   if [[ -f ui/package.json ]]; then
     stage vitest bash -c "cd ui && npm run lint && npm test" || status=1
   fi
+  stage compile-alone compile_alone || status=1
   return "$status"
 }
 

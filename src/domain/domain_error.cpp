@@ -7,7 +7,6 @@ namespace rv::domain {
 std::string describe_domain_error(const DomainError& error) {
   switch (error.kind) {
     case DomainErrorKind::InvalidId: return "invalid id";
-    case DomainErrorKind::InvalidAmount: return fmt::format("invalid amount: {}", error.text);
     case DomainErrorKind::Invalid: return fmt::format("invalid input: {}", error.text);
     case DomainErrorKind::Transition:
       return fmt::format("transition not allowed: {} -> {}", error.text, error.to);
@@ -18,7 +17,6 @@ std::string describe_domain_error(const DomainError& error) {
 std::string debug_domain_error(const DomainError& error) {
   switch (error.kind) {
     case DomainErrorKind::InvalidId: return "InvalidId";
-    case DomainErrorKind::InvalidAmount: return fmt::format("InvalidAmount(\"{}\")", error.text);
     case DomainErrorKind::Invalid: return fmt::format("Invalid(\"{}\")", error.text);
     case DomainErrorKind::Transition:
       return fmt::format("Transition {{ from: \"{}\", to: \"{}\" }}", error.text, error.to);

@@ -5,17 +5,14 @@
 
 namespace rv::domain {
 
-enum class DomainErrorKind { InvalidId, InvalidAmount, Invalid, Transition };
+enum class DomainErrorKind { InvalidId, Invalid, Transition };
 
 struct DomainError {
   DomainErrorKind kind = DomainErrorKind::Invalid;
-  std::string text;  // InvalidAmount, Invalid: the sentence; Transition: the `from` state
+  std::string text;  // Invalid: the sentence; Transition: the `from` state
   std::string to;    // Transition only
 
   static DomainError invalid_id() { return {DomainErrorKind::InvalidId, {}, {}}; }
-  static DomainError invalid_amount(std::string text) {
-    return {DomainErrorKind::InvalidAmount, std::move(text), {}};
-  }
   static DomainError invalid(std::string text) {
     return {DomainErrorKind::Invalid, std::move(text), {}};
   }
@@ -25,7 +22,7 @@ struct DomainError {
   bool operator==(const DomainError&) const = default;
 };
 
-// "invalid id", "invalid amount: {}", "invalid input: {}", "transition not allowed: {} -> {}".
+// "invalid id", "invalid input: {}", "transition not allowed: {} -> {}".
 std::string describe_domain_error(const DomainError& error);
 // Developer form for diagnostics: Invalid("text"), Transition { from: "a", to: "b" }.
 std::string debug_domain_error(const DomainError& error);

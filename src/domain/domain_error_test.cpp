@@ -14,8 +14,6 @@ TEST(DomainError, DisplayAndDeveloperTexts) {
   };
   const Case cases[] = {
       {"invalid id", DomainError::invalid_id(), "invalid id", "InvalidId"},
-      {"amount", DomainError::invalid_amount("too big"), "invalid amount: too big",
-       "InvalidAmount(\"too big\")"},
       {"sentence", DomainError::invalid("HSN code must be 4, 6 or 8 digits"),
        "invalid input: HSN code must be 4, 6 or 8 digits",
        "Invalid(\"HSN code must be 4, 6 or 8 digits\")"},

@@ -8,7 +8,6 @@ std::string describe_crypto_error(const CryptoError& error) {
   switch (error.kind) {
     case CryptoErrorKind::KeyStore: return fmt::format("key store: {}", error.text);
     case CryptoErrorKind::Decrypt: return "decryption failed (wrong key or tampered data)";
-    case CryptoErrorKind::BadSignature: return "invalid signature";
     case CryptoErrorKind::BadKey: return "invalid key material";
     case CryptoErrorKind::Hash: return fmt::format("password hashing: {}", error.text);
     case CryptoErrorKind::Io: return fmt::format("io: {}", error.text);

@@ -7,7 +7,7 @@
 
 namespace rv::storage {
 
-enum class CryptoErrorKind { KeyStore, Decrypt, BadSignature, BadKey, Hash, Io };
+enum class CryptoErrorKind { KeyStore, Decrypt, BadKey, Hash, Io };
 
 struct CryptoError {
   CryptoErrorKind kind = CryptoErrorKind::KeyStore;
@@ -15,14 +15,13 @@ struct CryptoError {
 
   static CryptoError key_store(std::string text) { return {CryptoErrorKind::KeyStore, std::move(text)}; }
   static CryptoError decrypt() { return {CryptoErrorKind::Decrypt, {}}; }
-  static CryptoError bad_signature() { return {CryptoErrorKind::BadSignature, {}}; }
   static CryptoError bad_key() { return {CryptoErrorKind::BadKey, {}}; }
   static CryptoError hash(std::string text) { return {CryptoErrorKind::Hash, std::move(text)}; }
   static CryptoError io(std::string text) { return {CryptoErrorKind::Io, std::move(text)}; }
   bool operator==(const CryptoError&) const = default;
 };
 
-// "key store: {}", "decryption failed (wrong key or tampered data)", "invalid signature",
+// "key store: {}", "decryption failed (wrong key or tampered data)",
 // "invalid key material", "password hashing: {}", "io: {}".
 std::string describe_crypto_error(const CryptoError& error);
 

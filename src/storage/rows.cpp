@@ -182,10 +182,4 @@ StorageResult<std::int64_t> first_int_or_zero(Stmt& stmt) {
   return found ? stmt.int64(0) : 0;
 }
 
-StorageResult<RowId> read_row_id(const Stmt& stmt, int col) {
-  auto id = parse_row_id(stmt.text(col));
-  if (!id) return std::unexpected(column_conversion_error(col, domain::DomainError::invalid_id()));
-  return *id;
-}
-
 }  // namespace rv::storage

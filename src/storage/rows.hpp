@@ -93,12 +93,6 @@ StorageResult<void> append_change_log(Db& db, const InstallIdentity& identity,
                                       std::string_view table, const RowId& id, ChangeOp op,
                                       const Columns& columns);
 
-// ---- reading rows back ----
-
-// The id in column `col` of the current row; a text that is no UUID is a column conversion
-// error.
-StorageResult<RowId> read_row_id(const Stmt& stmt, int col);
-
 // Steps the statement to its end, mapping each row with `map(const Stmt&) ->
 // StorageResult<T>`; the first failure ends it.
 template <class Map>

@@ -255,7 +255,6 @@ TEST(CryptoErrorText, EveryVariant) {
   const std::pair<CryptoError, std::string> cases[] = {
       {CryptoError::key_store("locked"), "key store: locked"},
       {CryptoError::decrypt(), "decryption failed (wrong key or tampered data)"},
-      {CryptoError::bad_signature(), "invalid signature"},
       {CryptoError::bad_key(), "invalid key material"},
       {CryptoError::hash("memory"), "password hashing: memory"},
       {CryptoError::io("No such file"), "io: No such file"},

@@ -240,8 +240,6 @@ void Db::give_back(sqlite3_stmt* stmt) {
   sqlite3_finalize(stmt);
 }
 
-std::int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
-
 int Db::changes() const { return sqlite3_changes(db_); }
 
 // ---- Transaction ----

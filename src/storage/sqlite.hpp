@@ -133,7 +133,6 @@ class Db {
     return std::optional<std::string>{(*row)->text(0)};
   }
 
-  std::int64_t last_insert_rowid() const;
   int changes() const;
   sqlite3* raw() const { return db_; }
   bool is_open() const { return db_ != nullptr; }

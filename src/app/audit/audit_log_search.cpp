@@ -15,12 +15,6 @@ AppResult<storage::AuditPage> audit_search(AppState& app, const Actor&, const Au
   return read_or_map(storage::query_audit(*db, args.query));
 }
 
-AppResult<storage::AuditPage> search_audit_log(AppState& app, std::string_view token,
-                                               const storage::AuditQuery& query) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::AuditRead));
-  return audit_search(app, actor, AuditSearchArgs{query});
-}
-
 AppResult<std::vector<storage::AuditPerson>> audit_people(AppState& app, const Actor&) {
   RV_ASSIGN(auto db, read_db(app));
   return read_or_map(storage::list_audit_people(*db));

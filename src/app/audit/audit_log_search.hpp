@@ -19,9 +19,6 @@ struct AuditSearchArgs {
 // Validation with the first failed check's sentence; storage failures mapped. Nothing is read
 // before the checks pass. The audit_read guard is the row's.
 AppResult<storage::AuditPage> audit_search(AppState& app, const Actor& actor, const AuditSearchArgs& args);
-// The same behind require_permission(audit_read).
-AppResult<storage::AuditPage> search_audit_log(AppState& app, std::string_view token,
-                                               const storage::AuditQuery& query);
 
 // Every account ever made for the staff filter, current ones first.
 AppResult<std::vector<storage::AuditPerson>> audit_people(AppState& app, const Actor& actor);

@@ -7,7 +7,14 @@
 namespace rv::app {
 namespace {
 
-class AuditLogSearch : public testing::AuthTest {};
+class AuditLogSearch : public testing::AuthTest {
+ protected:
+  // As the audit_search row runs: its audit_read guard, then the search.
+  AppResult<storage::AuditPage> search(std::string_view token, const storage::AuditQuery& query) {
+    return guarded(token, Permission::AuditRead,
+                   [&](const Actor& a) { return audit_search(app(), a, AuditSearchArgs{query}); });
+  }
+};
 
 TEST_F(AuditLogSearch, PermissionThenChecksThenOnePage) {
   add_account(testing::AccountSpec("owner").as(domain::Role::Admin).owner());
@@ -17,9 +24,9 @@ TEST_F(AuditLogSearch, PermissionThenChecksThenOnePage) {
 
   storage::AuditQuery query;
   query.limit = 50;
-  EXPECT_EQ(search_audit_log(app(), cashier, query).error().message,
+  EXPECT_EQ(search(cashier, query).error().message,
             "You don't have permission to do this");
-  EXPECT_EQ(search_audit_log(app(), "nobody", query).error().kind, ErrorKind::Unauthenticated);
+  EXPECT_EQ(search("nobody", query).error().kind, ErrorKind::Unauthenticated);
 
   struct Case {
     const char* name;
@@ -39,13 +46,13 @@ TEST_F(AuditLogSearch, PermissionThenChecksThenOnePage) {
       {"text", long_text, "Search text is too long"},
   };
   for (const auto& c : cases) {
-    auto page = search_audit_log(app(), admin, c.query);
+    auto page = search(admin, c.query);
     ASSERT_FALSE(page) << c.name;
     EXPECT_EQ(page.error().kind, ErrorKind::Validation) << c.name;
     EXPECT_EQ(page.error().message, c.message) << c.name;
   }
 
-  auto page = search_audit_log(app(), admin, query);
+  auto page = search(admin, query);
   ASSERT_TRUE(page) << page.error().message;
   ASSERT_FALSE(page->rows.empty());
   EXPECT_EQ(page->rows.front().action, "auth.login") << "newest first: the cashier's sign-in";

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "app/auth/access.hpp"
 #include "app/auth/password_hash.hpp"
 #include "app/auth/sign_in.hpp"
 #include "app/frame/app_state.hpp"
@@ -79,6 +81,16 @@ class AuthTest : public ::testing::Test {
     auto info = login(app(), username, password);
     EXPECT_TRUE(info.has_value()) << (info ? "" : info.error().message);
     return info ? info->token : std::string();
+  }
+
+  // As a command row runs: its guard on the token (a session, with the permission when one is
+  // named), then the operation with the actor the guard hands over.
+  template <class Op>
+  auto guarded(std::string_view token, std::optional<Permission> permission, Op&& op)
+      -> std::invoke_result_t<Op, const Actor&> {
+    auto actor = permission ? require_permission(app(), token, *permission) : require_session(app(), token);
+    if (!actor) return std::unexpected(std::move(actor).error());
+    return std::forward<Op>(op)(*actor);
   }
 
   storage::User stored(const storage::RowId& id) {

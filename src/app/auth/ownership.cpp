@@ -29,13 +29,6 @@ storage::StorageResult<void> write_owner_transfer(storage::Db& db, const OwnerTr
       });
 }
 
-AppResult<void> hand_over_ownership(AppState& app, std::string_view token,
-                                    const storage::RowId& new_owner_id,
-                                    std::string_view password) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
-  return transfer_ownership(app, actor, TransferArgs{new_owner_id, std::string(password)});
-}
-
 AppResult<void> transfer_ownership(AppState& app, const Actor& actor, const TransferArgs& args) {
   const storage::RowId& new_owner_id = args.to_user_id;
   const std::string_view password = args.password;

@@ -11,18 +11,16 @@
 
 namespace rv::app {
 
-// users_manage, then the owner ("hand over ownership"); the owner's own password checked with
-// no lock held (Validation "Your password is wrong", counted by count_wrong_password); the
-// target must exist, not be the owner ("You are already the owner") and be an active admin
-// ("Ownership can only go to an active admin — make them an admin first"). No session ends.
-AppResult<void> hand_over_ownership(AppState& app, std::string_view token,
-                                    const storage::RowId& new_owner_id, std::string_view password);
-
-// transfer_ownership's arguments, and the same hand-over behind the row's users_manage guard.
+// transfer_ownership's arguments.
 struct TransferArgs {
   storage::RowId to_user_id;
   std::string password;
 };
+// Behind the row's users_manage guard: the owner ("hand over ownership"); the owner's own
+// password checked with no lock held (Validation "Your password is wrong", counted by
+// count_wrong_password); the target must exist, not be the owner ("You are already the owner")
+// and be an active admin ("Ownership can only go to an active admin — make them an admin
+// first"). No session ends.
 AppResult<void> transfer_ownership(AppState& app, const Actor& actor, const TransferArgs& args);
 
 struct OwnerTransfer {

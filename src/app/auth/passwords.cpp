@@ -54,14 +54,6 @@ storage::StorageResult<void> write_password_reset(storage::Db& db, const storage
                         "users.password_reset");
 }
 
-AppResult<void> change_own_password(AppState& app, std::string_view token,
-                                    std::string_view current_password,
-                                    std::string_view new_password) {
-  RV_ASSIGN(Actor actor, require_session(app, token));
-  return change_password(app, actor,
-                         PasswordChangeArgs{std::string(current_password), std::string(new_password)});
-}
-
 AppResult<void> change_password(AppState& app, const Actor& actor, const PasswordChangeArgs& args) {
   const std::string_view current_password = args.old_password;
   const std::string_view new_password = args.new_password;
@@ -82,12 +74,6 @@ AppResult<void> change_password(AppState& app, const Actor& actor, const Passwor
   auto written = write_password_change(*db, actor.identity, actor.user_id, *hash);
   unlock_db(std::move(db));
   return read_or_map(std::move(written));
-}
-
-AppResult<void> reset_user_password(AppState& app, std::string_view token,
-                                    const storage::RowId& user_id, std::string_view temporary) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
-  return admin_reset_password(app, actor, ResetPasswordArgs{user_id, std::string(temporary)});
 }
 
 AppResult<void> admin_reset_password(AppState& app, const Actor& actor, const ResetPasswordArgs& args) {

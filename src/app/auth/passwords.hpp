@@ -14,34 +14,28 @@
 
 namespace rv::app {
 
-// Any signed-in user, no permission (this is how a temporary password is replaced). The
-// length rule comes before the current password is checked: Validation "password must be at
-// least 8 characters", then "Current password is wrong" (counted by count_wrong_password),
-// then, while the account must change its password, "Choose a new password, not the
-// temporary one" for a new password equal to the current one. Sessions stay signed in.
-AppResult<void> change_own_password(AppState& app, std::string_view token,
-                                    std::string_view current_password,
-                                    std::string_view new_password);
-
-// change_password's arguments, and the same change behind the row's require_session.
+// change_password's arguments.
 struct PasswordChangeArgs {
   std::string old_password;  // "old"
   std::string new_password;  // "new"
 };
+// Any signed-in user, no permission (the row's guard is require_session: this is how a
+// temporary password is replaced). The length rule comes before the current password is
+// checked: Validation "password must be at least 8 characters", then "Current password is
+// wrong" (counted by count_wrong_password), then, while the account must change its password,
+// "Choose a new password, not the temporary one" for a new password equal to the current one.
+// Sessions stay signed in.
 AppResult<void> change_password(AppState& app, const Actor& actor, const PasswordChangeArgs& args);
 
-// users_manage; the owner's account is refused for everybody ("The owner's password can only
-// be changed by the owner (or by phone reset with support)"); another admin needs the owner;
-// then the length rule, the write with must_change_pw set, and every session of the account
-// ends (even if that fails, the password stays saved).
-AppResult<void> reset_user_password(AppState& app, std::string_view token,
-                                    const storage::RowId& user_id, std::string_view temporary);
-
-// admin_reset_password's arguments, and the same reset behind the row's users_manage guard.
+// admin_reset_password's arguments.
 struct ResetPasswordArgs {
   storage::RowId user_id;
   std::string temp;
 };
+// Behind the row's users_manage guard: the owner's account is refused for everybody ("The
+// owner's password can only be changed by the owner (or by phone reset with support)");
+// another admin needs the owner; then the length rule, the write with must_change_pw set, and
+// every session of the account ends (even if that fails, the password stays saved).
 AppResult<void> admin_reset_password(AppState& app, const Actor& actor, const ResetPasswordArgs& args);
 
 // One transaction: set_user_password(hash, must_change_pw 0) and "auth.password_changed".

@@ -40,8 +40,6 @@ const MatrixRow& row_of(Permission permission) {
 
 }  // namespace
 
-std::string_view permission_key(Permission permission) { return wire::wire_name(permission); }
-
 bool role_grants(Role role, Permission permission) {
   const MatrixRow& row = row_of(permission);
   switch (role) {

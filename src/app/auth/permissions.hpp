@@ -29,9 +29,6 @@ inline constexpr std::array<Permission, kPermissionCount> kAllPermissions{
     Permission::DayClose,       Permission::UsersManage,      Permission::SettingsManage,
     Permission::BackupManage,   Permission::AuditRead};
 
-// The wire key: "customers_read", …, "audit_read".
-std::string_view permission_key(Permission permission);
-
 // One cell of the matrix. Admin grants everything.
 bool role_grants(domain::Role role, Permission permission);
 

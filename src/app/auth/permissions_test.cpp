@@ -42,7 +42,7 @@ TEST(Permissions, RoleMatrix) {
     const Permission p = kAllPermissions[i];
     const MatrixCase& c = kMatrix[i];
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(permission_key(p), c.key);
+    EXPECT_EQ(wire::wire_name(p), c.key);
     EXPECT_EQ(role_grants(Role::Admin, p), c.admin);
     EXPECT_EQ(role_grants(Role::Pharmacist, p), c.pharmacist);
     EXPECT_EQ(role_grants(Role::Store, p), c.store);
@@ -52,7 +52,7 @@ TEST(Permissions, RoleMatrix) {
 
 std::vector<std::string> keys(Role role, std::vector<Role> extra) {
   std::vector<std::string> out;
-  for (Permission p : granted_permissions(role, extra)) out.emplace_back(permission_key(p));
+  for (Permission p : granted_permissions(role, extra)) out.emplace_back(wire::wire_name(p));
   return out;
 }
 

@@ -222,15 +222,22 @@ TEST_F(SignInTest, WrongPasswordsInsideASessionShareOneLimit) {
   const AppError change_refused = AppError::validation("Current password is wrong");
   const AppError transfer_refused = AppError::validation("Your password is wrong");
   const AppError unlock_refused = AppError::unauthenticated("Wrong password");
-  auto wrong_change = [&] { return change_own_password(app(), token, "nope-nope", "new-pass-1").error(); };
-  auto wrong_transfer = [&] { return hand_over_ownership(app(), token, heir, "nope-nope").error(); };
+  auto change = [&](std::string current, std::string next) {
+    return guarded(token, std::nullopt, [&](const Actor& a) { return change_password(app(), a, {current, next}); });
+  };
+  auto wrong_change = [&] { return change("nope-nope", "new-pass-1").error(); };
+  auto wrong_transfer = [&] {
+    return guarded(token, Permission::UsersManage, [&](const Actor& a) {
+             return transfer_ownership(app(), a, TransferArgs{heir, "nope-nope"});
+           }).error();
+  };
   auto wrong_unlock = [&] { return unlock(app(), token, "nope-nope").error(); };
 
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(wrong_change(), change_refused);
     EXPECT_EQ(wrong_transfer(), transfer_refused);
   }
-  ASSERT_TRUE(change_own_password(app(), token, "password1", "password2"));  // ends the run
+  ASSERT_TRUE(change("password1", "password2"));  // ends the run
   EXPECT_EQ(wrong_transfer(), transfer_refused);
   EXPECT_EQ(wrong_unlock(), unlock_refused);
   EXPECT_EQ(wrong_change(), change_refused);
@@ -243,7 +250,7 @@ TEST_F(SignInTest, WrongPasswordsInsideASessionShareOneLimit) {
                   "json_extract(detail, '$.reason') = 'wrong_passwords'",
                   boss.text()),
             1);
-  EXPECT_EQ(change_own_password(app(), token, "password2", "password3").error().message,
+  EXPECT_EQ(change("password2", "password3").error().message,
             "Please sign in");
   EXPECT_EQ(sessions_of(boss), 1u);  // the other session was not the one guessing
   EXPECT_TRUE(current_user(app(), other));
@@ -262,19 +269,22 @@ TEST_F(SignInTest, TemporaryPasswordAllowsOnlyThePasswordChange) {
             AppError::forbidden("Change your password first"));
   EXPECT_EQ(require_settled_session(app(), token).error().message, "Change your password first");
 
-  EXPECT_EQ(change_own_password(app(), token, "wrong-current", "short").error(),
+  auto change = [&](std::string current, std::string next) {
+    return guarded(token, std::nullopt, [&](const Actor& a) { return change_password(app(), a, {current, next}); });
+  };
+  EXPECT_EQ(change("wrong-current", "short").error(),
             AppError::validation("password must be at least 8 characters"));
-  EXPECT_EQ(change_own_password(app(), token, "wrong-current", "long enough").error(),
+  EXPECT_EQ(change("wrong-current", "long enough").error(),
             AppError::validation("Current password is wrong"));
-  EXPECT_EQ(change_own_password(app(), token, "password1", "password1").error(),
+  EXPECT_EQ(change("password1", "password1").error(),
             AppError::validation("Choose a new password, not the temporary one"));
   const auto version = stored(id).version;
-  ASSERT_TRUE(change_own_password(app(), token, "password1", "long enough"));
+  ASSERT_TRUE(change("password1", "long enough"));
   EXPECT_FALSE(stored(id).must_change_pw);
   EXPECT_EQ(stored(id).version, version + 1);
   EXPECT_EQ(audit_count("auth.password_changed"), 1);
   // A password of one's own choosing may be set again.
-  EXPECT_TRUE(change_own_password(app(), token, "long enough", "long enough"));
+  EXPECT_TRUE(change("long enough", "long enough"));
   EXPECT_TRUE(require_permission(app(), token, Permission::CustomersRead));
   EXPECT_TRUE(login(app(), "newbie", "long enough"));
 }

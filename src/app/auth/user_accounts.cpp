@@ -170,13 +170,6 @@ AppResult<std::vector<User>> list_users(AppState& app, const Actor&) {
   return read_or_map(std::move(users));
 }
 
-AppResult<storage::RowId> save_user_account(AppState& app, std::string_view token,
-                                            const std::optional<UserKey>& key,
-                                            const UserInput& input) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
-  return save_user(app, actor, SaveUserArgs{key, input});
-}
-
 AppResult<storage::RowId> save_user(AppState& app, const Actor& actor, const SaveUserArgs& args) {
   const std::optional<UserKey>& key = args.id;
   const UserInput& input = args.input;
@@ -196,12 +189,6 @@ AppResult<storage::RowId> save_user(AppState& app, const Actor& actor, const Sav
   }
   if (end_sessions) RV_TRY(end_user_sessions(app, key->id));
   return key->id;
-}
-
-AppResult<void> remove_user_account(AppState& app, std::string_view token,
-                                    const storage::RowId& user_id) {
-  RV_ASSIGN(Actor actor, require_permission(app, token, Permission::UsersManage));
-  return remove_user(app, actor, UserIdArgs{user_id});
 }
 
 AppResult<void> remove_user(AppState& app, const Actor& actor, const UserIdArgs& args) {

@@ -76,10 +76,6 @@ AppResult<std::vector<storage::User>> list_users(AppState& app, const Actor& act
 // admins, cannot interleave; password hashing runs before it is taken. Sessions of an
 // updated account end when its role, extra roles or active flag say so.
 AppResult<storage::RowId> save_user(AppState& app, const Actor& actor, const SaveUserArgs& args);
-// The same behind require_permission(users_manage).
-AppResult<storage::RowId> save_user_account(AppState& app, std::string_view token,
-                                            const std::optional<UserKey>& key,
-                                            const UserInput& input);
 
 struct UserCreate {
   storage::RowId actor_id;
@@ -122,8 +118,5 @@ storage::StorageResult<void> write_user_removal(storage::Db& db, const UserRemov
 // Not one's own account; not the owner; an admin needs the owner; then write_user_removal
 // and the account's sessions end.
 AppResult<void> remove_user(AppState& app, const Actor& actor, const UserIdArgs& args);
-// The same behind require_permission(users_manage).
-AppResult<void> remove_user_account(AppState& app, std::string_view token,
-                                    const storage::RowId& user_id);
 
 }  // namespace rv::app

@@ -37,6 +37,24 @@ class AccountsTest : public AuthTest {
   }
   UserKey key_for(const std::string& name) { return {ids_[name], stored(ids_[name]).version}; }
 
+  // The staff rows as the named account runs them, behind their users_manage guard.
+  template <class Op>
+  auto as(const std::string& name, Op&& op) {
+    return guarded(tokens_[name], Permission::UsersManage, std::forward<Op>(op));
+  }
+  AppResult<storage::RowId> save(const std::string& name, std::optional<UserKey> key, UserInput in) {
+    return as(name, [&](const Actor& a) { return save_user(app(), a, SaveUserArgs{key, in}); });
+  }
+  AppResult<void> remove_account(const std::string& name, const storage::RowId& id) {
+    return as(name, [&](const Actor& a) { return remove_user(app(), a, UserIdArgs{id}); });
+  }
+  AppResult<void> reset_password(const std::string& name, const storage::RowId& id, std::string temp) {
+    return as(name, [&](const Actor& a) { return admin_reset_password(app(), a, ResetPasswordArgs{id, temp}); });
+  }
+  AppResult<void> transfer(const std::string& name, const storage::RowId& id, std::string password) {
+    return as(name, [&](const Actor& a) { return transfer_ownership(app(), a, TransferArgs{id, password}); });
+  }
+
   std::map<std::string, storage::RowId> ids_;
   std::map<std::string, std::string> tokens_;
 };
@@ -109,7 +127,7 @@ TEST_F(AccountsTest, UpdateRules) {
     UserInput in = input_for(c.target);
     c.change(in);
     const auto before = stored(ids_[c.target]);
-    auto saved = save_user_account(app(), tokens_[c.actor], key_for(c.target), in);
+    auto saved = save(c.actor, key_for(c.target), in);
     const auto after = stored(ids_[c.target]);
     if (c.refused) {
       ASSERT_FALSE(saved);
@@ -134,15 +152,15 @@ TEST_F(AccountsTest, UpdateKeepsUsernamePasswordOwnerFlagAndChecksTheVersion) {
   in.username = "renamed";
   in.password = "another-password";
   const UserKey seen = key_for("pharm");
-  ASSERT_TRUE(save_user_account(app(), tokens_["owner"], seen, in));
+  ASSERT_TRUE(save("owner", seen, in));
   const User after = stored(ids_["pharm"]);
   EXPECT_EQ(after.username, "pharm");
   EXPECT_TRUE(login(app(), "pharm", "password1"));
-  auto stale = save_user_account(app(), tokens_["owner"], seen, in);
+  auto stale = save("owner", seen, in);
   ASSERT_FALSE(stale);
   EXPECT_EQ(stale.error(),
             AppError::conflict("record was changed by someone else; reload and try again"));
-  auto missing = save_user_account(app(), tokens_["owner"], UserKey{storage::new_row_id(), 1}, in);
+  auto missing = save("owner", UserKey{storage::new_row_id(), 1}, in);
   EXPECT_EQ(missing.error(), AppError::not_found("user not found"));
 }
 
@@ -151,12 +169,12 @@ TEST_F(AccountsTest, LastActiveAdminRemains) {
   sql("UPDATE users SET active = 0 WHERE username IN ('owner', 'admin3')");
   UserInput in = input_for("admin2");
   in.active = false;
-  auto saved = save_user_account(app(), tokens_["owner"], key_for("admin2"), in);
+  auto saved = save("owner", key_for("admin2"), in);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), AppError::validation("At least one active admin must remain"));
   in.active = true;
   in.display_name = "Still Admin";
-  EXPECT_TRUE(save_user_account(app(), tokens_["owner"], key_for("admin2"), in));
+  EXPECT_TRUE(save("owner", key_for("admin2"), in));
 }
 
 TEST_F(AccountsTest, Create) {
@@ -186,13 +204,13 @@ TEST_F(AccountsTest, Create) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto created = save_user_account(app(), tokens_[c.actor], std::nullopt, c.input);
+    auto created = save(c.actor, std::nullopt, c.input);
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error(), *c.refused);
   }
   EXPECT_EQ(audit_count("users.create"), 0);
 
-  auto created = save_user_account(app(), tokens_["admin2"], std::nullopt,
+  auto created = save("admin2", std::nullopt,
                                    make("  Meera.K ", {Role::Cashier, Role::Store, Role::Pharmacist},
                                         "password1"));
   ASSERT_TRUE(created) << created.error().message;
@@ -227,12 +245,12 @@ TEST_F(AccountsTest, Remove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(remove_user_account(app(), tokens_[c.actor], ids_[c.target]).error(), c.refused);
+    EXPECT_EQ(remove_account(c.actor, ids_[c.target]).error(), c.refused);
   }
-  EXPECT_EQ(remove_user_account(app(), tokens_["owner"], storage::new_row_id()).error(),
+  EXPECT_EQ(remove_account("owner", storage::new_row_id()).error(),
             AppError::not_found("user not found"));
 
-  ASSERT_TRUE(remove_user_account(app(), tokens_["admin2"], ids_["cash"]));
+  ASSERT_TRUE(remove_account("admin2", ids_["cash"]));
   EXPECT_EQ(sessions_of(ids_["cash"]), 0u);
   EXPECT_EQ(count("SELECT count(*) FROM users WHERE id = ?1 AND active = 0 AND deleted_at IS NOT NULL",
                   ids_["cash"].text()),
@@ -241,9 +259,9 @@ TEST_F(AccountsTest, Remove) {
                   R"({"role":"cashier"})"),
             1);
   EXPECT_EQ(login(app(), "cash", "password1").error().message, "Wrong username or password");
-  EXPECT_TRUE(save_user_account(app(), tokens_["owner"], std::nullopt,
+  EXPECT_TRUE(save("owner", std::nullopt,
                                 UserInput{"cash", "New Cash", {Role::Cashier}, true, "", "", "password2"}));
-  ASSERT_TRUE(remove_user_account(app(), tokens_["owner"], ids_["admin3"]));
+  ASSERT_TRUE(remove_account("owner", ids_["admin3"]));
 }
 
 TEST_F(AccountsTest, TemporaryPassword) {
@@ -264,14 +282,14 @@ TEST_F(AccountsTest, TemporaryPassword) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(reset_user_password(app(), tokens_[c.actor], ids_[c.target], c.temp).error(), c.refused);
+    EXPECT_EQ(reset_password(c.actor, ids_[c.target], c.temp).error(), c.refused);
   }
   EXPECT_EQ(audit_count("users.password_reset"), 0);
 
   // A locked-out cashier signs in at once with the temporary password.
   for (int i = 0; i < 5; ++i) (void)login(app(), "cash", "wrong-pass");
   ASSERT_TRUE(stored(ids_["cash"]).locked_until);
-  ASSERT_TRUE(reset_user_password(app(), tokens_["admin2"], ids_["cash"], "temporary1"));
+  ASSERT_TRUE(reset_password("admin2", ids_["cash"], "temporary1"));
   const User cash = stored(ids_["cash"]);
   EXPECT_TRUE(cash.must_change_pw);
   EXPECT_EQ(cash.failed_attempts, 0);
@@ -281,7 +299,7 @@ TEST_F(AccountsTest, TemporaryPassword) {
                   ids_["admin2"].text()),
             1);
   EXPECT_TRUE(login(app(), "cash", "temporary1"));
-  EXPECT_TRUE(reset_user_password(app(), tokens_["owner"], ids_["admin3"], "temporary1"));
+  EXPECT_TRUE(reset_password("owner", ids_["admin3"], "temporary1"));
 }
 
 TEST_F(AccountsTest, OwnershipTransfer) {
@@ -302,11 +320,11 @@ TEST_F(AccountsTest, OwnershipTransfer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(hand_over_ownership(app(), tokens_[c.actor], ids_[c.target], c.password).error(), c.refused);
+    EXPECT_EQ(transfer(c.actor, ids_[c.target], c.password).error(), c.refused);
   }
   EXPECT_EQ(stored(ids_["owner"]).failed_attempts, 0);  // not counted towards the lock-out
 
-  ASSERT_TRUE(hand_over_ownership(app(), tokens_["owner"], ids_["admin2"], "password1"));
+  ASSERT_TRUE(transfer("owner", ids_["admin2"], "password1"));
   EXPECT_FALSE(stored(ids_["owner"]).is_owner);
   EXPECT_TRUE(stored(ids_["admin2"]).is_owner);
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action = 'users.owner_transfer' AND user_id = ?1"
@@ -314,12 +332,12 @@ TEST_F(AccountsTest, OwnershipTransfer) {
                   ids_["owner"].text()),
             1);
   EXPECT_EQ(sessions_of(ids_["owner"]), 1u);
-  EXPECT_EQ(hand_over_ownership(app(), tokens_["owner"], ids_["admin2"], "password1").error(),
+  EXPECT_EQ(transfer("owner", ids_["admin2"], "password1").error(),
             AppError::forbidden("Only the owner can hand over ownership"));
   // The new owner may now demote the former one.
   UserInput in = input_for("owner");
   in.roles = {Role::Pharmacist};
-  EXPECT_TRUE(save_user_account(app(), tokens_["admin2"], key_for("owner"), in));
+  EXPECT_TRUE(save("admin2", key_for("owner"), in));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ std::string write(const Board& board) {
   return out;
 }
 
+using storage::Customer;
 using testing::CustomerTest;
 
 class KhataBoardTest : public CustomerTest {

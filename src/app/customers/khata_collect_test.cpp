@@ -13,6 +13,7 @@
 namespace rv::app {
 namespace {
 
+using storage::Customer;
 using testing::CustomerTest;
 
 class KhataCollectTest : public CustomerTest {

@@ -10,6 +10,7 @@
 namespace rv::app {
 namespace {
 
+using storage::Customer;
 using testing::CustomerTest;
 
 class KhataLedgerTest : public CustomerTest {};

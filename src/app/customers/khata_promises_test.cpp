@@ -11,6 +11,7 @@
 namespace rv::app {
 namespace {
 
+using storage::Customer;
 using storage::find_open_promise;
 using storage::KhataPromise;
 using storage::prepare_open_promise;

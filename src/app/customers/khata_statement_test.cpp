@@ -12,6 +12,7 @@
 namespace rv::app {
 namespace {
 
+using storage::Customer;
 using testing::CustomerTest;
 
 TEST(StatementDateTest, AcceptsOnlyRealYearMonthDayDates) {

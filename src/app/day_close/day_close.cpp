@@ -148,12 +148,6 @@ AppResult<storage::DayTotals> sales_today(AppState& app, const Actor&) {
 
 }  // namespace rv::app
 
-namespace rv::storage {
-void serialize_day_close(std::string& out, const DayClose& close) {
-  app::wire::write_record(out, close, app::wire::WireRecord<DayClose>::layout());
-}
-}  // namespace rv::storage
-
 namespace rv::app::wire {
 
 template <>

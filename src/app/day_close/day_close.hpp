@@ -80,11 +80,6 @@ AppResult<storage::DayTotals> sales_today(AppState& app, const Actor& actor);
 
 }  // namespace rv::app
 
-namespace rv::storage {
-// By the record's layout below, keys in declaration order.
-void serialize_day_close(std::string& out, const DayClose& close);
-}  // namespace rv::storage
-
 namespace rv::app::wire {
 template <> const RecordSpec<storage::DayTotals>& WireRecord<storage::DayTotals>::layout();
 template <> const RecordSpec<storage::DayClose>& WireRecord<storage::DayClose>::layout();

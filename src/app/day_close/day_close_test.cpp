@@ -182,7 +182,7 @@ TEST(DayCloseWire, ACloseByAUserWhoseNameIsGoneIsWrittenWithEveryKeyInOrder) {
   d.closed_at = 1765000000000;
   d.reclosed = true;
   std::string out;
-  storage::serialize_day_close(out, d);
+  wire::write_result(out, d);
   EXPECT_EQ(out,
             R"({"id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f505","version":2,"close_date":"2026-12-17",)"
             R"("opening_cash":50000,"bills":3,"sales_total":69000,"cash":33500,"upi":23500,"card":0,)"

@@ -1,8 +1,5 @@
 #include "app/frame/app_error.hpp"
 
-#include <cerrno>
-#include <fstream>
-
 #include <fmt/core.h>
 
 #include "app/frame/app_error_wire.hpp"
@@ -23,7 +20,6 @@ std::size_t kind_index(ErrorKind kind) {
 
 }  // namespace
 
-std::string_view error_kind_code(ErrorKind kind) { return kErrorKindCodes[kind_index(kind)]; }
 std::string_view error_kind_name(ErrorKind kind) { return kKindNames[kind_index(kind)]; }
 
 std::string serialize_app_error(const AppError& error) {
@@ -59,7 +55,6 @@ AppError map_storage_error(const storage::StorageError& error) {
 AppError domain_error_bare(const domain::DomainError& error) {
   using domain::DomainErrorKind;
   switch (error.kind) {
-    case DomainErrorKind::InvalidAmount:
     case DomainErrorKind::Invalid: return AppError::validation(error.text);
     case DomainErrorKind::InvalidId:
     case DomainErrorKind::Transition: break;
@@ -77,27 +72,6 @@ AppError crypto_error_to_app_error(const storage::CryptoError& error) {
 
 AppError io_error_to_internal(const std::error_code& error) {
   return AppError::internal(error.message());
-}
-
-AppResult<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path) {
-  auto refuse = [](const std::error_code& ec) {
-    return std::unexpected(AppError::validation(fmt::format("Could not read file: {}", ec.message())));
-  };
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return refuse(std::make_error_code(std::errc::is_a_directory));
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return refuse(errno ? std::error_code(errno, std::generic_category())
-                        : std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  std::vector<std::uint8_t> bytes;
-  char chunk[65536];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-  }
-  if (file.bad()) return refuse(std::make_error_code(std::errc::io_error));
-  return bytes;
 }
 
 AppError map_backup_error(const storage::BackupError& error) {

@@ -44,8 +44,6 @@ using AppResult = std::expected<T, AppError>;
 inline constexpr std::array<std::string_view, 7> kErrorKindCodes{
     "unauthenticated", "locked", "forbidden", "not_found", "conflict", "validation", "internal"};
 
-// The kind's wire code from kErrorKindCodes.
-std::string_view error_kind_code(ErrorKind kind);
 // The name the log shows: "Unauthenticated", …, "Internal".
 std::string_view error_kind_name(ErrorKind kind);
 
@@ -63,8 +61,7 @@ AppError map_storage_error(const storage::StorageError& error);
 // A domain error as Validation. Which of the two an operation uses decides what the user
 // reads for the same error:
 //   domain_error_bare:     the sentence alone ("Phone number doesn't look right — …");
-//   domain_error_prefixed: behind its kind ("invalid input: Phone number doesn't look …",
-//                          "invalid amount: {}").
+//   domain_error_prefixed: behind its kind ("invalid input: Phone number doesn't look …").
 // Both: "invalid id", "transition not allowed: {} -> {}".
 AppError domain_error_bare(const domain::DomainError& error);
 AppError domain_error_prefixed(const domain::DomainError& error);
@@ -74,8 +71,5 @@ AppError crypto_error_to_app_error(const storage::CryptoError& error);
 
 // Internal with the operating system's text of the failure.
 AppError io_error_to_internal(const std::error_code& error);
-
-// The whole file, or Validation "Could not read file: {}" (missing, a folder, unreadable).
-AppResult<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path);
 
 }  // namespace rv::app

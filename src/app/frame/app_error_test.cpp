@@ -1,14 +1,9 @@
 #include "app/frame/app_error.hpp"
 
-#include <sys/stat.h>
-
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "app/frame/backup_error_map.hpp"
 #include "storage/backup/backup_error.hpp"
-#include "test_support/temp_dir.hpp"
 
 namespace rv::app {
 namespace {
@@ -70,16 +65,12 @@ TEST(AppError, DomainErrorsBareOrWithDisplayPrefix) {
   expect_cases({
       {"convert: invalid id", domain_error_bare(DomainError::invalid_id()),
        ErrorKind::Validation, "invalid id"},
-      {"convert: amount", domain_error_bare(DomainError::invalid_amount("Price too high")),
-       ErrorKind::Validation, "Price too high"},
       {"convert: invalid", domain_error_bare(phone), ErrorKind::Validation,
        "Phone number doesn't look right — use the 10-digit number"},
       {"convert: transition", domain_error_bare(DomainError::transition("ready", "queue")),
        ErrorKind::Validation, "transition not allowed: ready -> queue"},
       {"map: invalid id", domain_error_prefixed(DomainError::invalid_id()), ErrorKind::Validation,
        "invalid id"},
-      {"map: amount", domain_error_prefixed(DomainError::invalid_amount("Price too high")),
-       ErrorKind::Validation, "invalid amount: Price too high"},
       {"map: invalid", domain_error_prefixed(phone), ErrorKind::Validation,
        "invalid input: Phone number doesn't look right — use the 10-digit number"},
       {"map: transition", domain_error_prefixed(DomainError::transition("ready", "queue")),
@@ -143,7 +134,6 @@ TEST(AppError, WireFormHasCodeThenMessage) {
       {ErrorKind::Internal, "internal", "Internal"},
   };
   for (const auto& k : kinds) {
-    EXPECT_EQ(error_kind_code(k.kind), k.code);
     EXPECT_EQ(error_kind_name(k.kind), k.name);
     EXPECT_EQ(serialize_app_error({"x", k.kind}),
               std::string("{\"code\":\"") + k.code + "\",\"message\":\"x\"}");
@@ -155,23 +145,6 @@ TEST(AppError, WireFormHasCodeThenMessage) {
   EXPECT_EQ(serialize_app_error(AppError::internal("bad \xff byte")),
             "{\"code\":\"internal\",\"message\":\"bad \xEF\xBF\xBD byte\"}");
   EXPECT_EQ(validation_error("Name is required"), AppError::validation("Name is required"));
-}
-
-TEST(AppError, ReadFileBytes) {
-  rv::testing::TempDir dir;
-  const auto file = dir.path() / "sig.png";
-  std::ofstream(file, std::ios::binary) << std::string("\x89PNG\0\x01", 6);
-  auto bytes = read_file_bytes(file);
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(bytes->size(), 6u);
-  EXPECT_EQ((*bytes)[4], 0);
-
-  for (const auto& bad : {dir.path(), dir.path() / "missing.png"}) {
-    auto refused = read_file_bytes(bad);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, ErrorKind::Validation);
-    EXPECT_TRUE(refused.error().message.starts_with("Could not read file: ")) << refused.error().message;
-  }
 }
 
 }  // namespace

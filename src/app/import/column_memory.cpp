@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/wire/reasons.hpp"
-#include "app/wire/result_fields.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "storage/meta.hpp"
@@ -53,26 +52,6 @@ std::string purchase_cols_key(const storage::RowId& supplier_id) {
 }
 std::string purchase_alias_key(const storage::RowId& supplier_id) {
   return "purchase_import_alias:" + supplier_id.text();
-}
-
-wire::ReadResult<std::vector<ColumnMap>> read_column_maps(const nlohmann::json& value) {
-  return deserialize_column_map(value);
-}
-
-wire::ReadResult<DateOrder> read_date_order(const nlohmann::json& value) {
-  return wire::read<wire::Enum<DateOrder>>(value);
-}
-
-void write_u32_field(wire::ObjectWriter& object, std::string_view key, std::uint32_t value) {
-  object.field(key, value);
-}
-
-void write_date_order_field(wire::ObjectWriter& object, DateOrder order) {
-  serialize_date_order_field(object, order);
-}
-
-void write_column_maps_field(wire::ObjectWriter& object, const std::vector<ColumnMap>& columns) {
-  wire::ListOf<wire::Rec<ColumnMap>>::write(object.key("columns"), columns);
 }
 
 storage::StorageResult<void> save_column_map(storage::Db& db, std::string_view key,

@@ -48,16 +48,6 @@ storage::StorageResult<std::optional<SavedCols>> load_column_map(storage::Db& db
 std::optional<SavedCols> match_saved_columns(std::optional<SavedCols> saved,
                                              std::string_view signature);
 
-// Column lists and date orders as the stored choices and the stock profiles hold them.
-wire::ReadResult<std::vector<ColumnMap>> read_column_maps(const nlohmann::json& value);
-wire::ReadResult<DateOrder> read_date_order(const nlohmann::json& value);
-// "columns": [{"field":…,"column":…}, …] in list order; the previews' column guesses too.
-void write_column_maps_field(wire::ObjectWriter& object, const std::vector<ColumnMap>& columns);
-// "date_order": its wire name.
-void write_date_order_field(wire::ObjectWriter& object, DateOrder order);
-// `key`: the number in decimal.
-void write_u32_field(wire::ObjectWriter& object, std::string_view key, std::uint32_t value);
-
 // ---- remembered item matches ---------------------------------------------------------------
 
 inline constexpr std::size_t kMaxRememberedMatches = 5000;

@@ -84,17 +84,11 @@ TEST(MatchSavedColumns, OnlyTheSameFoldedTitles) {
   EXPECT_EQ(match_saved_columns(std::nullopt, "itemname|batch|qty"), std::nullopt);
 }
 
-TEST(WriteFields, ColumnsAndSample) {
+TEST(PreviewSample, EachRowsCellsAsRead) {
   std::string out;
-  wire::ObjectWriter object(out);
-  write_column_maps_field(object, {});
-  write_column_maps_field(object, {{ColumnField::Cost, 5}, {ColumnField::Name, 0}});
-  write_u32_field(object, "header_line", 4294967295u);
   const std::vector<SheetRow> rows{{3, {"Dolo", "", "\"x\""}}, {4, {"a"}}};
-  serialize_preview_sample_field(object, rows);
-  object.close();
-  EXPECT_EQ(out, R"({"columns":[],"columns":[{"field":"cost","column":5},{"field":"name","column":0}],)"
-                 R"("header_line":4294967295,"sample":[["Dolo","","\"x\""],["a"]]})");
+  write_preview_sample(out, rows);
+  EXPECT_EQ(out, R"([["Dolo","","\"x\""],["a"]])");
 }
 
 TEST_F(ColumnMemoryTest, RememberedMatchesMergeAndCap) {

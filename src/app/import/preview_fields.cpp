@@ -8,8 +8,4 @@ void write_preview_sample(std::string& out, std::span<const SheetRow> rows) {
   sample.close();
 }
 
-void serialize_preview_sample_field(wire::ObjectWriter& object, std::span<const SheetRow> rows) {
-  write_preview_sample(object.key("sample"), rows);
-}
-
 }  // namespace rv::app

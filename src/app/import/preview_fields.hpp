@@ -1,7 +1,6 @@
 #pragma once
 // Fields that the previews of an import file carry (the stock list's and the supplier
-// invoice's). The column guesses are written by write_column_maps_field (column_memory.hpp),
-// the one writer of column lists.
+// invoice's).
 #include <span>
 #include <string>
 
@@ -15,7 +14,5 @@ inline constexpr std::size_t kPreviewSampleRows = 8;
 
 // Each row's cell texts as an array, as read (not padded to the labels).
 void write_preview_sample(std::string& out, std::span<const SheetRow> rows);
-// "sample": write_preview_sample's.
-void serialize_preview_sample_field(wire::ObjectWriter& object, std::span<const SheetRow> rows);
 
 }  // namespace rv::app

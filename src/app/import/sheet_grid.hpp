@@ -36,7 +36,6 @@ class SheetGrid {
   void stop(GridStop why) { stop_ = why; }
 
   GridStop stopped() const { return stop_; }
-  bool has_cells() const { return any_; }
   // The used area holds at least one value and spans two rows or more.
   bool holds_a_table() const { return any_ && last_row_ > first_row_; }
 

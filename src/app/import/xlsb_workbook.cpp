@@ -133,8 +133,6 @@ class RecordSplitter {
     return Step::Go;
   }
   Step last() const { return last_; }
-  // Bytes left over that do not make a whole record.
-  bool clean_end() const { return offset_ == buffer_.size(); }
 
  private:
   // Seven bits a byte, low first; the high bit says another byte follows. False when the

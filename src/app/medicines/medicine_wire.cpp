@@ -1,13 +1,5 @@
 #include "app/medicines/medicine_wire.hpp"
 
-namespace rv::storage {
-
-void serialize_medicine(std::string& out, const Medicine& medicine) {
-  app::wire::write_record(out, medicine, app::wire::WireRecord<Medicine>::layout());
-}
-
-}  // namespace rv::storage
-
 namespace rv::app::wire {
 
 template <>

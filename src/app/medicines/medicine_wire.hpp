@@ -15,12 +15,6 @@
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/medicines/stock_summary.hpp"
 
-namespace rv::storage {
-// A Medicine by its layout, beside the record so that the shared field writers of
-// app/wire/result_fields.hpp find it.
-void serialize_medicine(std::string& out, const Medicine& medicine);
-}  // namespace rv::storage
-
 namespace rv::app::wire {
 
 template <>

@@ -23,7 +23,7 @@ TEST(MedicineWire, MedicineKeysInOrderWithNulls) {
   m.pack_size = 15;
   m.gst_rate_bp = 1200;
   std::string out;
-  storage::serialize_medicine(out, m);
+  wire::write_result(out, m);
   EXPECT_EQ(out,
             R"({"id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f506","name":"Dolo 650","manufacturer":"",)"
             R"("salt":"","category":"","product_type":"","storage":"","schedule":"h1","pack_unit":"",)"

@@ -125,12 +125,6 @@ AppResult<storage::PurchaseListPage> list_purchases(AppState& app, const Actor&,
   return read_or_map(std::move(page));
 }
 
-AppResult<storage::PurchaseListPage> query_purchases(AppState& app, std::string_view token,
-                                            const PurchaseQuery& query) {
-  RV_ASSIGN(Actor actor, require_purchases_view(app, token));
-  return list_purchases(app, actor, ListPurchasesArgs{query});
-}
-
 AppResult<PurchaseDetail> purchase_detail(AppState& app, const Actor&, const PurchaseIdArgs& in) {
   const domain::Date today = domain::ist_date_from_ms(domain::now_ms());
   RV_ASSIGN(DbGuard db, lock_db(app));

@@ -63,11 +63,9 @@ struct PurchaseIdArgs {
   storage::RowId id;
 };
 
-// The body of list_purchases: the purchases view rule with the token, "Search text is too
+// The body of list_purchases (the purchases view rule is the row's guard): "Search text is too
 // long" (over 100 characters), "Date is not a valid date" for a bad `from` or `to`, then the
 // count, the posted amount and the page under one hold of the lock.
-AppResult<storage::PurchaseListPage> query_purchases(AppState& app, std::string_view token,
-                                            const PurchaseQuery& query);
 AppResult<storage::PurchaseListPage> list_purchases(AppState& app, const Actor& actor,
                                            const ListPurchasesArgs& in);
 

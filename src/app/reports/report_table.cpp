@@ -61,8 +61,6 @@ ReportResult with_link(ReportResult result, std::string link) {
   return result;
 }
 
-ReportCell json_text_value(std::string text) { return ReportCell{std::move(text)}; }
-
 ReportRow label_value_row(std::string label, ReportCell value, std::string style) {
   ReportRow row;
   row.emplace_back(std::move(label));
@@ -87,12 +85,6 @@ std::int64_t ist_midnight_ms(std::string_view date) {
   const auto parsed = domain::parse_date(date);
   if (!parsed) return 0;
   return domain::days_from_civil(*parsed) * kMsPerDay - kIstOffsetMs;
-}
-
-std::optional<std::string> first_text_cell(const ReportRow& row) {
-  if (row.empty()) return std::nullopt;
-  if (const auto* text = std::get_if<std::string>(&row.front())) return *text;
-  return std::nullopt;
 }
 
 std::int64_t cell_int(const ReportCell& cell) {

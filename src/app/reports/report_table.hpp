@@ -51,7 +51,6 @@ ReportResult report_result(std::string key, std::vector<ReportColumn> columns, s
 ReportResult with_note(ReportResult result, std::string note);
 ReportResult with_link(ReportResult result, std::string link);
 
-ReportCell json_text_value(std::string text);
 // [label, value, style]
 ReportRow label_value_row(std::string label, ReportCell value, std::string style);
 // [a, b, n1, n2, n3, n4]
@@ -62,7 +61,6 @@ ReportRow summary_row(std::string a, std::string b, std::int64_t n1, std::int64_
 std::string day_after(std::string_view date);
 // UTC ms of 00:00 IST on a "%Y-%m-%d" date; 0 when the text is not a date.
 std::int64_t ist_midnight_ms(std::string_view date);
-std::optional<std::string> first_text_cell(const ReportRow& row);
 // A cell as an integer (0 unless it is one) and as a text ("" unless it is one).
 std::int64_t cell_int(const ReportCell& cell);
 std::string cell_text(const ReportCell& cell);

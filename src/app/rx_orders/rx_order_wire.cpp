@@ -3,14 +3,6 @@
 #include "app/medicines/medicine_wire.hpp"
 #include "app/sales/bill_input.hpp"
 
-namespace rv::app {
-
-wire::ReadResult<RxInput> deserialize_rx_input(const nlohmann::json& value) {
-  return wire::read_record(value, wire::WireRecord<RxInput>::layout());
-}
-
-}  // namespace rv::app
-
 namespace rv::app::wire {
 
 template <>

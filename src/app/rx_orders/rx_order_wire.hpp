@@ -8,11 +8,6 @@
 #include "app/rx_orders/rx_order_states.hpp"
 #include "app/wire/reader.hpp"
 
-namespace rv::app {
-// The value under "input" of create_rx and update_rx.
-wire::ReadResult<RxInput> deserialize_rx_input(const nlohmann::json& value);
-}  // namespace rv::app
-
 namespace rv::app::wire {
 // id, version, created_at, by_name, order_no, bill_request_id, source, status, status_at,
 // customer_id, customer_name, customer_phone, address, patient_name, prescriber_name,

@@ -38,14 +38,3 @@ const RecordSpec<BillInput>& WireRecord<BillInput>::layout() {
 }
 
 }  // namespace rv::app::wire
-
-namespace rv::app {
-
-wire::ReadResult<BillInput> deserialize_bill_input(const nlohmann::json& value) {
-  return wire::Rec<BillInput>::read(value);
-}
-wire::ReadResult<BillParty> deserialize_bill_party(const nlohmann::json& value) {
-  return wire::Rec<BillParty>::read(value);
-}
-
-}  // namespace rv::app

@@ -28,10 +28,6 @@ struct BillInput {
   bool operator==(const BillInput&) const = default;
 };
 
-// Readers of the value under "input" (or "party"); pass them to the frame's Args::get.
-wire::ReadResult<BillInput> deserialize_bill_input(const nlohmann::json& value);
-wire::ReadResult<BillParty> deserialize_bill_party(const nlohmann::json& value);
-
 }  // namespace rv::app
 
 namespace rv::app::wire {

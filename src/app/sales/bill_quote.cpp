@@ -309,7 +309,6 @@ AppResult<BillQuote> quote_bill(AppState& app, const Actor& actor, const BillArg
   return quote;
 }
 
-void serialize_bill_quote(std::string& out, const BillQuote& q) { wire::write_result(out, q); }
 
 }  // namespace rv::app
 

@@ -83,10 +83,6 @@ struct BillArgs {
 // lock; never writes.
 AppResult<BillQuote> quote_bill(AppState& app, const Actor& actor, const BillArgs& args);
 
-// {"lines", "totals", "supply", "title", "problems", "needs_schedule_reason", "paid",
-// "credit", "due", "customer_balance", "credit_limit", "missing_settings", "today"}.
-void serialize_bill_quote(std::string& out, const BillQuote& quote);
-
 }  // namespace rv::app
 
 namespace rv::app::wire {

@@ -259,7 +259,7 @@ TEST_F(BillQuoteTest, AnEmptyBillAndTheAnswer) {
   EXPECT_EQ(as_admin->lines[0].line.cost, 7000);
 
   std::string out;
-  serialize_bill_quote(out, *as_cashier);
+  wire::write_result(out, *as_cashier);
   auto json = nlohmann::ordered_json::parse(out);
   std::vector<std::string> keys;
   for (const auto& [key, value] : json.items()) keys.push_back(key);

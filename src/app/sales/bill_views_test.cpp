@@ -212,7 +212,7 @@ TEST_F(BillViewsTest, ThePrintCarriesTheUpiLinkOnlyForCreditItMayAskFor) {
   std::string detail;
   std::string shop;
   wire::write_result(answer, *print);
-  serialize_sale_detail(detail, print->detail);
+  wire::write_result(detail, print->detail);
   serialize_shop_settings(shop, print->shop);
   EXPECT_EQ(answer, R"({"detail":)" + detail + R"(,"shop":)" + shop +
                         R"(,"state_name":"Kerala","customer_state_name":"Karnataka",)"

@@ -111,7 +111,6 @@ AppResult<ReturnPrint> return_print(AppState& app, const Actor& actor, const Ret
   return printed;
 }
 
-void serialize_return_print(std::string& out, const ReturnPrint& p) { wire::write_result(out, p); }
 
 }  // namespace rv::app
 

@@ -63,9 +63,6 @@ struct ReturnPrint {
 // "sales.return_print" {return_no} on the bill, also for a reprint.
 AppResult<ReturnPrint> return_print(AppState& app, const Actor& actor, const ReturnPrintArgs& args);
 
-// {"ret", "title", "party", "shop", "amount_words", "printed_by"}.
-void serialize_return_print(std::string& out, const ReturnPrint& print);
-
 }  // namespace rv::app
 
 namespace rv::app::wire {

@@ -123,7 +123,6 @@ AppResult<ReturnQuote> quote_return(AppState& app, const Actor&, const ReturnArg
   return quote;
 }
 
-void serialize_return_quote(std::string& out, const ReturnQuote& q) { wire::write_result(out, q); }
 
 }  // namespace rv::app
 

@@ -43,9 +43,6 @@ struct ReturnArgs {
 // quote_return (the guard, sales_return, is the row's): today, the quote under the lock.
 AppResult<ReturnQuote> quote_return(AppState& app, const Actor& actor, const ReturnArgs& args);
 
-// {"lines", "totals", "to_khata", "refunded", "credit_note", "title"}.
-void serialize_return_quote(std::string& out, const ReturnQuote& quote);
-
 }  // namespace rv::app
 
 namespace rv::app::wire {

@@ -53,6 +53,5 @@ AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleI
   return detail;
 }
 
-void serialize_sale_detail(std::string& out, const SaleDetail& d) { wire::write_result(out, d); }
 
 }  // namespace rv::app

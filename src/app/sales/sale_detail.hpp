@@ -44,8 +44,4 @@ AppResult<SaleDetail> load_sale_detail(storage::Db& db, const Actor& actor, cons
 // The body of sale_detail (the guard, the sales view, is the caller's).
 AppResult<SaleDetail> sale_detail(AppState& app, const Actor& actor, const SaleIdArgs& in);
 
-// By its layout (bill_view_wire.hpp): sale, lines, payments, title, customer_balance,
-// returns, request_id, rx, cancel_blocked, whole_pack_lines.
-void serialize_sale_detail(std::string& out, const SaleDetail& detail);
-
 }  // namespace rv::app

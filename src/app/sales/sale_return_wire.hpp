@@ -18,9 +18,3 @@ const RecordSpec<storage::ReturnTotals>& WireRecord<storage::ReturnTotals>::layo
 template <>
 const RecordSpec<storage::SaleReturnLine>& WireRecord<storage::SaleReturnLine>::layout();
 }  // namespace rv::app::wire
-
-namespace rv::storage {
-
-inline void serialize_sale_return(std::string& out, const SaleReturn& ret) { app::wire::write_result(out, ret); }
-
-}  // namespace rv::storage

@@ -17,10 +17,3 @@ const RecordSpec<storage::Sale>& WireRecord<storage::Sale>::layout();
 template <>
 const RecordSpec<storage::SaleLine>& WireRecord<storage::SaleLine>::layout();
 }  // namespace rv::app::wire
-
-namespace rv::storage {
-
-inline void serialize_sale(std::string& out, const Sale& sale) { app::wire::write_result(out, sale); }
-inline void serialize_sale_line(std::string& out, const SaleLine& line) { app::wire::write_result(out, line); }
-
-}  // namespace rv::storage

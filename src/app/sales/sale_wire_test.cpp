@@ -25,7 +25,7 @@ TEST(SaleWire, ABillIsWrittenWithEveryKeyInOrder) {
   s.paid = 0;
   s.credit = 10000;
   std::string out;
-  serialize_sale(out, s);
+  app::wire::write_result(out, s);
   EXPECT_EQ(out,
             R"({"id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f501","bill_no":"PH/2526/000001",)"
             R"("bill_date":"2026-12-16","created_at":1765000000000,"by_name":null,"status":"posted",)"
@@ -86,7 +86,7 @@ TEST(SaleWire, AReturnWhollyOffTheKhataHasNoRefundMode) {
   r.lines = {{2, id_of("0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f502"), id_of("0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f503"), "Dolo 650", "B1",
               2, false, {600, 0, 600, 0, 0, 0, 600}}};
   std::string out;
-  serialize_sale_return(out, r);
+  app::wire::write_result(out, r);
   EXPECT_EQ(out,
             R"({"id":"0190f3a4-5b6c-7d8e-9fa0-b1c2d3e4f504","return_no":"PHR/2526/000001",)"
             R"("return_date":"2026-12-17","created_at":1765000000000,"by_name":null,)"

@@ -104,21 +104,7 @@ storage::JsonError syntax_error(const nlohmann::json::exception& error, bool rec
 
 }  // namespace
 
-std::string_view gst_mode_name(GstMode mode) { return wire::wire_name(mode); }
-std::string_view schedule_policy_name(SchedulePolicy policy) { return wire::wire_name(policy); }
-
-std::expected<GstMode, std::string> parse_gst_mode(std::string_view name) {
-  return wire::enum_from_name<GstMode>(name);
-}
-std::expected<SchedulePolicy, std::string> parse_schedule_policy(std::string_view name) {
-  return wire::enum_from_name<SchedulePolicy>(name);
-}
-
 ShopSettings shop_settings_defaults() { return ShopSettings{}; }
-
-std::expected<ShopSettings, std::string> deserialize_shop_settings(const nlohmann::json& value) {
-  return wire::read_record(value, wire::WireRecord<ShopSettings>::layout());
-}
 
 std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_view text) {
   const char* reached = text.data();

@@ -24,9 +24,6 @@ enum class GstMode : std::uint8_t { Unregistered, Regular, Composition };
 // Billing of a scheduled drug without prescription details: "warn" or "block".
 enum class SchedulePolicy : std::uint8_t { Warn, Block };
 
-std::string_view gst_mode_name(GstMode mode);
-std::string_view schedule_policy_name(SchedulePolicy policy);
-
 // The 65 keys in declaration order: the order of the stored JSON, the wire JSON and the
 // array form. Member initialisers are the defaults.
 struct ShopSettings {
@@ -121,20 +118,11 @@ inline constexpr std::string_view kSettingsMetaKey = "settings";
 
 ShopSettings shop_settings_defaults();
 
-// Exact names only (case-sensitive); the error is the reader's unknown-variant reason.
-std::expected<GstMode, std::string> parse_gst_mode(std::string_view name);
-std::expected<SchedulePolicy, std::string> parse_schedule_policy(std::string_view name);
-
 // Reads the stored text: an object (unknown keys skipped, a known key twice refused, absent
 // keys defaulted, null refused everywhere) or an array in declaration order (defaults for a
 // short array, more than 65 values refused); only white space may follow. The error text
 // ends with " at line {} column {}" of the fault.
 std::expected<ShopSettings, storage::JsonError> parse_shop_settings(std::string_view text);
-
-// Reads the record from an already parsed JSON value (the `settings` argument of a command).
-// Same rules as the stored text, without positions; duplicates cannot occur in a parsed
-// value. The error is the reader's reason text.
-std::expected<ShopSettings, std::string> deserialize_shop_settings(const nlohmann::json& value);
 
 // Appends one compact object of all 65 keys in declaration order. Numbers are written in
 // the shortest form that reads back equal, keeping ".0" on whole values.

@@ -57,7 +57,7 @@ TEST(ShopSettingsJson, StoredTextReadsBackEqual) {
   auto back = parse_shop_settings(shop_settings_json(s));
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(*back, s);
-  auto from_value = deserialize_shop_settings(nlohmann::json::parse(shop_settings_json(s)));
+  auto from_value = wire::read<wire::Rec<ShopSettings>>(nlohmann::json::parse(shop_settings_json(s)));
   ASSERT_TRUE(from_value) << from_value.error();
   EXPECT_EQ(*from_value, s);
 }
@@ -160,11 +160,11 @@ TEST(ShopSettingsJson, WireReaderRefusals) {
       {nlohmann::json::parse(R"({"backup_hour":null})"), "invalid type: unit value, expected u32"},
   };
   for (const auto& [value, message] : cases) {
-    auto read = deserialize_shop_settings(value);
+    auto read = wire::read<wire::Rec<ShopSettings>>(value);
     ASSERT_FALSE(read) << message;
     EXPECT_EQ(read.error(), message);
   }
-  auto partial = deserialize_shop_settings(nlohmann::json::parse(R"({"shop_name":"A","invoice_prefix":"AB","idle_minutes":0})"));
+  auto partial = wire::read<wire::Rec<ShopSettings>>(nlohmann::json::parse(R"({"shop_name":"A","invoice_prefix":"AB","idle_minutes":0})"));
   ASSERT_TRUE(partial);
   EXPECT_EQ(partial->invoice_prefix, "AB");
   EXPECT_EQ(partial->idle_minutes, 0u);

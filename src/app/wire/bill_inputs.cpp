@@ -19,11 +19,3 @@ const RecordSpec<ReturnInput>& WireRecord<ReturnInput>::layout() {
 }
 
 }  // namespace rv::app::wire
-
-namespace rv::app {
-
-wire::ReadResult<ReturnInput> deserialize_return_input(const nlohmann::json& value) {
-  return wire::Rec<ReturnInput>::read(value);
-}
-
-}  // namespace rv::app

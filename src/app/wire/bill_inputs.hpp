@@ -25,9 +25,6 @@ struct ReturnInput {
   bool operator==(const ReturnInput&) const = default;
 };
 
-// The reader of the value under "input"; pass it to the frame's Args::get.
-wire::ReadResult<ReturnInput> deserialize_return_input(const nlohmann::json& value);
-
 }  // namespace rv::app
 
 namespace rv::app::wire {

@@ -85,23 +85,6 @@ struct RxLineInput {
   bool operator==(const RxLineInput&) const = default;
 };
 
-// Lists: the value must be an array ("a sequence"); elements are objects or arrays in
-// declaration order; the first bad element fails the list with its reason.
-wire::ReadResult<std::vector<SalePayment>> deserialize_sale_payments(const nlohmann::json& value);
-wire::ReadResult<std::vector<ColumnMap>> deserialize_column_map(const nlohmann::json& value);
-wire::ReadResult<std::vector<PoLineInput>> deserialize_po_line_input(const nlohmann::json& value);
-wire::ReadResult<std::vector<PReturnLineInput>> deserialize_preturn_line_inputs(
-    const nlohmann::json& value);
-wire::ReadResult<std::vector<BillLineInput>> deserialize_bill_line_inputs(
-    const nlohmann::json& value);
-wire::ReadResult<std::vector<ReturnLineInput>> deserialize_return_line_inputs(
-    const nlohmann::json& value);
-wire::ReadResult<std::vector<PurchaseLineInput>> deserialize_purchase_line_inputs(
-    const nlohmann::json& value);
-wire::ReadResult<std::vector<RxLineInput>> deserialize_rx_line_inputs(const nlohmann::json& value);
-// Null is nothing paid now; otherwise one PaidNow (object or array).
-wire::ReadResult<std::optional<PaidNow>> deserialize_paid_now(const nlohmann::json& value);
-
 }  // namespace rv::app
 
 namespace rv::app::wire {

@@ -364,13 +364,11 @@ FieldSpec<R> answer(std::string_view key, M R::*member) {
 // ---- plain readers -----------------------------------------------------------------------
 // `(const json&) -> ReadResult<T>`, the shape the command frame's Args::get takes:
 //   a.get("token", wire::read_text); a.get("id", wire::read_row_id);
-//   a.get("input", deserialize_bill_input); a.get("lines", wire::read<ListOf<Rec<X>>>);
+//   a.get("input", wire::read<Rec<X>>); a.get("lines", wire::read<ListOf<Rec<X>>>);
 
 inline ReadResult<std::int64_t> read_i64(const Json& value) { return I64::read(value); }
 inline ReadResult<std::uint32_t> read_u32(const Json& value) { return U32::read(value); }
-inline ReadResult<double> read_f64(const Json& value) { return F64::read(value); }
 inline ReadResult<std::string> read_text(const Json& value) { return Text::read(value); }
-inline ReadResult<bool> read_bool(const Json& value) { return Flag::read(value); }
 inline ReadResult<storage::RowId> read_row_id(const Json& value) { return Id::read(value); }
 
 // Any kind as a plain reader: wire::read<Opt<Id>>, wire::read<Enum<DateOrder>>.

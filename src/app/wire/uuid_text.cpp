@@ -100,10 +100,4 @@ std::expected<storage::RowId, std::string> parse_uuid(std::string_view text) {
   return std::unexpected(describe_fault(text));
 }
 
-std::expected<std::string, std::string> parse_uuid_text(std::string_view text) {
-  auto id = parse_uuid(text);
-  if (!id) return std::unexpected(std::move(id).error());
-  return id->text();
-}
-
 }  // namespace rv::app::wire

@@ -10,11 +10,8 @@
 
 namespace rv::app::wire {
 
-// The canonical lower-case hyphenated text, or the parser's description of the fault
-// (for example "invalid length: expected length 32 for simple format, found 0"); the reader
-// puts that behind "UUID parsing failed: ".
-std::expected<std::string, std::string> parse_uuid_text(std::string_view text);
-// The same as a row id.
+// The row id, or the parser's description of the fault (for example "invalid length: expected
+// length 32 for simple format, found 0"); the reader puts that behind "UUID parsing failed: ".
 std::expected<storage::RowId, std::string> parse_uuid(std::string_view text);
 
 }  // namespace rv::app::wire

@@ -74,7 +74,7 @@ TEST(WireKinds, U32AndOthers) {
   EXPECT_EQ(*wire::read_text(J("\"\u20b9 10\"")), "\u20b9 10");
   EXPECT_EQ(outcome<wire::Flag>("0"), "!invalid type: integer `0`, expected a boolean");
   EXPECT_EQ(outcome<wire::Flag>("\"true\""), "!invalid type: string \"true\", expected a boolean");
-  EXPECT_EQ(*wire::read_f64(J("20")), 20.0);
+  EXPECT_EQ(*wire::read<wire::F64>(J("20")), 20.0);
   EXPECT_EQ(outcome<wire::F64>("\"1\""), "!invalid type: string \"1\", expected f64");
   EXPECT_EQ(outcome<wire::Opt<wire::I64>>("null"), "ok");
   EXPECT_FALSE(wire::read<wire::Opt<wire::I64>>(J("null"))->has_value());
@@ -137,7 +137,7 @@ TEST(WireIds, FaultsAreDescribed) {
        "[0-9a-fA-F-], found `\u00e9` at 35"},
   };
   for (auto [text, why] : cases) {
-    auto parsed = wire::parse_uuid_text(text);
+    auto parsed = wire::parse_uuid(text);
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.error(), why) << text;
   }
@@ -197,20 +197,24 @@ TEST(WireEnums, NamesInDeclarationOrder) {
 
 // ---- records --------------------------------------------------------------------------
 
+// A list of records, as the frame reads a command's lines.
+template <class R>
+using Lines = wire::ListOf<wire::Rec<R>>;
+
 TEST(WireRecords, BillLineInputForms) {
   std::string id = std::string("\"") + kId + "\"";
-  auto object = deserialize_bill_line_inputs(J("[{\"medicine_id\":" + id + ",\"units\":3,\"ui_only\":1}]"));
+  auto object = Lines<BillLineInput>::read(J("[{\"medicine_id\":" + id + ",\"units\":3,\"ui_only\":1}]"));
   ASSERT_TRUE(object) << object.error();
   ASSERT_EQ(object->size(), 1u);
   EXPECT_EQ((*object)[0].units, 3);
   EXPECT_FALSE((*object)[0].batch_id);
   EXPECT_EQ((*object)[0].discount_bp, 0u);
 
-  auto with_null = deserialize_bill_line_inputs(J("[{\"medicine_id\":" + id + ",\"batch_id\":null,\"units\":3}]"));
+  auto with_null = Lines<BillLineInput>::read(J("[{\"medicine_id\":" + id + ",\"batch_id\":null,\"units\":3}]"));
   ASSERT_TRUE(with_null);
   EXPECT_EQ(*with_null, *object);
 
-  auto array = deserialize_bill_line_inputs(J("[[" + id + ",null,3]]"));
+  auto array = Lines<BillLineInput>::read(J("[[" + id + ",null,3]]"));
   ASSERT_TRUE(array) << array.error();
   EXPECT_EQ(*array, *object);
 
@@ -223,49 +227,49 @@ TEST(WireRecords, BillLineInputForms) {
       {"not a list", "{}", "!invalid type: map, expected a sequence"},
   };
   for (const auto& c : refused) {
-    auto read = deserialize_bill_line_inputs(J(c.json));
+    auto read = Lines<BillLineInput>::read(J(c.json));
     EXPECT_EQ(read ? "ok" : "!" + read.error(), c.expected) << c.name;
   }
-  EXPECT_EQ(deserialize_bill_line_inputs(J("[[" + id + ",null]]")).error(),
+  EXPECT_EQ(Lines<BillLineInput>::read(J("[[" + id + ",null]]")).error(),
             "invalid length 2, expected struct BillLineInput with 4 elements");
-  EXPECT_EQ(deserialize_bill_line_inputs(J("[[" + id + "]]")).error(),
+  EXPECT_EQ(Lines<BillLineInput>::read(J("[[" + id + "]]")).error(),
             "invalid length 1, expected struct BillLineInput with 4 elements");
-  EXPECT_EQ(deserialize_bill_line_inputs(J("[[" + id + ",null,1,0,9]]")).error(),
+  EXPECT_EQ(Lines<BillLineInput>::read(J("[[" + id + ",null,1,0,9]]")).error(),
             "invalid length 5, expected fewer elements in array");
-  EXPECT_EQ(deserialize_bill_line_inputs(J("[{\"medicine_id\":" + id + "}]")).error(),
+  EXPECT_EQ(Lines<BillLineInput>::read(J("[{\"medicine_id\":" + id + "}]")).error(),
             "missing field `units`");
-  EXPECT_EQ(deserialize_bill_line_inputs(J("[{\"medicine_id\":" + id + ",\"units\":1,\"discount_bp\":-5}]")).error(),
+  EXPECT_EQ(Lines<BillLineInput>::read(J("[{\"medicine_id\":" + id + ",\"units\":1,\"discount_bp\":-5}]")).error(),
             "invalid value: integer `-5`, expected u32");
-  EXPECT_EQ(deserialize_bill_line_inputs(J("[{\"medicine_id\":" + id + ",\"units\":1,\"discount_bp\":null}]")).error(),
+  EXPECT_EQ(Lines<BillLineInput>::read(J("[{\"medicine_id\":" + id + ",\"units\":1,\"discount_bp\":null}]")).error(),
             "invalid type: unit value, expected u32");
-  EXPECT_EQ(deserialize_bill_line_inputs(J("[]"))->size(), 0u);
+  EXPECT_EQ(Lines<BillLineInput>::read(J("[]"))->size(), 0u);
 }
 
 TEST(WireRecords, PaymentsAndPaidNow) {
-  auto paid = deserialize_sale_payments(J(R"([{"mode":"cash","amount":-100}])"));
+  auto paid = Lines<SalePayment>::read(J(R"([{"mode":"cash","amount":-100}])"));
   ASSERT_TRUE(paid) << paid.error();
   EXPECT_EQ((*paid)[0], (SalePayment{domain::PaymentMode::Cash, -100, ""}));
-  EXPECT_EQ(deserialize_sale_payments(J(R"([{"mode":"cash","amount":1,"reference":null}])")).error(),
+  EXPECT_EQ(Lines<SalePayment>::read(J(R"([{"mode":"cash","amount":1,"reference":null}])")).error(),
             "invalid type: unit value, expected a string");
-  EXPECT_EQ(deserialize_sale_payments(J(R"([{"mode":"CASH","amount":1}])")).error(),
+  EXPECT_EQ(Lines<SalePayment>::read(J(R"([{"mode":"CASH","amount":1}])")).error(),
             "unknown variant `CASH`, expected one of `cash`, `upi`, `card`, `credit`");
-  EXPECT_EQ(deserialize_sale_payments(J(R"([["upi"]])")).error(),
+  EXPECT_EQ(Lines<SalePayment>::read(J(R"([["upi"]])")).error(),
             "invalid length 1, expected struct SalePayment with 3 elements");
-  EXPECT_EQ(*deserialize_sale_payments(J(R"([["upi",5]])")),
+  EXPECT_EQ(*Lines<SalePayment>::read(J(R"([["upi",5]])")),
             (std::vector<SalePayment>{{domain::PaymentMode::Upi, 5, ""}}));
 
-  EXPECT_EQ(*deserialize_paid_now(J("null")), std::nullopt);
-  EXPECT_EQ(deserialize_paid_now(J("{}")).error(), "missing field `amount`");
-  EXPECT_EQ(deserialize_paid_now(J("\"cash\"")).error(),
+  EXPECT_EQ(*wire::Opt<wire::Rec<PaidNow>>::read(J("null")), std::nullopt);
+  EXPECT_EQ(wire::Opt<wire::Rec<PaidNow>>::read(J("{}")).error(), "missing field `amount`");
+  EXPECT_EQ(wire::Opt<wire::Rec<PaidNow>>::read(J("\"cash\"")).error(),
             "invalid type: string \"cash\", expected struct PaidNow");
-  auto now = deserialize_paid_now(J(R"({"amount":500,"mode":{"cheque":null},"pay_ref":"CH 12"})"));
+  auto now = wire::Opt<wire::Rec<PaidNow>>::read(J(R"({"amount":500,"mode":{"cheque":null},"pay_ref":"CH 12"})"));
   ASSERT_TRUE(now) << now.error();
   EXPECT_EQ(**now, (PaidNow{500, domain::SupplierPayMode::Cheque, "CH 12"}));
 }
 
 TEST(WireRecords, PurchaseAndDebitNoteLines) {
   std::string id = std::string("\"") + kId + "\"";
-  auto lines = deserialize_purchase_line_inputs(J(
+  auto lines = Lines<PurchaseLineInput>::read(J(
       "[{\"medicine_id\":" + id + ",\"batch_no\":\"B1\",\"expiry\":\"2027-03\",\"mrp\":12000,"
       "\"qty\":10,\"rate\":8000}]"));
   ASSERT_TRUE(lines) << lines.error();
@@ -275,32 +279,32 @@ TEST(WireRecords, PurchaseAndDebitNoteLines) {
   EXPECT_FALSE(line.sale);
   EXPECT_FALSE(line.mfg_date);
   EXPECT_FALSE(line.gst_bp);
-  EXPECT_EQ(deserialize_purchase_line_inputs(J("[[" + id + ",\"B1\",\"2027-03\",null,1,null,1,0]]")).error(),
+  EXPECT_EQ(Lines<PurchaseLineInput>::read(J("[[" + id + ",\"B1\",\"2027-03\",null,1,null,1,0]]")).error(),
             "invalid length 8, expected struct PurchaseLineInput with 11 elements");
 
-  auto debit = deserialize_preturn_line_inputs(J("[[null,null,24]]"));
+  auto debit = Lines<PReturnLineInput>::read(J("[[null,null,24]]"));
   ASSERT_TRUE(debit) << debit.error();
   EXPECT_EQ((*debit)[0], (PReturnLineInput{std::nullopt, std::nullopt, 24, std::nullopt, std::nullopt}));
-  EXPECT_EQ(deserialize_preturn_line_inputs(J("[[null,null]]")).error(),
+  EXPECT_EQ(Lines<PReturnLineInput>::read(J("[[null,null]]")).error(),
             "invalid length 2, expected struct PReturnLineInput with 5 elements");
-  EXPECT_EQ(deserialize_preturn_line_inputs(J(R"([{"units":1,"gst_bp":-1}])")).error(),
+  EXPECT_EQ(Lines<PReturnLineInput>::read(J(R"([{"units":1,"gst_bp":-1}])")).error(),
             "invalid value: integer `-1`, expected u32");
 
-  EXPECT_EQ(*deserialize_return_line_inputs(J(R"([{"line":0,"units":2,"restock":true}])")),
+  EXPECT_EQ(*Lines<ReturnLineInput>::read(J(R"([{"line":0,"units":2,"restock":true}])")),
             (std::vector<ReturnLineInput>{{0, 2, true}}));
-  EXPECT_EQ(deserialize_return_line_inputs(J(R"([{"line":0,"units":2,"restock":"yes"}])")).error(),
+  EXPECT_EQ(Lines<ReturnLineInput>::read(J(R"([{"line":0,"units":2,"restock":"yes"}])")).error(),
             "invalid type: string \"yes\", expected a boolean");
-  EXPECT_EQ(*deserialize_column_map(J(R"([{"column":3,"field":"mrp"}])")),
+  EXPECT_EQ(*Lines<ColumnMap>::read(J(R"([{"column":3,"field":"mrp"}])")),
             (std::vector<ColumnMap>{{ColumnField::Mrp, 3}}));
-  EXPECT_EQ(deserialize_column_map(J(R"([["mrp"]])")).error(),
+  EXPECT_EQ(Lines<ColumnMap>::read(J(R"([["mrp"]])")).error(),
             "invalid length 1, expected struct ColumnMap with 2 elements");
-  EXPECT_EQ(deserialize_po_line_input(J("[[" + id + ",2]]"))->at(0).rate, std::nullopt);
-  EXPECT_EQ(deserialize_rx_line_inputs(J("[{\"medicine_id\":" + id + ",\"units\":1}]"))->at(0).note, "");
+  EXPECT_EQ(Lines<PoLineInput>::read(J("[[" + id + ",2]]"))->at(0).rate, std::nullopt);
+  EXPECT_EQ(Lines<RxLineInput>::read(J("[{\"medicine_id\":" + id + ",\"units\":1}]"))->at(0).note, "");
 }
 
 TEST(WireRecords, BillInput) {
   std::string rid = std::string("\"") + kId + "\"";
-  auto bill = deserialize_bill_input(J("{\"request_id\":" + rid + ",\"lines\":[]}"));
+  auto bill = wire::Rec<BillInput>::read(J("{\"request_id\":" + rid + ",\"lines\":[]}"));
   ASSERT_TRUE(bill) << bill.error();
   EXPECT_EQ(bill->party, BillParty{});
   EXPECT_TRUE(bill->lines.empty());
@@ -329,24 +333,24 @@ TEST(WireRecords, BillInput) {
        "!invalid type: unit value, expected struct BillParty"},
   };
   for (const auto& c : cases) {
-    auto read = deserialize_bill_input(J(c.json));
+    auto read = wire::Rec<BillInput>::read(J(c.json));
     EXPECT_EQ(read ? "ok" : "!" + read.error(), c.expected) << c.name;
   }
-  EXPECT_EQ(deserialize_bill_input(J("[" + rid + ",{\"customer_name\":\"\",\"customer_phone\":\"\","
+  EXPECT_EQ(wire::Rec<BillInput>::read(J("[" + rid + ",{\"customer_name\":\"\",\"customer_phone\":\"\","
                                      "\"customer_address\":\"\",\"customer_gstin\":\"\",\"customer_state\":\"\","
                                      "\"patient_name\":\"\",\"patient_address\":\"\",\"prescriber_name\":\"\","
                                      "\"prescriber_reg\":\"\",\"rx_note\":\"\"},[],[],\"\",null,1]"))
                 .error(),
             "invalid length 7, expected fewer elements in array");
-  auto two = deserialize_bill_input(J("[" + rid + ",[null,\"a\",\"\",\"\",\"\",\"\",\"\",\"\",null,\"\",\"\",\"\"],[]]"));
+  auto two = wire::Rec<BillInput>::read(J("[" + rid + ",[null,\"a\",\"\",\"\",\"\",\"\",\"\",\"\",null,\"\",\"\",\"\"],[]]"));
   ASSERT_TRUE(two) << two.error();
   EXPECT_EQ(two->party.customer_name, "a");
 
-  EXPECT_EQ(deserialize_bill_party(J("[null,\"\",\"\",\"\",\"\",\"\",\"\",\"\",null,\"\",\"\"]")).error(),
+  EXPECT_EQ(wire::Rec<BillParty>::read(J("[null,\"\",\"\",\"\",\"\",\"\",\"\",\"\",null,\"\",\"\"]")).error(),
             "invalid length 11, expected struct BillParty with 12 elements");
-  EXPECT_EQ(deserialize_bill_party(J(R"({"customer_id":"","customer_name":""})")).error(),
+  EXPECT_EQ(wire::Rec<BillParty>::read(J(R"({"customer_id":"","customer_name":""})")).error(),
             "UUID parsing failed: invalid length: expected length 32 for simple format, found 0");
-  auto ids = deserialize_bill_input(J("{\"request_id\":\"{0190F3A4-5B6C-7D8E-9FA0-B1C2D3E4F506}\",\"lines\":[],\"expected_total\":-5}"));
+  auto ids = wire::Rec<BillInput>::read(J("{\"request_id\":\"{0190F3A4-5B6C-7D8E-9FA0-B1C2D3E4F506}\",\"lines\":[],\"expected_total\":-5}"));
   ASSERT_TRUE(ids) << ids.error();
   EXPECT_EQ(ids->request_id.text(), kId);
   EXPECT_EQ(ids->expected_total, -5);
@@ -355,17 +359,17 @@ TEST(WireRecords, BillInput) {
 TEST(WireRecords, ReturnInput) {
   std::string rid = std::string("\"") + kId + "\"";
   std::string base = "{\"request_id\":" + rid + ",\"sale_id\":" + rid + ",\"lines\":[],\"reason\":\"expired\"";
-  auto ret = deserialize_return_input(J(base + "}"));
+  auto ret = wire::Rec<ReturnInput>::read(J(base + "}"));
   ASSERT_TRUE(ret) << ret.error();
   EXPECT_FALSE(ret->refund_mode);
-  EXPECT_EQ(deserialize_return_input(J(base + ",\"refund_mode\":\"credit\"}"))->refund_mode,
+  EXPECT_EQ(wire::Rec<ReturnInput>::read(J(base + ",\"refund_mode\":\"credit\"}"))->refund_mode,
             domain::PaymentMode::Credit);
-  EXPECT_FALSE(deserialize_return_input(J(base + ",\"refund_mode\":null}"))->refund_mode);
-  EXPECT_EQ(deserialize_return_input(J(base + ",\"refund_mode\":\"cheque\"}")).error(),
+  EXPECT_FALSE(wire::Rec<ReturnInput>::read(J(base + ",\"refund_mode\":null}"))->refund_mode);
+  EXPECT_EQ(wire::Rec<ReturnInput>::read(J(base + ",\"refund_mode\":\"cheque\"}")).error(),
             "unknown variant `cheque`, expected one of `cash`, `upi`, `card`, `credit`");
-  EXPECT_EQ(deserialize_return_input(J("[" + rid + "," + rid + ",[]]")).error(),
+  EXPECT_EQ(wire::Rec<ReturnInput>::read(J("[" + rid + "," + rid + ",[]]")).error(),
             "invalid length 3, expected struct ReturnInput with 6 elements");
-  EXPECT_TRUE(deserialize_return_input(J("[" + rid + "," + rid + ",[],\"r\"]")));
+  EXPECT_TRUE(wire::Rec<ReturnInput>::read(J("[" + rid + "," + rid + ",[],\"r\"]")));
 }
 
 }  // namespace

@@ -30,14 +30,6 @@ std::string log_excerpt(std::string_view message);
 void log_internal_error(const BootState& boot, std::string_view command,
                         const app::AppError& error);
 
-// Passes a command's outcome through unchanged; an Internal error is logged on the way.
-template <class T>
-app::AppResult<T> log_command_error(const BootState& boot, std::string_view command,
-                                    app::AppResult<T> outcome) {
-  if (!outcome) log_internal_error(boot, command, outcome.error());
-  return outcome;
-}
-
 // The front end's line: "ui: {}" with each line break (LF, CR LF, a lone CR, VT, FF, U+0085,
 // U+2028, U+2029) replaced by " | " and every other control character (C0, DEL, C1) by a
 // space, so one call is one line of the file and can neither forge nor hide another; the

@@ -67,19 +67,14 @@ TEST_F(AppLog, FailureToLogIsSilent) {
 
 TEST_F(AppLog, OnlyInternalCommandErrorsAreLogged) {
   using app::AppError;
-  using app::AppResult;
-  EXPECT_TRUE(log_command_error(boot, "get_customer", AppResult<int>(7)).value() == 7);
   for (auto kind : {app::ErrorKind::Unauthenticated, app::ErrorKind::Locked,
                     app::ErrorKind::Forbidden, app::ErrorKind::NotFound,
                     app::ErrorKind::Conflict, app::ErrorKind::Validation}) {
-    auto out = log_command_error(boot, "save_customer", AppResult<int>(std::unexpected(AppError{"no", kind})));
-    EXPECT_EQ(out.error().kind, kind);  // unchanged
+    log_internal_error(boot, "save_customer", AppError{"no", kind});
   }
   EXPECT_FALSE(std::filesystem::exists(boot.log_path));
 
-  auto failed = log_command_error(
-      boot, "post_bill", AppResult<void>(std::unexpected(AppError::internal("database: disk I/O error"))));
-  EXPECT_EQ(failed.error(), AppError::internal("database: disk I/O error"));
+  log_internal_error(boot, "post_bill", AppError::internal("database: disk I/O error"));
   auto lines = read_lines(boot.log_path);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(message_of(lines[0]), "post_bill: Internal database: disk I/O error");

@@ -7,7 +7,7 @@
 //      "invalid args `{}` for command `{}`: {}" and nothing else runs);
 //   3. answer a copy of the boot error after a failed start;
 //   4. run the body, which answers a value or an AppError;
-//   5. pass the outcome through log_command_error (unless the command is silent);
+//   5. log an Internal error (log_internal_error, unless the command is silent);
 //   6. answer exactly once: the value's JSON / the AppError object.
 #include <concepts>
 #include <exception>
@@ -81,19 +81,6 @@ class Args {
     return std::move(*read);
   }
 
-  // An optional argument: absent or null is nullopt, anything else goes to the reader.
-  template <class Reader>
-  auto get_optional(std::string_view key, Reader&& reader) const -> ArgResult<
-      std::optional<typename std::invoke_result_t<Reader, const nlohmann::json&>::value_type>> {
-    using T = typename std::invoke_result_t<Reader, const nlohmann::json&>::value_type;
-    if (unreadable_) return std::unexpected(invalid(key, *unreadable_));
-    const nlohmann::json* value = find(key);
-    if (!value || value->is_null()) return std::optional<T>{};
-    auto read = std::forward<Reader>(reader)(*value);
-    if (!read) return std::unexpected(invalid(key, arg_reason_text(read.error())));
-    return std::optional<T>{std::move(*read)};
-  }
-
  private:
   std::string_view command_;
   nlohmann::json object_;
@@ -102,7 +89,6 @@ class Args {
 
 // For commands without arguments.
 struct NoArgs {};
-inline ArgResult<NoArgs> no_args(const Args&) { return NoArgs{}; }
 
 // An answer already written as compact JSON text by a wire writer.
 struct JsonText {

@@ -33,6 +33,9 @@ using nlohmann::json;
 
 using Answer = rv::testing::AnswerProbe;
 
+// The argument reader of a command that takes none.
+ArgResult<NoArgs> no_args(const Args&) { return NoArgs{}; }
+
 std::size_t count_lines(const std::filesystem::path& path) {
   std::ifstream file(path);
   std::size_t n = 0;

@@ -230,15 +230,6 @@ BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const 
   return BackupResult{final_path.string(), size, true};
 }
 
-BackupOr<BackupResult> write_backup_file(Db& db, const BackupKeys& keys, const fs::path& folder,
-                                         const ManifestFacts& facts, std::uint64_t largest_image) {
-  auto image = take_backup_image(db, keys, folder, largest_image);
-  if (!image) return std::unexpected(image.error());
-  auto payload = seal_backup_image(std::move(*image), keys);
-  if (!payload) return std::unexpected(payload.error());
-  return store_backup_payload(*payload, keys, folder, facts);
-}
-
 BackupOr<void> write_backup_lines(const fs::path& part_path, const Manifest& manifest, std::string_view magic,
                                   const std::function<std::error_code(OutFile&)>& write_payload,
                                   const fs::path& final_path) {
@@ -264,13 +255,6 @@ BackupOr<void> write_backup_lines(const fs::path& part_path, const Manifest& man
     return std::unexpected(BackupError::io(unsynced.message()));
   }
   return {};
-}
-
-BackupOr<void> write_manifest_lines(const fs::path& part_path, const Manifest& manifest,
-                                    std::string_view magic, std::span<const std::uint8_t> payload,
-                                    const fs::path& final_path) {
-  return write_backup_lines(part_path, manifest, magic, [&](OutFile& out) { return out.write(payload); },
-                            final_path);
 }
 
 BackupOr<void> verify_backup_file(const fs::path& path, const Key32& master_key, const fs::path& scratch_folder) {

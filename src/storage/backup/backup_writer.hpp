@@ -113,22 +113,12 @@ BackupOr<BackupResult> store_backup_payload(const BackupPayload& payload, const 
                                             const std::filesystem::path& folder,
                                             const ManifestFacts& facts);
 
-// All three steps in one call, as a caller that holds the lock throughout uses them.
-BackupOr<BackupResult> write_backup_file(Db& db, const BackupKeys& keys,
-                                         const std::filesystem::path& folder,
-                                         const ManifestFacts& facts,
-                                         std::uint64_t largest_image = kLargestImageBytes);
-
 // The part file (0600): "{magic}\n{manifest}\n" and what `write_payload` appends, synced,
 // renamed to `final_path` and the folder synced. On a failure the part file is removed.
 BackupOr<void> write_backup_lines(const std::filesystem::path& part_path, const Manifest& manifest,
                                   std::string_view magic,
                                   const std::function<std::error_code(OutFile&)>& write_payload,
                                   const std::filesystem::path& final_path);
-// The same with the payload in memory.
-BackupOr<void> write_manifest_lines(const std::filesystem::path& part_path, const Manifest& manifest,
-                                    std::string_view magic, std::span<const std::uint8_t> payload,
-                                    const std::filesystem::path& final_path);
 
 // Reads the file back completely (header, checksum, decryption, decompression or opening,
 // integrity check) through a fixed amount of memory (verify_backup_stream); its temporary

@@ -52,8 +52,18 @@ class BackupWriterTest : public MigratedDbTest {
     return {"0.1.3", "Sree Medicals", 11, created_at};
   }
 
+  // The three steps of a backup run, the lock held throughout.
+  BackupOr<BackupResult> write_backup_file(const ManifestFacts& with,
+                                           std::uint64_t largest_image = kLargestImageBytes) {
+    auto image = take_backup_image(db_, keys_, folder(), largest_image);
+    if (!image) return std::unexpected(image.error());
+    auto payload = seal_backup_image(std::move(*image), keys_);
+    if (!payload) return std::unexpected(payload.error());
+    return store_backup_payload(*payload, keys_, folder(), with);
+  }
+
   BackupResult write(std::uint64_t largest_image = kLargestImageBytes) {
-    auto written = write_backup_file(db_, keys_, folder(), facts(), largest_image);
+    auto written = write_backup_file(facts(), largest_image);
     EXPECT_TRUE(written) << (written ? "" : describe_backup_error(written.error()));
     return written ? *written : BackupResult{};
   }
@@ -245,7 +255,8 @@ TEST_F(BackupWriterTest, TheReadBackRefusesWhatTheReaderRefuses) {
     lying.payload_len = payload.size();
     lying.payload_sha256 = hex_encode(sha256({payload}));
     const fs::path path = dir_.path() / "Rivano-20250101-100000.rvbak";
-    EXPECT_TRUE(write_manifest_lines(part_path_for(path), lying, kBackupMagic2, payload, path));
+    EXPECT_TRUE(write_backup_lines(part_path_for(path), lying, kBackupMagic2,
+                                   [&](OutFile& out) { return out.write(payload); }, path));
     auto verified = verify_backup_file(path, master_key());
     return verified ? std::string() : describe_backup_error(verified.error());
   };
@@ -322,7 +333,7 @@ TEST_F(BackupWriterTest, WhatAKilledRunLeftIsClearedWhenTheFolderIsLocked) {
 
 TEST_F(BackupWriterTest, ABrokenMasterKeyStopsBeforeAnythingIsWritten) {
   keys_.bmk.resize(62);
-  auto written = write_backup_file(db_, keys_, folder(), facts());
+  auto written = write_backup_file(facts());
   ASSERT_FALSE(written);
   EXPECT_EQ(describe_backup_error(written.error()), "backup is not set up yet");
   EXPECT_TRUE(fs::is_empty(folder()));
@@ -345,7 +356,7 @@ TEST_F(BackupWriterTest, AFileWrittenAfterAPasswordChangeCarriesTheNewWrapping) 
   ASSERT_TRUE(rewrapped);
   keys_.salt_pw = rewrapped->salt;
   keys_.wrapped_pw = rewrapped->wrapped;
-  auto after = write_backup_file(db_, keys_, folder(), facts(1736944300000));
+  auto after = write_backup_file(facts(1736944300000));
   ASSERT_TRUE(after);
 
   auto opens = [](const fs::path& path, std::string_view secret) {

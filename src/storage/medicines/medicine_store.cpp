@@ -104,7 +104,7 @@ std::string without(const std::optional<RowId>& exclude) {
 
 StorageResult<std::optional<RowId>> first_id(const std::optional<Stmt>& row) {
   if (!row) return std::optional<RowId>{};
-  RV_ASSIGN(RowId id, read_row_id(*row, 0));
+  RV_ASSIGN(RowId id, column_row_id(*row, 0));
   return std::optional<RowId>{id};
 }
 
@@ -187,8 +187,6 @@ StorageResult<bool> medicine_has_stock_moves(Db& db, const RowId& id) {
             db.query_row("SELECT 1 FROM stock_moves WHERE medicine_id = ?1 LIMIT 1", id.text()));
   return row.has_value();
 }
-
-std::string_view medicine_select_columns() { return select_columns(); }
 
 std::string_view medicine_rows_in_list_order_sql() {
   // Both prices from one pick of the price batch, joined by its row id, rather than a pick

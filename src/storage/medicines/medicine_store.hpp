@@ -65,18 +65,15 @@ StorageResult<bool> medicine_has_stock_moves(Db& db, const RowId& id);
 // none, the newest live batch with or without stock.
 StorageResult<Medicine> get_medicine(Db& db, const RowId& id, std::string_view today);
 
-// The select list of a Medicine over `medicines m`, today bound as ?1; read with
-// read_medicine_row (or collect_medicines).
-std::string_view medicine_select_columns();
-// The same columns of the medicines whose row ids are in the JSON array ?2, in its order, with
-// ?1 today.
+// The medicines whose row ids are in the JSON array ?2, in its order, as Medicine rows with ?1
+// today; read with read_medicine_row (or collect_medicines).
 std::string_view medicine_rows_in_list_order_sql();
 // The stock of `m` (live batches with stock, expired ones included) and its nearest expiry,
 // as SQL expressions over `medicines m`.
 std::string_view medicine_stock_sql();
 std::string_view medicine_nearest_expiry_sql();
 
-// The current row of a statement that selects medicine_select_columns().
+// The current row of a statement that selects a Medicine's columns.
 StorageResult<Medicine> read_medicine_row(const Stmt& stmt);
 // Every row of such a statement; the first that cannot be read ends it with that error.
 StorageResult<std::vector<Medicine>> collect_medicines(Stmt& stmt);

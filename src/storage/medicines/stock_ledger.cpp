@@ -4,6 +4,7 @@
 
 #include "domain/try.hpp"
 #include "storage/row_layout.hpp"
+#include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
 
 namespace rv::storage {
@@ -123,7 +124,7 @@ StorageResult<std::optional<RowId>> find_batch_by_identity(Db& db, const RowId& 
                          medicine_id.text(), batch_no, std::to_string(mrp),
                          exclude ? exclude->text() : std::string()));
   if (!row) return std::optional<RowId>{};
-  RV_ASSIGN(RowId id, read_row_id(*row, 0));
+  RV_ASSIGN(RowId id, column_row_id(*row, 0));
   return std::optional<RowId>{id};
 }
 

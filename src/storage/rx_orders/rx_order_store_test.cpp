@@ -7,6 +7,8 @@
 namespace rv::storage {
 namespace {
 
+using testing::BatchSpec;
+
 class RxOrderStoreTest : public testing::StockDbTest {
  protected:
   RowId order(std::string status, std::int64_t status_at, std::map<std::string, SqlValue> more = {}) {

@@ -190,7 +190,7 @@ StorageResult<Sale> get_sale(Db& db, const RowId& id) {
 StorageResult<std::optional<RowId>> find_sale_by_request(Db& db, const RowId& request_id) {
   RV_ASSIGN(auto row, db.query_row("SELECT id FROM sales WHERE request_id = ?1", request_id.text()));
   if (!row) return std::optional<RowId>{};
-  RV_ASSIGN(RowId id, read_row_id(*row, 0));
+  RV_ASSIGN(RowId id, column_row_id(*row, 0));
   return std::optional<RowId>{id};
 }
 

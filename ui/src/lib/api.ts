@@ -1,9 +1,8 @@
 import { postCommand, postDialog } from "./bridge";
-import type { CORE_COMMANDS, PENDING_COMMANDS } from "./commandNames";
 import type { AppError as CoreError, WireCommands } from "./wire.gen";
 
-/** A command the front end may call: one of the core's, or one waiting for its issue to land. */
-export type CommandName = (typeof CORE_COMMANDS)[number] | (typeof PENDING_COMMANDS)[number];
+/** A command the front end may call: a row of the core's command table. */
+export type CommandName = keyof WireCommands;
 
 export type ErrorCode = CoreError["code"];
 
@@ -14,10 +13,8 @@ export interface AppError {
 }
 
 /** What a command takes and answers, as the core's layouts read and write them (wire.gen.ts). */
-export type CommandArgs<K extends CommandName> = K extends keyof WireCommands
-  ? WireCommands[K]["args"]
-  : Record<string, unknown>;
-export type CommandAnswer<K extends CommandName> = K extends keyof WireCommands ? WireCommands[K]["answer"] : unknown;
+export type CommandArgs<K extends CommandName> = WireCommands[K]["args"];
+export type CommandAnswer<K extends CommandName> = WireCommands[K]["answer"];
 
 /** The arguments may be left out when the command needs none of them. */
 export type CommandArgsParam<K extends CommandName> =

@@ -3,7 +3,6 @@
 
 const IST_OFFSET_MS = 19_800_000;
 const DAY_MS = 86_400_000;
-export const TIME_ZONE = "Asia/Kolkata";
 export const LOCALE = "en-IN";
 export const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 

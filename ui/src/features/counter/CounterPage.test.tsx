@@ -30,7 +30,9 @@ async function mountWithDolo() {
   fireEvent.change(byId("counter-search"), { target: { value: "dolo" } });
   await screen.findByText("Dolo 650", { selector: "[data-search-row] *" });
   key("Enter", byId("counter-search"));
-  await waitFor(() => expect(byId("qty-0")).toBeTruthy());
+  // The new line's quantity takes the focus a moment after it is drawn; a test that moves the
+  // focus itself starts once it has.
+  await waitFor(() => expect(document.activeElement?.id).toBe("qty-0"));
   return view;
 }
 

@@ -1,16 +1,14 @@
-// The counter's hot paths on the synthetic shop (1,000,000 posted bill lines by default):
-// quoting a bill (every change) and posting it (every save) at 5, 50 and 200 lines, the bills
-// list with a two-letter search in a date range, and a medicine's batch choice. Each runs
-// interleaved with its floor on the same database and reports p50/p95 of both in
-// milliseconds and their ratios:
+// The counter's hot paths on the synthetic shop: quoting a bill (every change) and posting it
+// (every save) at 5, 50 and 200 lines, and a medicine's batch choice. Each runs interleaved
+// with its floor on the same database and reports p50/p95 of both in milliseconds and their
+// ratios (the bills list has a benchmark of its own, bill_list_bench):
 //   quote_bill       the bare reads of the same medicines and their batches;
 //   post_bill        the inserts of the same rows (bill, lines, payment, batch balances, stock
 //                    moves) by hand in one transaction;
-//   list_sales       the bare index range of the dates (ids only);
 //   counter_batches  the bare read of the medicine's batches with stock.
 // Posting writes, so the benchmark runs on a copy of the shop, removed afterwards.
 //
-//   bill_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain]
+//   bill_bench [shop size options, see synthetic_shop.hpp] [--runs=N]
 //              [benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -27,7 +25,6 @@
 #include "app/sales/bill_posting.hpp"
 #include "app/sales/bill_quote.hpp"
 #include "app/sales/counter_batches.hpp"
-#include "app/sales/sale_list.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"
@@ -227,37 +224,6 @@ void BM_PostBill(benchmark::State& state) {
       });
 }
 
-// Two letters typed in the search of the last month's bills, as the bills screen sends it.
-const std::vector<std::string> kTwoLetters = {"ra", "su", "98", "me", "ku", "SY", "an", "70"};
-
-app::ListSalesArgs month_search(std::int64_t n) {
-  app::ListSalesArgs args;
-  args.query.from = domain::format_date(
-      *domain::civil_from_days(domain::days_from_civil(*domain::parse_date(g->today)) - 30));
-  args.query.to = g->today;
-  args.query.q = kTwoLetters[static_cast<std::size_t>(n) % kTwoLetters.size()];
-  args.query.limit = 50;
-  return args;
-}
-
-void BM_ListSales(benchmark::State& state) {
-  side_by_side(
-      state,
-      [&](std::int64_t n) {
-        auto page = app::list_sales(*g->shop.app, g->actor, month_search(n));
-        if (!page) throw std::runtime_error(page.error().message);
-      },
-      [&](std::int64_t n) {
-        const auto args = month_search(n);
-        with_db([&](storage::Db& db) {
-          auto ids = db.prepare("SELECT id FROM sales WHERE bill_date >= ?1 AND bill_date <= ?2");
-          ids->bind_all(args.query.from, args.query.to);
-          while (*ids->step()) {
-          }
-        });
-      });
-}
-
 void BM_CounterBatches(benchmark::State& state) {
   side_by_side(
       state,
@@ -283,7 +249,6 @@ void BM_CounterBatches(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
-  const bool explain = bench::take_flag(argc, argv, "--explain");
   const std::int64_t runs = bench::take_count(argc, argv, "--runs=", 30);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -299,13 +264,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bills: %lld, lines: %lld\n",
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sales").value_or(-1)),
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sale_lines").value_or(-1)));
-    if (explain) {
-      bench::print_plans(db, "list_sales, a month, two letters",
-                         [&] { (void)storage::query_sale_page(db, month_search(0).query); });
-      storage::SaleQuery first_page;
-      first_page.limit = 50;
-      bench::print_plans(db, "list_sales, first page", [&] { (void)storage::query_sale_page(db, first_page); });
-    }
   });
 
   for (int lines : {5, 50, 200}) {
@@ -314,7 +272,6 @@ int main(int argc, char** argv) {
   for (int lines : {5, 50, 200}) {
     benchmark::RegisterBenchmark("BM_PostBill", BM_PostBill)->Arg(lines)->Iterations(runs)->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("BM_ListSales", BM_ListSales)->Iterations(runs * 4)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_CounterBatches", BM_CounterBatches)->Iterations(runs * 4)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -9,7 +9,9 @@
 // board's orders without their figures; the live purchase orders with the unexpired stock of
 // every levelled medicine, which the purchase board's reorder list needs).
 //
-//   boards_bench [shop size options, see synthetic_shop.hpp] [--explain] [benchmark options]
+//   boards_bench [shop size options, see synthetic_shop.hpp] [--explain]
+//                [buying side options (--suppliers= …): the shop with its buying side]
+//                [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -145,9 +147,13 @@ BENCHMARK(BM_PurchaseBoard)->Iterations(20)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
   const bool explain = bench::take_flag(argc, argv, "--explain");
+  // With any of the buying side's options, the shop with its suppliers, bills and orders.
+  const int before_buying = argc;
+  const bench::BuyingSize buying = bench::take_buying_size(argc, argv);
+  const bool with_buying = argc != before_buying;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::OpenedShop shop = bench::open_default_shop(size);
+  bench::OpenedShop shop = with_buying ? bench::open_buying_shop(size, buying) : bench::open_default_shop(size);
   g_shop = &shop;
   if (explain) {
     auto db = app::lock_db(*shop.app);

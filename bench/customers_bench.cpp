@@ -1,7 +1,7 @@
 // The customer and khata reads against the synthetic shop: the customer list with and without
 // the dues filter (as the command runs it: the shop's dues are read once and kept while the
 // khata has no newer row), the billing screen's per-keystroke search, the list's search and the khata
-// board. Each case runs beside its floor, the bare SQL of the same rows (the page's stored
+// board (as its command builds it, in one read transaction). Each case runs beside its floor, the bare SQL of the same rows (the page's stored
 // columns, the matching customers, or one pass over every balance where the call must know
 // them all), and reports p50 and p95 of both and their ratio. The balances are kept beside the
 // khata, so the dues list and the board also run beside the bare read of the kept balances of
@@ -132,19 +132,12 @@ void BM_SearchCustomersInList(benchmark::State& state) {
       [&] { return matching_customers(kKeystrokes[i++ % kKeystrokes.size()], kNameOrder, 50); });
 }
 
-void BM_KhataBoard(benchmark::State& state) {
-  const auto today = domain::ist_date_from_ms(domain::now_ms());
-  bench::time_against_floor(
-      state, [&] { return on_db([&](storage::Db& db) { return app::build_khata_board(db, today); }); },
-      every_balance);
-}
+// The board as its command builds it: on a read connection, in one read transaction.
+bool khata_board() { return app::khata_board(*g_shop->app, app::Actor{}).has_value(); }
 
-void BM_KhataBoardKept(benchmark::State& state) {
-  const auto today = domain::ist_date_from_ms(domain::now_ms());
-  bench::time_against_floor(
-      state, [&] { return on_db([&](storage::Db& db) { return app::build_khata_board(db, today); }); },
-      every_kept_balance);
-}
+void BM_KhataBoard(benchmark::State& state) { bench::time_against_floor(state, khata_board, every_balance); }
+
+void BM_KhataBoardKept(benchmark::State& state) { bench::time_against_floor(state, khata_board, every_kept_balance); }
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // The medicine search as the counter and the inventory list use it, on the synthetic shop,
 // each case side by side with its floor: the bare full-text MATCH of the same words, or for a
 // list without text the bare SQL of the same answer (the count and the page's ids in name
-// order, or every medicine the stock filter keeps, unordered). Also the stock summary beside
-// the bare walk of the two indexes it reads, and the detail of a medicine with a long ledger.
+// order, from the stock kept beside the batches for low and out, or every medicine of the
+// batches in the expiring window, unordered). Also the stock summary beside the bare read of
+// its kept figures and of the medicines of its expiry windows, and the detail of a medicine
+// with a long ledger.
 // Each case reports the p50 and p95 of its samples in milliseconds, and its p50 and p95 over
 // the floor's. Beside the fixed cases, a seeded sample of 1,200 real name prefixes (240 of each
 // length from 1 to 5 letters, drawn from the master) searched one a turn.
@@ -53,14 +55,26 @@ struct SearchCase {
   Floor floor = {};  // none: the bare MATCH of q's words
 };
 
-// Every live, switched-on medicine that passes `condition` on `m`; a dated condition reads
-// today as ?1 and the horizon as ?2.
-Floor filtered_rows(std::string condition, bool dated = false) {
-  return [sql = "SELECT m.rowid FROM medicines m WHERE m.deleted_at IS NULL AND m.active = 1 AND " + condition,
-          dated](storage::Db& db) {
-    if (!dated) return bench::step_all(db, sql);
+// A list of the kept stock: its kept count, and the ids of its first page in name order from the
+// medicines in that order whose kept stock passes `condition` on `k`.
+Floor kept_page(std::string_view count, std::string_view condition) {
+  return [count = fmt::format("SELECT {} FROM stock_figures", count),
+          page = fmt::format("SELECT m.rowid FROM medicines m JOIN medicine_stock k ON k.medicine_id = m.id "
+                             "WHERE m.deleted_at IS NULL AND m.active = 1 AND {} ORDER BY m.name COLLATE NOCASE "
+                             "LIMIT 100",
+                             condition)](storage::Db& db) {
+    return bench::step_all(db, count) && bench::step_all(db, page);
+  };
+}
+
+// The expiring list: the medicine of every batch with stock in the window, from the expiry index.
+Floor window_medicines() {
+  return [](storage::Db& db) {
     const app::ExpiryWindow window = app::expiry_window_dates();
-    return bench::step_all(db, sql, window.today, window.horizon);
+    return bench::step_all(db,
+                           "SELECT medicine_id FROM batches WHERE qty_units > 0 AND deleted_at IS NULL "
+                           "AND expiry >= ?1 AND expiry <= ?2",
+                           window.today, window.horizon);
   };
 }
 
@@ -75,9 +89,6 @@ Floor list_page(std::int64_t limit, std::int64_t offset) {
   };
 }
 
-constexpr const char* kStockedBatch =
-    "SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.qty_units > 0 AND b.deleted_at IS NULL";
-
 // What the counter sends as someone scans or types, and what the inventory list pages through.
 std::vector<SearchCase> search_cases() {
   return {
@@ -90,12 +101,9 @@ std::vector<SearchCase> search_cases() {
       {"salt_two_words", "amlodipine 5", app::StockFilter::All, 12, 0},
       {"empty_deep_offset", "", app::StockFilter::All, 100, g_size.medicines / 2,
        list_page(100, g_size.medicines / 2)},
-      {"filter_low", "", app::StockFilter::Low, 100, 0,
-       filtered_rows("m.reorder_units > 0 AND coalesce((SELECT sum(b.qty_units) FROM batches b WHERE "
-                     "b.medicine_id = m.id AND b.qty_units > 0 AND b.deleted_at IS NULL), 0) <= m.reorder_units")},
-      {"filter_out", "", app::StockFilter::Out, 100, 0, filtered_rows(fmt::format("NOT EXISTS ({})", kStockedBatch))},
-      {"filter_expiring", "", app::StockFilter::Expiring, 100, 0,
-       filtered_rows(fmt::format("EXISTS ({} AND b.expiry >= ?1 AND b.expiry <= ?2)", kStockedBatch), true)},
+      {"filter_low", "", app::StockFilter::Low, 100, 0, kept_page("low", "k.low = 1")},
+      {"filter_out", "", app::StockFilter::Out, 100, 0, kept_page("out", "k.units = 0")},
+      {"filter_expiring", "", app::StockFilter::Expiring, 100, 0, window_medicines()},
   };
 }
 
@@ -182,12 +190,16 @@ void BM_ListMedicines(benchmark::State& state, const SearchCase& c) {
   state.counters["total"] = static_cast<double>(total);
 }
 
-// The floor of the summary: its two walks, of medicines_stock and of batches_fefo, stepped bare.
+// The floor of the summary: the kept figures, and the medicines of the batches with stock in the
+// window and of those already expired, from the expiry index, stepped bare.
 bool bare_stock_walks(storage::Db& db) {
-  return bench::step_all(db, "SELECT active, id, reorder_units, pack_size FROM medicines WHERE deleted_at IS NULL "
-                             "ORDER BY active, id") &&
-         bench::step_all(db, "SELECT medicine_id, expiry, qty_units, mrp_paise, cost_paise FROM batches "
-                             "WHERE qty_units > 0 AND deleted_at IS NULL ORDER BY medicine_id");
+  const app::ExpiryWindow window = app::expiry_window_dates();
+  return bench::step_all(db, "SELECT * FROM stock_figures") &&
+         bench::step_all(db,
+                         "SELECT medicine_id FROM batches WHERE qty_units > 0 AND deleted_at IS NULL "
+                         "AND expiry >= ?1 AND expiry <= ?2",
+                         window.today, window.horizon) &&
+         bench::step_all(db, "SELECT medicine_id FROM medicine_stock WHERE nearest < ?1", window.today);
 }
 
 void BM_StockSummary(benchmark::State& state) {

@@ -9,26 +9,33 @@
 // Reports only read, but quoting needs the shop's settings, so the run is on a copy.
 // With --year, every report of the catalogue instead runs over the last 365 days (365 days for
 // those that take days, as on today for the rest) through build_report on a read connection,
-// the GST ones under the registration that allows them, and reports p50/p95 and rows; the
-// heavier ones also against their floor (the bare rows of the year, or the stock on hand), and
-// the year's sales register written as an Excel file.
+// the GST ones under the registration that allows them, and reports p50/p95, the processor
+// time of each ("cpu_") and rows; the heavier ones also against their floor (the bare rows of
+// the year, or the stock on hand), and the year's sales register written as an Excel file (the
+// workbook's own part as "workbook_", against the writer's own floor). That run only reads, on
+// the shop with its buying side (made once, shared), so that the purchase and GST reports have
+// rows.
 //
-//   reports_bench [shop size options, see synthetic_shop.hpp] [--runs=N] [--explain] [--year]
-//                 [benchmark options]
+//   reports_bench [shop size options, see synthetic_shop.hpp] [buying side options] [--runs=N]
+//                 [--explain] [--year] [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
+#include <xlsxwriter.h>
 
 #include "app/frame/guards.hpp"
 #include "app/frame/read_connection.hpp"
@@ -63,6 +70,14 @@ std::string days_before(const std::string& date, std::int64_t days) {
   return domain::format_date(*domain::civil_from_days(domain::days_from_civil(*domain::parse_date(date)) - days));
 }
 
+// This thread's processor time in ms: on a shared, busy machine the wall time of a call is
+// mostly its wait for a processor, and this is what the call itself costs.
+double thread_cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 template <class F>
 void with_db(F&& work) {
   auto db = app::lock_db(*g->shop.app);
@@ -71,24 +86,22 @@ void with_db(F&& work) {
   app::unlock_db(std::move(*db));
 }
 
-// Steps the statement's rows to the end under the lock.
+// Steps the statement's rows to the end on a read connection, as the reports run.
 bool floor_rows(std::string_view sql, const std::vector<std::string>& args) {
-  bool ok = false;
-  with_db([&](storage::Db& db) {
-    auto stmt = db.prepare_uncached(sql);
-    if (!stmt) return;
-    for (std::size_t i = 0; i < args.size(); ++i) stmt->bind(static_cast<int>(i + 1), std::string_view(args[i]));
-    std::int64_t n = 0;
-    while (true) {
-      auto more = stmt->step();
-      if (!more) return;
-      if (!*more) break;
-      ++n;
-    }
-    benchmark::DoNotOptimize(n);
-    ok = true;
-  });
-  return ok;
+  auto db = app::read_db(*g->shop.app);
+  if (!db) return false;
+  auto stmt = (*db)->prepare_uncached(sql);
+  if (!stmt) return false;
+  for (std::size_t i = 0; i < args.size(); ++i) stmt->bind(static_cast<int>(i + 1), std::string_view(args[i]));
+  std::int64_t n = 0;
+  while (true) {
+    auto more = stmt->step();
+    if (!more) return false;
+    if (!*more) break;
+    ++n;
+  }
+  benchmark::DoNotOptimize(n);
+  return true;
 }
 
 struct Case {
@@ -236,14 +249,17 @@ const YearFloor* year_floor(std::string_view key) {
   return nullptr;
 }
 
-// One report of the catalogue over the last year, built as the runner builds it; against its
-// floor where it has one.
-void BM_YearReport(benchmark::State& state, std::string key) {
-  const app::ReportParams params = year_params();
+// One report of the catalogue over the last year (`days` for those that take days), built as
+// the runner builds it; against its floor where it has one.
+void BM_YearReport(benchmark::State& state, std::string key, std::int64_t days) {
+  app::ReportParams params = year_params();
+  params.days = days;
   app::ShopSettings settings;
   settings.gst_mode = key == "cmp08" ? app::GstMode::Composition : app::GstMode::Regular;
   std::size_t rows = 0;
+  std::vector<double> cpu;
   const auto build = [&] {
+    const double cpu_start = thread_cpu_ms();
     auto db = app::read_db(*g->shop.app);
     if (!db) return false;
     auto built = app::build_report(**db, key, params, settings, g->actor, g->today);
@@ -252,24 +268,62 @@ void BM_YearReport(benchmark::State& state, std::string key) {
     rows = built->rows.size();
     std::string json;
     app::wire::write_result(json, *built);
+    cpu.push_back(thread_cpu_ms() - cpu_start);
     return true;
   };
   if (const YearFloor* floor = year_floor(key)) {
     const std::vector<std::string> args =
         floor->takes_range ? std::vector<std::string>{params.from, params.to} : std::vector<std::string>{};
-    bench::time_against_floor(state, build, [&] { return floor_rows(floor->sql, args); });
+    std::vector<double> floor_cpu;
+    bench::time_against_floor(state, build, [&] {
+      const double cpu_start = thread_cpu_ms();
+      const bool ok = floor_rows(floor->sql, args);
+      floor_cpu.push_back(thread_cpu_ms() - cpu_start);
+      return ok;
+    });
+    bench::report_percentiles(state, floor_cpu, "floor_cpu_");
   } else {
     bench::time_calls(state, build);
   }
+  bench::report_percentiles(state, cpu, "cpu_");
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The workbook writer's own floor: the report's cells written straight into a constant-memory
+// workbook in a temporary file (no headings, no formula guard, one number format).
+bool library_workbook(const app::ReportResult& report) {
+  const std::string path = (std::filesystem::temp_directory_path() / "rivano-reports-bench-floor.xlsx").string();
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+  if (!workbook) return false;
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Sheet");
+  lxw_format* money = workbook_add_format(workbook);
+  format_set_num_format(money, "#,##0.00");
+  lxw_row_t at = 0;
+  for (const app::ReportRow& row : report.rows) {
+    for (std::size_t c = 1; c < row.size(); ++c) {
+      const auto col = static_cast<lxw_col_t>(c - 1);
+      if (const auto* text = std::get_if<std::string>(&row[c])) {
+        worksheet_write_string(sheet, at, col, text->c_str(), nullptr);
+      } else if (const auto* number = std::get_if<std::int64_t>(&row[c])) {
+        worksheet_write_number(sheet, at, col, static_cast<double>(*number) / 100.0, money);
+      }
+    }
+    ++at;
+  }
+  const bool ok = workbook_close(workbook) == LXW_NO_ERROR;
+  std::filesystem::remove(path);
+  return ok;
+}
+
 // The year's sales register as the Excel file an export writes (without saving it), against
-// the bare bills of the year.
+// the bare bills of the year; the workbook's part also against the writer's own floor.
 void BM_YearSalesRegisterXlsx(benchmark::State& state) {
   const app::ReportParams params = year_params();
   app::ShopSettings settings;
   std::size_t bytes = 0;
+  std::vector<double> workbooks, library_floors, workbook_cpu, library_floor_cpu;
   bench::time_against_floor(
       state,
       [&] {
@@ -278,12 +332,25 @@ void BM_YearSalesRegisterXlsx(benchmark::State& state) {
         auto built = app::build_report(**db, "sales_register", params, settings, g->actor, g->today);
         app::end_read(std::move(*db));
         if (!built) return false;
+        const auto started = Clock::now();
+        double cpu_start = thread_cpu_ms();
         auto file = app::report_xlsx(*built, "Bench Pharmacy");
+        workbooks.push_back(bench::ms_between(started, Clock::now()));
+        workbook_cpu.push_back(thread_cpu_ms() - cpu_start);
         if (!file) return false;
         bytes = file->size();
+        const auto floor_started = Clock::now();
+        cpu_start = thread_cpu_ms();
+        if (!library_workbook(*built)) return false;
+        library_floors.push_back(bench::ms_between(floor_started, Clock::now()));
+        library_floor_cpu.push_back(thread_cpu_ms() - cpu_start);
         return true;
       },
       [&] { return floor_rows(kYearBills, {params.from, params.to}); });
+  bench::report_percentiles(state, workbooks, "workbook_");
+  bench::report_percentiles(state, library_floors, "workbook_floor_");
+  bench::report_percentiles(state, workbook_cpu, "workbook_cpu_");
+  bench::report_percentiles(state, library_floor_cpu, "workbook_floor_cpu_");
   state.counters["file_kb"] = static_cast<double>(bytes) / 1024.0;
 }
 
@@ -335,6 +402,7 @@ void BM_QuoteWhileReporting(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   const bench::ShopSize size = bench::take_shop_size(argc, argv);
+  const bench::BuyingSize buying = bench::take_buying_size(argc, argv);
   const bool explain = bench::take_flag(argc, argv, "--explain");
   const bool year = bench::take_flag(argc, argv, "--year");
   const std::int64_t runs = bench::take_count(argc, argv, "--runs=", 20);
@@ -342,15 +410,18 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const auto scratch = bench::scratch_folder("reports");
-  ReportsBench b{bench::open_synthetic_shop_copy(scratch, size), {}, {}, {}, {}, {}, runs};
+  ReportsBench b{year ? bench::open_buying_shop(size, buying) : bench::open_synthetic_shop_copy(scratch, size),
+                 {}, {}, {}, {}, {}, runs};
   b.actor = bench::shop_owner(*b.shop.app);
   b.today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
   b.month_from = days_before(b.today, 30);
   b.years_from = days_before(b.today, app::kMaxReportRangeDays);
   g = &b;
   with_db([&](storage::Db& db) {
-    bench::save_counter_settings(db);
-    b.quote_medicines = bench::sellable_medicines(db, b.today, 20, 2000);
+    if (!year) {
+      bench::save_counter_settings(db);
+      b.quote_medicines = bench::sellable_medicines(db, b.today, 20, 2000);
+    }
     std::fprintf(stderr, "bills: %lld, lines: %lld\n",
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sales").value_or(-1)),
                  static_cast<long long>(db.query_int("SELECT count(*) FROM sale_lines").value_or(-1)));
@@ -381,7 +452,14 @@ int main(int argc, char** argv) {
 
   for (const app::CatalogueEntry& entry : year ? app::report_catalogue() : std::span<const app::CatalogueEntry>{}) {
     benchmark::RegisterBenchmark(fmt::format("BM_YearReport/{}", entry.key).c_str(), BM_YearReport,
-                                 std::string(entry.key))
+                                 std::string(entry.key), std::int64_t{365})
+        ->Iterations(runs)
+        ->Unit(benchmark::kMillisecond);
+  }
+  // The slow movers over the shorter spans a shop also asks for.
+  for (const std::int64_t days : year ? std::vector<std::int64_t>{30, 90} : std::vector<std::int64_t>{}) {
+    benchmark::RegisterBenchmark(fmt::format("BM_YearReport/slow_movers_{}_days", days).c_str(), BM_YearReport,
+                                 std::string("slow_movers"), days)
         ->Iterations(runs)
         ->Unit(benchmark::kMillisecond);
   }
@@ -407,7 +485,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   g = nullptr;
   b.shop = {};
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
+  if (!year) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
   return 0;
 }

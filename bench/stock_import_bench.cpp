@@ -1,16 +1,19 @@
 // A stock list of 20,000 rows brought into the synthetic shop and taken out again: the plan,
 // the commit and the undo through the commands' own operations, over several rounds (each undo
-// leaves the shop as the next round needs it; the first round, on cold pages, is shown apart). Per step: the wall time, the longest wait of a
-// second thread that takes the database lock every millisecond as the counter would (so, how
-// long a bill saved meanwhile waits), and the process's peak memory during the step. The
-// plan's floor is the bare SQL of the three reads it makes, stepped without building records;
-// the commit's and the undo's, the same rows written by bare SQL.
+// leaves the shop as the next round needs it; the first round, on cold pages, is shown apart).
+// Per step: the wall time, the longest wait of a second thread that takes the database lock
+// every millisecond, the longest save (and quote) of a 5-line bill that the counter makes
+// every ~100 ms meanwhile (medicines the list does not name), and the process's peak memory
+// during the step.
+// The plan's floor is the bare SQL of the three reads it makes, stepped without building
+// records; the commit's and the undo's, the same rows written by bare SQL.
 // The file names 10,000 medicines, each on two lines with its own batch; one in ten is already
 // in the shop's master.
 //
 //   stock_import_bench [shop size options, see synthetic_shop.hpp: 20,000 medicines by default;
 //                      --medicines=300000 for the default shop]
 //                      [--rounds=N (4)] [--explain: the query plans of a commit and its undo]
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +28,7 @@
 #include "domain/dates.hpp"
 #include "domain/checks.hpp"
 #include "bench_support.hpp"
+#include "counter_bills.hpp"
 #include "stock_list_file.hpp"
 #include "storage/identity.hpp"
 #include "synthetic_shop.hpp"
@@ -85,19 +89,26 @@ class LockProbe {
 
 // What one step took in each round.
 struct Step {
-  std::vector<double> wall, lock_wait;
+  std::vector<double> wall, lock_wait, longest_bill, longest_quote;
+  std::int64_t bills = 0;
   long peak_mb = 0;
 };
 
-// Runs the step, timed, with the lock probe's longest wait and the peak memory.
+// Runs the step, timed, with the lock probe's longest wait, the counter's longest bill and the
+// peak memory.
 template <class F>
-bool measure(Step& step, LockProbe& probe, F&& call) {
+bool measure(Step& step, LockProbe& probe, bench::CounterBills& counter, F&& call) {
   probe.take_longest();
+  counter.take_longest();
   reset_peak_memory();
   const auto start = bench::Clock::now();
   const bool ok = call();
   step.wall.push_back(bench::ms_between(start, bench::Clock::now()));
   step.lock_wait.push_back(probe.take_longest());
+  const auto longest = counter.take_longest();
+  step.longest_bill.push_back(longest.save_ms);
+  step.longest_quote.push_back(longest.quote_ms);
+  step.bills += longest.bills;
   step.peak_mb = std::max(step.peak_mb, peak_memory_mb());
   return ok;
 }
@@ -190,7 +201,9 @@ bool commit_floor(app::AppState& app, const app::ImportPlan& plan, int round) {
 // The undo's floor: the import's batches and medicines read and taken out again by bare SQL,
 // prepared once, in one transaction: each batch's balance and deletion in one update, with its
 // reversing move and three change-log rows; each medicine's deletion with its change-log row.
-bool undo_floor(app::AppState& app, const storage::RowId& import_id) {
+// The checkpoint that such a commit sets off (the write-ahead log is past its 1,000 pages) is
+// run by hand after it, so that `checkpoint_ms` says how much of the floor it is.
+bool undo_floor(app::AppState& app, const storage::RowId& import_id, double& checkpoint_ms) {
   auto db = app::lock_db(app);
   if (!db) return false;
   storage::Db& raw = **db;
@@ -245,7 +258,11 @@ bool undo_floor(app::AppState& app, const storage::RowId& import_id) {
     medicine->bind_all(now, id);
     if (!medicine->run() || !log("medicines", id, "delete", "{}")) return floor_failed(raw);
   }
-  return raw.exec("COMMIT").has_value();
+  if (!raw.exec("PRAGMA wal_autocheckpoint = 0") || !raw.exec("COMMIT")) return floor_failed(raw);
+  const auto checkpoint_start = bench::Clock::now();
+  const bool checkpointed = raw.exec("PRAGMA wal_checkpoint(PASSIVE)").has_value();
+  checkpoint_ms = bench::ms_between(checkpoint_start, bench::Clock::now());
+  return checkpointed && raw.exec("PRAGMA wal_autocheckpoint = 1000").has_value();
 }
 
 // The rounds after the first; the first alone when there is no other.
@@ -255,12 +272,18 @@ std::vector<double> warm(const std::vector<double>& samples) {
 
 // The first round meets the copied shop's pages cold; the percentiles are of the rounds after.
 void report(const char* name, const Step& step) {
-  const auto wall = warm(step.wall), lock_wait = warm(step.lock_wait);
+  const auto wall = warm(step.wall), lock_wait = warm(step.lock_wait), bill = warm(step.longest_bill),
+             quote = warm(step.longest_quote);
   std::printf("%-7s wall p50 %.0f ms, p95 %.0f ms; counter waits up to p50 %.0f ms, p95 %.0f ms; "
               "first round %.0f ms (waits %.0f ms); peak memory %ld MB\n",
               name, bench::percentile(wall, 0.50), bench::percentile(wall, 0.95),
               bench::percentile(lock_wait, 0.50), bench::percentile(lock_wait, 0.95), step.wall.front(),
               step.lock_wait.front(), step.peak_mb);
+  std::printf("        longest post_bill meanwhile p50 %.0f ms, p95 %.0f ms, first round %.0f ms (%lld bills)\n",
+              bench::percentile(bill, 0.50), bench::percentile(bill, 0.95), step.longest_bill.front(),
+              static_cast<long long>(step.bills));
+  std::printf("        longest quote_bill meanwhile p50 %.0f ms, p95 %.0f ms, first round %.0f ms\n",
+              bench::percentile(quote, 0.50), bench::percentile(quote, 0.95), step.longest_quote.front());
 }
 
 }  // namespace
@@ -281,9 +304,20 @@ int main(int argc, char** argv) {
   auto shop = bench::open_synthetic_shop_copy(folder, size);
   app::AppState& app = *shop.app;
   std::string path;
+  std::vector<storage::RowId> counter_medicines;
   {
     auto db = app::lock_db(app);
     path = write_stock_list(folder / "stock.csv", **db);
+    bench::save_counter_settings(**db);
+    // Medicines the list does not name (it names some of the first thousand), so that the
+    // counter never sells from an imported batch and the undo stays allowed.
+    const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
+    auto named = (*db)->prepare_uncached("SELECT id FROM medicines WHERE deleted_at IS NULL AND active = 1 LIMIT 1000");
+    std::vector<std::string> skip;
+    while (named && named->step().value_or(false)) skip.push_back(named->text(0));
+    for (const storage::RowId& id : bench::sellable_medicines(**db, today, 50, 3000)) {
+      if (std::ranges::find(skip, id.text()) == skip.end()) counter_medicines.push_back(id);
+    }
   }
   const app::Actor actor = bench::shop_owner(app);
 
@@ -304,6 +338,7 @@ int main(int argc, char** argv) {
   std::optional<app::ImportPlan> planned;
   {
     LockProbe probe(app);
+    bench::CounterBills counter(app, actor, counter_medicines);
     for (int round = 0; round < rounds; ++round) {
       std::string failure;
       const auto failed = [&](const char* what, const app::AppError& e) {
@@ -312,19 +347,19 @@ int main(int argc, char** argv) {
       };
       std::optional<storage::RowId> import_id;
       const bool ok =
-          measure(plan, probe, [&] {
+          measure(plan, probe, counter, [&] {
             auto done = app::import_plan(app, actor, {settings});
             if (!done) return failed("plan", done.error());
             planned = std::move(*done);
             return true;
           }) &&
-          measure(commit, probe, [&] {
+          measure(commit, probe, counter, [&] {
             auto done = app::import_commit(app, actor, {settings, true});
             if (!done) return failed("commit", done.error());
             import_id = done->import_id;
             return true;
           }) &&
-          measure(undo, probe, [&] {
+          measure(undo, probe, counter, [&] {
             auto done = app::undo_import(app, actor, {*import_id});
             return done ? true : failed("undo", done.error());
           });
@@ -335,6 +370,11 @@ int main(int argc, char** argv) {
       const auto floor_start = bench::Clock::now();
       if (!plan_floor(app)) return 1;
       floors.push_back(bench::ms_between(floor_start, bench::Clock::now()));
+    }
+    counter.stop();
+    if (!counter.failure().empty()) {
+      std::fprintf(stderr, "counter: %s\n", counter.failure().c_str());
+      return 1;
     }
   }
   if (explain) {
@@ -363,7 +403,7 @@ int main(int argc, char** argv) {
     commit_floors.push_back(bench::ms_between(floor_start, bench::Clock::now()));
   }
   // Each undo floor takes out one more commit, made untimed.
-  std::vector<double> undo_floors;
+  std::vector<double> undo_floors, undo_checkpoints;
   for (int round = 0; round < rounds; ++round) {
     auto done = app::import_commit(app, actor, {settings, true});
     if (!done) {
@@ -371,11 +411,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     const auto floor_start = bench::Clock::now();
-    if (!undo_floor(app, done->import_id)) {
+    double checkpoint_ms = 0;
+    if (!undo_floor(app, done->import_id, checkpoint_ms)) {
       std::fprintf(stderr, "undo floor failed\n");
       return 1;
     }
     undo_floors.push_back(bench::ms_between(floor_start, bench::Clock::now()));
+    undo_checkpoints.push_back(checkpoint_ms);
   }
   std::printf("rows %d: %u new medicines, %u existing, %u batches, %u issues; %d rounds\n", kRows,
               planned->new_medicines, planned->existing_medicines, planned->batches, planned->issues_total, rounds);
@@ -403,6 +445,9 @@ int main(int argc, char** argv) {
                 "p95 %.0f ms; ratio p50 %.2f, p95 %.2f\n",
                 floor50, floor95, floor50 > 0 ? bench::percentile(undos, 0.50) / floor50 : 0,
                 floor95 > 0 ? bench::percentile(undos, 0.95) / floor95 : 0);
+    const auto checkpoints = warm(undo_checkpoints);
+    std::printf("        of which the checkpoint its commit sets off p50 %.0f ms, p95 %.0f ms\n",
+                bench::percentile(checkpoints, 0.50), bench::percentile(checkpoints, 0.95));
   }
   shop.app.reset();
   std::filesystem::remove_all(folder);

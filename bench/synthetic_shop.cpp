@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -18,16 +18,23 @@
 #include <fmt/format.h>
 
 #include "app/backup/drives.hpp"
+#include "app/customers/khata_collect.hpp"
 #include "app/customers/khata_ledger.hpp"
 #include "app/customers/khata_promises.hpp"
 #include "app/customers/khata_reminders.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/purchases/purchase_posting.hpp"
 #include "app/purchases/purchase_pricing.hpp"
+#include "app/purchases/purchase_return_pricing.hpp"
+#include "app/purchases/purchase_return_records.hpp"
+#include "app/purchases/supplier_payments.hpp"
 #include "app/purchases/supplier_save.hpp"
+#include "app/sales/bill_posting.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/checks.hpp"
 #include "domain/dates.hpp"
+#include "domain/money.hpp"
+#include "domain/totals.hpp"
 #include "storage/connection.hpp"
 #include "storage/customers/customer_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
@@ -132,6 +139,27 @@ auto must(R result, std::string_view what) {
   if (!result) throw std::runtime_error(fmt::format("synthetic shop: {}: {}", what, storage::describe_storage_error(result.error())));
   if constexpr (!std::is_void_v<typename R::value_type>) return std::move(*result);
 }
+
+// While a shop is written: each document is a transaction of its own, as posting makes it,
+// and the file is a throwaway until it is whole, so its commits need not wait for the disk; and
+// a large master's pages stay in memory between them instead of being read and decrypted again
+// for every bill.
+class ThrowawayFile {
+ public:
+  explicit ThrowawayFile(storage::Db& db) : db_(db) {
+    must(db_.exec("PRAGMA synchronous = 'OFF'"), "pragma");
+    must(db_.exec("PRAGMA cache_size = -1048576"), "pragma");
+  }
+  ThrowawayFile(const ThrowawayFile&) = delete;
+  ThrowawayFile& operator=(const ThrowawayFile&) = delete;
+  ~ThrowawayFile() {
+    (void)db_.exec("PRAGMA cache_size = -65536");
+    (void)db_.exec("PRAGMA synchronous = 'FULL'");
+  }
+
+ private:
+  storage::Db& db_;
+};
 
 std::string brand(Random& random) {
   std::string name;
@@ -261,138 +289,53 @@ constexpr std::array<std::string_view, 30> kLastNames{
     "Verma", "Shetty", "Naidu",  "Mishra", "Chauhan", "Yadav",  "Banerjee", "Kulkarni",
     "Desai", "Gowda",  "Hegde",  "Saxena", "Fernandes", "Ansari"};
 
-// Customers with Indian names and mobile numbers, and their khata written day by day across
-// the shop as a counter writes it, so one customer's rows lie scattered over the table and an
-// index seek costs what it costs in a real shop: an opening due first, then bills on credit
-// (each with the header of its posted bill, so the latest visit is real; the lines and
-// payments come with billing), payments (two in five settle the account) and corrections.
-// One customer in ten has a reminder, one in fifty of those who owe an open promise.
-void fill_customers(storage::Db& db, const storage::InstallIdentity& identity, const ShopSize& size,
-                    Random& random) {
-  if (size.customers <= 0) return;
-  app::Actor clerk;
-  clerk.identity = identity;
-  const std::int64_t now = domain::now_ms();
-  constexpr std::int64_t kDayMs = 86'400'000;
-  constexpr std::int64_t kSpanDays = 730;
-  const std::int64_t start = now - kSpanDays * kDayMs;
-  const auto count = static_cast<std::size_t>(size.customers);
-  std::vector<RowId> customers;
-  customers.reserve(count);
-  {
-    auto tx = must(storage::Transaction::begin(db), "begin");
-    for (std::size_t i = 0; i < count; ++i) {
-      storage::CustomerFields f;
-      f.name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
-      if (!random.chance(15)) f.phone = fmt::format("{}{:09}", 7 + random.below(3), random.below(1'000'000'000));
-      f.address = fmt::format("{} Main Road", 1 + random.below(400));
-      if (random.chance(20)) f.credit_limit = 500'000;
-      customers.push_back(storage::new_row_id());
-      must(storage::insert_row(db, storage::kCustomersTable, identity, customers.back(),
-                               storage::build_customer_values(f)),
-           "customer");
-    }
-    must(tx.commit(), "commit");
-  }
-
-  std::vector<domain::Paise> balance(count, 0);
-  std::vector<bool> opened(count, false);
-  std::int64_t bills = 0;
-  for (std::int64_t first = 0; first < size.khata_rows; first += kRowsPerTransaction) {
-    auto tx = must(storage::Transaction::begin(db), "begin");
-    const std::int64_t last = std::min(size.khata_rows, first + kRowsPerTransaction);
-    for (std::int64_t n = first; n < last; ++n) {
-      const std::size_t c = static_cast<std::size_t>(random.below(size.customers));
-      const std::string date =
-          domain::format_date(domain::ist_date_from_ms(start + n * kSpanDays * kDayMs / size.khata_rows));
-      app::KhataEntry entry;
-      entry.customer_id = customers[c];
-      entry.entry_date = date;
-      const std::int64_t pick = random.below(100);
-      if (!opened[c]) {
-        entry.kind = app::KhataKind::Opening;
-        entry.amount = 10'000 + random.below(500'000);
-        opened[c] = true;
-      } else if (pick < 45 || balance[c] <= 100) {
-        entry.kind = app::KhataKind::Sale;
-        entry.amount = 5'000 + random.below(200'000);
-        const RowId bill = storage::new_row_id();
-        must(storage::insert_row(db, "sales", identity, bill,
-                                 {{"request_id", bill},
-                                  {"bill_no", fmt::format("PH/{:07}", ++bills)},
-                                  {"fy", domain::financial_year_label(*domain::parse_date(date))},
-                                  {"bill_date", date},
-                                  {"customer_id", customers[c]},
-                                  {"supply", "intra"},
-                                  {"gross", entry.amount},
-                                  {"discount", 0},
-                                  {"taxable", entry.amount},
-                                  {"cgst", 0},
-                                  {"sgst", 0},
-                                  {"igst", 0},
-                                  {"round_off", 0},
-                                  {"grand_total", entry.amount},
-                                  {"paid", 0},
-                                  {"credit", entry.amount}}),
-             "bill");
-        entry.ref = app::KhataRef{"sales", bill};
-      } else if (pick < 92) {
-        entry.kind = app::KhataKind::Payment;
-        entry.amount = pick % 5 < 2 ? -balance[c] : -(1 + random.below(balance[c]));
-        entry.mode = pick % 3 == 0 ? domain::PaymentMode::Upi : domain::PaymentMode::Cash;
-        entry.request_id = storage::new_row_id();
-        entry.receipt_no = fmt::format("PHRC/{:07}", n);
-      } else {
-        entry.kind = app::KhataKind::Adjust;
-        entry.amount = -std::max<domain::Paise>(1, balance[c] / 10);
-        entry.note = "rounded off";
-      }
-      balance[c] += entry.amount;
-      must(app::append_khata_entry(db, clerk, entry), "khata");
-    }
-    must(tx.commit(), "commit");
-  }
-
-  auto tx = must(storage::Transaction::begin(db), "begin");
-  const std::string promised_on = domain::format_date(domain::ist_date_from_ms(now + 5 * kDayMs));
-  for (std::size_t c = 0; c < count; ++c) {
-    if (c % 10 == 3) must(app::insert_khata_reminder(db, clerk, customers[c], balance[c]), "reminder");
-    if (c % 50 == 7 && balance[c] > 0) {
-      must(storage::insert_row(db, app::kKhataPromisesTable, identity, storage::new_row_id(),
-                               {{"customer_id", customers[c]},
-                                {"promised_on", promised_on},
-                                {"amount", balance[c] / 2},
-                                {"note", ""}}),
-           "promise");
-    }
-  }
-  must(tx.commit(), "commit");
+template <class T>
+T must_app(app::AppResult<T> result, std::string_view what) {
+  if (!result) throw std::runtime_error(fmt::format("synthetic shop: {}: {}", what, result.error().message));
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
-// Counter bills across the same two years, written through the bill store as a posting writes
-// them: one to seven lines from batches that have the stock, each taken by a sale move, paid
-// in cash or by UPI; a third name a customer with a phone, a tenth a patient. Their numbers
-// run in a series of their own ("SY/"), so the program's own bills never meet them.
-void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const ShopSize& size, Random& random,
-                const std::string& busy_medicine_id) {
-  if (size.sale_lines <= 0) return;
-  struct Stock {
-    RowId batch;
-    storage::SaleLine line;  // the medicine and batch texts of a line from it
-    std::int64_t left = 0;
-  };
-  std::vector<Stock> stock;
-  {
+// The shop's working days, 08:00 to 22:00 in India, over the two years up to now: a moment of
+// the counter is a place in their open hours, laid end to end.
+class ShopHours {
+ public:
+  static constexpr std::int64_t kDays = 730;
+  static constexpr std::int64_t kOpenMs = 14 * 3'600'000;
+
+  explicit ShopHours(std::int64_t now) : now_(now) {
+    const domain::Date today = domain::ist_date_from_ms(now);
+    first_day_ = domain::days_from_civil(today) - kDays;
+    const std::int64_t today_open = now - opening_of(kDays);
+    open_ms_ = kDays * kOpenMs + std::clamp<std::int64_t>(today_open, 0, kOpenMs - 1);
+  }
+  // Every open millisecond up to now.
+  std::int64_t open_ms() const { return open_ms_; }
+  // The moment of the `at`-th open millisecond.
+  std::int64_t moment(std::int64_t at) const { return opening_of(at / kOpenMs) + at % kOpenMs; }
+
+ private:
+  // 08:00 IST of the day `day` days after the first: 02:30 UTC.
+  std::int64_t opening_of(std::int64_t day) const { return (first_day_ + day) * 86'400'000 + 9'000'000; }
+
+  std::int64_t now_;
+  std::int64_t first_day_ = 0;
+  std::int64_t open_ms_ = 0;
+};
+
+// The batches with stock that bills draw on, each with the line a bill of it carries.
+class Shelf {
+ public:
+  Shelf(storage::Db& db, const std::string& busy_medicine_id) {
     auto stmt = must(db.prepare("SELECT b.id, b.medicine_id, m.name, m.manufacturer, m.pack_size, m.pack_unit, "
-                                "m.loose_unit, b.batch_no, b.expiry, b.mrp_paise, b.qty_units, m.gst_rate_bp, m.hsn FROM batches b "
-                                "JOIN medicines m ON m.id = b.medicine_id WHERE b.qty_units > 0 AND m.id <> ?1 ORDER BY b.rowid"),
+                                "m.loose_unit, b.batch_no, b.expiry, b.mrp_paise, b.cost_paise, b.qty_units, "
+                                "m.gst_rate_bp, m.hsn, m.schedule FROM batches b JOIN medicines m ON m.id = b.medicine_id "
+                                "WHERE b.qty_units > 0 AND m.id <> ?1 ORDER BY b.rowid"),
                      "stock");
     stmt.bind_all(busy_medicine_id);
     while (must(stmt.step(), "stock")) {
       Stock s;
-      s.batch = *storage::parse_row_id(stmt.text(0));
-      s.line.medicine_id = *storage::parse_row_id(stmt.text(1));
-      s.line.batch_id = s.batch;
+      s.line.batch_id = must(storage::column_row_id(stmt, 0), "batch");
+      s.line.medicine_id = must(storage::column_row_id(stmt, 1), "medicine");
       s.line.name = stmt.text(2);
       s.line.manufacturer = stmt.text(3);
       s.line.pack_size = stmt.int64(4);
@@ -401,86 +344,252 @@ void fill_sales(storage::Db& db, const storage::InstallIdentity& identity, const
       s.line.batch_no = stmt.text(7);
       s.line.expiry = stmt.text(8);
       s.line.mrp = s.line.rate = stmt.int64(9);
-      s.left = stmt.int64(10);
-      s.line.gst_bp = static_cast<domain::BasisPoints>(stmt.int64(11));
-      s.line.hsn = stmt.text(12);
-      stock.push_back(std::move(s));
+      s.line.cost = stmt.opt_int64(10);
+      s.left = stmt.int64(11);
+      s.line.gst_bp = static_cast<domain::BasisPoints>(stmt.int64(12));
+      s.line.hsn = stmt.text(13);
+      s.line.schedule = domain::parse_schedule(stmt.text(14)).value_or(domain::Schedule::None);
+      units_left_ += s.left;
+      stock_.push_back(std::move(s));
     }
   }
-  std::int64_t units_left = 0;
-  for (const auto& s : stock) units_left += s.left;
-  constexpr std::int64_t kDayMs = 86'400'000;
-  constexpr std::int64_t kSpanDays = 730;
-  const std::int64_t start = domain::now_ms() - kSpanDays * kDayMs;
-  std::map<std::string, std::uint32_t> numbers;  // per financial year
-  std::int64_t written = 0;
-  // A shop too small for its bills sells what it has and stops there.
-  while (written < size.sale_lines && units_left > 0) {
-    auto tx = must(storage::Transaction::begin(db), "begin");
-    const std::int64_t stop = std::min(size.sale_lines, written + kRowsPerTransaction);
-    while (written < stop && units_left > 0) {
-      const std::int64_t lines = std::min<std::int64_t>(1 + random.below(7), stop - written);
-      const domain::Date day = domain::ist_date_from_ms(start + written * kSpanDays * kDayMs / size.sale_lines);
-      storage::NewSale sale;
-      sale.request_id = storage::new_row_id();
-      sale.bill_date = domain::format_date(day);
-      sale.fy = domain::financial_year_label(day);
-      sale.bill_no = fmt::format("SY/{}/{:06}", sale.fy, ++numbers[sale.fy]);
-      // Within the state, at each medicine's own rate: the prices include the tax.
-      sale.supply = domain::Supply::Intra;
-      if (random.chance(33)) {
-        sale.party.customer_name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
-        sale.party.customer_phone = fmt::format("{}{:09}", 7 + random.below(3), random.below(1'000'000'000));
+
+  bool empty() const { return units_left_ == 0; }
+
+  // Up to `count` lines at MRP, each of a batch with stock picked at random and up to a pack of it.
+  std::vector<storage::SaleLine> take(Random& random, std::int64_t count) {
+    std::vector<storage::SaleLine> lines;
+    for (std::int64_t l = 0; l < count && units_left_ > 0; ++l) {
+      auto at = static_cast<std::size_t>(random.below(static_cast<std::int64_t>(stock_.size())));
+      while (stock_[at].left == 0) at = (at + 1) % stock_.size();
+      Stock& s = stock_[at];
+      storage::SaleLine line = s.line;
+      line.units = 1 + random.below(std::min(s.left, line.pack_size));
+      s.left -= line.units;
+      units_left_ -= line.units;
+      line.calc = must_domain(domain::price_sale_line(line.mrp, line.units, line.pack_size, 0, line.gst_bp,
+                                                      domain::Supply::Intra),
+                              "line");
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+
+ private:
+  struct Stock {
+    storage::SaleLine line;
+    std::int64_t left = 0;
+  };
+  template <class T>
+  static T must_domain(domain::DomainResult<T> result, std::string_view what) {
+    if (!result) throw std::runtime_error(fmt::format("synthetic shop: {}: {}", what, result.error().text));
+    return std::move(*result);
+  }
+
+  std::vector<Stock> stock_;
+  std::int64_t units_left_ = 0;
+};
+
+// The counter's side of the shop, written as the counter writes it, one document at a time in
+// the order of their moments: the customers, their khata (an opening due, then bills on credit,
+// payments with their receipts and corrections), the counter's own bills between them, and
+// the customers' reminders and promises. Every bill goes through the program's posting, so
+// its lines, payments, stock taken and khata agree and its number is the next of its year.
+class CounterFill {
+ public:
+  CounterFill(storage::Db& db, const storage::InstallIdentity& identity, const ShopSize& size, Random& random,
+              const std::string& busy_medicine_id)
+      : db_(db), size_(size), random_(random), shelf_(db, busy_medicine_id), hours_(domain::now_ms()) {
+    clerk_.role = domain::Role::Admin;
+    clerk_.user_id = storage::new_row_id();
+    clerk_.identity = identity;
+    clerk_.identity.created_by = clerk_.user_id;
+  }
+
+  void fill() {
+    add_customers();
+    // Khata rows lie evenly over the open hours, the counter's bills by their lines.
+    std::int64_t khata = 0;
+    std::int64_t counter_lines = 0;
+    const std::int64_t open = hours_.open_ms();
+    while ((khata < size_.khata_rows && !customers_.empty()) || (counter_lines < size_.sale_lines && !shelf_.empty())) {
+      const std::int64_t khata_at = khata < size_.khata_rows && !customers_.empty()
+                                        ? khata * open / size_.khata_rows
+                                        : std::numeric_limits<std::int64_t>::max();
+      const std::int64_t bill_at = counter_lines < size_.sale_lines && !shelf_.empty()
+                                       ? counter_lines * open / size_.sale_lines
+                                       : std::numeric_limits<std::int64_t>::max();
+      if (khata_at <= bill_at) {
+        add_khata_row(hours_.moment(khata_at));
+        ++khata;
+      } else {
+        counter_lines += add_counter_bill(hours_.moment(bill_at), counter_lines);
       }
-      if (random.chance(10)) sale.party.patient_name = fmt::format("{} {}", random.pick(kFirstNames), random.pick(kLastNames));
-      std::vector<std::pair<std::size_t, storage::SaleLine>> rows;
-      for (std::int64_t l = 0; l < lines && units_left > 0; ++l) {
-        std::size_t at = static_cast<std::size_t>(random.below(static_cast<std::int64_t>(stock.size())));
-        while (stock[at].left == 0) at = (at + 1) % stock.size();
-        storage::SaleLine line = stock[at].line;
-        line.units = 1 + random.below(std::min(stock[at].left, line.pack_size));
-        stock[at].left -= line.units;
-        units_left -= line.units;
-        const domain::Paise total = (line.mrp * line.units + line.pack_size / 2) / line.pack_size;
-        const domain::Paise taxable = (total * 10'000 + (10'000 + line.gst_bp) / 2) / (10'000 + line.gst_bp);
-        const domain::Paise cgst = (total - taxable) / 2;
-        line.calc = {total, 0, taxable, cgst, total - taxable - cgst, 0, total};
-        sale.totals.gross += total;
-        sale.totals.taxable += taxable;
-        sale.totals.cgst += cgst;
-        sale.totals.sgst += total - taxable - cgst;
-        rows.emplace_back(at, std::move(line));
-      }
-      sale.totals.exact = sale.totals.grand_total = sale.totals.gross;
-      sale.paid = sale.totals.grand_total;
-      const RowId id = storage::new_row_id();
-      must(storage::insert_sale(db, identity, id, sale), "sale");
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        must(storage::insert_sale_line(db, identity, id, static_cast<std::int64_t>(i), rows[i].second), "sale line");
-        must(storage::apply_stock_move(db, identity, stock[rows[i].first].batch,
-                                       {"", -rows[i].second.units, storage::StockReference{"sales", id.text()},
-                                        storage::StockMoveKind::Sale}),
-             "sale move");
-      }
-      must(storage::insert_sale_payment(
-               db, identity, id,
-               {random.chance(30) ? domain::PaymentMode::Upi : domain::PaymentMode::Cash, sale.paid, ""}),
-           "payment");
-      written += static_cast<std::int64_t>(rows.size());
+    }
+    add_reminders_and_promises();
+    stamp_bills();
+  }
+
+ private:
+  struct Customer {
+    RowId id;
+    std::string name;
+    std::string phone;
+    domain::Paise balance = 0;
+    bool opened = false;
+  };
+
+  void add_customers() {
+    if (size_.customers <= 0) return;
+    auto tx = must(storage::Transaction::begin(db_), "begin");
+    for (std::int64_t i = 0; i < size_.customers; ++i) {
+      storage::CustomerFields f;
+      f.name = fmt::format("{} {}", random_.pick(kFirstNames), random_.pick(kLastNames));
+      if (!random_.chance(15)) f.phone = fmt::format("{}{:09}", 7 + random_.below(3), random_.below(1'000'000'000));
+      f.address = fmt::format("{} Main Road", 1 + random_.below(400));
+      if (random_.chance(20)) f.credit_limit = 500'000;
+      customers_.push_back({storage::new_row_id(), f.name, f.phone});
+      must(storage::insert_row(db_, storage::kCustomersTable, clerk_.identity, customers_.back().id,
+                               storage::build_customer_values(f)),
+           "customer");
     }
     must(tx.commit(), "commit");
   }
-  // Each bill made at a time of its own day, as the counter would have.
-  must(db.execute("UPDATE sales SET created_at = (CAST(julianday(bill_date) * 86400000 AS INTEGER) - "
-                  "210866760000000 + (rowid * 7919) % 43200000 + 14400000) WHERE bill_no LIKE 'SY/%'"),
-       "sale times");
-}
 
-template <class T>
-T must_app(app::AppResult<T> result, std::string_view what) {
-  if (!result) throw std::runtime_error(fmt::format("synthetic shop: {}: {}", what, result.error().message));
-  return std::move(*result);
-}
+  // A bill of these lines posted as the counter posts it; the part not paid goes on the
+  // customer's khata. Answers what went on the khata.
+  domain::Paise post_bill(std::int64_t at, storage::BillParty party, std::vector<storage::SaleLine> lines,
+                          bool on_credit) {
+    const domain::Date day = domain::ist_date_from_ms(at);
+    std::vector<domain::LineCalc> calcs;
+    for (const auto& line : lines) calcs.push_back(line.calc);
+    app::BillPosting posting;
+    posting.fy = domain::financial_year_label(day);
+    posting.invoice_prefix = settings_.invoice_prefix;
+    posting.request_id = storage::new_row_id();
+    posting.bill_date = domain::format_date(day);
+    posting.party = std::move(party);
+    posting.supply = domain::Supply::Intra;
+    const auto totals = domain::sum_bill_totals(calcs, true);
+    if (!totals) throw std::runtime_error("synthetic shop: bill totals");
+    posting.totals = *totals;
+    const domain::Paise total = posting.totals.grand_total;
+    // On credit a third pay a third at the counter; the rest pay in cash or by UPI.
+    posting.credit = !on_credit ? 0 : random_.chance(33) ? total - total / 3 : total;
+    posting.paid = total - posting.credit;
+    if (posting.paid > 0) {
+      posting.payments.push_back({random_.chance(30) ? domain::PaymentMode::Upi : domain::PaymentMode::Cash,
+                                  posting.paid, ""});
+    }
+    if (posting.credit > 0) posting.payments.push_back({domain::PaymentMode::Credit, posting.credit, ""});
+    posting.lines = std::move(lines);
+    const RowId id = must_app(app::insert_bill(db_, clerk_, posting), "bill");
+    bills_.emplace_back(id, at);
+    return posting.credit;
+  }
+
+  // One to seven lines; a third name a customer with a phone, a tenth a patient. Answers the
+  // lines written.
+  std::int64_t add_counter_bill(std::int64_t at, std::int64_t written) {
+    storage::BillParty party;
+    if (random_.chance(33)) {
+      party.customer_name = fmt::format("{} {}", random_.pick(kFirstNames), random_.pick(kLastNames));
+      party.customer_phone = fmt::format("{}{:09}", 7 + random_.below(3), random_.below(1'000'000'000));
+    }
+    if (random_.chance(10)) party.patient_name = fmt::format("{} {}", random_.pick(kFirstNames), random_.pick(kLastNames));
+    auto lines = shelf_.take(random_, std::min<std::int64_t>(1 + random_.below(7), size_.sale_lines - written));
+    if (lines.empty()) return 1;
+    const auto count = static_cast<std::int64_t>(lines.size());
+    post_bill(at, std::move(party), std::move(lines), false);
+    return count;
+  }
+
+  // The khata row of a customer picked at random: an opening due first; then bills on credit
+  // of one to three lines (always when nothing is owed), payments (two in five settle the
+  // account) and corrections.
+  void add_khata_row(std::int64_t at) {
+    Customer& c = customers_[static_cast<std::size_t>(random_.below(static_cast<std::int64_t>(customers_.size())))];
+    const domain::Date day = domain::ist_date_from_ms(at);
+    const std::string date = domain::format_date(day);
+    const std::int64_t pick = random_.below(100);
+    if (!c.opened) {
+      app::KhataEntry entry;
+      entry.customer_id = c.id;
+      entry.entry_date = date;
+      entry.kind = app::KhataKind::Opening;
+      entry.amount = 10'000 + random_.below(500'000);
+      auto tx = must(storage::Transaction::begin(db_), "begin");
+      must(app::append_khata_entry(db_, clerk_, entry), "opening");
+      must(tx.commit(), "commit");
+      c.balance += entry.amount;
+      c.opened = true;
+    } else if (pick < 45 || c.balance <= 100) {
+      auto lines = shelf_.take(random_, 1 + random_.below(3));
+      if (lines.empty()) return;
+      storage::BillParty party;
+      party.customer_id = c.id;
+      party.customer_name = c.name;
+      party.customer_phone = c.phone;
+      c.balance += post_bill(at, std::move(party), std::move(lines), true);
+    } else if (pick < 92) {
+      app::CollectInput in;
+      in.request_id = storage::new_row_id();
+      in.customer_id = c.id;
+      in.amount = pick % 5 < 2 ? c.balance : 1 + random_.below(c.balance);
+      in.mode = pick % 3 == 0 ? domain::PaymentMode::Upi : domain::PaymentMode::Cash;
+      must_app(app::write_khata_collection(db_, domain::financial_year_label(day), settings_.invoice_prefix, clerk_,
+                                           in, date, ""),
+               "payment");
+      c.balance -= in.amount;
+    } else {
+      const domain::Paise off = std::max<domain::Paise>(1, c.balance / 10);
+      must_app(app::write_khata_adjustment(db_, clerk_, c.id, date, -off, "rounded off"), "correction");
+      c.balance -= off;
+    }
+  }
+
+  // One customer in ten has a reminder, one in fifty of those who owe an open promise.
+  void add_reminders_and_promises() {
+    auto tx = must(storage::Transaction::begin(db_), "begin");
+    const std::string promised_on = domain::format_date(domain::ist_date_from_ms(domain::now_ms() + 5 * 86'400'000));
+    for (std::size_t i = 0; i < customers_.size(); ++i) {
+      const Customer& c = customers_[i];
+      if (i % 10 == 3) must(app::insert_khata_reminder(db_, clerk_, c.id, c.balance), "reminder");
+      if (i % 50 == 7 && c.balance > 0) {
+        must(storage::insert_row(db_, app::kKhataPromisesTable, clerk_.identity, storage::new_row_id(),
+                                 {{"customer_id", c.id}, {"promised_on", promised_on}, {"amount", c.balance / 2},
+                                  {"note", ""}}),
+             "promise");
+      }
+    }
+    must(tx.commit(), "commit");
+  }
+
+  // Each bill made at its own moment, as the counter would have made it.
+  void stamp_bills() {
+    for (std::size_t first = 0; first < bills_.size(); first += kRowsPerTransaction) {
+      auto tx = must(storage::Transaction::begin(db_), "begin");
+      const std::size_t last = std::min(bills_.size(), first + kRowsPerTransaction);
+      for (std::size_t i = first; i < last; ++i) {
+        must(db_.execute("UPDATE sales SET created_at = ?2, updated_at = ?2 WHERE id = ?1", bills_[i].first.text(),
+                         bills_[i].second),
+             "bill moment");
+      }
+      must(tx.commit(), "commit");
+    }
+  }
+
+  storage::Db& db_;
+  const ShopSize& size_;
+  Random& random_;
+  Shelf shelf_;
+  ShopHours hours_;
+  app::Actor clerk_;
+  const app::ShopSettings settings_;
+  std::vector<Customer> customers_;
+  std::vector<std::pair<RowId, std::int64_t>> bills_;  // each bill and its moment
+};
+
 
 // Suppliers of both states (one in eight out of state), each with a drug licence so that they
 // may deliver scheduled medicines.
@@ -504,7 +613,10 @@ std::vector<RowId> fill_suppliers(storage::Db& db, const app::Actor& buyer, cons
 // Posted bills spread evenly over the last two years, each priced and posted as the entry
 // screen posts it (received on its own date): five to forty lines of batches of the shop that
 // had not expired by then, so every line tops up a batch and moves its units into stock. A
-// tenth of the bills go to the first supplier, a quarter of the rest to the first five.
+// tenth of the bills go to the first supplier, a quarter of the rest to the first five. Before
+// a bill half the suppliers are paid most of what they were owed, in cash, by UPI, by bank or
+// by cheque; after it one in twenty-five sends back part of one or two lines of its previous
+// bill on a debit note. Each goes through the program's own pricing and posting.
 void fill_purchases(storage::Db& db, const app::Actor& buyer, const BuyingSize& size,
                     const std::vector<RowId>& suppliers, Random& random) {
   struct Known {
@@ -523,6 +635,14 @@ void fill_purchases(storage::Db& db, const app::Actor& buyer, const BuyingSize& 
     }
     if (batches.empty()) throw std::runtime_error("synthetic shop: no batch to buy");
   }
+  struct Account {
+    domain::Paise owed = 0;
+    std::optional<RowId> last_bill;
+  };
+  std::vector<Account> accounts(suppliers.size());
+  constexpr std::array<domain::SupplierPayMode, 6> kPayModes{
+      domain::SupplierPayMode::Cash, domain::SupplierPayMode::Upi,  domain::SupplierPayMode::Bank,
+      domain::SupplierPayMode::Bank, domain::SupplierPayMode::Bank, domain::SupplierPayMode::Cheque};
   constexpr std::int64_t kDayMs = 86'400'000;
   constexpr std::int64_t kSpanDays = 730;
   const std::int64_t start = domain::now_ms() - kSpanDays * kDayMs;
@@ -531,12 +651,28 @@ void fill_purchases(storage::Db& db, const app::Actor& buyer, const BuyingSize& 
   for (std::int64_t bill = 0; written < size.purchase_lines; ++bill) {
     const domain::Date day = domain::ist_date_from_ms(start + written * kSpanDays * kDayMs / size.purchase_lines);
     const std::string date = domain::format_date(day);
+    const std::string fy = domain::financial_year_label(day);
     const auto count = static_cast<std::int64_t>(suppliers.size());
-    const std::int64_t s = random.chance(10) ? 0 : random.chance(25) ? random.below(std::min<std::int64_t>(5, count))
-                                                                     : random.below(count);
+    const auto s = static_cast<std::size_t>(
+        random.chance(10) ? 0 : random.chance(25) ? random.below(std::min<std::int64_t>(5, count)) : random.below(count));
+    Account& account = accounts[s];
+    if (account.owed > 0 && random.chance(50)) {
+      app::SupplierPayInput pay;
+      pay.request_id = storage::new_row_id();
+      pay.supplier_id = suppliers[s];
+      pay.amount = account.owed * (60 + random.below(41)) / 100;
+      pay.mode = random.pick(kPayModes);
+      const std::string ref = pay.mode == domain::SupplierPayMode::Cheque ? fmt::format("{:06}", bill)
+                              : pay.mode == domain::SupplierPayMode::Bank ? fmt::format("NEFT{:08}", bill)
+                                                                           : "";
+      if (pay.amount > 0) {
+        must_app(app::write_supplier_payment(db, fy, settings.invoice_prefix, buyer, pay, date, ref, ""), "payment");
+        account.owed -= pay.amount;
+      }
+    }
     app::PurchaseInput in;
     in.request_id = storage::new_row_id();
-    in.supplier_id = suppliers[static_cast<std::size_t>(s)];
+    in.supplier_id = suppliers[s];
     in.invoice_no = fmt::format("SI-{:07}", bill + 1);
     in.invoice_date = date;
     const std::int64_t lines = std::min<std::int64_t>(5 + random.below(36), size.purchase_lines - written);
@@ -558,10 +694,35 @@ void fill_purchases(storage::Db& db, const app::Actor& buyer, const BuyingSize& 
     }
     if (in.lines.empty()) continue;
     const app::PurchaseQuote quote = must_app(app::price_purchase(db, settings, day, in), "purchase pricing");
-    const app::PurchasePosting posting{domain::financial_year_label(day), date, "", in.request_id, std::nullopt,
-                                       std::nullopt};
-    must_app(app::write_purchase(db, buyer, quote, posting), "purchase");
+    const app::PurchasePosting posting{fy, date, settings.invoice_prefix, in.request_id, std::nullopt, std::nullopt};
+    const RowId posted = must_app(app::write_purchase(db, buyer, quote, posting), "purchase");
+    account.owed += quote.totals.grand_total;
     written += static_cast<std::int64_t>(in.lines.size());
+
+    if (account.last_bill && random.chance(4)) {
+      app::PReturnInput back;
+      back.request_id = storage::new_row_id();
+      back.supplier_id = suppliers[s];
+      back.reason = "Near expiry";
+      auto stmt = must(db.prepare("SELECT id, units FROM purchase_lines WHERE purchase_id = ?1 AND deleted_at IS NULL "
+                                  "ORDER BY line_position LIMIT 2"),
+                       "bill lines");
+      stmt.bind_all(account.last_bill->text());
+      while (must(stmt.step(), "bill lines")) {
+        app::PReturnLineInput line;
+        line.purchase_line_id = must(storage::column_row_id(stmt, 0), "bill line");
+        line.units = 1 + random.below(stmt.int64(1));
+        back.lines.push_back(std::move(line));
+      }
+      const auto priced = app::price_purchase_return(db, settings.state_code, back);
+      // A line whose units were sold since cannot go back: that note is not sent.
+      if (priced) {
+        must_app(app::write_purchase_return(db, buyer, *priced, {fy, date, settings.invoice_prefix, back.request_id}),
+                 "debit note");
+        account.owed -= priced->totals.grand_total;
+      }
+    }
+    account.last_bill = posted;
   }
 }
 
@@ -632,9 +793,9 @@ ShopFacts fill_synthetic_shop(storage::Db& db, const ShopSize& size, std::uint64
   const storage::InstallIdentity identity =
       storage::new_install_identity("bench-org", "bench-branch", "bench-device");
   ShopFacts facts;
+  const ThrowawayFile throwaway(db);
   fill_medicines(db, identity, size, random, facts);
-  fill_customers(db, identity, size, random);
-  fill_sales(db, identity, size, random, facts.busy_medicine_id);
+  CounterFill(db, identity, size, random, facts.busy_medicine_id).fill();
   must(storage::meta_set(db, kFactsBarcode, facts.barcode), "facts");
   must(storage::meta_set(db, kFactsBusy, facts.busy_medicine_id), "facts");
   return facts;
@@ -648,15 +809,11 @@ std::string fill_buying_side(storage::Db& db, const BuyingSize& size, std::uint6
   buyer.identity = storage::new_install_identity("bench-org", "bench-branch", "bench-device");
   buyer.identity.created_by = buyer.user_id;
   const std::string today = domain::format_date(domain::ist_date_from_ms(domain::now_ms()));
-  // Each bill is a transaction of its own, as posting makes it; the file is a throwaway copy
-  // until it is whole, so its commits need not wait for the disk.
-  must(db.exec("PRAGMA synchronous = 'OFF'"), "pragma");
+  const ThrowawayFile throwaway(db);
   const std::vector<RowId> suppliers = fill_suppliers(db, buyer, size, today, random);
   if (size.purchase_lines > 0) fill_purchases(db, buyer, size, suppliers, random);
   fill_reorder_levels(db, buyer.identity, size, today, random);
   must(storage::meta_set(db, kFactsSupplier, suppliers.front().text()), "facts");
-  must(db.exec("ANALYZE"), "analyze");
-  must(db.exec("PRAGMA synchronous = 'FULL'"), "pragma");
   return suppliers.front().text();
 }
 
@@ -705,13 +862,17 @@ ShopSize take_shop_size(int& argc, char** argv) {
 
 namespace {
 
+// What the generator writes: a shop made by another version of it is never reused.
+constexpr int kGeneratorVersion = 2;
+
 std::filesystem::path shop_folder(const ShopSize& size, std::int64_t schema_version) {
   return std::filesystem::temp_directory_path() /
-         fmt::format("rivano-bench-shop-v{}-{}-{}-{}-{}-{}-{}", schema_version, size.medicines, size.batches,
-                     size.busy_moves, size.customers, size.khata_rows, size.sale_lines);
+         fmt::format("rivano-bench-shop-v{}-g{}-{}-{}-{}-{}-{}-{}", schema_version, kGeneratorVersion, size.medicines,
+                     size.batches, size.busy_moves, size.customers, size.khata_rows, size.sale_lines);
 }
 
-// The newest shop of this size that an earlier schema built on this machine, if any.
+// The newest shop of this size that this generator wrote under an earlier schema on this
+// machine, if any.
 std::optional<std::filesystem::path> older_shop(const ShopSize& size) {
   for (std::int64_t version = storage::kLatestSchemaVersion - 1; version > 0; --version) {
     const auto path = shop_folder(size, version) / "rivano.db";

@@ -1,10 +1,12 @@
 #pragma once
 // The synthetic shop every benchmark reads: a real encrypted database filled through the
-// program's own stores (so every row carries its scale-ready columns and change-log row) with
-// a medicine master of realistic names, compositions, makers, barcodes and pack sizes,
-// batches with their opening stock, one medicine with a long stock ledger, and customers with
-// their khata. The same seed and size always give the same rows (ids and stamps aside).
-// Later areas extend it with their documents: add a count to ShopSize and a fill step.
+// program's own stores and postings (so every row carries its scale-ready columns and
+// change-log row, every document its audit entry and the next number of its series) with a
+// medicine master of realistic names, compositions, makers, barcodes and pack sizes, batches
+// with their opening stock, one medicine with a long stock ledger, customers with their khata
+// and the counter's bills over two years of open hours. It passes the program's own ledger
+// checks. The same seed and size always give the same rows (ids and stamps aside). Later
+// areas extend it with their documents: add a count to ShopSize and a fill step.
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -24,8 +26,9 @@ struct ShopSize {
   std::int64_t batches = 600'000;     // spread over the medicines; some empty, some expired
   std::int64_t busy_moves = 100'000;  // the ledger of the one busy medicine
   std::int64_t customers = 50'000;
-  std::int64_t khata_rows = 1'000'000;  // spread over the customers and two years
-  std::int64_t sale_lines = 1'000'000;  // posted bill lines over the same two years
+  std::int64_t khata_rows = 1'000'000;  // spread over the customers and two years; a bill on
+                                        // credit is one, with one to three lines of its own
+  std::int64_t sale_lines = 1'000'000;  // the counter's other bills' lines over the same years
 };
 
 // The default shop scaled to a file of about this many megabytes.
@@ -72,7 +75,8 @@ std::filesystem::path scratch_folder(std::string_view name);
 
 // The buying side, a step of its own over a filled shop (it takes minutes at full size, so only
 // the benchmarks that read it pay for it): suppliers, posted bills over the last two years
-// whose lines top up the shop's own batches, and reorder levels on exactly this many medicines.
+// whose lines top up the shop's own batches, the suppliers' payments and debit notes between
+// them, and reorder levels on exactly this many medicines.
 struct BuyingSize {
   std::int64_t suppliers = 150;
   std::int64_t purchase_lines = 1'000'000;
@@ -105,9 +109,10 @@ std::vector<storage::RowId> sellable_medicines(storage::Db& db, const std::strin
 // An owner (admin) of the shop's install, signed in as a new user id.
 app::Actor shop_owner(const app::AppState& app);
 
-// The temporary folder's "rivano-bench-shop-v{schema}-{medicines}-{batches}-{moves}-{customers}-
-// {khata}-{sale lines}": a new schema version makes a new shop, by migrating a copy of the
-// older one of the same size where there is one.
+// The temporary folder's "rivano-bench-shop-v{schema}-g{generator}-{medicines}-{batches}-{moves}-
+// {customers}-{khata}-{sale lines}": a new schema version makes a new shop, by migrating a copy
+// of the older one of the same size and generator where there is one; a new version of the
+// generator makes a new shop from scratch.
 std::filesystem::path default_shop_folder(const ShopSize& size);
 
 }  // namespace rv::bench

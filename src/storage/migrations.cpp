@@ -110,6 +110,8 @@ std::span<const Migration> migrations() {
       {22, "medicine_name_prefix_index", migration_sql::medicine_name_prefix_index()},
       {23, "customer_balances", migration_sql::customer_balances()},
       {24, "live_customer_names", migration_sql::live_customer_names()},
+      {25, "list_figures", migration_sql::list_figures()},
+      {26, "report_scan_indexes", migration_sql::report_scan_indexes()},
   }};
   return list;
 }

@@ -18,7 +18,7 @@ struct Migration {
   std::string_view sql;  // several statements, run as one batch
 };
 
-inline constexpr std::int64_t kLatestSchemaVersion = 24;
+inline constexpr std::int64_t kLatestSchemaVersion = 26;
 
 // All migrations in the order they are applied (versions 1 to kLatestSchemaVersion).
 std::span<const Migration> migrations();

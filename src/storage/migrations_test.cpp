@@ -75,15 +75,16 @@ class MigrationsTest : public ::testing::Test {
   rv::testing::TempDir dir_;
 };
 
-TEST_F(MigrationsTest, ListIsTheTwentyFourInOrder) {
-  const std::array<std::string_view, 24> names = {
+TEST_F(MigrationsTest, ListIsTheTwentySixInOrder) {
+  const std::array<std::string_view, 26> names = {
       "init",           "medicines",          "imports",    "sales",
       "returns",        "purchases",          "purchase_returns_orders",
       "stock_counts",   "rx_orders_promises", "day_closes", "volume_indexes",
       "medicine_list_index", "stock_indexes", "khata_index", "rx_order_indexes",
       "report_indexes", "medicine_search_indexes", "purchase_line_medicine_index",
       "counter_read_indexes", "supplier_ledger_index", "report_read_indexes",
-      "medicine_name_prefix_index", "customer_balances", "live_customer_names"};
+      "medicine_name_prefix_index", "customer_balances", "live_customer_names", "list_figures",
+      "report_scan_indexes"};
   auto list = migrations();
   ASSERT_EQ(list.size(), names.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -127,18 +128,22 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   EXPECT_TRUE(has_object(db, "day_closes"));
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_customer')"), 4);
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('supplier_ledger_supplier')"), 5);
-  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sale_lines_sale')"), 3);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sale_lines_sale')"), 17);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sale_payments_sale')"), 4);
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sale_lines_medicine')"), 2);
   EXPECT_TRUE(has_object(db, "customers_created"));
   EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('medicines_name_prefix')"), 4);
   EXPECT_TRUE(has_object(db, "customer_balances_owing"));
   EXPECT_TRUE(has_object(db, "customers_live_name"));
+  EXPECT_TRUE(has_object(db, "sale_days"));
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_date')"), 10);
+  EXPECT_EQ(*db.query_int("SELECT count(*) FROM pragma_index_info('sales_posted_ids')"), 3);
 
   auto files = copy_files();
   ASSERT_EQ(files.size(), 1u);
   // Named for the newest version, never the version it was taken from.
   const std::string name = files[0].filename().string();
-  const std::string_view prefix = "before-v24-", suffix = ".db";
+  const std::string_view prefix = "before-v25-", suffix = ".db";
   ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(suffix)) << name;
   const std::string ms = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << name;
@@ -210,18 +215,18 @@ TEST_F(MigrationsTest, CopyCutShortByAKillNeverBearsACopysName) {
 TEST_F(MigrationsTest, NewerSchemaIsRefusedWithoutCopy) {
   {
     Db db = open();
-    migrate_up_to(db, 24);
-    ASSERT_TRUE(db.exec("INSERT INTO schema_migrations VALUES (25, 'future', 1)"));
+    migrate_up_to(db, 26);
+    ASSERT_TRUE(db.exec("INSERT INTO schema_migrations VALUES (27, 'future', 1)"));
   }
   Db db = open();
   auto result = run(db);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, StorageErrorKind::Integrity);
   EXPECT_EQ(describe_storage_error(result.error()),
-            "integrity check failed: database schema v25 is newer than this app (v24); install "
+            "integrity check failed: database schema v27 is newer than this app (v26); install "
             "the matching update");
   EXPECT_FALSE(fs::exists(copies()));
-  EXPECT_EQ(recorded(db).size(), 25u);
+  EXPECT_EQ(recorded(db).size(), 27u);
 }
 
 TEST_F(MigrationsTest, FailingMigrationKeepsTheEarlierOnesAndResumesLater) {

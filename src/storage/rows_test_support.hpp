@@ -60,6 +60,17 @@ inline RowId put_row(Db& db, std::string_view table, const std::map<std::string,
   return id;
 }
 
+// Applies the migrations before `version`, as a file written by an older program has them: the
+// kept figures of a later migration are then filled from its rows.
+inline void migrate_before(Db& db, std::int64_t version) {
+  ASSERT_TRUE(ensure_migrations_table(db));
+  for (const Migration& m : migrations()) {
+    if (m.version >= version) break;
+    ASSERT_TRUE(db.exec(m.sql)) << m.name;
+    ASSERT_TRUE(db.execute("INSERT INTO schema_migrations VALUES (?1, ?2, 0)", m.version, m.name));
+  }
+}
+
 class MigratedDbTest : public ::testing::Test {
  protected:
   void SetUp() override {

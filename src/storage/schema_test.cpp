@@ -420,12 +420,12 @@ TEST_F(SchemaTest, EveryTableIsStrict) {
   EXPECT_TRUE(loose.empty()) << loose.front();
   EXPECT_EQ(*db_.query_int("SELECT count(*) FROM pragma_table_list WHERE schema = 'main' AND "
                            "name NOT LIKE 'sqlite_%' AND name NOT LIKE 'medicines_fts_%'"),
-            37)
-      << "36 tables of the migrations and schema_migrations";
+            40)
+      << "39 tables of the migrations and schema_migrations";
 }
 
 // Every business table opens with the nine scale-ready columns, in order and with their rules;
-// only the key/value, counter, log, draft, kept balance and search tables go without them.
+// only the key/value, counter, log, draft, kept figure and search tables go without them.
 TEST_F(SchemaTest, BusinessTablesBeginWithTheScaleReadyColumns) {
   const std::vector<std::string> expected = {
       "id TEXT pk not null", "org_id TEXT not null", "branch_id TEXT not null",
@@ -434,7 +434,7 @@ TEST_F(SchemaTest, BusinessTablesBeginWithTheScaleReadyColumns) {
   auto tables = db_.prepare(
       "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
       "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'medicines_fts%' AND name NOT IN "
-      "('meta', 'counters', 'change_log', 'audit_log', 'bill_drafts', 'customer_balances', 'schema_migrations') "
+      "('meta', 'counters', 'change_log', 'audit_log', 'bill_drafts', 'customer_balances', 'sale_days', 'medicine_stock', 'stock_figures', 'schema_migrations') "
       "ORDER BY name");
   ASSERT_TRUE(tables);
   int count = 0;

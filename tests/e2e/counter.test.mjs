@@ -310,6 +310,10 @@ describe("the counter and the bills", () => {
     await keys(Key.ARROW_DOWN);
     await driver.wait(() => driver.executeScript(`return document.activeElement?.hasAttribute("data-bill")`), SLOW_MS,
       "Down from the search box does not reach the rows");
+    // The row it is on shows its ring: WebKit paints none on a table row, so its cells carry it.
+    assert.match(await driver.executeScript(`return getComputedStyle(document.activeElement.cells[0]).boxShadow`), /inset/,
+      "the row the keys are on shows no ring");
+    await shots("bills-row");
     await keys(Key.ENTER);
     await shown(driver, '[data-screen="bill"]');
     assert.match(await textOf(driver, "#bill-payments"), /Khata/);

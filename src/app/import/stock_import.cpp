@@ -150,12 +150,6 @@ AppResult<Actor> require_undo_rights(AppState& app, std::string_view token) {
 
 namespace {
 
-// What an undo takes out, once the import has passed every check.
-struct UndoInputs {
-  std::string file_name;
-  storage::UndoImport undo;
-};
-
 // The undo's refusals, in order, then its lists.
 AppResult<UndoInputs> check_undo(storage::Db& db, const storage::RowId& id) {
   RV_ASSIGN(const auto import, read_or_map(storage::get_import(db, id)));
@@ -193,29 +187,31 @@ AppResult<UndoInputs> check_undo(storage::Db& db, const storage::RowId& id) {
 
 }  // namespace
 
-AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportArgs& args) {
-  // Checked and listed on a read snapshot, so that the counter's writes go on meanwhile; under
-  // the write lock again only when something the undo looks at has changed since.
-  std::int64_t checked_at_seq = 0;
-  AppResult<UndoInputs> inputs;
-  {
-    RV_ASSIGN(auto reader, read_db(app));
-    RV_ASSIGN(checked_at_seq, read_or_map(storage::last_change_seq(*reader)));
-    inputs = check_undo(*reader, args.id);
-  }
+AppResult<UndoCheck> check_undo_on_snapshot(AppState& app, const storage::RowId& id) {
+  RV_ASSIGN(auto reader, read_db(app));
+  UndoCheck check;
+  RV_ASSIGN(check.seen_seq, read_or_map(storage::last_change_seq(*reader)));
+  check.inputs = check_undo(*reader, id);
+  return check;
+}
+
+AppResult<void> write_undo(AppState& app, const Actor& actor, const storage::RowId& id, UndoCheck check) {
   RV_ASSIGN(auto db, lock_db(app));
-  RV_ASSIGN(const bool changed, read_or_map(storage::import_undo_changed_since(*db, args.id, checked_at_seq)));
-  if (changed) inputs = check_undo(*db, args.id);
-  if (!inputs) return std::unexpected(std::move(inputs).error());
-  const nlohmann::json detail = {{"file_name", inputs->file_name},
-                                 {"batches", inputs->undo.batches.size()},
-                                 {"medicines_removed", inputs->undo.medicines.size()}};
+  RV_ASSIGN(const bool changed, read_or_map(storage::import_undo_changed_since(*db, id, check.seen_seq)));
+  if (changed) check.inputs = check_undo(*db, id);
+  if (!check.inputs) return std::unexpected(std::move(check.inputs).error());
+  const UndoInputs& inputs = *check.inputs;
+  const nlohmann::json detail = {{"file_name", inputs.file_name},
+                                 {"batches", inputs.undo.batches.size()},
+                                 {"medicines_removed", inputs.undo.medicines.size()}};
   return in_transaction(
-      *db,
-      AuditNote{actor.user_id, "stock.import_undone", storage::AuditEntity{"imports", args.id}, detail},
-      [&](storage::Db& tx) {
-        return storage::undo_stock_import(tx, actor.identity, inputs->undo, domain::now_ms());
-      });
+      *db, AuditNote{actor.user_id, "stock.import_undone", storage::AuditEntity{"imports", id}, detail},
+      [&](storage::Db& tx) { return storage::undo_stock_import(tx, actor.identity, inputs.undo, domain::now_ms()); });
+}
+
+AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportArgs& args) {
+  RV_ASSIGN(UndoCheck check, check_undo_on_snapshot(app, args.id));
+  return write_undo(app, actor, args.id, std::move(check));
 }
 
 }  // namespace rv::app

@@ -18,6 +18,7 @@
 #include "app/wire/reader.hpp"
 #include "storage/identity.hpp"
 #include "storage/imports/import_records.hpp"
+#include "storage/imports/stock_import_store.hpp"
 
 namespace rv::app {
 
@@ -78,8 +79,27 @@ struct UndoImportArgs {
 // sold or adjusted since ({}{}). Correct those medicines by hand instead."; while an open or
 // partly received purchase order names a medicine the undo would remove, or an open stock
 // count holds one of its batches, a refusal naming them (the undo would leave those documents
-// pointing at deleted rows).
+// pointing at deleted rows). check_undo_on_snapshot, then write_undo.
 AppResult<void> undo_import(AppState& app, const Actor& actor, const UndoImportArgs& args);
+
+// What an undo takes out, once the import has passed every check.
+struct UndoInputs {
+  std::string file_name;
+  storage::UndoImport undo;
+};
+// The undo's checks and lists as a read snapshot saw them (a refusal among them is kept, not
+// answered yet), with the last change that snapshot held.
+struct UndoCheck {
+  std::int64_t seen_seq = 0;
+  AppResult<UndoInputs> inputs;
+};
+// Reads only, on a read connection: the counter's writes go on meanwhile.
+AppResult<UndoCheck> check_undo_on_snapshot(AppState& app, const storage::RowId& id);
+// Under the write lock: the checks and lists again when anything they look at changed after
+// the snapshot (a sale or a count of its stock, a batch of its medicines, an order, the import
+// itself), so that nothing is taken out that moved meanwhile; then the undo's one transaction.
+// The lock is held for that alone otherwise.
+AppResult<void> write_undo(AppState& app, const Actor& actor, const storage::RowId& id, UndoCheck check);
 
 // The undo's guard: require_import_rights as if adding stock.
 AppResult<Actor> require_undo_rights(AppState& app, std::string_view token);

@@ -41,7 +41,7 @@ std::string cell(std::string_view ref, std::string_view inside, std::string_view
   return "<c r=\"" + std::string(ref) + "\"" + std::string(attributes) + ">" + std::string(inside) +
          "</c>";
 }
-std::string row(int n, const std::string& cells) {
+std::string row_xml(int n, const std::string& cells) {
   return "<row r=\"" + std::to_string(n) + "\">" + cells + "</row>";
 }
 
@@ -94,10 +94,10 @@ TEST(XlsxWorkbook, CellKindsAndTheDateSystem) {
   parts.shared_strings = {"  Paracetamol  ", "Qty"};
   parts.sheets.push_back(
       {"Sheet1",
-       row(1, cell("A1", "<v>0</v>", " t=\"s\"") + cell("B1", "<v>1</v>", " t=\"s\"") +
+       row_xml(1, cell("A1", "<v>0</v>", " t=\"s\"") + cell("B1", "<v>1</v>", " t=\"s\"") +
                   cell("C1", "<is><t>In</t><r><t>line</t></r><rPh><t>x</t></rPh></is>",
                        " t=\"inlineStr\"")) +
-           row(2, cell("A2", "<v>45747</v>", " s=\"1\"") +
+           row_xml(2, cell("A2", "<v>45747</v>", " s=\"1\"") +
                       cell("B2", "<v>45747.9995</v>", " s=\"2\"") +
                       cell("C2", "<v>0.5</v>", " s=\"1\"") + cell("D2", "<v>#N/A</v>", " t=\"e\"") +
                       cell("E2", "<v>2027-08-15T10:00:00</v>", " t=\"d\"") +
@@ -122,8 +122,8 @@ TEST(XlsxWorkbook, CellKindsAndTheDateSystem) {
 
 TEST(XlsxWorkbook, AValueInColumnXfdWidensOnlyWhileItFits) {
   rv::testing::XlsxParts parts;
-  std::string data = row(1, cell("A1", "<v>1</v>") + cell("XFD1", "<v>2</v>"));
-  data += row(2, cell("A2", "<v>3</v>"));
+  std::string data = row_xml(1, cell("A1", "<v>1</v>") + cell("XFD1", "<v>2</v>"));
+  data += row_xml(2, cell("A2", "<v>3</v>"));
   parts.sheets.push_back({"S", data});
   const SheetTable table = read_ok(rv::testing::make_xlsx(parts));
   ASSERT_EQ(table.rows.size(), 2u);
@@ -131,16 +131,16 @@ TEST(XlsxWorkbook, AValueInColumnXfdWidensOnlyWhileItFits) {
   EXPECT_EQ(table.rows[0].cells.back(), "2");
 
   // Three hundred rows that wide are refused instead of padded out.
-  for (int r = 3; r <= 300; ++r) data += row(r, cell("A" + std::to_string(r), "<v>1</v>"));
+  for (int r = 3; r <= 300; ++r) data += row_xml(r, cell("A" + std::to_string(r), "<v>1</v>"));
   parts.sheets[0].sheet_data = data;
   EXPECT_EQ(refusal(read(rv::testing::make_xlsx(parts))), kUnreadable);
 }
 
 TEST(XlsxWorkbook, DoctypesAndBrokenPartsAreRefused) {
   rv::testing::XlsxParts parts;
-  parts.sheets.push_back({"Good", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>2</v>"))});
+  parts.sheets.push_back({"Good", row_xml(1, cell("A1", "<v>1</v>")) + row_xml(2, cell("A2", "<v>2</v>"))});
   parts.sheets.push_back(
-      {"Bad", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>oops</v>"))});
+      {"Bad", row_xml(1, cell("A1", "<v>1</v>")) + row_xml(2, cell("A2", "<v>oops</v>"))});
   Bytes bytes = rv::testing::make_xlsx(parts);
   EXPECT_EQ(refusal(read(bytes, "Bad")), "The sheet “Bad” couldn't be read");
   EXPECT_EQ(read_ok(bytes, "Good").rows.size(), 2u);
@@ -163,11 +163,11 @@ TEST(XlsxWorkbook, DoctypesAndBrokenPartsAreRefused) {
 TEST(XlsxWorkbook, SheetChoice) {
   rv::testing::XlsxParts parts;
   parts.sheets.push_back({"Empty", ""});
-  parts.sheets.push_back({"One row", row(3, cell("A3", "<v>1</v>") + cell("B3", "<v>2</v>"))});
+  parts.sheets.push_back({"One row", row_xml(3, cell("A3", "<v>1</v>") + cell("B3", "<v>2</v>"))});
   EXPECT_EQ(read_ok(rv::testing::make_xlsx(parts)).sheet, "Empty");  // none qualifies: the first
   EXPECT_TRUE(read_ok(rv::testing::make_xlsx(parts)).rows.empty());
   parts.sheets.push_back(
-      {"Table", row(1, cell("A1", "<v>1</v>")) + row(2, cell("A2", "<v>2</v>"))});
+      {"Table", row_xml(1, cell("A1", "<v>1</v>")) + row_xml(2, cell("A2", "<v>2</v>"))});
   EXPECT_EQ(read_ok(rv::testing::make_xlsx(parts)).sheet, "Table");
   parts.sheets.clear();
   EXPECT_EQ(refusal(read(rv::testing::make_xlsx(parts))), "That workbook has no sheets");

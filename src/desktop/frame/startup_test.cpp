@@ -183,13 +183,13 @@ TEST_F(Startup, NewerSchemaIsRefused) {
     ASSERT_TRUE(state);
     auto db = app::lock_db(**state);
     ASSERT_TRUE((*db)->execute("INSERT INTO schema_migrations (version, name, applied_at) VALUES (?1, ?2, ?3)",
-                               25, "future", 0));
+                               27, "future", 0));
   }
   auto refused = boot_now();
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
-            app::AppError::internal("integrity check failed: database schema v25 is newer than this "
-                                    "app (v24); install the matching update"));
+            app::AppError::internal("integrity check failed: database schema v27 is newer than this "
+                                    "app (v26); install the matching update"));
 }
 
 TEST_F(Startup, WrongKeyIsTheBootError) {

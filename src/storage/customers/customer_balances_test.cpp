@@ -66,12 +66,7 @@ TEST(CustomerBalancesMigration, FillsTheBalancesFromTheKhata) {
   auto opened = open_database(path, testing::kTestDbKey);
   ASSERT_TRUE(opened);
   Db& db = *opened;
-  ASSERT_TRUE(ensure_migrations_table(db));
-  for (const Migration& m : migrations()) {
-    if (m.version >= 23) break;
-    ASSERT_TRUE(db.exec(m.sql)) << m.name;
-    ASSERT_TRUE(db.execute("INSERT INTO schema_migrations VALUES (?1, ?2, 0)", m.version, m.name));
-  }
+  testing::migrate_before(db, 23);
 
   struct Case {
     const char* name;

@@ -37,16 +37,15 @@ struct CounterBill {
   std::int64_t at = 0;
 };
 
-// A customer on the owing page and how many owe in all.
-struct OwingRow {
-  std::int64_t rowid = 0;
-  std::int64_t total = 0;
-};
-
 // The counter's order: a customer's newest bill of any status (when added, for one without a
 // bill), newest first; of two at the same moment, the one added later.
 constexpr std::string_view kCounterVisitSql =
     "coalesce((SELECT max(s.created_at) FROM sales s WHERE s.customer_id = c.id), c.created_at)";
+
+// The customers who owe but are switched off or deleted, from the few such customers.
+constexpr std::string_view kGoneOwingSql =
+    "SELECT count(*) FROM customers c INDEXED BY customers_gone CROSS JOIN customer_balances b ON b.customer_id = c.id "
+    "WHERE (c.deleted_at IS NOT NULL OR c.active = 0) AND b.balance > 0";
 
 }  // namespace
 
@@ -76,11 +75,6 @@ constexpr auto kCustomer = row_layout(
 constexpr auto kDues = row_layout(
     col<I64>("coalesce(sum(balance), 0)", &KhataDues::total_due),
     col<I64>("count(*)", &KhataDues::with_dues));
-
-// Over customer_balances b and customers c.
-constexpr auto kOwing = row_layout(
-    col<I64>("c.rowid", &OwingRow::rowid),
-    col<I64>("count(*) OVER ()", &OwingRow::total));
 
 // Over customers c: each match by its last visit, and one added with no bill by when.
 constexpr auto kVisit = row_layout(
@@ -234,32 +228,31 @@ StorageResult<CustomerPage> query_customer_page(Db& db, const CustomerQuery& que
   const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, kMaxPageRows);
   const std::int64_t offset = std::max<std::int64_t>(query.offset, 0);
   if (query.dues_only) {
-    // Only the customers who owe are visited, read from the index of the positive balances
-    // and each looked up by id in the live customers' index, which holds the name they are
-    // ordered by: no customer's row is read but the page's. (Left to itself the planner takes
-    // the id's unique index and reads every owing customer's row.) The page and the number of matches come from the same pass,
-    // and the page's columns are worked out for its rows only.
+    // Only the customers who owe are visited, newest largest balance first from the index of
+    // the positive balances, each looked up by id in the live customers' index, which holds the
+    // name that breaks a tie: the walk stops at the page, and no customer's row is read but the
+    // page's. (Left to itself the planner takes the id's unique index and reads every owing
+    // customer's row.)
     constexpr std::string_view kOwing =
         "customer_balances b CROSS JOIN customers c INDEXED BY customers_live_name ON c.id = b.customer_id";
     const std::string owing_where = fmt::format("b.balance > 0 AND {}", where);
-    RV_ASSIGN(auto chosen, db.prepare(fmt::format("SELECT {} FROM {} WHERE {} "
-                                                  "ORDER BY b.balance DESC, c.name COLLATE NOCASE LIMIT ?2 OFFSET ?3",
-                                                  row::select_list(customer_rows::kOwing), kOwing, owing_where)));
-    chosen.bind_all(filter.param, limit, offset);
-    std::vector<std::int64_t> rowids;
-    while (true) {
-      RV_ASSIGN(std::optional<OwingRow> owing, next_row(chosen, row::row_reader(customer_rows::kOwing)));
-      if (!owing) break;
-      rowids.push_back(owing->rowid);
-      page.total = owing->total;
-    }
-    if (rowids.empty()) {
-      // A page past the end still answers how many match.
+    if (domain::trim_unicode(query.q).empty()) {
+      // Without a search, those who owe less the few who owe and are switched off or deleted.
+      RV_ASSIGN(const std::int64_t gone, db.query_int(kGoneOwingSql));
+      page.total = shop_dues.with_dues - gone;
+    } else {
       RV_ASSIGN(page.total, db.query_int(fmt::format("SELECT count(*) FROM {} WHERE {}", kOwing, owing_where),
                                          filter.param));
-      return page;
     }
-    RV_ASSIGN(page.rows, read_customers_in_order(db, rowids));
+    RV_ASSIGN(auto chosen, db.prepare(fmt::format("SELECT c.rowid FROM {} WHERE {} "
+                                                  "ORDER BY b.balance DESC, c.name COLLATE NOCASE LIMIT ?2 OFFSET ?3",
+                                                  kOwing, owing_where)));
+    chosen.bind_all(filter.param, limit, offset);
+    RV_ASSIGN(const std::vector<std::int64_t> rowids,
+              collect_rows(chosen, [](const Stmt& row) -> StorageResult<std::int64_t> { return row.int64(0); }));
+    if (!rowids.empty()) {
+      RV_ASSIGN(page.rows, read_customers_in_order(db, rowids));
+    }
     return page;
   }
   RV_ASSIGN(page.total,

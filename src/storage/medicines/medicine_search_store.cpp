@@ -11,6 +11,7 @@
 #include "storage/row_reads.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/medicine_text_search.hpp"
+#include "storage/medicines/stock_filter_pages.hpp"
 
 namespace rv::storage {
 
@@ -38,9 +39,11 @@ struct ListSortKey {
   std::string_view direction;  // " DESC", " COLLATE NOCASE" or ""
 };
 
-// A search without text: `conditions` on `m` with their parameters (?1 today first), the
-// sort keys, and whether it is the plain list (no stock filter) that walks medicines_list.
+// A search without text: the medicines `m` it starts from, `conditions` on them with their
+// parameters (?1 today first), the sort keys, and whether it is the plain list (no stock filter)
+// that walks medicines_list.
 struct ListQuery {
+  std::string from;
   std::string conditions;
   std::vector<SqlValue> params;
   std::vector<ListSortKey> keys;
@@ -65,7 +68,7 @@ StorageResult<RowIdPage> find_list_page(Db& db, const ListQuery& query) {
     columns += fmt::format(", {} AS k{}", query.keys[i].expression, i);
     order += fmt::format("{}h.k{}{}", i == 0 ? "" : ", ", i, query.keys[i].direction);
   }
-  const std::string hits = fmt::format("SELECT {} FROM medicines m WHERE {}", columns, query.conditions);
+  const std::string hits = fmt::format("SELECT {} FROM {} WHERE {}", columns, query.from, query.conditions);
   std::vector<SqlValue> params = query.params;
   params.emplace_back(query.limit);
   const std::size_t limit_at = params.size();
@@ -111,6 +114,7 @@ StorageResult<std::vector<Medicine>> read_medicines_in_order(Db& db, std::string
 // A search's statements being assembled: numbered parameters, the conditions on `m`, and the
 // sort keys of a search without text.
 struct SearchSql {
+  std::string from = "medicines m";  // of a list without text
   std::vector<SqlValue> params;
   std::vector<std::string> conditions{"m.deleted_at IS NULL"};
   std::vector<ListSortKey> keys;
@@ -144,26 +148,54 @@ SearchSql search_sql(const MedicineSearch& search) {
   } else if (!text) {
     s.conditions.emplace_back("m.active = 1");
   }
+  // Without text a filter's list starts from the medicines it keeps, found from the kept stock
+  // or the batches' expiry index, each looked up in medicines_stock, which holds all the list
+  // reads of it; with text each match is tested.
+  const auto start_from = [&](std::string_view kept, std::string_view id) {
+    s.from = fmt::format("{} CROSS JOIN medicines m INDEXED BY medicines_stock ON m.active = 1 AND m.id = {}", kept, id);
+  };
+  const auto batches_expiring = [](std::string_view window) {
+    return fmt::format("(SELECT DISTINCT b.medicine_id AS id FROM batches b WHERE b.qty_units > 0 "
+                       "AND b.deleted_at IS NULL AND {}) e",
+                       window);
+  };
   switch (search.filter) {
     case MedicineStockFilter::Low:
-      s.conditions.push_back(
-          fmt::format("m.active = 1 AND m.reorder_units > 0 AND {} <= m.reorder_units", medicine_stock_sql()));
+      if (text) {
+        s.conditions.emplace_back("m.active = 1 AND (SELECT k.low FROM medicine_stock k WHERE k.medicine_id = m.id) = 1");
+      } else {
+        start_from("medicine_stock k INDEXED BY medicine_stock_low", "k.medicine_id");
+        s.conditions.emplace_back("k.low = 1");
+      }
       break;
     case MedicineStockFilter::Out:
-      s.conditions.push_back(fmt::format("m.active = 1 AND NOT {}", in_stock_of("m.id")));
+      if (text) {
+        s.conditions.emplace_back("m.active = 1 AND (SELECT k.units FROM medicine_stock k WHERE k.medicine_id = m.id) = 0");
+      } else {
+        start_from("medicine_stock k INDEXED BY medicine_stock_out", "k.medicine_id");
+        s.conditions.emplace_back("k.units = 0");
+      }
       break;
     case MedicineStockFilter::Expiring: {
-      const int horizon = s.bind(search.horizon);
-      s.conditions.push_back(fmt::format(
-          "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
-          "AND b.qty_units > 0 AND b.expiry >= ?1 AND b.expiry <= ?{})",
-          horizon));
+      const std::string window = fmt::format("b.expiry >= ?1 AND b.expiry <= ?{}", s.bind(search.horizon));
+      if (text) {
+        s.conditions.push_back(fmt::format(
+            "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
+            "AND b.qty_units > 0 AND {})",
+            window));
+      } else {
+        start_from(batches_expiring(window), "e.id");
+      }
       break;
     }
     case MedicineStockFilter::Expired:
-      s.conditions.emplace_back(
-          "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
-          "AND b.qty_units > 0 AND b.expiry < ?1)");
+      if (text) {
+        s.conditions.emplace_back(
+            "EXISTS (SELECT 1 FROM batches b WHERE b.medicine_id = m.id AND b.deleted_at IS NULL "
+            "AND b.qty_units > 0 AND b.expiry < ?1)");
+      } else {
+        start_from(batches_expiring("b.expiry < ?1"), "e.id");
+      }
       break;
     case MedicineStockFilter::All:
     case MedicineStockFilter::Inactive:
@@ -173,6 +205,8 @@ SearchSql search_sql(const MedicineSearch& search) {
     s.keys.push_back({std::string(medicine_nearest_expiry_sql()), ""});
   }
   if (!text) s.keys.push_back({"m.name", " COLLATE NOCASE"});
+  // Medicines of one name (and expiry) in the order they were added, whatever the way in.
+  if (!text && s.from != "medicines m") s.keys.push_back({"m.rowid", ""});
   if (search.schedule) {
     const int p = s.bind(domain::schedule_text(*search.schedule));
     s.conditions.push_back(fmt::format("m.schedule = ?{}", p));
@@ -189,9 +223,13 @@ StorageResult<MedicineSearchPage> search_medicine_page(Db& db, const MedicineSea
     const bool live_only = search.filter == MedicineStockFilter::All && !search.schedule;
     RV_ASSIGN(found, find_text_page(db, {s.where(), s.params, s.terms, s.name_key, live_only, search.limit,
                                          search.offset}));
+  } else if (!search.schedule && search.filter != MedicineStockFilter::All &&
+             search.filter != MedicineStockFilter::Inactive) {
+    RV_ASSIGN(found, find_stock_filter_page(db, {search.filter, search.today, search.horizon, search.limit,
+                                                 search.offset}));
   } else {
     const bool plain = search.filter == MedicineStockFilter::All || search.filter == MedicineStockFilter::Inactive;
-    RV_ASSIGN(found, find_list_page(db, {s.where(), s.params, s.keys, plain, search.limit, search.offset}));
+    RV_ASSIGN(found, find_list_page(db, {s.from, s.where(), s.params, s.keys, plain, search.limit, search.offset}));
   }
   MedicineSearchPage page;
   page.total = found.total;

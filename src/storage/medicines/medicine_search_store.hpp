@@ -41,9 +41,10 @@ struct MedicineSearchPage {
 
 // Order with text: code hit, name-key prefix, active, in stock, full-text rank (none first),
 // name ignoring case, row id; without: the name, or the nearest expiry first for Expiring and
-// Expired. Without text one statement finds, counts and orders the matches and answers one
-// page of row ids; with text the matches are gathered from indexes and only the groups the
-// page reaches are ordered. A last statement reads the page's rows. A page past the end
+// Expired, then the row id. Without text one statement finds, counts and orders the matches and answers one
+// page of row ids (a stock filter without a schedule: from the stock kept beside the batches,
+// see stock_filter_pages); with text the matches are gathered from indexes and only the groups
+// the page reaches are ordered. A last statement reads the page's rows. A page past the end
 // still answers the total.
 StorageResult<MedicineSearchPage> search_medicine_page(Db& db, const MedicineSearch& search);
 

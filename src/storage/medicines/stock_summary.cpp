@@ -1,123 +1,88 @@
 #include "storage/medicines/stock_summary.hpp"
 
+#include <limits>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
 #include "domain/money.hpp"
 #include "domain/try.hpp"
+#include "storage/medicines/stock_filter_pages.hpp"
+#include "storage/row_layout.hpp"
 
 namespace rv::storage {
 namespace {
 
-// Every live medicine from medicines_stock alone, in its order: the switched-on ones form
-// one run in id order.
-constexpr std::string_view kMedicinesSql =
-    "SELECT active, id, reorder_units, pack_size FROM medicines WHERE deleted_at IS NULL ORDER BY active, id";
-// Every batch with stock in medicine order, from batches_fefo alone.
-constexpr std::string_view kBatchesSql =
-    "SELECT medicine_id, expiry, qty_units, mrp_paise, cost_paise FROM batches "
-    "WHERE qty_units > 0 AND deleted_at IS NULL ORDER BY medicine_id";
-// The batches with stock of one medicine.
-constexpr std::string_view kMedicineBatchesSql =
-    "SELECT medicine_id, expiry, qty_units, mrp_paise, cost_paise FROM batches "
-    "WHERE medicine_id = ?1 AND qty_units > 0 AND deleted_at IS NULL";
-
-std::string_view text_at(const Stmt& stmt, int col) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.raw(), col));
-  return text == nullptr ? std::string_view{}
-                         : std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt.raw(), col)));
-}
-
-// price × units ÷ pack, truncated, as price × whole packs + price × loose ÷ pack so that the
-// product stays within 64 bits for any stock a shop can hold; added to `sum`. False when
-// either leaves 64 bits.
-bool add_batch_value(std::int64_t price, std::int64_t units, std::int64_t pack, std::int64_t& sum) {
-  std::int64_t whole = 0;
-  std::int64_t loose = 0;
-  if (__builtin_mul_overflow(price, units / pack, &whole) || __builtin_mul_overflow(price, units % pack, &loose)) {
-    return false;
-  }
-  return !__builtin_add_overflow(whole, loose / pack, &whole) && !__builtin_add_overflow(sum, whole, &sum);
-}
-
-// One medicine's batches as they are added up.
-struct MedicineStock {
-  std::int64_t units = 0;
-  bool expiring = false;
-  bool expired = false;
+// The shop's stock figures as kept beside the batches; each value in two parts, the multiples
+// of 2^32 and the rest.
+struct KeptFigures {
+  std::int64_t medicines = 0;
+  std::int64_t low = 0;
+  std::int64_t out = 0;
+  std::int64_t mrp_high = 0;
+  std::int64_t mrp_low = 0;
+  std::int64_t cost_high = 0;
+  std::int64_t cost_low = 0;
+  std::int64_t too_large = 0;  // batches whose value alone leaves 64 bits
 };
 
-// Adds the batch at the current row of `batches` (the columns of kBatchesSql).
-struct Totals {
-  std::string_view today;
-  std::string_view horizon;
-  StockSummary summary;
-  std::int64_t value_cost = 0;
+}  // namespace
 
-  StorageResult<void> add_batch(const Stmt& batches, std::int64_t pack_size, MedicineStock& stock) {
-    const std::string_view expiry = text_at(batches, 1);
-    const std::int64_t units = batches.int64(2);
-    stock.expiring = stock.expiring || (expiry >= today && expiry <= horizon);
-    stock.expired = stock.expired || expiry < today;
-    if (__builtin_add_overflow(stock.units, units, &stock.units)) {
-      return std::unexpected(domain::make_quantity_too_large_error());
-    }
-    if (!add_batch_value(batches.int64(3), units, pack_size, summary.value_mrp) ||
-        (!batches.is_null(4) && !add_batch_value(batches.int64(4), units, pack_size, value_cost))) {
-      return std::unexpected(domain::amount_too_large_error());
-    }
-    return {};
-  }
+// The rows read here; a namespace of their own keeps the short kind names out of the file.
+namespace stock_summary_rows {
+using namespace row;
 
-  void add_medicine(bool active, std::int64_t reorder_units, const MedicineStock& stock) {
-    if (active) {
-      ++summary.medicines;
-      if (reorder_units > 0 && stock.units <= reorder_units) ++summary.low;
-      if (stock.units == 0) ++summary.out;
-    }
-    if (stock.expiring) ++summary.expiring;
-    if (stock.expired) ++summary.expired;
-  }
-};
+constexpr auto kFigures = row_layout(
+    col<I64>("medicines", &KeptFigures::medicines),
+    col<I64>("low", &KeptFigures::low),
+    col<I64>("out", &KeptFigures::out),
+    col<I64>("mrp_high", &KeptFigures::mrp_high),
+    col<I64>("mrp_low", &KeptFigures::mrp_low),
+    col<I64>("cost_high", &KeptFigures::cost_high),
+    col<I64>("cost_low", &KeptFigures::cost_low),
+    col<I64>("too_large", &KeptFigures::too_large));
+
+}  // namespace stock_summary_rows
+
+namespace {
+
+// The live medicines whose nearest expiry is before today: all with one, less the deleted ones.
+constexpr std::string_view kExpiredSql =
+    "SELECT (SELECT count(*) FROM medicine_stock INDEXED BY medicine_stock_nearest WHERE nearest < ?1) - "
+    "(SELECT count(*) FROM medicines d INDEXED BY medicines_deleted CROSS JOIN medicine_stock k "
+    "ON k.medicine_id = d.id WHERE d.deleted_at IS NOT NULL AND k.nearest < ?1)";
+
+std::optional<domain::Paise> joined_value(std::int64_t high, std::int64_t low) {
+  const domain::Int128 value = static_cast<domain::Int128>(high) * (domain::Int128{1} << 32) + low;
+  if (value > std::numeric_limits<domain::Paise>::max()) return std::nullopt;
+  return static_cast<domain::Paise>(value);
+}
 
 }  // namespace
 
 StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
                                                std::string_view horizon) {
-  // The switched-on medicines walk medicines_stock and batches_fefo side by side, both in id
-  // order: a join would seek batches_fefo once per medicine, and the two indexes together
-  // outgrow the page cache on a large master. The few others look their batches up.
-  RV_ASSIGN(Stmt medicines, db.prepare(kMedicinesSql));
-  RV_ASSIGN(Stmt batches, db.prepare(kBatchesSql));
-  RV_ASSIGN(Stmt own_batches, db.prepare(kMedicineBatchesSql));
-  RV_ASSIGN(bool has_batch, batches.step());
-  Totals totals{today, horizon, {}, 0};
-  while (true) {
-    RV_ASSIGN(bool has_medicine, medicines.step());
-    if (!has_medicine) break;
-    const bool active = medicines.int64(0) == 1;
-    const std::string_view id = text_at(medicines, 1);
-    const std::int64_t pack_size = medicines.int64(3);
-    MedicineStock stock;
-    if (active) {
-      // Batches of medicines outside this run sort among its own and are passed by.
-      while (has_batch && text_at(batches, 0) < id) {
-        RV_ASSIGN(has_batch, batches.step());
-      }
-      while (has_batch && text_at(batches, 0) == id) {
-        RV_TRY(totals.add_batch(batches, pack_size, stock));
-        RV_ASSIGN(has_batch, batches.step());
-      }
-    } else {
-      own_batches.reset();
-      own_batches.bind(1, id);
-      while (true) {
-        RV_ASSIGN(bool has_own, own_batches.step());
-        if (!has_own) break;
-        RV_TRY(totals.add_batch(own_batches, pack_size, stock));
-      }
-    }
-    totals.add_medicine(active, medicines.int64(2), stock);
-  }
-  totals.summary.value_cost = totals.value_cost;
-  return totals.summary;
+  static const std::string figures_sql =
+      fmt::format("SELECT {} FROM stock_figures", row::select_list(stock_summary_rows::kFigures));
+  RV_ASSIGN(auto row, db.query_row(figures_sql));
+  if (!row) return std::unexpected(Db::no_row_error());
+  RV_ASSIGN(const KeptFigures kept, row::read_row(stock_summary_rows::kFigures, *row));
+  const auto value_mrp = joined_value(kept.mrp_high, kept.mrp_low);
+  const auto value_cost = joined_value(kept.cost_high, kept.cost_low);
+  if (kept.too_large > 0 || !value_mrp || !value_cost) return std::unexpected(domain::amount_too_large_error());
+  StockSummary summary;
+  summary.medicines = kept.medicines;
+  summary.low = kept.low;
+  summary.out = kept.out;
+  summary.value_mrp = *value_mrp;
+  summary.value_cost = *value_cost;
+  RV_ASSIGN(auto expiring, medicines_expiring(db, today, horizon));
+  RV_ASSIGN(const auto deleted, deleted_medicines(db));
+  for (const std::string& id : deleted) expiring.erase(id);
+  summary.expiring = static_cast<std::int64_t>(expiring.size());
+  RV_ASSIGN(summary.expired, db.query_int(kExpiredSql, today));
+  return summary;
 }
 
 }  // namespace rv::storage

@@ -23,8 +23,10 @@ struct StockSummary {
 };
 
 // Stock is the sum of qty_units over live batches, expired ones included; each batch's value
-// is truncated to a whole paisa before adding. A value sum beyond 64 bits is "Amount is too
-// large" rather than a rounded figure.
+// is truncated to a whole paisa before adding. The counts and values are the figures kept
+// beside the batches; the expiring from the batches' expiry index and the expired from the
+// kept nearest expiries. A
+// value sum beyond 64 bits is "Amount is too large" rather than a rounded figure.
 StorageResult<StockSummary> read_stock_summary(Db& db, std::string_view today,
                                                std::string_view horizon);
 

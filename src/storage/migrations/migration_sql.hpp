@@ -28,5 +28,7 @@ std::string_view report_read_indexes();           // 21
 std::string_view medicine_name_prefix_index();     // 22
 std::string_view customer_balances();              // 23
 std::string_view live_customer_names();            // 24
+std::string_view list_figures();                   // 25
+std::string_view report_scan_indexes();            // 26
 
 }  // namespace rv::storage::migration_sql

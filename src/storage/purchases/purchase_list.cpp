@@ -123,12 +123,13 @@ StorageResult<PurchaseListPage> query_purchase_page(Db& db, const PurchaseListQu
 }
 
 StorageResult<std::vector<PurchaseBoardRow>> load_purchase_board_rows(Db& db, std::string_view since) {
+  // The suppliers who are owed anything are added up once, not once a bill; the bills are
+  // walked newest first by their date and the walk stops at the board's last.
   static const std::string sql = fmt::format(
-      "SELECT {} FROM purchases p LEFT JOIN suppliers s ON s.id = p.supplier_id "
+      "SELECT {} FROM purchases p INDEXED BY purchases_date LEFT JOIN suppliers s ON s.id = p.supplier_id "
       "WHERE p.deleted_at IS NULL AND p.status = 'posted' "
-      "AND (p.received_date >= ?1 "
-      "OR coalesce((SELECT sum(g.amount) FROM supplier_ledger g "
-      "WHERE g.supplier_id = p.supplier_id), 0) > 0) "
+      "AND (p.received_date >= ?1 OR p.supplier_id IN "
+      "(SELECT g.supplier_id FROM supplier_ledger g GROUP BY g.supplier_id HAVING sum(g.amount) > 0)) "
       "ORDER BY p.received_date DESC, p.created_at DESC LIMIT 2000",
       row::select_list(purchase_list_rows::kBoardRow));
   RV_ASSIGN(auto stmt, db.prepare(sql));

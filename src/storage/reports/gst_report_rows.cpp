@@ -1,6 +1,8 @@
 #include "storage/reports/gst_report_rows.hpp"
 
+#include <map>
 #include <string>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -59,20 +61,47 @@ constexpr auto kDocumentRate = row_layout(
     col<I64>("o.gst_bp", &GstDocumentRate::gst_bp),
     col<TaxCols>("sum(o.taxable), sum(o.igst), sum(o.cgst), sum(o.sgst)", &GstDocumentRate::sums));
 
-constexpr auto kB2cs = row_layout(
-    col<Text>("o.supply", &B2csRow::supply),
-    col<Text>("CASE WHEN o.st = '' THEN ?3 ELSE o.st END", &B2csRow::state),
-    col<I64>("o.gst_bp", &B2csRow::gst_bp),
-    col<TaxCols>("sum(o.sg * o.taxable), sum(o.sg * o.igst), sum(o.sg * o.cgst), sum(o.sg * o.sgst)", &B2csRow::sums));
+// One line of `o` as the B2C small and HSN tables sum it, their filters applied in SQL.
+struct OutwardLine {
+  std::int64_t sg = 1;
+  std::string supply;
+  std::string state;
+  bool registered = false;
+  std::string hsn;
+  std::string name;
+  std::int64_t gst_bp = 0;
+  std::int64_t units = 0;
+  std::int64_t total = 0;
+  TaxSums amounts;
+};
 
-constexpr auto kHsn = row_layout(
-    col<Bool>("o.gstin <> ''", &HsnRow::registered),
-    col<Text>("o.hsn", &HsnRow::hsn),
-    col<Text>("min(o.name)", &HsnRow::name),
-    col<I64>("o.gst_bp", &HsnRow::gst_bp),
-    col<I64>("sum(o.sg * o.units)", &HsnRow::units),
-    col<I64>("sum(o.sg * o.total)", &HsnRow::total),
-    col<TaxCols>("sum(o.sg * o.taxable), sum(o.sg * o.igst), sum(o.sg * o.cgst), sum(o.sg * o.sgst)", &HsnRow::sums));
+constexpr auto kOutwardLine = row_layout(
+    col<I64>("o.sg", &OutwardLine::sg),
+    col<Text>("o.supply", &OutwardLine::supply),
+    col<Text>("o.st", &OutwardLine::state),
+    col<Bool>("o.gstin <> ''", &OutwardLine::registered),
+    col<Text>("o.hsn", &OutwardLine::hsn),
+    col<Text>("o.name", &OutwardLine::name),
+    col<I64>("o.gst_bp", &OutwardLine::gst_bp),
+    col<I64>("o.units", &OutwardLine::units),
+    col<I64>("o.total", &OutwardLine::total),
+    col<TaxCols>("o.taxable, o.igst, o.cgst, o.sgst", &OutwardLine::amounts));
+
+// The four tax sums of a group, each line's amounts taken with its sign.
+struct TaxTally {
+  report_reads::Sum taxable, igst, cgst, sgst;
+
+  void add(std::int64_t sg, const TaxSums& amounts) {
+    taxable.add(sg * amounts.taxable);
+    igst.add(sg * amounts.igst);
+    cgst.add(sg * amounts.cgst);
+    sgst.add(sg * amounts.sgst);
+  }
+  bool overflowed() const {
+    return taxable.overflowed() || igst.overflowed() || cgst.overflowed() || sgst.overflowed();
+  }
+  TaxSums sums() const { return {taxable.value(), igst.value(), cgst.value(), sgst.value()}; }
+};
 
 constexpr auto kNilRated = row_layout(
     col<Bool>("o.supply = 'inter'", &NilRatedRow::inter_state),
@@ -84,6 +113,16 @@ constexpr auto kIssued = row_layout(
     col<Text>("max(no)", &IssuedRange::last_no),
     col<I64>("count(*)", &IssuedRange::total),
     col<I64>("sum(cancelled)", &IssuedRange::cancelled));
+
+// Over the period's documents: the taxable supplies (net) and, apart, the nil-rated ones.
+constexpr auto kOutwardSums = row_layout(
+    col<TaxCols>("coalesce(sum(CASE WHEN o.supply <> 'no_tax' AND o.gst_bp > 0 THEN o.sg * o.taxable END), 0),\n"
+                 "  coalesce(sum(CASE WHEN o.supply <> 'no_tax' AND o.gst_bp > 0 THEN o.sg * o.igst END), 0),\n"
+                 "  coalesce(sum(CASE WHEN o.supply <> 'no_tax' AND o.gst_bp > 0 THEN o.sg * o.cgst END), 0),\n"
+                 "  coalesce(sum(CASE WHEN o.supply <> 'no_tax' AND o.gst_bp > 0 THEN o.sg * o.sgst END), 0)",
+                 &GstPeriodSums::outward),
+    col<I64>("coalesce(sum(CASE WHEN o.supply = 'no_tax' OR o.gst_bp = 0 THEN o.sg * o.taxable END), 0)",
+             &GstPeriodSums::nil_rated));
 
 // Over the registered suppliers' posted purchases of the period.
 constexpr auto kBought = row_layout(col<I64>("coalesce(sum(taxable), 0)", &CompositionSums::bought_taxable),
@@ -127,23 +166,61 @@ StorageResult<std::vector<GstDocumentRate>> load_gst_document_rates(Db& db, std:
   return report_reads::report_rows(db, sql, gst_report_rows::kDocumentRate, from, to);
 }
 
+// The year's lines are summed here rather than sorted into their few groups by SQL.
 StorageResult<std::vector<B2csRow>> load_b2cs_rows(Db& db, std::string_view from, std::string_view to,
                                                    std::string_view shop_state) {
   static const std::string sql = gst_report_rows::outward_sql(fmt::format(
       "SELECT {}\n"
-      "FROM o WHERE o.supply <> 'no_tax' AND o.gstin = '' AND o.gst_bp > 0 AND NOT (o.kind = 'sale' AND {})\n"
-      "GROUP BY 1, 2, 3 ORDER BY 2, 3",
-      row::select_list(gst_report_rows::kB2cs), gst_report_rows::kLargeB2c));
-  return report_reads::report_rows(db, sql, gst_report_rows::kB2cs, from, to, shop_state);
+      "FROM o WHERE o.supply <> 'no_tax' AND o.gstin = '' AND o.gst_bp > 0 AND NOT (o.kind = 'sale' AND {})",
+      row::select_list(gst_report_rows::kOutwardLine), gst_report_rows::kLargeB2c));
+  // By state and rate, then the supply: intra- and inter-state figures of one state and rate
+  // are rows of their own.
+  std::map<std::tuple<std::string, std::int64_t, std::string>, gst_report_rows::TaxTally> groups;
+  RV_TRY(report_reads::for_each_report_row(
+      db, sql, gst_report_rows::kOutwardLine,
+      [&](gst_report_rows::OutwardLine line) {
+        std::string state = line.state.empty() ? std::string(shop_state) : std::move(line.state);
+        groups[{std::move(state), line.gst_bp, std::move(line.supply)}].add(line.sg, line.amounts);
+      },
+      from, to));
+  std::vector<B2csRow> rows;
+  for (auto& [key, tally] : groups) {
+    if (tally.overflowed()) return std::unexpected(report_reads::sum_overflow_error());
+    rows.push_back({std::get<2>(key), std::get<0>(key), std::get<1>(key), tally.sums()});
+  }
+  return rows;
 }
 
 StorageResult<std::vector<HsnRow>> load_hsn_rows(Db& db, std::string_view from, std::string_view to) {
-  static const std::string sql = gst_report_rows::outward_sql(fmt::format(
-      "SELECT {}\n"
-      "FROM o WHERE o.supply <> 'no_tax'\n"
-      "GROUP BY 1, o.hsn, o.gst_bp ORDER BY 1 DESC, o.hsn, o.gst_bp",
-      row::select_list(gst_report_rows::kHsn)));
-  return report_reads::report_rows(db, sql, gst_report_rows::kHsn, from, to);
+  static const std::string sql = gst_report_rows::outward_sql(
+      fmt::format("SELECT {}\nFROM o WHERE o.supply <> 'no_tax'", row::select_list(gst_report_rows::kOutwardLine)));
+  struct Tally {
+    std::string name;  // the smallest
+    report_reads::Sum units, total;
+    gst_report_rows::TaxTally taxes;
+  };
+  // Registered first (false sorts first), then by code and rate.
+  std::map<std::tuple<bool, std::string, std::int64_t>, Tally> groups;
+  RV_TRY(report_reads::for_each_report_row(
+      db, sql, gst_report_rows::kOutwardLine,
+      [&](gst_report_rows::OutwardLine line) {
+        auto [at, fresh] = groups.try_emplace({!line.registered, std::move(line.hsn), line.gst_bp});
+        Tally& tally = at->second;
+        if (fresh || line.name < tally.name) tally.name = std::move(line.name);
+        tally.units.add(line.sg * line.units);
+        tally.total.add(line.sg * line.total);
+        tally.taxes.add(line.sg, line.amounts);
+      },
+      from, to));
+  std::vector<HsnRow> rows;
+  for (auto& [key, tally] : groups) {
+    if (tally.units.overflowed() || tally.total.overflowed() || tally.taxes.overflowed()) {
+      return std::unexpected(report_reads::sum_overflow_error());
+    }
+    rows.push_back({!std::get<0>(key), std::get<1>(key), std::move(tally.name), std::get<2>(key), tally.units.value(),
+                    tally.total.value(), tally.taxes.sums()});
+  }
+  return rows;
 }
 
 StorageResult<std::vector<NilRatedRow>> load_nil_rated_rows(Db& db, std::string_view from, std::string_view to) {
@@ -171,12 +248,9 @@ StorageResult<std::vector<IssuedRange>> load_issued_credit_notes(Db& db, std::st
 
 StorageResult<GstPeriodSums> load_gst_period_sums(Db& db, std::string_view from, std::string_view to) {
   using gst_report_rows::four_sums;
+  // The taxable supplies and the nil-rated ones in one walk of the period's documents.
   static const std::string outward_sql = gst_report_rows::outward_sql(
-      "SELECT coalesce(sum(o.sg * o.taxable), 0), coalesce(sum(o.sg * o.igst), 0),\n"
-      "  coalesce(sum(o.sg * o.cgst), 0), coalesce(sum(o.sg * o.sgst), 0)\n"
-      "FROM o WHERE o.supply <> 'no_tax' AND o.gst_bp > 0");
-  static const std::string nil_sql = gst_report_rows::outward_sql(
-      "SELECT coalesce(sum(o.sg * o.taxable), 0), 0, 0, 0 FROM o WHERE o.supply = 'no_tax' OR o.gst_bp = 0");
+      fmt::format("SELECT {}\nFROM o", row::select_list(gst_report_rows::kOutwardSums)));
   static const std::string bought_sql =
       "SELECT coalesce(sum(taxable), 0), coalesce(sum(igst), 0), coalesce(sum(cgst), 0), coalesce(sum(sgst), 0)\n"
       "FROM purchases WHERE received_date BETWEEN ?1 AND ?2 AND status = 'posted' AND deleted_at IS NULL\n"
@@ -185,9 +259,14 @@ StorageResult<GstPeriodSums> load_gst_period_sums(Db& db, std::string_view from,
       "SELECT coalesce(sum(taxable), 0), coalesce(sum(igst), 0), coalesce(sum(cgst), 0), coalesce(sum(sgst), 0)\n"
       "FROM purchase_returns WHERE return_date BETWEEN ?1 AND ?2 AND deleted_at IS NULL AND supply <> 'no_tax'";
   GstPeriodSums sums;
-  RV_ASSIGN(sums.outward, four_sums(db, outward_sql, from, to));
-  RV_ASSIGN(const TaxSums nil, four_sums(db, nil_sql, from, to));
-  sums.nil_rated = nil.taxable;
+  {
+    RV_ASSIGN(auto stmt, db.prepare_uncached(outward_sql));
+    stmt.bind_all(from, to);
+    RV_ASSIGN(const bool found, stmt.step());
+    if (found) {
+      RV_ASSIGN(sums, row::read_row(gst_report_rows::kOutwardSums, stmt));
+    }
+  }
   RV_ASSIGN(sums.bought, four_sums(db, bought_sql, from, to));
   RV_ASSIGN(sums.sent_back, four_sums(db, sent_back_sql, from, to));
   return sums;

@@ -11,12 +11,6 @@ namespace rv::storage {
 namespace sales_report_rows {
 using namespace row;
 
-// The lines of posted, live bills in the range, bills driving the scan.
-constexpr std::string_view kSoldLines =
-    "FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id\n"
-    "WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.status = 'posted' AND s.deleted_at IS NULL\n"
-    "  AND l.deleted_at IS NULL\n";
-
 // The party of a bill `s`: the customer's name, else the patient's.
 constexpr std::string_view kBillParty = "CASE WHEN s.customer_name <> '' THEN s.customer_name ELSE s.patient_name END";
 
@@ -44,23 +38,6 @@ constexpr auto kDay = row_layout(
     col<I64>("coalesce(r.n, 0)", &SalesDay::returns),
     col<I64>("coalesce(r.v, 0)", &SalesDay::returned),
     col<I64>("coalesce(b.v, 0) - coalesce(r.v, 0)", &SalesDay::net));
-
-// Over sold lines l grouped by medicine; the bare l.name comes from the line holding
-// min(l.manufacturer).
-constexpr auto kByMedicine = row_layout(
-    col<Text>("l.name", &MedicineSales::name),
-    col<Text>("min(l.manufacturer)", &MedicineSales::maker),
-    col<I64>("count(DISTINCT l.sale_id)", &MedicineSales::bills),
-    col<I64>("sum(l.units)", &MedicineSales::units),
-    col<I64>("sum(l.returned_units)", &MedicineSales::returned_units),
-    col<I64>("sum(l.total * (l.units - l.returned_units) / l.units) AS value", &MedicineSales::value));
-
-constexpr auto kMargin = row_layout(
-    col<Text>("l.name", &MedicineMargin::name),
-    col<I64>("sum(l.units - l.returned_units) AS net", &MedicineMargin::units),
-    col<I64>("sum(l.taxable * (l.units - l.returned_units) / l.units) AS sale", &MedicineMargin::sale),
-    col<I64>("sum(coalesce(l.cost * (l.units - l.returned_units) / l.pack_size, 0))", &MedicineMargin::cost),
-    col<I64>("sum(l.cost IS NULL)", &MedicineMargin::unknown_costs));
 
 // Over bills s of customers c.
 constexpr auto kByCustomer = row_layout(
@@ -132,20 +109,6 @@ StorageResult<std::vector<SalesDay>> load_sales_days(Db& db, std::string_view fr
   return report_reads::report_rows(db, sql, sales_report_rows::kDay, from, to);
 }
 
-StorageResult<std::vector<MedicineSales>> load_sales_by_medicine(Db& db, std::string_view from, std::string_view to) {
-  static const std::string sql =
-      fmt::format("SELECT {}\n{}GROUP BY l.medicine_id ORDER BY value DESC",
-                  row::select_list(sales_report_rows::kByMedicine), sales_report_rows::kSoldLines);
-  return report_reads::report_rows(db, sql, sales_report_rows::kByMedicine, from, to);
-}
-
-StorageResult<std::vector<MedicineMargin>> load_margins(Db& db, std::string_view from, std::string_view to) {
-  static const std::string sql =
-      fmt::format("SELECT {}\n{}GROUP BY l.medicine_id HAVING net > 0 ORDER BY sale DESC",
-                  row::select_list(sales_report_rows::kMargin), sales_report_rows::kSoldLines);
-  return report_reads::report_rows(db, sql, sales_report_rows::kMargin, from, to);
-}
-
 StorageResult<std::vector<CustomerSales>> load_sales_by_customer(Db& db, std::string_view from, std::string_view to) {
   static const std::string sql = fmt::format(
       "SELECT {}\n"
@@ -158,9 +121,11 @@ StorageResult<std::vector<CustomerSales>> load_sales_by_customer(Db& db, std::st
 
 StorageResult<std::vector<PrescriberSales>> load_sales_by_prescriber(Db& db, std::string_view from,
                                                                     std::string_view to) {
+  // The bills of a day as they were saved: the name a group shows is its first bill's of the
+  // greatest registration number.
   static const std::string sql = fmt::format(
       "SELECT {}\n"
-      "FROM sales s\n"
+      "FROM sales s INDEXED BY sales_date\n"
       "WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.status = 'posted' AND s.deleted_at IS NULL\n"
       "  AND s.prescriber_name <> ''\n"
       "GROUP BY lower(s.prescriber_name) ORDER BY billed DESC",

@@ -35,16 +35,6 @@ constexpr auto kNearExpiry = row_layout(
               "            ORDER BY p.received_date DESC LIMIT 1), '')",
               &NearExpiryRow::supplier_name));
 
-// Over the slow medicines.
-constexpr auto kSlowMover = row_layout(
-    col<Text>("slow.name", &SlowMoverRow::name),
-    col<Text>("slow.rack", &SlowMoverRow::rack),
-    col<I64>("slow.units", &SlowMoverRow::units),
-    col<I64>("slow.mrp", &SlowMoverRow::mrp),
-    col<OptText>("(SELECT max(s.bill_date) FROM sale_lines l CROSS JOIN sales s ON s.id = l.sale_id\n"
-                 "   WHERE l.medicine_id = slow.id AND s.status = 'posted')",
-                 &SlowMoverRow::last_sold));
-
 // Over stock moves s of batches b of medicines m, and who made them (u).
 constexpr auto kWriteOff = row_layout(
     col<Text>(kMoveDateSql, &WriteOffRow::date),
@@ -82,25 +72,6 @@ StorageResult<std::vector<NearExpiryRow>> load_near_expiry(Db& db, std::string_v
       "ORDER BY b.expiry, m.name COLLATE NOCASE",
       row::select_list(stock_report_rows::kNearExpiry));
   return report_reads::report_rows(db, sql, stock_report_rows::kNearExpiry, limit, today);
-}
-
-StorageResult<std::vector<SlowMoverRow>> load_slow_movers(Db& db, std::string_view cut_off) {
-  // Bills first, then their lines: the date drives the scan. Only the slow medicines get
-  // their last sale looked up.
-  static const std::string sql = fmt::format(
-      "WITH sold AS MATERIALIZED (\n"
-      "  SELECT DISTINCT l.medicine_id FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id\n"
-      "  WHERE s.bill_date >= ?1 AND s.status = 'posted'),\n"
-      "slow AS MATERIALIZED (\n"
-      "  SELECT m.id, m.name, m.rack, sum(b.qty_units) AS units,\n"
-      "    sum(b.qty_units * b.mrp_paise / m.pack_size) AS mrp\n"
-      "  FROM batches b JOIN medicines m ON m.id = b.medicine_id\n"
-      "  WHERE b.deleted_at IS NULL AND b.qty_units > 0 AND b.medicine_id NOT IN (SELECT medicine_id FROM sold)\n"
-      "  GROUP BY m.id)\n"
-      "SELECT {}\n"
-      "FROM slow ORDER BY slow.mrp DESC",
-      row::select_list(stock_report_rows::kSlowMover));
-  return report_reads::report_rows(db, sql, stock_report_rows::kSlowMover, cut_off);
 }
 
 StorageResult<std::vector<WriteOffRow>> load_write_offs(Db& db, std::int64_t from_ms, std::int64_t to_ms) {

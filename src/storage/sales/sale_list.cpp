@@ -1,6 +1,7 @@
 #include "storage/sales/sale_list.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,20 @@
 #include "storage/rows.hpp"
 
 namespace rv::storage {
+
+namespace {
+
+// The bills of a range of dates as kept beside them: the live ones, the posted ones and their
+// total, and the first and last moment any of them was made (none: the range holds no bill).
+struct DayFigures {
+  std::int64_t bills = 0;
+  std::int64_t posted = 0;
+  domain::Paise posted_total = 0;
+  std::optional<std::int64_t> first_at;
+  std::optional<std::int64_t> last_at;
+};
+
+}  // namespace
 
 // The rows read here; a namespace of their own keeps the short kind names out of the file.
 namespace sale_list_rows {
@@ -28,6 +43,14 @@ struct ListStatusText {
 constexpr auto kCounts = row_layout(
     col<I64>("count(*)", &SaleListPage::total),
     col<I64>("coalesce(sum(CASE WHEN s.status = 'posted' THEN s.grand_total END), 0)", &SaleListPage::amount));
+
+// Over the kept figures of the dates (sale_days).
+constexpr auto kDays = row_layout(
+    col<I64>("coalesce(sum(bills), 0)", &DayFigures::bills),
+    col<I64>("coalesce(sum(posted), 0)", &DayFigures::posted),
+    col<I64>("coalesce(sum(posted_total), 0)", &DayFigures::posted_total),
+    col<OptI64>("min(first_at)", &DayFigures::first_at),
+    col<OptI64>("max(last_at)", &DayFigures::last_at));
 
 // Over sales s and the user who posted it (u).
 constexpr auto kListRow = row_layout(
@@ -54,9 +77,9 @@ constexpr std::int64_t kMaxSaleRows = 500;
 // The WHERE text and its parameters, numbered ?1.. in the order they are added.
 struct SaleFilter {
   std::string where = "s.deleted_at IS NULL";
-  std::vector<std::string> params;
+  std::vector<SqlValue> params;
 
-  void add(std::string_view condition, std::string value) {
+  void add(std::string_view condition, SqlValue value) {
     params.push_back(std::move(value));
     where += " AND ";
     where += fmt::format(fmt::runtime(condition), params.size());
@@ -77,16 +100,52 @@ SaleFilter sale_filter(const SaleQuery& query) {
   return f;
 }
 
-void bind_params(Stmt& stmt, const std::vector<std::string>& params) {
-  for (std::size_t i = 0; i < params.size(); ++i) stmt.bind(static_cast<int>(i + 1), std::string_view(params[i]));
+void bind_params(Stmt& stmt, const std::vector<SqlValue>& params) {
+  for (std::size_t i = 0; i < params.size(); ++i) bind_value(stmt, static_cast<int>(i + 1), params[i]);
+}
+
+StorageResult<DayFigures> read_day_figures(Db& db, const SaleQuery& query) {
+  static const std::string sql =
+      fmt::format("SELECT {} FROM sale_days WHERE bill_date >= ?1 AND (?2 = '' OR bill_date <= ?2)",
+                  row::select_list(sale_list_rows::kDays));
+  RV_ASSIGN(auto row, db.query_row(sql, query.from, query.to));
+  if (!row) return std::unexpected(Db::no_row_error());
+  return row::read_row(sale_list_rows::kDays, *row);
+}
+
+// The count and the amount of the filter from the kept figures, when it asks nothing they do
+// not know: no text and no customer.
+std::optional<SaleListPage> counted_by_days(const SaleQuery& query, const DayFigures& days) {
+  if (query.customer_id || !domain::trim_unicode(query.q).empty()) return std::nullopt;
+  SaleListPage page;
+  if (!query.status) {
+    page.total = days.bills;
+    page.amount = days.posted_total;
+  } else if (*query.status == domain::DocStatus::Posted) {
+    page.total = days.posted;
+    page.amount = days.posted_total;
+  } else {
+    page.total = days.bills - days.posted;
+  }
+  return page;
 }
 
 }  // namespace
 
 StorageResult<SaleListPage> query_sale_page(Db& db, const SaleQuery& query) {
-  const SaleFilter f = sale_filter(query);
+  RV_ASSIGN(const DayFigures days, read_day_figures(db, query));
+  if (!days.first_at) return SaleListPage{};
+  SaleFilter f = sale_filter(query);
+  if (!query.from.empty() || !query.to.empty()) {
+    // Every bill of the dates was made between their first and last moment: the walk newest
+    // first starts and stops there, however few of them match.
+    f.add("s.created_at >= ?{}", *days.first_at);
+    f.add("s.created_at <= ?{}", *days.last_at);
+  }
   SaleListPage page;
-  {
+  if (auto counted = counted_by_days(query, days)) {
+    page = std::move(*counted);
+  } else {
     RV_ASSIGN(Stmt count, db.prepare(fmt::format("SELECT {} FROM sales s WHERE {}",
                                                  row::select_list(sale_list_rows::kCounts), f.where)));
     bind_params(count, f.params);

@@ -1,6 +1,8 @@
 #pragma once
 // The bill list: the filtered count and sum, and one page of bills newest first. The caller
-// holds the database lock, so the count and the page agree.
+// holds the database lock, so the count and the page agree. A range of dates walks only the
+// bills made between the first and last moments kept for its dates (sale_days), and a filter of
+// dates and status alone is counted from the figures kept for them.
 #include <cstdint>
 #include <optional>
 #include <string>

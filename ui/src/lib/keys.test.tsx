@@ -1,7 +1,7 @@
 import { fireEvent, render } from "@testing-library/react";
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { enterMovesNext, focusPageSearch, focusWhenReady, globalKeyAction, rowKeys, rowProps, useListNav, type KeyInfo } from "./keys";
+import { enterMovesNext, focusIfLost, focusPageSearch, focusWhenReady, globalKeyAction, rowKeys, rowProps, useListNav, type KeyInfo } from "./keys";
 
 const k = (key: string, o: Partial<KeyInfo> = {}): KeyInfo => ({
   key,
@@ -147,5 +147,28 @@ describe("focusWhenReady", () => {
     expect(document.activeElement?.id).toBe("ok");
     document.querySelector('[role="dialog"]')!.remove();
     await vi.waitFor(() => expect(document.activeElement?.id).toBe("search"));
+  });
+});
+
+describe("focusIfLost", () => {
+  const page = `<button id="print">Print</button><div role="dialog" aria-modal="true"><input id="reason"></div>`;
+
+  it("decides once the dialog has gone, not while it still holds the focus", async () => {
+    document.body.innerHTML = page;
+    (document.getElementById("reason") as HTMLInputElement).focus();
+    focusIfLost(() => document.getElementById("print"));
+    await new Promise((r) => setTimeout(r, 80));
+    // The dialog goes and its opener went with it: the focus falls to the page's body.
+    document.querySelector('[role="dialog"]')!.remove();
+    await vi.waitFor(() => expect(document.activeElement?.id).toBe("print"));
+  });
+
+  it("leaves the focus where the closing dialog handed it", async () => {
+    document.body.innerHTML = `<button id="opener">Cancel bill</button>${page}`;
+    focusIfLost(() => document.getElementById("print"));
+    document.querySelector('[role="dialog"]')!.remove();
+    (document.getElementById("opener") as HTMLButtonElement).focus();
+    await new Promise((r) => setTimeout(r, 80));
+    expect(document.activeElement?.id).toBe("opener");
   });
 });

@@ -119,6 +119,23 @@ export function focusWhenReady(element: Element | null | undefined): void {
   requestAnimationFrame(attempt);
 }
 
+/**
+ * After a layer closes: the focus goes to `pick()` only if closing it left the focus nowhere (the
+ * opener went with the change the dialog made). Decided once the layer has really gone, which on a
+ * busy machine can be after the next frame.
+ */
+export function focusIfLost(pick: () => Element | null | undefined): void {
+  let waits = 0;
+  const attempt = () => {
+    if (topLayer() && waits++ < 40) return void window.setTimeout(attempt, 50);
+    const active = document.activeElement;
+    if (active && active !== document.body) return;
+    const element = pick();
+    if (element instanceof HTMLElement) element.focus();
+  };
+  requestAnimationFrame(attempt);
+}
+
 export function isMac(): boolean {
   const platform = (navigator as Navigator & { userAgentData?: { platform?: string } }).userAgentData?.platform ?? navigator.platform ?? "";
   return /mac/i.test(platform);

@@ -13,9 +13,9 @@ import {
 } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatDate, formatDateTime, formatTime, todayIst } from "../../lib/formats";
-import { Button, Dialog, ErrorBox, SectionCard, SelectInput, TextInput, cx } from "../../lib/kit";
+import { Button, Dialog, ErrorBox, SectionCard, onChoice, SelectInput, TextInput, cx } from "../../lib/kit";
 import { useSession } from "../session";
-import { anyFilter, AUDIT_PEOPLE_KEY, type AuditFilters, auditPeople, type AuditQuery, type AuditRow, auditSearch, buildQuery, NO_FILTERS, type TimeChoice, TIMES } from "./auditQuery";
+import { anyFilter, AUDIT_PEOPLE_KEY, type AuditFilters, auditPeople, type AuditQuery, type AuditRow, auditSearch, buildQuery, NO_FILTERS, TIMES } from "./auditQuery";
 import { entityWord, splitDetail } from "./details";
 import { AREAS, readDetail, tell, type AuditArea, type AuditTone, type Told } from "./sentences";
 
@@ -228,7 +228,7 @@ export function AuditLog() {
     >
       <div className="space-y-3 border-b border-slate-100 px-5 py-3">
         <div className="flex flex-wrap items-center gap-3">
-          <SelectInput id="audit-time" aria-label="Time" value={filters.time} onChange={(e) => set({ time: e.target.value as TimeChoice })} className={selectClass}>
+          <SelectInput id="audit-time" aria-label="Time" value={filters.time} onChange={onChoice(TIMES, (time) => set({ time }))} className={selectClass}>
             {TIMES.map((t) => (
               <option key={t.value} value={t.value}>
                 {t.label}

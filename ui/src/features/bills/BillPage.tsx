@@ -3,8 +3,8 @@ import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Ban, Printer, Undo2 } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatExpiry, formatMoney, formatQty, scheduleBadge } from "../../lib/formats";
-import { focusWhenReady } from "../../lib/keys";
-import { Badge, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
+import { focusIfLost, focusWhenReady } from "../../lib/keys";
+import { Badge, Button, Card, cx, DataTable, ErrorBox, Loading, PageHeader, useToast, type Column } from "../../lib/kit";
 import { navigate, useRoute } from "../../lib/route";
 import { usePageKeys } from "../../lib/keys";
 import { PAYMENT_MODE_LABELS, type PaymentMode } from "../../lib/vocab";
@@ -17,10 +17,80 @@ import { BillReturns } from "./BillReturns";
 import { CancelBillDialog } from "./CancelBillDialog";
 import { doctorLine, printBill, saleDetail, saleKey } from "./calls";
 
+type SaleLine = SaleDetail["lines"][number];
+
 const modeLabel = (mode: string) => PAYMENT_MODE_LABELS[mode as PaymentMode] ?? mode;
 
 /** Whether the user may take a return on the bill now: posted, with something left to come back. */
 const returnable = (d: SaleDetail) => d.sale.status === "posted" && d.lines.some((l) => leftOf(l) > 0);
+
+const LINE_COLUMNS: Column<SaleLine>[] = [
+  {
+    head: "Medicine",
+    cell: (l) => (
+      <>
+        <div className="flex items-center gap-2 font-medium text-slate-900">
+          {l.name} {scheduleBadge(l.schedule) && <Badge tone="violet">{scheduleBadge(l.schedule)}</Badge>}
+        </div>
+        <div className="text-xs text-slate-600">{l.manufacturer}</div>
+      </>
+    ),
+  },
+  {
+    head: "Batch · Exp",
+    className: "text-slate-800",
+    cell: (l) => (
+      <>
+        {l.batch_no} · {formatExpiry(l.expiry)}
+      </>
+    ),
+  },
+  {
+    head: "Qty",
+    className: "text-slate-800",
+    cell: (l) => (
+      <>
+        {formatQty(l.units, l)}
+        {l.returned_units > 0 && <div className="text-xs text-amber-700">{formatQty(l.returned_units, l)} back</div>}
+      </>
+    ),
+  },
+  { head: "MRP", right: true, className: "text-slate-800", cell: (l) => formatMoney(l.mrp) },
+  { head: "Disc", right: true, className: "text-slate-800", cell: (l) => (l.calc.discount ? formatMoney(l.calc.discount) : "—") },
+  { head: "GST", right: true, className: "text-slate-800", cell: (l) => `${l.gst_bp / 100}%` },
+  { head: "Amount", right: true, className: "text-slate-900", cell: (l) => formatMoney(l.calc.total) },
+];
+
+/** Under the lines: the discount, the GST included, the round-off and the total. */
+function LinesFoot({ d }: { d: SaleDetail }) {
+  const t = d.sale.totals;
+  return (
+    <>
+      {t.discount !== 0 && (
+        <tr>
+          <td colSpan={6} className="px-3 py-1 text-right text-slate-700">Discount</td>
+          <td className="px-3 py-1 text-right text-slate-800">−{formatMoney(t.discount)}</td>
+        </tr>
+      )}
+      {d.sale.supply !== "no_tax" && (
+        <tr>
+          <td colSpan={6} className="px-3 py-1 text-right text-slate-700">GST included (taxable {formatMoney(t.taxable)})</td>
+          <td className="px-3 py-1 text-right text-slate-800">{formatMoney(t.cgst + t.sgst + t.igst)}</td>
+        </tr>
+      )}
+      {t.round_off !== 0 && (
+        <tr>
+          <td colSpan={6} className="px-3 py-1 text-right text-slate-700">Round off</td>
+          <td className="px-3 py-1 text-right text-slate-800">{formatMoney(t.round_off)}</td>
+        </tr>
+      )}
+      <tr>
+        <td colSpan={6} className="px-3 py-2 text-right font-semibold text-slate-900">Total</td>
+        <td className="px-3 py-2 text-right font-semibold text-slate-900" id="bill-total">{formatMoney(t.grand_total)}</td>
+      </tr>
+    </>
+  );
+}
 
 /** One saved bill: who it was for, what was sold from which batch, how it was paid. */
 export default function BillPage({ id }: PageProps) {
@@ -66,10 +136,7 @@ export default function BillPage({ id }: PageProps) {
   // cancelled bill has no Cancel button) or the route opened it, the page's next action takes it.
   const closeDialog = () => {
     setDialog(null);
-    requestAnimationFrame(() => {
-      if (document.activeElement && document.activeElement !== document.body) return;
-      focusWhenReady(document.getElementById("bill-return") ?? document.getElementById("bill-print"));
-    });
+    focusIfLost(() => document.getElementById("bill-return") ?? document.getElementById("bill-print"));
   };
   const askCancel = () => {
     if (d?.cancel_blocked) toast(d.cancel_blocked, "warning");
@@ -184,68 +251,16 @@ export default function BillPage({ id }: PageProps) {
               </div>
             </Card>
           </div>
-          <div className="overflow-auto rounded-xl border border-slate-200 bg-white">
-            <table className="w-full text-sm" id="bill-lines">
-              <thead className="bg-slate-50 text-left text-xs text-slate-600">
-                <tr>
-                  <th className="px-3 py-2">Medicine</th>
-                  <th className="px-3 py-2">Batch · Exp</th>
-                  <th className="px-3 py-2">Qty</th>
-                  <th className="px-3 py-2 text-right">MRP</th>
-                  <th className="px-3 py-2 text-right">Disc</th>
-                  <th className="px-3 py-2 text-right">GST</th>
-                  <th className="px-3 py-2 text-right">Amount</th>
-                </tr>
-              </thead>
-              <tbody>
-                {d.lines.map((l, i) => (
-                  <tr key={i} className="border-t border-slate-100" data-bill-line={l.name}>
-                    <td className="px-3 py-2">
-                      <div className="flex items-center gap-2 font-medium text-slate-900">
-                        {l.name} {scheduleBadge(l.schedule) && <Badge tone="violet">{scheduleBadge(l.schedule)}</Badge>}
-                      </div>
-                      <div className="text-xs text-slate-600">{l.manufacturer}</div>
-                    </td>
-                    <td className="px-3 py-2 text-slate-800">
-                      {l.batch_no} · {formatExpiry(l.expiry)}
-                    </td>
-                    <td className="px-3 py-2 text-slate-800">
-                      {formatQty(l.units, l)}
-                      {l.returned_units > 0 && <div className="text-xs text-amber-700">{formatQty(l.returned_units, l)} back</div>}
-                    </td>
-                    <td className="px-3 py-2 text-right text-slate-800">{formatMoney(l.mrp)}</td>
-                    <td className="px-3 py-2 text-right text-slate-800">{l.calc.discount ? formatMoney(l.calc.discount) : "—"}</td>
-                    <td className="px-3 py-2 text-right text-slate-800">{l.gst_bp / 100}%</td>
-                    <td className="px-3 py-2 text-right text-slate-900">{formatMoney(l.calc.total)}</td>
-                  </tr>
-                ))}
-              </tbody>
-              <tfoot className="text-sm">
-                {d.sale.totals.discount !== 0 && (
-                  <tr>
-                    <td colSpan={6} className="px-3 py-1 text-right text-slate-700">Discount</td>
-                    <td className="px-3 py-1 text-right text-slate-800">−{formatMoney(d.sale.totals.discount)}</td>
-                  </tr>
-                )}
-                {d.sale.supply !== "no_tax" && (
-                  <tr>
-                    <td colSpan={6} className="px-3 py-1 text-right text-slate-700">GST included (taxable {formatMoney(d.sale.totals.taxable)})</td>
-                    <td className="px-3 py-1 text-right text-slate-800">{formatMoney(d.sale.totals.cgst + d.sale.totals.sgst + d.sale.totals.igst)}</td>
-                  </tr>
-                )}
-                {d.sale.totals.round_off !== 0 && (
-                  <tr>
-                    <td colSpan={6} className="px-3 py-1 text-right text-slate-700">Round off</td>
-                    <td className="px-3 py-1 text-right text-slate-800">{formatMoney(d.sale.totals.round_off)}</td>
-                  </tr>
-                )}
-                <tr>
-                  <td colSpan={6} className="px-3 py-2 text-right font-semibold text-slate-900">Total</td>
-                  <td className="px-3 py-2 text-right font-semibold text-slate-900" id="bill-total">{formatMoney(d.sale.totals.grand_total)}</td>
-                </tr>
-              </tfoot>
-            </table>
-          </div>
+          <DataTable
+            id="bill-lines"
+            columns={LINE_COLUMNS}
+            rows={d.lines}
+            rowKey={(_, i) => i}
+            rowMarks={(l) => ({ "data-bill-line": l.name })}
+            foot={<LinesFoot d={d} />}
+            footClassName="text-sm"
+            className="overflow-auto rounded-xl border border-slate-200 bg-white"
+          />
           {d.returns.length > 0 && <BillReturns returns={d.returns} />}
           {dialog === "cancel" && <CancelBillDialog bill={d} onClose={closeDialog} />}
           <ReturnDialog bill={d} open={dialog === "return"} onClose={closeDialog} />

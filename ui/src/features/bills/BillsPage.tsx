@@ -3,15 +3,32 @@ import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { X } from "lucide-react";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatMoney, todayIst } from "../../lib/formats";
-import { rowKeys, rowProps, searchToRows } from "../../lib/keys";
-import { Badge, Button, cx, ErrorBox, Loading, PageHeader, Tabs } from "../../lib/kit";
+import { searchToRows } from "../../lib/keys";
+import { Button, DataTable, ErrorBox, Loading, PageHeader, Tabs, type Column } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { useSession } from "../session";
-import { dayLine, listSales, type Period, periodRange, PERIODS, SALES_TODAY_KEY, salesKey, salesToday } from "./calls";
+import { BILL_ITEMS_COLUMN, BILL_NO_COLUMN, BILL_TOTAL_COLUMN, billDimmed } from "./billColumns";
+import { dayLine, listSales, type Period, periodRange, PERIODS, SALES_TODAY_KEY, type SaleListRow, salesKey, salesToday } from "./calls";
 
 const SEARCH_WAIT_MS = 150;
 const PAGE_ROWS = 100;
 
+const COLUMNS: Column<SaleListRow>[] = [
+  BILL_NO_COLUMN,
+  { head: "When", className: "text-slate-700", cell: (r) => formatDateTime(r.created_at) },
+  {
+    head: "Customer",
+    cell: (r) => (
+      <>
+        {r.customer_name ? <span className="text-slate-900">{r.customer_name}</span> : <span className="text-slate-600">Walk-in</span>}
+        {r.customer_phone && <span className="ml-1 text-xs text-slate-600">{r.customer_phone}</span>}
+      </>
+    ),
+  },
+  BILL_ITEMS_COLUMN,
+  BILL_TOTAL_COLUMN,
+  { head: "By", className: "text-slate-700", cell: (r) => r.by_name ?? "—" },
+];
 
 /** Saved bills: found by number, customer, patient or phone within a period, and opened. */
 export default function BillsPage() {
@@ -63,51 +80,28 @@ export default function BillsPage() {
           )}
         </div>
         <div aria-label="Period">
-          <Tabs tabs={PERIODS} value={period} onChange={(id) => setPeriod(id as Period)} />
+          <Tabs tabs={PERIODS} value={period} onChange={setPeriod} />
         </div>
       </div>
       {!page ? (
         <Loading />
-      ) : page.rows.length === 0 ? (
-        <p className="py-8 text-center text-sm text-slate-600" id="bills-empty">
-          {q ? `No bills match “${q}”` : "No bills in this period"}
-        </p>
       ) : (
-        <div className="overflow-auto rounded-xl border border-slate-200 bg-white" onKeyDown={rowKeys}>
-          <table className="w-full text-sm" id="bills-table">
-            <thead className="sticky top-0 bg-slate-50 text-left text-xs text-slate-600">
-              <tr>
-                <th className="px-3 py-2">Bill</th>
-                <th className="px-3 py-2">When</th>
-                <th className="px-3 py-2">Customer</th>
-                <th className="px-3 py-2 text-right">Items</th>
-                <th className="px-3 py-2 text-right">Total</th>
-                <th className="px-3 py-2">By</th>
-              </tr>
-            </thead>
-            <tbody>
-              {page.rows.map((r) => (
-                <tr key={r.id} data-bill={r.bill_no} {...rowProps(() => navigate(`bill/${r.id}`))} className={cx(rowProps(() => {}).className, "border-t border-slate-100", r.status === "cancelled" ? "opacity-60" : "")}>
-                  <td className="px-3 py-2 font-medium text-slate-900">
-                    {r.bill_no} {r.status === "cancelled" && <Badge tone="red">Cancelled</Badge>}
-                  </td>
-                  <td className="px-3 py-2 text-slate-700">{formatDateTime(r.created_at)}</td>
-                  <td className="px-3 py-2">
-                    {r.customer_name ? <span className="text-slate-900">{r.customer_name}</span> : <span className="text-slate-600">Walk-in</span>}
-                    {r.customer_phone && <span className="ml-1 text-xs text-slate-600">{r.customer_phone}</span>}
-                  </td>
-                  <td className="px-3 py-2 text-right text-slate-700">{r.items}</td>
-                  <td className="px-3 py-2 text-right text-slate-900">
-                    {formatMoney(r.grand_total)}
-                    {r.credit > 0 && <div className="text-xs text-amber-700">khata {formatMoney(r.credit)}</div>}
-                    {r.returned > 0 && <div className="text-xs text-slate-600">returned {formatMoney(r.returned)}</div>}
-                  </td>
-                  <td className="px-3 py-2 text-slate-700">{r.by_name ?? "—"}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <DataTable
+          id="bills-table"
+          columns={COLUMNS}
+          rows={page.rows}
+          rowKey={(r) => r.id}
+          rowMarks={(r) => ({ "data-bill": r.bill_no })}
+          rowClassName={billDimmed}
+          onOpen={(r) => navigate(`bill/${r.id}`)}
+          empty={
+            <p className="py-8 text-center text-sm text-slate-600" id="bills-empty">
+              {q ? `No bills match “${q}”` : "No bills in this period"}
+            </p>
+          }
+          stickyHead
+          className="overflow-auto rounded-xl border border-slate-200 bg-white"
+        />
       )}
       {page && page.rows.length < page.total && (
         <Button variant="secondary" className="self-start" onClick={() => setLimit((l) => l + PAGE_ROWS)}>

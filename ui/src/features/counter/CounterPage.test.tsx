@@ -227,7 +227,7 @@ describe("the counter", () => {
       await waitFor(() => expect(document.body.textContent).not.toContain("checking…"));
       key("F10", document.body);
       await waitFor(() => expect(byId("counter-error").textContent, typed).toBe("The discount of Dolo 650 must be from 0 to 100"));
-      expect(document.activeElement).toBe(disc);
+      await waitFor(() => expect(document.activeElement).toBe(disc));
       expect(called("post_bill")).toHaveLength(0);
     }
     fireEvent.change(disc, { target: { value: "100" } });

@@ -1,7 +1,7 @@
 import type { KeyboardEvent as ReactKeyboardEvent } from "react";
 import { Trash2 } from "lucide-react";
 import { formatMoney } from "../../lib/formats";
-import { Segmented } from "../../lib/kit";
+import { onChoice, Segmented } from "../../lib/kit";
 import { PAYMENT_MODE_LABELS, PAYMENT_MODES, type PaymentMode } from "../../lib/vocab";
 import { upiPart, type CounterBill } from "./bill";
 import { UpiQr } from "./UpiQr";
@@ -90,7 +90,7 @@ export function Payment({ bill, setBill, total, received, setReceived, change, b
                 id={`split-mode-${i}`}
                 className="rounded border border-slate-300 bg-white px-1 py-1 text-slate-900"
                 value={row.mode}
-                onChange={(e) => setSplit(bill.split!.map((r, j) => (j === i ? { ...r, mode: e.target.value as PaymentMode } : r)))}
+                onChange={onChoice(PAYMENT_MODES, (mode) => setSplit(bill.split!.map((r, j) => (j === i ? { ...r, mode } : r))))}
               >
                 {PAYMENT_MODES.filter((m) => m !== "credit" || saved).map((m) => (
                   <option key={m} value={m}>

@@ -3,17 +3,39 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Plus } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatDateTime } from "../../lib/formats";
-import { rowKeys, rowProps } from "../../lib/keys";
 import { navigate } from "../../lib/route";
-import { Button, Card, cx, Dialog, EmptyState, ErrorBox, Field, Loading, PageHeader, SelectInput, TextInput } from "../../lib/kit";
+import { Button, Card, cx, DataTable, Dialog, EmptyState, ErrorBox, Field, Loading, PageHeader, SelectInput, TextInput, type Column } from "../../lib/kit";
 import { useSession } from "../session";
-import { COUNT_RACKS_KEY, COUNTS_KEY, countRacks, listCounts, startCount, type CountScope } from "./calls";
+import { COUNT_RACKS_KEY, COUNTS_KEY, countRacks, listCounts, startCount, type CountScope, type StockCount } from "./calls";
 import { StatusBadge } from "./StatusBadge";
 
 const SCOPES: { value: CountScope; label: string; text: string }[] = [
   { value: "rack", label: "One rack", text: "Every batch with stock on the rack is listed to count." },
   { value: "all", label: "Whole shop", text: "Every batch with stock is listed. Best after closing time." },
   { value: "manual", label: "Spot check", text: "Only what you scan or pick. Nothing else is touched." },
+];
+
+const COUNT_COLUMNS: Column<StockCount>[] = [
+  { head: "Count", className: "font-mono text-slate-900", cell: (c) => c.count_no },
+  { head: "What", className: "text-slate-900", cell: (c) => c.title },
+  {
+    head: "Started",
+    className: "text-slate-700",
+    cell: (c) => (
+      <>
+        {formatDateTime(c.created_at)}
+        {c.by_name && <div className="text-xs text-slate-600">by {c.by_name}</div>}
+      </>
+    ),
+  },
+  { head: "Counted", right: true, className: "tabular-nums", cell: (c) => c.lines },
+  {
+    head: "Different",
+    right: true,
+    className: (c) => cx("tabular-nums", c.differences > 0 ? "text-amber-700" : "text-slate-500"),
+    cell: (c) => (c.differences > 0 ? c.differences : "—"),
+  },
+  { head: "Status", cell: (c) => <StatusBadge status={c.status} /> },
 ];
 
 function NewCountDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
@@ -135,35 +157,14 @@ export default function CountsPage() {
         </Card>
       ) : (
         <Card padded={false}>
-          <table className="w-full text-sm" id="counts-table">
-            <thead className="bg-slate-50 text-left text-xs font-semibold text-slate-600 uppercase">
-              <tr>
-                <th className="px-4 py-2">Count</th>
-                <th className="px-4 py-2">What</th>
-                <th className="px-4 py-2">Started</th>
-                <th className="px-4 py-2 text-right">Counted</th>
-                <th className="px-4 py-2 text-right">Different</th>
-                <th className="px-4 py-2">Status</th>
-              </tr>
-            </thead>
-            <tbody className="divide-y divide-slate-100" onKeyDown={rowKeys}>
-              {counts.data.map((c) => (
-                <tr key={c.id} {...rowProps(() => navigate(`count/${c.id}`))} data-count={c.count_no}>
-                  <td className="px-4 py-2 font-mono text-slate-900">{c.count_no}</td>
-                  <td className="px-4 py-2 text-slate-900">{c.title}</td>
-                  <td className="px-4 py-2 text-slate-700">
-                    {formatDateTime(c.created_at)}
-                    {c.by_name && <div className="text-xs text-slate-600">by {c.by_name}</div>}
-                  </td>
-                  <td className="px-4 py-2 text-right tabular-nums">{c.lines}</td>
-                  <td className={cx("px-4 py-2 text-right tabular-nums", c.differences > 0 ? "text-amber-700" : "text-slate-500")}>
-                    {c.differences > 0 ? c.differences : "—"}
-                  </td>
-                  <td className="px-4 py-2"><StatusBadge status={c.status} /></td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <DataTable
+            id="counts-table"
+            columns={COUNT_COLUMNS}
+            rows={counts.data}
+            rowKey={(c) => c.id}
+            rowMarks={(c) => ({ "data-count": c.count_no })}
+            onOpen={(c) => navigate(`count/${c.id}`)}
+          />
         </Card>
       )}
       <NewCountDialog open={creating} onClose={() => setCreating(false)} />

@@ -2,9 +2,9 @@ import { useEffect, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { Search, X } from "lucide-react";
 import { formatMoney } from "../../lib/formats";
-import { rowKeys, rowProps, searchToRows } from "../../lib/keys";
+import { searchToRows } from "../../lib/keys";
 import { navigate } from "../../lib/route";
-import { Button, EmptyState, ErrorBox, Loading, PageHeader, Segmented, TextInput, cx } from "../../lib/kit";
+import { Button, DataTable, EmptyState, ErrorBox, Loading, PageHeader, Segmented, TextInput, type Column } from "../../lib/kit";
 import { useSession } from "../session";
 import { customersKey, listCustomers, type Customer, type CustomerPage } from "./calls";
 import { CustomerDialog } from "./CustomerDialog";
@@ -36,6 +36,14 @@ function emptyTitle(text: string, duesOnly: boolean): string {
   if (text) return `No customer matches “${text}”`;
   return duesOnly ? "Nobody owes anything" : "No customers yet";
 }
+
+const COLUMNS: Column<Customer>[] = [
+  { head: "Name", className: "font-medium text-slate-900", cell: (c) => c.name },
+  { head: "Mobile", className: "font-mono text-slate-700", cell: (c) => c.phone || "—" },
+  { head: "Khata", right: true, cell: (c) => <KhataAmount customer={c} /> },
+  { head: "Last bill", className: "text-slate-600", cell: (c) => relativeDay(c.last_bill_at) },
+  { head: "Reminded", className: "text-slate-600", cell: (c) => (c.balance > 0 ? relativeDay(c.last_reminded_at) : "—") },
+];
 
 export default function CustomersPage() {
   const { api, can } = useSession();
@@ -113,35 +121,19 @@ export default function CustomersPage() {
       </div>
       {page.isPending ? (
         <Loading />
-      ) : rows.length === 0 && page.data ? (
-        <EmptyState title={emptyTitle(text, show === "dues")} text="Customers are added from the counter (F4) or with New customer." />
       ) : (
-        <div className="overflow-auto rounded-xl border border-slate-200 bg-white" onKeyDown={rowKeys}>
-          <table className="w-full text-sm" id="customers-table">
-            <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
-              <tr>
-                <th className="px-3 py-2">Name</th>
-                <th className="px-3 py-2">Mobile</th>
-                <th className="px-3 py-2 text-right">Khata</th>
-                <th className="px-3 py-2">Last bill</th>
-                <th className="px-3 py-2">Reminded</th>
-              </tr>
-            </thead>
-            <tbody className={cx("divide-y divide-slate-100", page.isPlaceholderData && "opacity-60")}>
-              {rows.map((c) => (
-                <tr key={c.id} {...rowProps(() => navigate(`customer/${c.id}`))} data-customer={c.name}>
-                  <td className="px-3 py-2 font-medium text-slate-900">{c.name}</td>
-                  <td className="px-3 py-2 font-mono text-slate-700">{c.phone || "—"}</td>
-                  <td className="px-3 py-2 text-right">
-                    <KhataAmount customer={c} />
-                  </td>
-                  <td className="px-3 py-2 text-slate-600">{relativeDay(c.last_bill_at)}</td>
-                  <td className="px-3 py-2 text-slate-600">{c.balance > 0 ? relativeDay(c.last_reminded_at) : "—"}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <DataTable
+          id="customers-table"
+          columns={COLUMNS}
+          rows={rows}
+          rowKey={(c) => c.id}
+          rowMarks={(c) => ({ "data-customer": c.name })}
+          onOpen={(c) => navigate(`customer/${c.id}`)}
+          empty={page.data ? <EmptyState title={emptyTitle(text, show === "dues")} text="Customers are added from the counter (F4) or with New customer." /> : undefined}
+          stickyHead
+          dimmed={page.isPlaceholderData}
+          className="overflow-auto rounded-xl border border-slate-200 bg-white"
+        />
       )}
       {page.data && rows.length < page.data.total && (
         <div className="mt-3 text-center">

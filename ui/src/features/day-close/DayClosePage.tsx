@@ -4,7 +4,7 @@ import { Lock, Printer } from "lucide-react";
 import { normalizeError, type AppError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, parseRupees, todayIst } from "../../lib/formats";
 import { focusWhenReady } from "../../lib/keys";
-import { Badge, Button, Card, cx, ErrorBox, Field, Loading, PageHeader, TextArea, TextInput, useToast } from "../../lib/kit";
+import { Badge, Button, Card, cx, DataTable, ErrorBox, Field, Loading, PageHeader, TextArea, TextInput, useToast, type Column } from "../../lib/kit";
 import { BackupOffer } from "../backup";
 import { SETTINGS_KEY, useSession } from "../session";
 import { getSettings, type ShopSettings } from "../shop-settings";
@@ -330,6 +330,46 @@ function PastCloses({ shop, onPick }: { shop: ShopSettings | undefined; onPick: 
   const toast = useToast();
   const query = useQuery({ queryKey: DAY_CLOSES_KEY, queryFn: () => listDayCloses(api) });
   const rows = query.data ?? [];
+  const columns: Column<DayClose>[] = [
+    {
+      head: "Day",
+      cell: (c) => (
+        <>
+          {formatIsoDate(c.close_date)}
+          {c.reclosed && <span className="ml-1 text-amber-700">· again</span>}
+        </>
+      ),
+    },
+    { head: "Sales", className: "tabular-nums", cell: (c) => formatMoney(c.sales_total) },
+    { head: "Expected", className: "tabular-nums", cell: (c) => formatMoney(c.expected_cash) },
+    { head: "Counted", className: "tabular-nums", cell: (c) => formatMoney(c.counted_cash) },
+    {
+      head: "Difference",
+      className: (c) => cx("tabular-nums", c.variance < 0 ? "text-red-700" : c.variance > 0 ? "text-amber-700" : "text-green-700"),
+      cell: (c) => (c.variance === 0 ? "—" : `${c.variance > 0 ? "+" : "−"}${formatMoney(Math.abs(c.variance))}`),
+    },
+    { head: "Kept", className: "tabular-nums", cell: (c) => formatMoney(c.kept_cash) },
+    { head: "By", cell: (c) => c.closed_by || "—" },
+    {
+      head: "",
+      right: true,
+      cell: (c) => (
+        <Button
+          variant="ghost"
+          size="sm"
+          title="Print the slip"
+          aria-label={`Print the slip for ${formatIsoDate(c.close_date)}`}
+          disabled={!shop}
+          onClick={(e) => {
+            e.stopPropagation();
+            if (shop) printSlipOrSay(c, shop, toast);
+          }}
+        >
+          <Printer className="size-4" aria-hidden />
+        </Button>
+      ),
+    },
+  ];
   return (
     <Card title="Past closes" padded={false}>
       {query.isPending ? (
@@ -338,53 +378,16 @@ function PastCloses({ shop, onPick }: { shop: ShopSettings | undefined; onPick: 
         <div className="p-4">
           <ErrorBox error={normalizeError(query.error)} />
         </div>
-      ) : rows.length === 0 ? (
-        <p className="p-4 text-sm text-slate-500">No day closed yet.</p>
       ) : (
-        <table className="w-full text-sm" id="dc-past">
-          <thead className="bg-slate-50 text-left text-xs text-slate-500 uppercase">
-            <tr>
-              {["Day", "Sales", "Expected", "Counted", "Difference", "Kept", "By", ""].map((h) => (
-                <th key={h} className="px-3 py-2 font-semibold">
-                  {h}
-                </th>
-              ))}
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((c) => (
-              <tr key={c.id} className="cursor-pointer border-t border-slate-100 hover:bg-slate-50" data-row onClick={() => onPick(c.close_date)}>
-                <td className="px-3 py-2">
-                  {formatIsoDate(c.close_date)}
-                  {c.reclosed && <span className="ml-1 text-amber-700">· again</span>}
-                </td>
-                <td className="px-3 py-2 tabular-nums">{formatMoney(c.sales_total)}</td>
-                <td className="px-3 py-2 tabular-nums">{formatMoney(c.expected_cash)}</td>
-                <td className="px-3 py-2 tabular-nums">{formatMoney(c.counted_cash)}</td>
-                <td className={cx("px-3 py-2 tabular-nums", c.variance < 0 ? "text-red-700" : c.variance > 0 ? "text-amber-700" : "text-green-700")}>
-                  {c.variance === 0 ? "—" : `${c.variance > 0 ? "+" : "−"}${formatMoney(Math.abs(c.variance))}`}
-                </td>
-                <td className="px-3 py-2 tabular-nums">{formatMoney(c.kept_cash)}</td>
-                <td className="px-3 py-2">{c.closed_by || "—"}</td>
-                <td className="px-3 py-2 text-right">
-                  <Button
-                    variant="ghost"
-                    size="sm"
-                    title="Print the slip"
-                    aria-label={`Print the slip for ${formatIsoDate(c.close_date)}`}
-                    disabled={!shop}
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      if (shop) printSlipOrSay(c, shop, toast);
-                    }}
-                  >
-                    <Printer className="size-4" aria-hidden />
-                  </Button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <DataTable
+          id="dc-past"
+          columns={columns}
+          rows={rows}
+          rowKey={(c) => c.id}
+          rowClassName={() => "hover:bg-slate-50"}
+          onOpen={(c) => onPick(c.close_date)}
+          empty={<p className="p-4 text-sm text-slate-500">No day closed yet.</p>}
+        />
       )}
     </Card>
   );

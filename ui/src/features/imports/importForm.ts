@@ -31,6 +31,9 @@ export const FIELDS: FieldDef[] = [
   { id: "cost", label: "Purchase rate (cost)", group: "Stock", required: null, hint: "Before GST" },
 ];
 
+/** A count with Indian digit grouping (1,00,000). */
+export const grouped = (n: number) => new Intl.NumberFormat("en-IN").format(n);
+
 export const LEVEL_LABELS: Record<IssueLevel, string> = { error: "Needs fixing", warning: "Check", skipped: "Left out" };
 
 export const columnOf = (map: ColumnMap[], field: ColumnField) => map.find((m) => m.field === field)?.column ?? null;

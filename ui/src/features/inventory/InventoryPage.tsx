@@ -4,7 +4,7 @@ import { Search, X } from "lucide-react";
 import type { PageProps } from "../../lib/pageProps";
 import { normalizeError } from "../../lib/api";
 import { formatMoney, todayIst } from "../../lib/formats";
-import { Button, EmptyState, ErrorBox, Loading, PageHeader, SelectInput, cx } from "../../lib/kit";
+import { Button, EmptyState, ErrorBox, Loading, onChoice, PageHeader, SelectInput, cx } from "../../lib/kit";
 import { navigate } from "../../lib/route";
 import { isTypingTarget, ownsEnter, usePageKeys } from "../../lib/keys";
 import { useSession } from "../session";
@@ -180,7 +180,7 @@ export default function InventoryPage({ id }: PageProps) {
               </button>
             )}
           </div>
-          <SelectInput aria-label="Schedule" value={schedule ?? ""} onChange={(e) => setSchedule((e.target.value || null) as Schedule | null)}>
+          <SelectInput aria-label="Schedule" value={schedule ?? ""} onChange={onChoice(SCHEDULE_CHOICES, (v) => setSchedule(v || null))}>
             {SCHEDULE_CHOICES.map((c) => (
               <option key={c.value} value={c.value}>
                 {c.label}

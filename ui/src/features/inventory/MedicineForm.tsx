@@ -6,7 +6,7 @@ import { formatRate } from "../../lib/formats";
 import { Button, Dialog, ErrorBox, Field, Segmented, SelectInput, Switch, TextInput, useToast } from "../../lib/kit";
 import { GST_RATES_BP, PACK_UNITS, PRODUCT_CATEGORIES, SCHEDULE_OPTIONS, STORAGE_CONDITIONS } from "../../lib/vocab";
 import { useSession } from "../session";
-import { MEDICINES_KEY, STOCK_SUMMARY_KEY, medicineKey, saveMedicine, type Medicine, type MedicineFields, type Schedule } from "./calls";
+import { MEDICINES_KEY, STOCK_SUMMARY_KEY, medicineKey, saveMedicine, type Medicine, type MedicineFields } from "./calls";
 import { qty } from "./inventory";
 import { fieldsOf, newMedicineFields, packSizeOf, reorderText, reorderUnits, sameFields } from "./medicineForm";
 
@@ -197,7 +197,7 @@ function FormBody({ medicine, canChangePack = true, onClose, onSaved }: Medicine
             <Segmented
               label="Schedule"
               value={f.schedule}
-              onChange={(v) => set("schedule", v as Schedule)}
+              onChange={(v) => set("schedule", v)}
               options={SCHEDULE_OPTIONS.map((o) => ({ value: o.value, label: o.label, hint: o.hint }))}
             />
             {schedule && <p className="text-xs text-slate-500">{schedule.hint}</p>}

@@ -3,7 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { normalizeError } from "../../lib/api";
 import { formatDateTime, formatIsoDate, formatMoney, todayIst } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { BackLink, Button, Card, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, cx, useAttempt, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, DataTable, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, useAttempt, useToast, type Column } from "../../lib/kit";
 import type { PageProps } from "../../lib/pageProps";
 import { BillsTable } from "../purchases";
 import { useSession } from "../session";
@@ -12,42 +12,35 @@ import { PoStatusBadge } from "./PoList";
 import { isLive } from "./poForm";
 import { printPurchaseOrder } from "./PoSheet";
 
+type PoLine = PoDetail["lines"][number];
+
+const PO_LINE_COLUMNS: Column<PoLine>[] = [
+  {
+    head: "Item",
+    cell: (l) => (
+      <>
+        <div className="font-medium text-slate-900">{l.name}</div>
+        {l.pack_label && <div className="text-xs text-slate-500">{l.pack_label}</div>}
+      </>
+    ),
+  },
+  { head: "Ordered", right: true, cell: (l) => l.qty },
+  { head: "Came", right: true, cell: (l) => (l.received > 0 ? l.received : "—") },
+  {
+    head: "Still to come",
+    right: true,
+    mark: "data-due",
+    cell: (l) => (l.qty > l.received ? <span className="font-medium text-amber-700">{l.qty - l.received}</span> : <span className="font-medium text-green-700">✓</span>),
+  },
+  { head: "Expected rate", right: true, cell: (l) => (l.rate > 0 ? formatMoney(l.rate) : "—") },
+];
+
 function LinesTable({ d }: { d: PoDetail }) {
-  const cell = "px-3 py-2";
   return (
-    <div className="tq-kept-first overflow-auto">
-      <table className="w-full text-sm" id="po-lines">
-        <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
-          <tr>
-            <th className={cell}>Item</th>
-            <th className={cx(cell, "text-right")}>Ordered</th>
-            <th className={cx(cell, "text-right")}>Came</th>
-            <th className={cx(cell, "text-right")}>Still to come</th>
-            <th className={cx(cell, "text-right")}>Expected rate</th>
-          </tr>
-        </thead>
-        <tbody className="divide-y divide-slate-100">
-          {d.lines.map((l) => {
-            const due = l.qty - l.received;
-            return (
-              <tr key={l.id} data-line={l.name}>
-                <td className={cell}>
-                  <div className="font-medium text-slate-900">{l.name}</div>
-                  {l.pack_label && <div className="text-xs text-slate-500">{l.pack_label}</div>}
-                </td>
-                <td className={cx(cell, "text-right")}>{l.qty}</td>
-                <td className={cx(cell, "text-right")}>{l.received > 0 ? l.received : "—"}</td>
-                <td className={cx(cell, "text-right")} data-due="">
-                  {due > 0 ? <span className="font-medium text-amber-700">{due}</span> : <span className="font-medium text-green-700">✓</span>}
-                </td>
-                <td className={cx(cell, "text-right")}>{l.rate > 0 ? formatMoney(l.rate) : "—"}</td>
-              </tr>
-            );
-          })}
-        </tbody>
-      </table>
+    <>
+      <DataTable id="po-lines" columns={PO_LINE_COLUMNS} rows={d.lines} rowKey={(l) => l.id} rowMarks={(l) => ({ "data-line": l.name })} keepFirst className="overflow-auto" />
       {d.po.est_total > 0 && <p className="border-t border-slate-100 px-3 py-2 text-right text-sm text-slate-700">Estimate before GST {formatMoney(d.po.est_total)}</p>}
-    </div>
+    </>
   );
 }
 

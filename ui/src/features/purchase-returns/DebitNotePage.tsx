@@ -1,53 +1,38 @@
 import { useQuery } from "@tanstack/react-query";
 import { Printer } from "lucide-react";
 import { formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
-import { BackLink, Button, Card, cx, ErrorBox, Loading, PageHeader, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, DataTable, ErrorBox, Loading, PageHeader, useToast, type Column } from "../../lib/kit";
 import type { PageProps } from "../../lib/pageProps";
 import { useSession } from "../session";
-import { preturnKey, purchaseReturnDetail, type PurchaseReturnDetail } from "./calls";
+import { preturnKey, purchaseReturnDetail, type PurchaseReturnDetail, type PurchaseReturnLine } from "./calls";
 import { printDebitNote } from "./DebitNoteSheet";
 
+const DEBIT_NOTE_LINE_COLUMNS: Column<PurchaseReturnLine>[] = [
+  {
+    head: "Item",
+    cell: (l) => (
+      <>
+        <div className="font-medium text-slate-900">{l.name}</div>
+        {l.purchase_id ? (
+          <a href={`#/purchase/${l.purchase_id}`} className="text-xs text-brand-700 hover:underline">
+            from its bill
+          </a>
+        ) : (
+          <div className="text-xs text-slate-500">stock not bought on a bill here</div>
+        )}
+      </>
+    ),
+  },
+  { head: "Batch", className: "font-mono text-xs", cell: (l) => l.batch_no },
+  { head: "Exp", cell: (l) => formatExpiry(l.expiry) },
+  { head: "Qty", right: true, className: "whitespace-nowrap", cell: (l) => formatQty(l.units, { pack_size: l.pack_size, pack_unit: "pack", loose_unit: "unit" }) },
+  { head: "Rate", right: true, cell: (l) => formatMoney(l.rate) },
+  { head: "GST", right: true, cell: (l) => formatRate(l.gst_bp) },
+  { head: "Amount", right: true, cell: (l) => formatMoney(l.calc.total) },
+];
+
 function Lines({ d }: { d: PurchaseReturnDetail }) {
-  const cell = "px-3 py-2";
-  return (
-    <div className="tq-kept-first overflow-auto">
-      <table className="w-full text-sm" id="preturn-lines">
-        <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
-          <tr>
-            <th className={cell}>Item</th>
-            <th className={cell}>Batch</th>
-            <th className={cell}>Exp</th>
-            <th className={cx(cell, "text-right")}>Qty</th>
-            <th className={cx(cell, "text-right")}>Rate</th>
-            <th className={cx(cell, "text-right")}>GST</th>
-            <th className={cx(cell, "text-right")}>Amount</th>
-          </tr>
-        </thead>
-        <tbody className="divide-y divide-slate-100">
-          {d.lines.map((l) => (
-            <tr key={l.id} data-line={l.name}>
-              <td className={cell}>
-                <div className="font-medium text-slate-900">{l.name}</div>
-                {l.purchase_id ? (
-                  <a href={`#/purchase/${l.purchase_id}`} className="text-xs text-brand-700 hover:underline">
-                    from its bill
-                  </a>
-                ) : (
-                  <div className="text-xs text-slate-500">stock not bought on a bill here</div>
-                )}
-              </td>
-              <td className={cx(cell, "font-mono text-xs")}>{l.batch_no}</td>
-              <td className={cell}>{formatExpiry(l.expiry)}</td>
-              <td className={cx(cell, "text-right whitespace-nowrap")}>{formatQty(l.units, { pack_size: l.pack_size, pack_unit: "pack", loose_unit: "unit" })}</td>
-              <td className={cx(cell, "text-right")}>{formatMoney(l.rate)}</td>
-              <td className={cx(cell, "text-right")}>{formatRate(l.gst_bp)}</td>
-              <td className={cx(cell, "text-right")}>{formatMoney(l.calc.total)}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
-    </div>
-  );
+  return <DataTable id="preturn-lines" columns={DEBIT_NOTE_LINE_COLUMNS} rows={d.lines} rowKey={(l) => l.id} rowMarks={(l) => ({ "data-line": l.name })} keepFirst className="overflow-auto" />;
 }
 
 /** One debit note: what went back, its value off what is owed, and its print. */

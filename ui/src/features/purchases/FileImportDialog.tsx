@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { normalizeError, type AppError } from "../../lib/api";
-import { Button, Dialog, ErrorBox, SelectInput, TextInput, cx } from "../../lib/kit";
+import { Button, Dialog, ErrorBox, onChoice, SelectInput, TextInput, cx } from "../../lib/kit";
 import { type ColumnMap, columnOf, type DateOrder, useColumnPicks } from "../imports";
 import { useSession } from "../session";
 import { purchaseFilePreview, purchaseFileRead, type PurchaseFilePreview, type PurchaseFileResult } from "./importCalls";
@@ -183,7 +183,7 @@ export function FileImportDialog({ supplierId, path, onClose, onLoaded }: FileIm
                 />
               </Label>
               <Label text="Dates written as">
-                <SelectInput id="purchase-file-date-order" value={dateOrder} onChange={(e) => setDateOrder(e.target.value as DateOrder)}>
+                <SelectInput id="purchase-file-date-order" value={dateOrder} onChange={onChoice(DATE_ORDERS, setDateOrder)}>
                   {DATE_ORDERS.map((d) => (
                     <option key={d.value} value={d.value}>
                       {d.label}

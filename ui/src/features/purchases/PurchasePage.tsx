@@ -3,12 +3,12 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 
 import { formatBp, formatDateTime, formatExpiry, formatIsoDate, formatMoney, formatQty, formatRate } from "../../lib/formats";
 import { navigate } from "../../lib/route";
-import { BackLink, Button, Card, cx, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, useAttempt, useToast } from "../../lib/kit";
+import { BackLink, Button, Card, cx, DataTable, Dialog, ErrorBox, Loading, PageHeader, ReasonChips, TextInput, useAttempt, useToast, type Column } from "../../lib/kit";
 import type { PageProps } from "../../lib/pageProps";
 import { useSession } from "../session";
 import { LabelDialog, purchaseLabelRows } from "../inventory";
 import { DebitNotesTable } from "./DebitNotesTable";
-import { cancelPurchase, MEDICINES_KEY, PURCHASE_BOARD_KEY, purchaseDetail, type PurchaseDetail, purchaseKey, PURCHASES_KEY, supplierKey, SUPPLIERS_KEY } from "./calls";
+import { cancelPurchase, MEDICINES_KEY, PURCHASE_BOARD_KEY, purchaseDetail, type PurchaseDetail, type PurchaseLine, purchaseKey, PURCHASES_KEY, supplierKey, SUPPLIERS_KEY } from "./calls";
 
 function TotalsCards({ d }: { d: PurchaseDetail }) {
   const p = d.purchase;
@@ -47,52 +47,41 @@ function TotalsCards({ d }: { d: PurchaseDetail }) {
   );
 }
 
+const PURCHASE_LINE_COLUMNS: Column<PurchaseLine>[] = [
+  {
+    head: "Item",
+    cell: (l) => (
+      <>
+        <div className="min-w-36 font-medium text-slate-900">{l.name}</div>
+        <div className="text-xs text-slate-500">
+          {formatQty(l.units, { pack_size: l.pack_size })} into stock{l.hsn ? ` · HSN ${l.hsn}` : ""}
+        </div>
+      </>
+    ),
+  },
+  { head: "Batch", className: "font-mono text-xs", cell: (l) => l.batch_no },
+  { head: "Exp", cell: (l) => formatExpiry(l.expiry) },
+  { head: "MRP", right: true, cell: (l) => formatMoney(l.mrp) },
+  {
+    head: "Qty + free",
+    right: true,
+    headClassName: "whitespace-nowrap",
+    cell: (l) => (
+      <>
+        {l.qty}
+        {l.free > 0 && <span className="text-green-700"> + {l.free}</span>}
+      </>
+    ),
+  },
+  { head: "Rate", right: true, cell: (l) => formatMoney(l.rate) },
+  { head: "Disc", right: true, cell: (l) => (l.discount_bp ? formatBp(l.discount_bp) : "—") },
+  { head: "GST", right: true, cell: (l) => formatRate(l.gst_bp) },
+  { head: "Cost/pack", right: true, cell: (l) => formatMoney(l.cost) },
+  { head: "Amount", right: true, cell: (l) => formatMoney(l.calc.total) },
+];
+
 function LinesTable({ d }: { d: PurchaseDetail }) {
-  const cell = "px-3 py-2";
-  return (
-    <div className="tq-kept-first overflow-auto">
-      <table className="w-full text-sm" id="purchase-lines">
-        <thead className="bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
-          <tr>
-            <th className={cell}>Item</th>
-            <th className={cell}>Batch</th>
-            <th className={cell}>Exp</th>
-            <th className={cx(cell, "text-right")}>MRP</th>
-            <th className={cx(cell, "text-right whitespace-nowrap")}>Qty + free</th>
-            <th className={cx(cell, "text-right")}>Rate</th>
-            <th className={cx(cell, "text-right")}>Disc</th>
-            <th className={cx(cell, "text-right")}>GST</th>
-            <th className={cx(cell, "text-right")}>Cost/pack</th>
-            <th className={cx(cell, "text-right")}>Amount</th>
-          </tr>
-        </thead>
-        <tbody className="divide-y divide-slate-100">
-          {d.lines.map((l) => (
-            <tr key={l.id} data-line={l.name}>
-              <td className={cell}>
-                <div className="min-w-36 font-medium text-slate-900">{l.name}</div>
-                <div className="text-xs text-slate-500">
-                  {formatQty(l.units, { pack_size: l.pack_size })} into stock{l.hsn ? ` · HSN ${l.hsn}` : ""}
-                </div>
-              </td>
-              <td className={cx(cell, "font-mono text-xs")}>{l.batch_no}</td>
-              <td className={cell}>{formatExpiry(l.expiry)}</td>
-              <td className={cx(cell, "text-right")}>{formatMoney(l.mrp)}</td>
-              <td className={cx(cell, "text-right")}>
-                {l.qty}
-                {l.free > 0 && <span className="text-green-700"> + {l.free}</span>}
-              </td>
-              <td className={cx(cell, "text-right")}>{formatMoney(l.rate)}</td>
-              <td className={cx(cell, "text-right")}>{l.discount_bp ? formatBp(l.discount_bp) : "—"}</td>
-              <td className={cx(cell, "text-right")}>{formatRate(l.gst_bp)}</td>
-              <td className={cx(cell, "text-right")}>{formatMoney(l.cost)}</td>
-              <td className={cx(cell, "text-right")}>{formatMoney(l.calc.total)}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
-    </div>
-  );
+  return <DataTable id="purchase-lines" columns={PURCHASE_LINE_COLUMNS} rows={d.lines} rowKey={(l) => l.id} rowMarks={(l) => ({ "data-line": l.name })} keepFirst className="overflow-auto" />;
 }
 
 function CancelDialog({ d, onClose }: { d: PurchaseDetail; onClose: () => void }) {

@@ -19,7 +19,7 @@ export default function SettingsPage({ id }: PageProps) {
   const [picked, setPicked] = useState<{ route: string | undefined; tab: TabId }>({ route: id, tab: routed });
   const tab = picked.route === id ? chosenTab(picked.tab, can) : routed;
   if (picked.route !== id) setPicked({ route: id, tab: routed });
-  const choose = (t: string) => setPicked({ route: id, tab: t as TabId });
+  const choose = (tab: TabId) => setPicked({ route: id, tab });
 
   return (
     <div data-screen="settings">

@@ -1,11 +1,10 @@
 import { useEffect, useState } from "react";
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { formatIsoDate } from "../../lib/formats";
-import { rowKeys, rowProps } from "../../lib/keys";
 import { navigate } from "../../lib/route";
-import { Badge, Button, Card, EmptyState, ErrorBox, Loading, PageHeader, SearchBox, Segmented, cx } from "../../lib/kit";
+import { Badge, Button, Card, DataTable, EmptyState, ErrorBox, Loading, PageHeader, SearchBox, Segmented, cx, type Column } from "../../lib/kit";
 import { useSession } from "../session";
-import { listSuppliers, suppliersKey } from "./calls";
+import { listSuppliers, suppliersKey, type Supplier } from "./calls";
 import { balanceWords, owedLine } from "./format";
 import { SupplierForm } from "./SupplierForm";
 
@@ -19,6 +18,28 @@ function emptyTitle(text: string, owe: boolean): string {
   if (text) return `No supplier matches “${text}”`;
   return owe ? "Nothing owed" : "No suppliers yet";
 }
+
+const SUPPLIER_COLUMNS: Column<Supplier>[] = [
+  {
+    head: "Name",
+    cell: (s) => (
+      <>
+        <span className="font-medium text-slate-900">{s.name}</span> {!s.active && <Badge>Off</Badge>}
+        {!s.dl_no && <div className="text-[11px] text-amber-700">no DL on file</div>}
+      </>
+    ),
+  },
+  { head: "GSTIN", className: "font-mono text-xs", cell: (s) => s.gstin || "—" },
+  { head: "Phone", className: "font-mono text-xs", cell: (s) => s.phone || "—" },
+  { head: "Credit", cell: (s) => (s.credit_days > 0 ? `${s.credit_days} days` : "On delivery") },
+  { head: "Last bill", cell: (s) => (s.last_purchase_at ? formatIsoDate(s.last_purchase_at) : "—") },
+  {
+    head: "We owe",
+    right: true,
+    className: (s) => cx("font-medium", s.balance > 0 ? "text-amber-700" : s.balance < 0 ? "text-green-700" : "text-slate-500"),
+    cell: (s) => balanceWords(s.balance),
+  },
+];
 
 export default function SuppliersPage() {
   const { api, can } = useSession();
@@ -36,7 +57,6 @@ export default function SuppliersPage() {
   const query = { q: text, dues_only: show === "owe", include_inactive: show === "all", limit };
   const page = useQuery({ queryKey: suppliersKey(query), queryFn: () => listSuppliers(api, query), placeholderData: keepPreviousData });
   const rows = page.data?.rows ?? [];
-  const cell = "px-3 py-2";
 
   return (
     <div data-screen="suppliers">
@@ -69,40 +89,21 @@ export default function SuppliersPage() {
       <Card padded={false}>
         {page.isPending ? (
           <Loading />
-        ) : rows.length === 0 ? (
-          <EmptyState title={emptyTitle(text, show === "owe")} text="Add your distributors with their GSTIN and drug licence, then enter purchase bills against them." />
         ) : (
-          <div className="tq-kept-first max-h-[calc(100vh-16rem)] overflow-auto" onKeyDown={rowKeys}>
-            <table className="w-full text-sm" id="suppliers-table">
-              <thead className="sticky top-0 bg-slate-50 text-left text-xs font-semibold tracking-wide text-slate-600 uppercase">
-                <tr>
-                  <th className={cell}>Name</th>
-                  <th className={cell}>GSTIN</th>
-                  <th className={cell}>Phone</th>
-                  <th className={cell}>Credit</th>
-                  <th className={cell}>Last bill</th>
-                  <th className={cx(cell, "text-right")}>We owe</th>
-                </tr>
-              </thead>
-              <tbody className={cx("divide-y divide-slate-100", page.isPlaceholderData && "opacity-60")}>
-                {rows.map((s) => (
-                  <tr key={s.id} {...rowProps(() => navigate(`supplier/${s.id}`))} data-supplier={s.name} className={cx(!s.active && "opacity-60")}>
-                    <td className={cell}>
-                      <span className="font-medium text-slate-900">{s.name}</span> {!s.active && <Badge>Off</Badge>}
-                      {!s.dl_no && <div className="text-[11px] text-amber-700">no DL on file</div>}
-                    </td>
-                    <td className={cx(cell, "font-mono text-xs")}>{s.gstin || "—"}</td>
-                    <td className={cx(cell, "font-mono text-xs")}>{s.phone || "—"}</td>
-                    <td className={cell}>{s.credit_days > 0 ? `${s.credit_days} days` : "On delivery"}</td>
-                    <td className={cell}>{s.last_purchase_at ? formatIsoDate(s.last_purchase_at) : "—"}</td>
-                    <td className={cx(cell, "text-right font-medium", s.balance > 0 ? "text-amber-700" : s.balance < 0 ? "text-green-700" : "text-slate-500")}>
-                      {balanceWords(s.balance)}
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </div>
+          <DataTable
+            id="suppliers-table"
+            columns={SUPPLIER_COLUMNS}
+            rows={rows}
+            rowKey={(s) => s.id}
+            rowMarks={(s) => ({ "data-supplier": s.name })}
+            rowClassName={(s) => !s.active && "opacity-60"}
+            onOpen={(s) => navigate(`supplier/${s.id}`)}
+            empty={<EmptyState title={emptyTitle(text, show === "owe")} text="Add your distributors with their GSTIN and drug licence, then enter purchase bills against them." />}
+            stickyHead
+            dimmed={page.isPlaceholderData}
+            keepFirst
+            className="max-h-[calc(100vh-16rem)] overflow-auto"
+          />
         )}
       </Card>
       {page.data && rows.length < page.data.total && (

@@ -1,7 +1,12 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { focusWhenReady } from "../keys";
 import type { ReasonList } from "../reasons";
-import { Button, Dialog, ErrorBox, Field, ReasonChips, TextInput, useAttempt } from ".";
+import { Button } from "./Button";
+import { Dialog } from "./Dialog";
+import { Field, TextInput } from "./fields";
+import { ErrorBox } from "./panels";
+import { ReasonChips } from "./ReasonChips";
+import { useAttempt } from "./useAttempt";
 
 export interface ReasonDialogProps {
   title: string;

@@ -5,6 +5,7 @@ import {
   useEffect,
   useId,
   useRef,
+  type ChangeEvent,
   type KeyboardEvent,
   type ReactElement,
   type ComponentProps,
@@ -40,6 +41,19 @@ export function TextArea({ className, ...rest }: ComponentProps<"textarea">) {
 
 export function SelectInput({ className, ...rest }: ComponentProps<"select">) {
   return <select className={cx(FIELD, "h-10 px-3", widthClass(className), className)} {...rest} />;
+}
+
+/**
+ * A select's change handler that hands over the picked value typed as the select's choices
+ * (a list of values, or of options with a value): a value outside them is not passed on.
+ */
+export function onChoice<V extends string>(choices: readonly (V | { readonly value: V })[], pick: (value: V) => void) {
+  return (e: ChangeEvent<HTMLSelectElement>) => {
+    for (const choice of choices) {
+      const value = typeof choice === "string" ? choice : choice.value;
+      if (value === e.target.value) return pick(value);
+    }
+  };
 }
 
 export interface FieldProps {
@@ -219,8 +233,8 @@ export function Segmented<V extends string>({ value, onChange, options, label, i
   );
 }
 
-export interface TabDef {
-  id: string;
+export interface TabDef<T extends string = string> {
+  id: T;
   label: ReactNode;
   show?: boolean;
 }
@@ -230,7 +244,7 @@ export interface TabDef {
 let keyedTab: { id: string; at: number } | null = null;
 const KEYED_TAB_MS = 1000;
 
-export function Tabs({ tabs, value, onChange }: { tabs: readonly TabDef[]; value: string; onChange: (id: string) => void }) {
+export function Tabs<T extends string>({ tabs, value, onChange }: { tabs: readonly TabDef<T>[]; value: T; onChange: (id: T) => void }) {
   const bar = useRef<HTMLDivElement>(null);
   const shown = tabs.filter((t) => t.show !== false);
   const current = shown.findIndex((t) => t.id === value);

@@ -16,3 +16,4 @@ export * from "./ReasonDialog";
 export * from "./PickList";
 export * from "./UnsavedBar";
 export * from "./StatementTable";
+export * from "./DataTable";

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { CorrectionDialog } from "./CorrectionDialog";
 import { Dialog } from "./Dialog";
-import { Segmented, Tabs, TextInput } from "./fields";
+import { onChoice, Segmented, SelectInput, Tabs, TextInput } from "./fields";
 import { ToastProvider, showToast, useToast } from "./toast";
 
 afterEach(() => {
@@ -210,6 +210,31 @@ describe("text input width", () => {
     expect(screen.getByTestId("full").className).toContain("w-full");
     expect(screen.getByTestId("w40").className).not.toContain("w-full");
     expect(screen.getByTestId("flex").className).not.toContain("w-full");
+  });
+});
+
+describe("typed select", () => {
+  it("hands over a picked value among the choices, from a list of values or of options, and nothing else", () => {
+    const picked = vi.fn();
+    const modes = ["cash", "upi"] as const;
+    const options = [{ value: "", label: "Any" }, { value: "h1", label: "H1" }] as const;
+    render(
+      <>
+        <SelectInput data-testid="mode" defaultValue="cash" onChange={onChoice(modes, picked)}>
+          <option value="cash">Cash</option>
+          <option value="upi">UPI</option>
+          <option value="card">Card</option>
+        </SelectInput>
+        <SelectInput data-testid="schedule" defaultValue="h1" onChange={onChoice(options, picked)}>
+          <option value="">Any</option>
+          <option value="h1">H1</option>
+        </SelectInput>
+      </>,
+    );
+    fireEvent.change(screen.getByTestId("mode"), { target: { value: "upi" } });
+    fireEvent.change(screen.getByTestId("mode"), { target: { value: "card" } });
+    fireEvent.change(screen.getByTestId("schedule"), { target: { value: "" } });
+    expect(picked.mock.calls).toEqual([["upi"], [""]]);
   });
 });
 

@@ -1,0 +1,162 @@
+// The medicine-wise sales and the margins of a range: the range's sold lines are walked once
+// and summed per medicine here, where SQL would sort half a million lines of a year by medicine
+// before summing them. The answers are those of grouping the lines by medicine: a medicine's
+// name is taken from its first line (the bills by date and in the order they were saved, the
+// lines in their order on the bill), for the medicine-wise sales its first line of the
+// smallest maker; medicines that the report's order leaves tied come by id, the greatest
+// first, as that grouping gave them.
+#include <algorithm>
+#include <compare>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "domain/money.hpp"
+#include "domain/try.hpp"
+#include "storage/reports/report_reads.hpp"
+#include "storage/reports/sales_report_rows.hpp"
+
+namespace rv::storage {
+namespace {
+
+// A live line of a posted, live bill in the range.
+struct SoldLine {
+  std::string bill_date;
+  std::int64_t bill_rowid = 0;
+  std::int64_t position = 0;
+  std::int64_t line_rowid = 0;
+  std::string medicine_id;
+  std::string name;
+  std::string manufacturer;
+  std::int64_t units = 0;
+  std::int64_t returned_units = 0;
+  std::int64_t total = 0;
+  std::int64_t taxable = 0;
+  std::optional<std::int64_t> cost;  // per pack
+  std::int64_t pack_size = 1;
+
+  // Where the line stands among the range's lines: its bill's date and place, then its own.
+  auto place() const { return std::tie(bill_date, bill_rowid, position, line_rowid); }
+};
+
+constexpr auto kSoldLine = row::row_layout(
+    row::col<row::Text>("s.bill_date", &SoldLine::bill_date),
+    row::col<row::I64>("s.rowid", &SoldLine::bill_rowid),
+    row::col<row::I64>("l.position", &SoldLine::position),
+    row::col<row::I64>("l.rowid", &SoldLine::line_rowid),
+    row::col<row::Text>("l.medicine_id", &SoldLine::medicine_id),
+    row::col<row::Text>("l.name", &SoldLine::name),
+    row::col<row::Text>("l.manufacturer", &SoldLine::manufacturer),
+    row::col<row::I64>("l.units", &SoldLine::units),
+    row::col<row::I64>("l.returned_units", &SoldLine::returned_units),
+    row::col<row::I64>("l.total", &SoldLine::total),
+    row::col<row::I64>("l.taxable", &SoldLine::taxable),
+    row::col<row::OptI64>("l.cost", &SoldLine::cost),
+    row::col<row::I64>("l.pack_size", &SoldLine::pack_size));
+
+// `amount * kept / whole`, cut towards zero, as SQL works it out for each line.
+std::int64_t share(std::int64_t amount, std::int64_t kept, std::int64_t whole) {
+  return static_cast<std::int64_t>(static_cast<domain::Int128>(amount) * kept / whole);
+}
+
+// Calls `take(line)` for each sold line of the range, bills by date.
+template <class Take>
+StorageResult<void> walk_sold_lines(Db& db, std::string_view from, std::string_view to, Take&& take) {
+  static const std::string sql = fmt::format(
+      "SELECT {}\n"
+      "FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id\n"
+      "WHERE s.bill_date BETWEEN ?1 AND ?2 AND s.status = 'posted' AND s.deleted_at IS NULL\n"
+      "  AND l.deleted_at IS NULL",
+      row::select_list(kSoldLine));
+  return report_reads::for_each_report_row(db, sql, kSoldLine, take, from, to);
+}
+
+// The medicines' figures by id, the greatest first.
+template <class Figures>
+std::vector<std::pair<const std::string, Figures>*> by_id_descending(std::unordered_map<std::string, Figures>& by_id) {
+  std::vector<std::pair<const std::string, Figures>*> ordered;
+  ordered.reserve(by_id.size());
+  for (auto& entry : by_id) ordered.push_back(&entry);
+  std::ranges::sort(ordered, std::greater{}, [](const auto* entry) -> const std::string& { return entry->first; });
+  return ordered;
+}
+
+struct ItemFigures {
+  SoldLine named;  // the line the name and the maker come from
+  std::int64_t last_bill = -1;
+  std::int64_t bills = 0;
+  report_reads::Sum units, returned_units, value;
+};
+
+struct MarginFigures {
+  SoldLine named;
+  report_reads::Sum net_units, sale, cost;
+  std::int64_t unknown_costs = 0;
+};
+
+}  // namespace
+
+StorageResult<std::vector<MedicineSales>> load_sales_by_medicine(Db& db, std::string_view from, std::string_view to) {
+  std::unordered_map<std::string, ItemFigures> by_id;
+  RV_TRY(walk_sold_lines(db, from, to, [&](SoldLine line) {
+    auto [at, fresh] = by_id.try_emplace(line.medicine_id);
+    ItemFigures& f = at->second;
+    // A bill's lines come together, so a medicine twice on one bill counts it once.
+    if (f.last_bill != line.bill_rowid) {
+      f.last_bill = line.bill_rowid;
+      ++f.bills;
+    }
+    f.units.add(line.units);
+    f.returned_units.add(line.returned_units);
+    f.value.add(share(line.total, line.units - line.returned_units, line.units));
+    const auto maker_first = line.manufacturer <=> f.named.manufacturer;
+    if (fresh || maker_first < 0 || (maker_first == 0 && line.place() < f.named.place())) f.named = std::move(line);
+  }));
+  std::vector<MedicineSales> rows;
+  rows.reserve(by_id.size());
+  for (auto* entry : by_id_descending(by_id)) {
+    ItemFigures& f = entry->second;
+    if (f.units.overflowed() || f.returned_units.overflowed() || f.value.overflowed()) {
+      return std::unexpected(report_reads::sum_overflow_error());
+    }
+    rows.push_back({std::move(f.named.name), std::move(f.named.manufacturer), f.bills, f.units.value(),
+                    f.returned_units.value(), f.value.value()});
+  }
+  std::ranges::stable_sort(rows, std::greater{}, &MedicineSales::value);
+  return rows;
+}
+
+StorageResult<std::vector<MedicineMargin>> load_margins(Db& db, std::string_view from, std::string_view to) {
+  std::unordered_map<std::string, MarginFigures> by_id;
+  RV_TRY(walk_sold_lines(db, from, to, [&](SoldLine line) {
+    auto [at, fresh] = by_id.try_emplace(line.medicine_id);
+    MarginFigures& f = at->second;
+    const std::int64_t kept = line.units - line.returned_units;
+    f.net_units.add(kept);
+    f.sale.add(share(line.taxable, kept, line.units));
+    if (line.cost) {
+      f.cost.add(share(*line.cost, kept, line.pack_size));
+    } else {
+      ++f.unknown_costs;
+    }
+    if (fresh || line.place() < f.named.place()) f.named = std::move(line);
+  }));
+  std::vector<MedicineMargin> rows;
+  for (auto* entry : by_id_descending(by_id)) {
+    MarginFigures& f = entry->second;
+    if (f.net_units.overflowed() || f.sale.overflowed() || f.cost.overflowed()) {
+      return std::unexpected(report_reads::sum_overflow_error());
+    }
+    // Medicines that came back whole are left out.
+    if (f.net_units.value() <= 0) continue;
+    rows.push_back({std::move(f.named.name), f.net_units.value(), f.sale.value(), f.cost.value(), f.unknown_costs});
+  }
+  std::ranges::stable_sort(rows, std::greater{}, &MedicineMargin::sale);
+  return rows;
+}
+
+}  // namespace rv::storage

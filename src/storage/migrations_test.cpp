@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fmt/core.h>
 
 #include "storage/connection.hpp"
 #include "test_support/temp_dir.hpp"
@@ -143,7 +142,8 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   ASSERT_EQ(files.size(), 1u);
   // Named for the newest version, never the version it was taken from.
   const std::string name = files[0].filename().string();
-  const std::string_view prefix = "before-v25-", suffix = ".db";
+  const std::string prefix = fmt::format("before-v{}-", kLatestSchemaVersion);
+  const std::string_view suffix = ".db";
   ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(suffix)) << name;
   const std::string ms = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << name;

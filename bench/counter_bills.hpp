@@ -48,6 +48,8 @@ class CounterBills {
   void run() {
     using namespace std::chrono_literals;
     std::size_t next = 0;
+    // A shop too small to spare any medicine: nothing is sold, and the longest waits stay zero.
+    if (medicines_.empty()) return;
     while (!stop_) {
       app::BillInput in;
       in.request_id = storage::new_row_id();

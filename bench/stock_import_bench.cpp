@@ -333,6 +333,7 @@ int main(int argc, char** argv) {
   if (!app::load_import_rows(settings)) return 1;
   const double read_ms = bench::ms_between(read_start, bench::Clock::now());
 
+  if (counter_medicines.empty()) std::printf("no medicine outside the list to sell: the counter's waits are not measured\n");
   Step plan, commit, undo;
   std::vector<double> floors;
   std::optional<app::ImportPlan> planned;

@@ -20,8 +20,6 @@
 #include "app/backup/drives.hpp"
 #include "app/customers/khata_collect.hpp"
 #include "app/customers/khata_ledger.hpp"
-#include "app/customers/khata_promises.hpp"
-#include "app/customers/khata_reminders.hpp"
 #include "app/frame/read_connection.hpp"
 #include "app/purchases/purchase_posting.hpp"
 #include "app/purchases/purchase_pricing.hpp"
@@ -37,6 +35,7 @@
 #include "domain/totals.hpp"
 #include "storage/connection.hpp"
 #include "storage/customers/customer_store.hpp"
+#include "storage/customers/khata_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/meta.hpp"
@@ -449,9 +448,7 @@ class CounterFill {
       f.address = fmt::format("{} Main Road", 1 + random_.below(400));
       if (random_.chance(20)) f.credit_limit = 500'000;
       customers_.push_back({storage::new_row_id(), f.name, f.phone});
-      must(storage::insert_row(db_, storage::kCustomersTable, clerk_.identity, customers_.back().id,
-                               storage::build_customer_values(f)),
-           "customer");
+      must(storage::insert_customer(db_, clerk_.identity, customers_.back().id, f), "customer");
     }
     must(tx.commit(), "commit");
   }
@@ -554,12 +551,9 @@ class CounterFill {
     const std::string promised_on = domain::format_date(domain::ist_date_from_ms(domain::now_ms() + 5 * 86'400'000));
     for (std::size_t i = 0; i < customers_.size(); ++i) {
       const Customer& c = customers_[i];
-      if (i % 10 == 3) must(app::insert_khata_reminder(db_, clerk_, c.id, c.balance), "reminder");
+      if (i % 10 == 3) must(storage::insert_khata_reminder(db_, clerk_.identity, c.id, c.balance), "reminder");
       if (i % 50 == 7 && c.balance > 0) {
-        must(storage::insert_row(db_, app::kKhataPromisesTable, clerk_.identity, storage::new_row_id(),
-                                 {{"customer_id", c.id}, {"promised_on", promised_on}, {"amount", c.balance / 2},
-                                  {"note", ""}}),
-             "promise");
+        must(storage::insert_khata_promise(db_, clerk_.identity, c.id, promised_on, c.balance / 2, ""), "promise");
       }
     }
     must(tx.commit(), "commit");

@@ -61,6 +61,11 @@ DomainResult<RxSource> parse_rx_source(std::string_view text) {
   return std::unexpected(DomainError::invalid(fmt::format("order source {}", text)));
 }
 
+DomainResult<KhataKind> parse_khata_kind(std::string_view text) {
+  if (auto found = find_by_text<KhataKind>(text)) return *found;
+  return std::unexpected(DomainError::invalid(fmt::format("khata kind {}", text)));
+}
+
 Delivery parse_rx_delivery(std::string_view text) { return text == "home" ? Delivery::Home : Delivery::Pickup; }
 
 DomainResult<Schedule> parse_schedule(std::string_view text) {

@@ -25,6 +25,8 @@ enum class PoStatus : std::uint8_t { Open, Partial, Received, Closed, Cancelled 
 enum class RxSource : std::uint8_t { Phone, Whatsapp, Counter, Other };
 enum class Delivery : std::uint8_t { Pickup, Home };
 enum class RxStatus : std::uint8_t { OnHold, Queue, Packing, Ready, Delivered, Cancelled };
+// What moved a customer's khata.
+enum class KhataKind : std::uint8_t { Opening, Sale, Payment, Return, Cancel, Adjust };
 
 inline constexpr std::array kAllRoles{Role::Admin, Role::Pharmacist, Role::Store, Role::Cashier};
 inline constexpr std::array kAllSupplies{Supply::Intra, Supply::Inter, Supply::NoTax};
@@ -82,6 +84,12 @@ struct EnumNames<RxStatus> {
                                                          "ready",   "delivered", "cancelled"};
 };
 
+template <>
+struct EnumNames<KhataKind> {
+  static constexpr std::array<std::string_view, 6> names{"opening", "sale",   "payment",
+                                                         "return",  "cancel", "adjust"};
+};
+
 template <class E>
 constexpr std::string_view enum_text(E value) {
   return EnumNames<E>::names[static_cast<std::size_t>(value)];
@@ -105,6 +113,8 @@ DomainResult<PoStatus> parse_po_status(std::string_view text);
 // Refusals: Invalid "order status {}" / "order source {}".
 DomainResult<RxStatus> parse_rx_status(std::string_view text);
 DomainResult<RxSource> parse_rx_source(std::string_view text);
+// Refusal: Invalid "khata kind {}".
+DomainResult<KhataKind> parse_khata_kind(std::string_view text);
 // "home" is home delivery; every other text is pickup.
 Delivery parse_rx_delivery(std::string_view text);
 

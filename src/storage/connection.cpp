@@ -8,18 +8,27 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fmt/core.h>
 
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
+#include "storage/durable_file.hpp"
 #include "storage/encoding.hpp"
 
 namespace rv::storage {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// A copy is written as "." + its name + kPartialSuffix; the engine keeps its journal beside it.
+constexpr std::string_view kPartialSuffix = ".partial";
+constexpr std::string_view kJournalSuffix = "-journal";
+// The page cache of the quick check's own connection: 2 MiB recycled, where growing the
+// connection's 64 MiB (or more) only costs fresh memory for pages that are never read again.
+constexpr std::string_view kPassingCacheSize = "PRAGMA cache_size = -2048";
 
 // Applied in this order after the key; each one alone, the first failure stops the rest.
 constexpr std::string_view kConnectionPragmas[] = {
@@ -83,6 +92,30 @@ StorageResult<void> prepare_copy_target(const std::filesystem::path& target) {
   return result;
 }
 
+// All rows of the cipher's check (it reads every page and checks its authentication code).
+StorageResult<void> cipher_check(Db& db) {
+  RV_ASSIGN(Stmt cipher, db.prepare_uncached("PRAGMA cipher_integrity_check"));
+  std::string problems;
+  int rows = 0;
+  for (;;) {
+    RV_ASSIGN(bool has_row, cipher.step());
+    if (!has_row) break;
+    if (rows++ > 0) problems += "; ";
+    problems += cipher.text(0);
+  }
+  if (rows > 0) return std::unexpected(StorageError::integrity(std::move(problems)));
+  return {};
+}
+
+// Asks the system to read the whole file into its cache at once, in file order: the quick
+// check reads pages in the trees' order, which from a disk is one seek per page.
+void read_ahead(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+  ::close(fd);
+}
+
 }  // namespace
 
 StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyView key) {
@@ -133,18 +166,25 @@ StorageResult<void> quick_check(Db& db) {
 
 StorageResult<void> check_integrity(Db& db) {
   RV_TRY(quick_check(db));
+  return cipher_check(db);
+}
 
-  RV_ASSIGN(Stmt cipher, db.prepare_uncached("PRAGMA cipher_integrity_check"));
-  std::string problems;
-  int rows = 0;
-  for (;;) {
-    RV_ASSIGN(bool has_row, cipher.step());
-    if (!has_row) break;
-    if (rows++ > 0) problems += "; ";
-    problems += cipher.text(0);
+StorageResult<void> check_integrity_side_by_side(Db& db, const std::filesystem::path& path,
+                                                 DatabaseKeyView key) {
+  RV_ASSIGN(Db side, open_database(path, key));
+  RV_TRY(side.exec(kPassingCacheSize));
+  read_ahead(path);
+  StorageResult<void> quick;
+  std::thread quick_thread;
+  try {
+    quick_thread = std::thread([&] { quick = quick_check(side); });
+  } catch (const std::system_error&) {
+    return check_integrity(db);  // no thread to be had: one check after the other
   }
-  if (rows > 0) return std::unexpected(StorageError::integrity(std::move(problems)));
-  return {};
+  StorageResult<void> cipher = cipher_check(db);
+  quick_thread.join();
+  if (!quick) return quick;
+  return cipher;
 }
 
 StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target,
@@ -189,6 +229,38 @@ StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target
   auto detached = db.exec("DETACH DATABASE export");
   if (!exported) return exported;
   return detached;
+}
+
+StorageResult<void> export_encrypted_durably(Db& db, const std::filesystem::path& target,
+                                             DatabaseKeyView key) {
+  std::error_code exists_ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, exists_ec))) {
+    return std::unexpected(
+        SqliteError{SQLITE_CANTOPEN, "the copy's target file already exists", std::nullopt});
+  }
+  const std::filesystem::path partial =
+      folder_of(target) / ("." + target.filename().string() + std::string(kPartialSuffix));
+  auto copied = export_encrypted(db, partial, key);
+  if (copied) {
+    std::error_code failed = sync_file(partial);
+    if (!failed) failed = rename_durably(partial, target);
+    if (failed) copied = std::unexpected(os_error("cannot keep the copy", failed.value()));
+  }
+  if (!copied) {
+    ::unlink(partial.c_str());
+    ::unlink((partial.string() + std::string(kJournalSuffix)).c_str());
+  }
+  return copied;
+}
+
+void remove_cut_short_copies(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const bool partial = name.ends_with(kPartialSuffix) ||
+                         name.ends_with(std::string(kPartialSuffix) + std::string(kJournalSuffix));
+    if (name.starts_with('.') && partial) ::unlink(it->path().c_str());
+  }
 }
 
 }  // namespace rv::storage

@@ -27,6 +27,16 @@ StorageResult<Db> open_database(const std::filesystem::path& path, DatabaseKeyVi
 // "PRAGMA quick_check" (only its first row), then "PRAGMA cipher_integrity_check" (all rows
 // joined with "; "). A problem is Integrity with the reported text; a failing statement Sqlite.
 StorageResult<void> check_integrity(Db& db);
+// check_integrity's outcome in about the time of one of its two checks: each reads the whole
+// file, so they run side by side, the cipher check on `db` and the quick check on a second
+// connection to `path` (opened with `key`) whose small page cache is recycled rather than
+// grown, since the check reads every page and keeps none. The quick check's answer comes first,
+// as in check_integrity; the cipher check's rows count only when it said "ok". The system is
+// asked to read the file ahead in file order, so that a first start from a cold disk does not
+// read it page by page in the trees' order. A second connection that cannot be opened is that
+// open's error.
+StorageResult<void> check_integrity_side_by_side(Db& db, const std::filesystem::path& path,
+                                                 DatabaseKeyView key);
 // The quick check alone, as check_integrity makes it.
 StorageResult<void> quick_check(Db& db);
 
@@ -38,5 +48,15 @@ StorageResult<void> quick_check(Db& db);
 // Errors: Sqlite.
 StorageResult<void> export_encrypted(Db& db, const std::filesystem::path& target,
                                      DatabaseKeyView key);
+
+// export_encrypted into a temporary sibling "." + the target's name + ".partial", synced, then
+// renamed to `target` (and the folder synced): a copy cut short by a kill or a power cut never
+// bears the target's name. A failed copy's sibling is removed. The target must not exist.
+StorageResult<void> export_encrypted_durably(Db& db, const std::filesystem::path& target,
+                                             DatabaseKeyView key);
+
+// Removes from `folder` what export_encrypted_durably leaves when cut short by a kill (its
+// temporary sibling and the engine's journal beside it); nothing else. Failures are ignored.
+void remove_cut_short_copies(const std::filesystem::path& folder);
 
 }  // namespace rv::storage

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <fmt/core.h>
+
 #include "storage/migrations.hpp"
 #include "storage/rows_test_support.hpp"
 #include "test_support/temp_dir.hpp"
@@ -40,6 +42,17 @@ constexpr fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
 std::string pragma_text(Db& db, std::string_view sql) {
   auto row = db.query_row(sql);
   return row && *row ? (**row).text(0) : std::string("<none>");
+}
+
+// Flips one byte in the middle of a page of a closed file: its authentication code no longer fits.
+void damage_page(const fs::path& path, std::int64_t page) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekg((page - 1) * 4096 + 1000);
+  char byte = 0;
+  file.read(&byte, 1);
+  file.seekp((page - 1) * 4096 + 1000);
+  byte = static_cast<char>(byte ^ 0x5A);
+  file.write(&byte, 1);
 }
 
 TEST(OpenDatabase, NewFileIsEncryptedPrivateAndConfigured) {
@@ -130,22 +143,64 @@ TEST(CheckIntegrity, HealthyFilePassesAndDamagedPageIsReported) {
     EXPECT_TRUE(check_integrity(*db));
     ASSERT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
   }
-  {
-    // Flip one byte in the middle of the third page: its authentication code no longer fits.
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(2 * 4096 + 1000);
-    char byte = 0;
-    file.read(&byte, 1);
-    file.seekp(2 * 4096 + 1000);
-    byte = static_cast<char>(byte ^ 0x5A);
-    file.write(&byte, 1);
-  }
+  damage_page(path, 3);
   auto db = open_database(path, kConnectionKey);
   ASSERT_TRUE(db) << describe_storage_error(db.error());
   auto checked = check_integrity(*db);
   ASSERT_FALSE(checked) << "a damaged page must not pass";
   EXPECT_EQ(checked.error().kind, StorageErrorKind::Integrity)
       << describe_storage_error(checked.error());
+}
+
+// The side-by-side check answers what check_integrity answers: nothing for a sound file, the
+// quick check's problem when it has one (though the cipher check fails too), and the cipher
+// check's rows for a damaged page that only it reads (a free page).
+TEST(CheckIntegritySideBySide, AnswersWhatCheckIntegrityAnswers) {
+  struct Case {
+    const char* name;
+    bool damage_table_page;
+    bool damage_free_page;
+  };
+  for (const Case& c : {Case{"sound", false, false}, Case{"table page", true, false},
+                        Case{"free page", false, true}}) {
+    SCOPED_TRACE(c.name);
+    rv::testing::TempDir dir;
+    const auto path = dir.path() / "rivano.db";
+    std::int64_t pages = 0;
+    {
+      auto db = open_database(path, kConnectionKey);
+      ASSERT_TRUE(db);
+      ASSERT_TRUE(migrate_new_database(*db));
+      ASSERT_TRUE(db->exec(
+          "CREATE TABLE kept (v TEXT) STRICT; CREATE TABLE dropped (v BLOB) STRICT;"
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+          "INSERT INTO kept SELECT hex(randomblob(300)) FROM n;"
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+          "INSERT INTO dropped SELECT randomblob(3000) FROM n;"
+          "DROP TABLE dropped; PRAGMA wal_checkpoint(TRUNCATE);"));
+      pages = *db->query_int("PRAGMA page_count");
+    }
+    // The dropped table's pages are the last ones, and all but one (the list's trunk) are
+    // free pages that the quick check never reads.
+    if (c.damage_table_page) damage_page(path, 3);
+    if (c.damage_free_page) damage_page(path, pages);
+
+    auto db = open_database(path, kConnectionKey);
+    ASSERT_TRUE(db);
+    auto one_after_other = check_integrity(*db);
+    auto quick = quick_check(*db);
+    auto side_by_side = check_integrity_side_by_side(*db, path, kConnectionKey);
+    ASSERT_EQ(side_by_side.has_value(), one_after_other.has_value());
+    EXPECT_EQ(quick.has_value(), !c.damage_table_page);
+    if (one_after_other) continue;
+    EXPECT_EQ(side_by_side.error().kind, one_after_other.error().kind);
+    EXPECT_EQ(describe_storage_error(side_by_side.error()),
+              describe_storage_error(one_after_other.error()));
+    if (c.damage_free_page) {
+      EXPECT_EQ(describe_storage_error(side_by_side.error()),
+                fmt::format("integrity check failed: HMAC verification failed for page {}", pages));
+    }
+  }
 }
 
 class ExportEncrypted : public testing::MigratedDbTest {

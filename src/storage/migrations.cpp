@@ -44,10 +44,12 @@ StorageResult<void> write_pre_migration_copy(const std::filesystem::path& db_pat
         StorageError::integrity(std::make_error_code(std::errc::not_a_directory).message()));
   }
 
+  // A start killed during its copy left a part of one; this start copies again.
+  remove_cut_short_copies(folder);
   const auto copy_path =
       folder / fmt::format("before-v{}-{}.db", kLatestSchemaVersion, domain::now_ms());
   RV_ASSIGN(Db source, open_database(db_path, key));
-  return export_encrypted(source, copy_path, key);
+  return export_encrypted_durably(source, copy_path, key);
 }
 
 // One migration in its own transaction, recorded in schema_migrations with it.

@@ -29,8 +29,9 @@ StorageResult<std::int64_t> ensure_migrations_table(Db& db);
 
 // The start-up runner. Refuses a schema newer than this program (Integrity, file unchanged);
 // before changing a file that already holds data it writes an encrypted copy
-// "before-v18-<utc ms>.db" into `data_dir`/pre-migration (a folder made with mode 0700;
-// `data_dir` must exist) with the live key (a second connection on `db_path`); then each
+// "before-v<newest>-<utc ms>.db" into `data_dir`/pre-migration (a folder made with mode 0700;
+// `data_dir` must exist) with the live key (a second connection on `db_path`), under that name
+// only once it is whole (export_encrypted_durably); then each
 // pending migration runs in its own transaction and is recorded in `schema_migrations`.
 // Migrations committed before a failing one stay applied.
 StorageResult<void> run_migrations(Db& db, const std::filesystem::path& db_path,

@@ -1,11 +1,18 @@
 #include "storage/migrations.hpp"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/connection.hpp"
@@ -135,7 +142,8 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   ASSERT_EQ(files.size(), 1u);
   // Named for the newest version, never the version it was taken from.
   const std::string name = files[0].filename().string();
-  const std::string_view prefix = "before-v25-", suffix = ".db";
+  const std::string prefix = fmt::format("before-v{}-", kLatestSchemaVersion);
+  const std::string_view suffix = ".db";
   ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(suffix)) << name;
   const std::string ms = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   EXPECT_TRUE(!ms.empty() && ms.find_first_not_of("0123456789") == std::string::npos) << name;
@@ -151,6 +159,57 @@ TEST_F(MigrationsTest, VersionNineIsCopiedOnceThenGetsTheRest) {
   EXPECT_EQ(*copy->query_int("SELECT count(*) FROM meta WHERE key = 'kept'"), 1);
   EXPECT_EQ(*copy->query_int("SELECT count(*) FROM pragma_index_info('sales_customer')"), 1);
   EXPECT_TRUE(check_integrity(*copy));
+}
+
+// A start killed while it writes the copy leaves nothing under a copy's name but a whole copy:
+// a cut-short one would open as an empty database, indistinguishable from a good copy.
+TEST_F(MigrationsTest, CopyCutShortByAKillNeverBearsACopysName) {
+  constexpr std::int64_t kRows = 10'000;
+  {
+    Db db = open();
+    migrate_up_to(db, kLatestSchemaVersion - 1);
+    // About 20 MB, so the copy takes long enough to be killed in the middle.
+    ASSERT_TRUE(db.exec(fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                    "WHERE i < {}) INSERT INTO meta SELECT 'k' || i, hex(randomblob(1000)) FROM n",
+                                    kRows)));
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto db = open_database(db_path(), kMigrationsKey);
+    ::_exit(db && run(*db) ? 0 : 1);
+  }
+  // Killed as soon as anything appears in the copies' folder.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (copy_files().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_FALSE(copy_files().empty()) << "the copy never started";
+
+  // The files under a copy's name, each expected to open and hold every row.
+  const auto named_copies = [&] {
+    int named = 0;
+    for (const fs::path& file : copy_files()) {
+      const std::string name = file.filename().string();
+      if (!name.starts_with("before-v") || !name.ends_with(".db")) continue;
+      ++named;
+      auto copy = open_database(file, kMigrationsKey);
+      auto rows = copy ? copy->query_int("SELECT count(*) FROM meta") : StorageResult<std::int64_t>(0);
+      EXPECT_TRUE(rows && *rows == kRows) << file << " is no whole copy";
+    }
+    return named;
+  };
+  named_copies();
+
+  // The next start copies again, migrates, and leaves nothing of the cut-short copy.
+  Db db = open();
+  ASSERT_TRUE(run(db));
+  EXPECT_EQ(*ensure_migrations_table(db), kLatestSchemaVersion);
+  EXPECT_EQ(named_copies(), 1);
+  EXPECT_EQ(copy_files().size(), 1u);
 }
 
 TEST_F(MigrationsTest, NewerSchemaIsRefusedWithoutCopy) {

@@ -28,6 +28,7 @@
 #include "domain/totals.hpp"
 #include "storage/identity.hpp"
 #include "storage/row_reads.hpp"
+#include "storage/rows.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::storage::row {
@@ -77,7 +78,7 @@ struct Enum {
     return *value;
   }
 };
-// A line's money, seven columns: gross, discount, taxable, cgst, sgst, igst, total.
+// A line's money, seven columns.
 struct LineCalcCols {
   using value_type = domain::LineCalc;
   static constexpr int width = 7;
@@ -86,8 +87,7 @@ struct LineCalcCols {
                       s.int64(col + 4), s.int64(col + 5), s.int64(col + 6)};
   }
 };
-// A stored document's money, eight columns: gross, discount, taxable, cgst, sgst, igst,
-// round_off, total; exact is total - round_off.
+// A stored document's money, eight columns; exact is total - round_off.
 struct DocTotalsCols {
   using value_type = domain::DocTotals;
   static constexpr int width = 8;
@@ -105,6 +105,28 @@ struct DocTotalsCols {
     return t;
   }
 };
+// The writers' side of the two above: the same columns with their values, added to a row's
+// columns. A document's total is "total", a bill's "grand_total"; exact is not stored.
+inline void add_line_calc(Columns& columns, const domain::LineCalc& c) {
+  columns.insert(columns.end(), {{"gross", c.gross},
+                                 {"discount", c.discount},
+                                 {"taxable", c.taxable},
+                                 {"cgst", c.cgst},
+                                 {"sgst", c.sgst},
+                                 {"igst", c.igst},
+                                 {"total", c.total}});
+}
+inline void add_doc_totals(Columns& columns, const domain::DocTotals& t, std::string_view total_column = "total") {
+  columns.insert(columns.end(), {{"gross", t.gross},
+                                 {"discount", t.discount},
+                                 {"taxable", t.taxable},
+                                 {"cgst", t.cgst},
+                                 {"sgst", t.sgst},
+                                 {"igst", t.igst},
+                                 {"round_off", t.round_off},
+                                 {std::string(total_column), t.grand_total}});
+}
+
 // Bytes as stored; NULL and an empty blob alike as empty.
 struct Bytes {
   using value_type = std::vector<std::uint8_t>;

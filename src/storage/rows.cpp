@@ -26,6 +26,37 @@ std::string placeholders(int count) {
   return out;
 }
 
+std::string insert_sql(std::string_view table, const Columns& columns) {
+  std::string names(kInsertPrefix);
+  for (const auto& column : columns) {
+    names += ", ";
+    names += column.name;
+  }
+  const int count = kScaleReadyCount + static_cast<int>(columns.size());
+  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, placeholders(count));
+}
+
+// Binds the scale-ready columns, then the caller's values, then the unlogged ones, and runs.
+StorageResult<void> run_insert(Stmt& stmt, const InstallIdentity& identity, const RowId& id, std::int64_t now,
+                               std::int64_t version, const Columns& columns, std::span<const SqlValue> unlogged) {
+  stmt.bind(1, id.text())
+      .bind(2, identity.org_id)
+      .bind(3, identity.branch_id)
+      .bind(4, identity.device_id)
+      .bind(5, now);
+  if (identity.created_by) {
+    stmt.bind(6, identity.created_by->text());
+  } else {
+    stmt.bind_null(6);
+  }
+  stmt.bind(7, now).bind(8, version);
+  int index = kScaleReadyCount;
+  for (const auto& column : columns) bind_value(stmt, ++index, column.value);
+  for (const SqlValue& value : unlogged) bind_value(stmt, ++index, value);
+  RV_TRY(stmt.run());
+  return {};
+}
+
 }  // namespace
 
 void bind_value(Stmt& stmt, int index, const SqlValue& value) {
@@ -88,30 +119,22 @@ StorageResult<void> insert_row(Db& db, std::string_view table, const InstallIden
 
 StorageResult<void> insert_row_at(Db& db, std::string_view table, const InstallIdentity& identity,
                                   const RowId& id, std::int64_t now, const Columns& columns) {
-  std::string names(kInsertPrefix);
-  for (const auto& column : columns) {
-    names += ", ";
-    names += column.name;
-  }
-  const int count = kScaleReadyCount + static_cast<int>(columns.size());
-  std::string sql =
-      fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, placeholders(count));
-  RV_ASSIGN(auto stmt, db.prepare(sql));
-  stmt.bind(1, id.text())
-      .bind(2, identity.org_id)
-      .bind(3, identity.branch_id)
-      .bind(4, identity.device_id)
-      .bind(5, now);
-  if (identity.created_by) {
-    stmt.bind(6, identity.created_by->text());
-  } else {
-    stmt.bind_null(6);
-  }
-  stmt.bind(7, now).bind(8, std::int64_t{1});
-  int index = kScaleReadyCount;
-  for (const auto& column : columns) bind_value(stmt, ++index, column.value);
-  RV_TRY(stmt.run());
+  RV_ASSIGN(auto stmt, db.prepare(insert_sql(table, columns)));
+  RV_TRY(run_insert(stmt, identity, id, now, 1, columns, {}));
   return append_change_log(db, identity, table, id, ChangeOp::Insert, columns);
+}
+
+StorageResult<RowInserter> RowInserter::prepare(Db& db, std::string_view table, const Columns& columns) {
+  RV_ASSIGN(Stmt stmt, db.prepare_uncached(insert_sql(table, columns)));
+  return RowInserter(db, table, std::move(stmt));
+}
+
+StorageResult<void> RowInserter::insert(const InstallIdentity& identity, const RowId& id, std::int64_t now,
+                                        std::int64_t version, const Columns& columns,
+                                        std::span<const SqlValue> unlogged) {
+  stmt_.reset();
+  RV_TRY(run_insert(stmt_, identity, id, now, version, columns, unlogged));
+  return append_change_log_at(*db_, identity, now, table_, id, ChangeOp::Insert, columns);
 }
 
 StorageResult<void> update_row(Db& db, std::string_view table, const InstallIdentity& identity,
@@ -161,11 +184,17 @@ StorageResult<void> soft_delete(Db& db, std::string_view table, const InstallIde
 StorageResult<void> append_change_log(Db& db, const InstallIdentity& identity,
                                       std::string_view table, const RowId& id, ChangeOp op,
                                       const Columns& columns) {
+  return append_change_log_at(db, identity, domain::now_ms(), table, id, op, columns);
+}
+
+StorageResult<void> append_change_log_at(Db& db, const InstallIdentity& identity, std::int64_t at,
+                                         std::string_view table, const RowId& id, ChangeOp op,
+                                         const Columns& columns) {
   RV_ASSIGN(std::string payload, change_payload(columns));
   RV_TRY(db.execute(
       "INSERT INTO change_log(at, device_id, entity, entity_id, op, payload) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      domain::now_ms(), identity.device_id, table, id.text(), change_op_text(op), payload));
+      at, identity.device_id, table, id.text(), change_op_text(op), payload));
   return {};
 }
 

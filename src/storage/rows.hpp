@@ -10,6 +10,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -88,10 +89,35 @@ StorageResult<void> update_row(Db& db, std::string_view table, const InstallIden
 StorageResult<void> soft_delete(Db& db, std::string_view table, const InstallIdentity& identity,
                                 const RowId& id);
 
-// The change_log row of a row write; used by the three helpers above.
+// Inserts of many rows of one table under the same column names (an import), the statement
+// prepared once: each row is written as insert_row_at writes it, but at the version given, with
+// its change-log row. Values given as `unlogged` fill the last named columns and stay out of
+// the change-log payload (a balance whose own update row logs it). The connection must outlive
+// the inserter.
+class RowInserter {
+ public:
+  // The statement for `columns`' names, in their order; their values are not read.
+  static StorageResult<RowInserter> prepare(Db& db, std::string_view table, const Columns& columns);
+
+  StorageResult<void> insert(const InstallIdentity& identity, const RowId& id, std::int64_t now,
+                             std::int64_t version, const Columns& columns,
+                             std::span<const SqlValue> unlogged = {});
+
+ private:
+  RowInserter(Db& db, std::string_view table, Stmt stmt) : db_(&db), table_(table), stmt_(std::move(stmt)) {}
+  Db* db_;
+  std::string table_;
+  Stmt stmt_;
+};
+
+// The change_log row of a row write; used by the helpers above.
 StorageResult<void> append_change_log(Db& db, const InstallIdentity& identity,
                                       std::string_view table, const RowId& id, ChangeOp op,
                                       const Columns& columns);
+// The same at a time the caller took (one instant for every row of an import).
+StorageResult<void> append_change_log_at(Db& db, const InstallIdentity& identity, std::int64_t at,
+                                         std::string_view table, const RowId& id, ChangeOp op,
+                                         const Columns& columns);
 
 // Steps the statement to its end, mapping each row with `map(const Stmt&) ->
 // StorageResult<T>`; the first failure ends it.

@@ -3,13 +3,13 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { appendFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { error } from "selenium-webdriver";
 import { artifacts, dataHome, program } from "./driver.mjs";
 import { openProgram } from "./program.mjs";
-import { SLOW_MS, click, screenshot, shown, textOf } from "./screens.mjs";
+import { SLOW_MS, click, screenshot, setWindowSize, shown, textOf, themedScreenshots } from "./screens.mjs";
 
 const dataDir = join(dataHome, "raz.adizide.rarore");
 const logFile = join(dataDir, "logs", "rivano.log");
@@ -86,5 +86,43 @@ describe("a start-up that fails", () => {
     ]);
     if (code === "timeout") second.kill("SIGKILL");
     assert.equal(code, 0);
+  });
+});
+
+// What a damaged 5 GB file answers: every page past 4 GiB failing its check, about 7 MB of error.
+describe("a start-up error of megabytes", () => {
+  const damagedPages = 177_326;
+  before(() => rmSync(dataDir, { recursive: true, force: true }));
+  const app = openProgram();
+  const { driver } = app;
+
+  test("scrolls in its box while Try again stays in view", async () => {
+    // A real database and its key, made by a first start; then pages no key can read after it.
+    await shown(driver, '[data-screen="setup"]');
+    await app.stop();
+    appendFileSync(join(dataDir, "rivano.db"), Buffer.alloc(damagedPages * 4096, 0x5a));
+    await app.start();
+
+    for (const [width, height] of [[1024, 680], [1600, 1000]]) {
+      await setWindowSize(driver, width, height);
+      await shown(driver, '[data-screen="boot-error"]');
+      const layout = await driver.executeScript(`
+        const box = document.getElementById("boot-error-message");
+        const inView = (id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          return r.top >= 0 && r.bottom <= innerHeight && r.left >= 0 && r.right <= innerWidth;
+        };
+        return { length: box.textContent.length, scrolls: box.scrollHeight > box.clientHeight,
+                 retry: inView("boot-error-retry"), restore: inView("boot-error-restore"),
+                 pageScrolls: document.scrollingElement.scrollHeight > innerHeight };`);
+      assert.ok(layout.length > 7_000_000, `the whole message is shown (${layout.length} characters)`);
+      assert.deepEqual(layout, { ...layout, scrolls: true, retry: true, restore: true, pageScrolls: false },
+        `${width}×${height}`);
+      await themedScreenshots(driver, `start-up-error-long-${width}x${height}`, '[data-screen="boot-error"]');
+      // The end of the message, scrolled to in its box.
+      await driver.executeScript(`const box = document.getElementById("boot-error-message"); box.scrollTop = box.scrollHeight;`);
+      await screenshot(driver, `start-up-error-long-end-${width}x${height}`);
+      await driver.executeScript(`document.getElementById("boot-error-message").scrollTop = 0;`);
+    }
   });
 });

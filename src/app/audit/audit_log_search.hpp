@@ -26,14 +26,10 @@ AppResult<std::vector<storage::AuditPerson>> audit_people(AppState& app, const A
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// user_id, from_ms, to_ms, actions, exclude_actions, q, before_seq, limit; absent keys keep
-// their defaults (limit 0, which the checks refuse).
+// Absent keys keep their defaults (limit 0, which the checks refuse).
 template <> const RecordSpec<storage::AuditQuery>& WireRecord<storage::AuditQuery>::layout();
 template <> const RecordSpec<AuditSearchArgs>& WireRecord<AuditSearchArgs>::layout();
-// seq, at, user_name, action, entity, entity_id, detail, entity_label, bill_id.
 template <> const RecordSpec<storage::AuditRow>& WireRecord<storage::AuditRow>::layout();
-// rows, has_more.
 template <> const RecordSpec<storage::AuditPage>& WireRecord<storage::AuditPage>::layout();
-// user_id, name, former.
 template <> const RecordSpec<storage::AuditPerson>& WireRecord<storage::AuditPerson>::layout();
 }  // namespace rv::app::wire

@@ -9,12 +9,10 @@
 #include "app/frame/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
-#include "storage/rows.hpp"
 #include "storage/users/user_store.hpp"
 
 namespace rv::app {
 
-using storage::kUsersTable;
 using storage::User;
 using storage::user_entity;
 
@@ -22,10 +20,8 @@ storage::StorageResult<void> write_owner_transfer(storage::Db& db, const OwnerTr
   return storage::write_audited(
       db, {t.owner_id, "users.owner_transfer", user_entity(t.new_owner_id)},
       [&](storage::Db& db) -> storage::StorageResult<void> {
-        RV_TRY(storage::update_row(db, kUsersTable, t.identity, t.owner_id, std::nullopt,
-                                   {{"is_owner", false}}));
-        return storage::update_row(db, kUsersTable, t.identity, t.new_owner_id, std::nullopt,
-                                   {{"is_owner", true}});
+        RV_TRY(storage::set_user_owner(db, t.identity, t.owner_id, false));
+        return storage::set_user_owner(db, t.identity, t.new_owner_id, true);
       });
 }
 

@@ -16,13 +16,11 @@
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/encoding.hpp"
-#include "storage/rows.hpp"
 #include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
 
-using storage::kUsersTable;
 using storage::read_user_signature;
 using storage::user_entity;
 
@@ -62,12 +60,10 @@ AppResult<void> store_signature(AppState& app, const Actor& actor, const storage
   if (bytes && !is_signature_image(*bytes)) {
     return std::unexpected(validation_error("Signature must be a PNG under 300 KB"));
   }
-  storage::SqlValue image = bytes ? storage::SqlValue(std::move(*bytes)) : storage::SqlValue();
   return write_in_transaction(
       app, {actor.user_id, "users.signature", user_entity(user_id)},
       [&](storage::Db& db) {
-        return storage::update_row(db, kUsersTable, actor.identity, user_id, std::nullopt,
-                                   {{"signature_png", std::move(image)}});
+        return storage::set_user_signature_png(db, actor.identity, user_id, std::move(bytes));
       });
 }
 

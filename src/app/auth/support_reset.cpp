@@ -16,14 +16,12 @@
 #include "storage/digest.hpp"
 #include "storage/encoding.hpp"
 #include "storage/random_bytes.hpp"
-#include "storage/rows.hpp"
 #include "storage/users/user_store.hpp"
 
 namespace rv::app {
 namespace {
 
 using storage::find_user_by_username;
-using storage::kUsersTable;
 using storage::set_user_password;
 using storage::User;
 using storage::user_entity;
@@ -105,7 +103,7 @@ storage::StorageResult<void> write_admin_reset(storage::Db& db, const storage::I
       [&](storage::Db& db) -> storage::StorageResult<void> {
         RV_TRY(set_user_password(db, identity, user_id, password_hash, false));
         if (!active) {
-          RV_TRY(storage::update_row(db, kUsersTable, identity, user_id, std::nullopt, {{"active", true}}));
+          RV_TRY(storage::set_user_active(db, identity, user_id, true));
         }
         return {};
       });

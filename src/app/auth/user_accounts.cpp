@@ -12,7 +12,6 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"
-#include "storage/rows.hpp"
 #include "storage/users/user_store.hpp"
 
 namespace rv::app {
@@ -22,7 +21,6 @@ using domain::Role;
 using storage::count_active_admins;
 using storage::get_user;
 using storage::insert_user;
-using storage::kUsersTable;
 using storage::list_user_accounts;
 using storage::NewUser;
 using storage::User;
@@ -87,25 +85,20 @@ storage::StorageResult<void> write_user_update(storage::Db& db, const UserUpdate
                         {"role", role_json(u.role)}};
   return storage::write_audited(
       db, {u.actor_id, "users.update", user_entity(u.id), std::move(detail)}, [&](storage::Db& db) {
-        return storage::update_row(db, kUsersTable, u.identity, u.id, u.expected_version,
-                                   {
-                                       {"display_name", trimmed(u.display_name)},
-                                       {"role", domain::role_text(u.role)},
-                                       {"extra_roles", domain::join_roles(u.extra_roles)},
-                                       {"active", u.active},
-                                       {"qualification", trimmed(u.qualification)},
-                                       {"registration_no", trimmed(u.registration_no)},
-                                   });
+        return storage::update_user(db, u.identity, u.id, u.expected_version,
+                                    {.display_name = trimmed(u.display_name),
+                                     .role = u.role,
+                                     .extra_roles = u.extra_roles,
+                                     .active = u.active,
+                                     .qualification = trimmed(u.qualification),
+                                     .registration_no = trimmed(u.registration_no)});
       });
 }
 
 storage::StorageResult<void> write_user_removal(storage::Db& db, const UserRemoval& r) {
   return storage::write_audited(
       db, {r.actor_id, "users.remove", user_entity(r.id), nlohmann::json{{"role", role_json(r.role)}}},
-      [&](storage::Db& db) -> storage::StorageResult<void> {
-        RV_TRY(storage::update_row(db, kUsersTable, r.identity, r.id, std::nullopt, {{"active", false}}));
-        return storage::soft_delete(db, kUsersTable, r.identity, r.id);
-      });
+      [&](storage::Db& db) { return storage::delete_user(db, r.identity, r.id); });
 }
 
 namespace {

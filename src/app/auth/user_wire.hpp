@@ -51,10 +51,7 @@ struct SignatureImageArgs {
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// id, username, display_name, role, extra_roles, active, must_change_pw, qualification,
-// registration_no, has_signature, version, is_owner, last_login_at.
 template <> const RecordSpec<storage::User>& WireRecord<storage::User>::layout();
-// token, user, permissions (Permission order), shop_name.
 template <> const RecordSpec<SessionInfo>& WireRecord<SessionInfo>::layout();
 // An object (unknown keys skipped) or the seven values as an array.
 template <> const RecordSpec<UserInput>& WireRecord<UserInput>::layout();

@@ -59,33 +59,22 @@ AppResult<Manifest> inspect_backup(const BackupPathArgs& args);
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// path, secret.
 template <> const RecordSpec<BackupFileArgs>& WireRecord<BackupFileArgs>::layout();
 // path.
 template <> const RecordSpec<BackupPathArgs>& WireRecord<BackupPathArgs>::layout();
 // dest (optional).
 template <> const RecordSpec<RunBackupArgs>& WireRecord<RunBackupArgs>::layout();
-// password, current.
 template <> const RecordSpec<ChangeBackupPasswordArgs>& WireRecord<ChangeBackupPasswordArgs>::layout();
 // password.
 template <> const RecordSpec<BackupPasswordArgs>& WireRecord<BackupPasswordArgs>::layout();
-// path, size, verified.
 template <> const RecordSpec<storage::BackupResult>& WireRecord<storage::BackupResult>::layout();
-// m_kib, t, p.
 template <> const RecordSpec<storage::Kdf>& WireRecord<storage::Kdf>::layout();
 // The thirteen keys of the file's manifest line, in its order.
 template <> const RecordSpec<storage::Manifest>& WireRecord<storage::Manifest>::layout();
-// path, name, taken_at ("%Y-%m-%dT%H:%M:%S", local, no zone), size.
 template <> const RecordSpec<storage::BackupFile>& WireRecord<storage::BackupFile>::layout();
-// name, path.
 template <> const RecordSpec<Volume>& WireRecord<Volume>::layout();
-// configured, dir, last_backup_at, last_pendrive_at, pendrive_overdue, files, volumes,
-// free_bytes, last_restore_test_at.
 template <> const RecordSpec<BackupStatus>& WireRecord<BackupStatus>::layout();
-// level, kind, message, at.
 template <> const RecordSpec<BackupAlert>& WireRecord<BackupAlert>::layout();
-// created_at, shop_name, app_version, users, activity.
 template <> const RecordSpec<RestoreTest>& WireRecord<RestoreTest>::layout();
-// recovery_key, backup_error.
 template <> const RecordSpec<NewRecoveryKey>& WireRecord<NewRecoveryKey>::layout();
 }  // namespace rv::app::wire

@@ -79,11 +79,8 @@ struct WireEnum<BoardTone> {
       std::to_array<std::string_view>({"gray", "blue", "amber", "red", "green"});
 };
 
-// today, cards, costs.
 template <>
 const RecordSpec<Board>& WireRecord<Board>::layout();
-// key, column, kind, id, version, party_id, medicine_id, number, title, party, detail, amount,
-// amount_note, date, age_days, chip, tone, codes; absent values as null.
 template <>
 const RecordSpec<BoardCard>& WireRecord<BoardCard>::layout();
 

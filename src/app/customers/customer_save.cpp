@@ -13,16 +13,13 @@
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/customers/customer_store.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
 
-using storage::build_customer_values;
 using storage::Customer;
 using storage::customer_entity;
 using storage::CustomerFields;
 using storage::find_duplicate_customer;
-using storage::kCustomersTable;
 using storage::load_customer;
 
 AppResult<CustomerFields> check_customer_fields(const CustomerFields& in) {
@@ -57,13 +54,12 @@ AppResult<CustomerFields> check_customer_fields(const CustomerFields& in) {
 
 AppResult<storage::RowId> save_customer_record(storage::Db& db, const Actor& actor,
                                                const CustomerSave& save) {
-  const storage::Columns values = build_customer_values(save.fields);
   if (save.key) {
     const storage::RowId id = save.key->id;
     return in_transaction(db, AuditNote{actor.user_id, "customers.update", customer_entity(id)},
                           [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
-                            RV_TRY(storage::update_row(tx, kCustomersTable, actor.identity, id,
-                                                       save.key->version, values));
+                            RV_TRY(storage::update_customer(tx, actor.identity, id, save.key->version,
+                                                            save.fields));
                             return id;
                           });
   }
@@ -73,7 +69,7 @@ AppResult<storage::RowId> save_customer_record(storage::Db& db, const Actor& act
                  nlohmann::json{{"opening_due", due}}};
   return in_transaction(
       db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
-        RV_TRY(storage::insert_row(tx, kCustomersTable, actor.identity, id, values));
+        RV_TRY(storage::insert_customer(tx, actor.identity, id, save.fields));
         if (due > 0) {
           KhataEntry opening{id,           save.today,   KhataKind::Opening,
                              due,          std::nullopt, "Due when added",

@@ -11,32 +11,22 @@
 #include "storage/customers/customer.hpp"
 
 namespace rv::app::wire {
-// id, name, phone, address, gstin, state_code, credit_limit, notes, active, version, balance,
-// last_bill_at, last_reminded_at.
 template <>
 const RecordSpec<storage::Customer>& WireRecord<storage::Customer>::layout();
-// rows, total, total_due, with_dues.
 template <>
 const RecordSpec<storage::CustomerPage>& WireRecord<storage::CustomerPage>::layout();
-// q, dues_only, limit, offset: every key may be left out.
 template <>
 const RecordSpec<storage::CustomerQuery>& WireRecord<storage::CustomerQuery>::layout();
-// name, phone, address, gstin, state_code, credit_limit, notes: every key may be left out.
 template <>
 const RecordSpec<storage::CustomerFields>& WireRecord<storage::CustomerFields>::layout();
-// request_id, customer_id, amount, mode; note may be left out.
 template <>
 const RecordSpec<CollectInput>& WireRecord<CollectInput>::layout();
-// date, at, kind, amount, mode, note, reference, sale_id, balance, by_name.
 template <>
 const RecordSpec<KhataStatementRow>& WireRecord<KhataStatementRow>::layout();
-// customer, from, to, opening, rows, closing, debits, credits.
 template <>
 const RecordSpec<KhataStatement>& WireRecord<KhataStatement>::layout();
-// receipt_no, date, amount, mode, note, customer, shop, received_by.
 template <>
 const RecordSpec<KhataReceipt>& WireRecord<KhataReceipt>::layout();
-// statement, shop, printed_by, today.
 template <>
 const RecordSpec<StatementPrint>& WireRecord<StatementPrint>::layout();
 

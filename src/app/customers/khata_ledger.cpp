@@ -10,20 +10,8 @@
 #include "domain/try.hpp"
 #include "storage/customers/customer_store.hpp"
 #include "storage/customers/khata_store.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
-
-std::string_view khata_kind_text(KhataKind kind) {
-  return wire::wire_name(kind);
-}
-
-domain::DomainResult<KhataKind> parse_khata_kind(std::string_view text) {
-  auto kind = wire::enum_from_name<KhataKind>(text);
-  if (!kind)
-    return std::unexpected(domain::DomainError::invalid(fmt::format("khata kind {}", text)));
-  return *kind;
-}
 
 KhataEntry khata_sale_entry(const storage::RowId& customer_id, std::string bill_date,
                             domain::Paise credit, const storage::RowId& sale_id) {
@@ -54,19 +42,7 @@ storage::StorageResult<storage::RowId> append_khata_entry(storage::Db& db, const
                                                           const KhataEntry& e) {
   if (e.amount == 0) return std::unexpected(domain::DomainError::invalid("Amount can't be zero"));
   const storage::RowId id = storage::new_row_id();
-  storage::Columns columns{
-      {"customer_id", e.customer_id},
-      {"entry_date", e.entry_date},
-      {"kind", khata_kind_text(e.kind)},
-      {"amount", e.amount},
-      {"mode", e.mode ? domain::payment_mode_text(*e.mode) : std::string_view()},
-      {"note", e.note},
-      {"ref_entity", e.ref ? storage::SqlValue(e.ref->entity) : storage::SqlValue()},
-      {"ref_id", e.ref ? storage::SqlValue(e.ref->id) : storage::SqlValue()},
-      {"request_id", e.request_id},
-      {"receipt_no", e.receipt_no},
-  };
-  RV_TRY(storage::insert_row(db, kKhataTable, actor.identity, id, columns));
+  RV_TRY(storage::append_khata_row(db, actor.identity, id, e));
   return id;
 }
 

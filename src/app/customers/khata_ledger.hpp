@@ -15,36 +15,15 @@
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
 #include "storage/customers/customer.hpp"
+#include "storage/customers/khata.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
 
-inline constexpr std::string_view kKhataTable = "khata";
-
-// "opening", "sale", "payment", "return", "cancel", "adjust": stored as on the wire.
-std::string_view khata_kind_text(KhataKind kind);
-// Exact stored text; refusal Invalid "khata kind {}".
-domain::DomainResult<KhataKind> parse_khata_kind(std::string_view text);
-
-// The document that caused a row: 'sales' or 'sale_returns' and its id.
-struct KhataRef {
-  std::string entity;
-  storage::RowId id;
-};
-
-// One row as written, in column order.
-struct KhataEntry {
-  storage::RowId customer_id;
-  std::string entry_date;  // "%Y-%m-%d", the business date of the event
-  KhataKind kind = KhataKind::Adjust;
-  domain::Paise amount = 0;                 // never 0
-  std::optional<domain::PaymentMode> mode;  // payments only; stored '' when none
-  std::string note;
-  std::optional<KhataRef> ref;
-  std::optional<storage::RowId> request_id;  // payments only
-  std::optional<std::string> receipt_no;     // payments only
-};
+using domain::parse_khata_kind;
+using storage::KhataEntry;
+using storage::KhataRef;
 
 // The rows billing writes, by its table: + the bill's credit on the bill's date; − the bill's
 // credit on the day of the cancellation; − what a return took off the khata on its date.

@@ -14,7 +14,6 @@
 #include "storage/audit.hpp"
 #include "storage/customers/customer_store.hpp"
 #include "storage/customers/khata_store.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
 namespace {
@@ -23,27 +22,14 @@ constexpr std::int64_t kMaxDaysAhead = 366;
 
 }  // namespace
 
-storage::StorageResult<std::int64_t> clear_khata_promises(storage::Db& db, const Actor& actor,
-                                                          const storage::RowId& customer_id) {
-  RV_ASSIGN(std::vector<storage::RowId> ids, storage::list_live_khata_promises(db, customer_id));
-  for (const storage::RowId& id : ids) {
-    RV_TRY(storage::soft_delete(db, kKhataPromisesTable, actor.identity, id));
-  }
-  return static_cast<std::int64_t>(ids.size());
-}
-
 AppResult<void> write_khata_promise(storage::Db& db, const Actor& actor,
                                     const storage::RowId& customer_id, std::string_view promised_on,
                                     domain::Paise amount, std::string_view note) {
   AuditNote audit{actor.user_id, "khata.promise", storage::customer_entity(customer_id),
                   nlohmann::json{{"amount", amount}, {"promised_on", promised_on}}};
   return in_transaction(db, std::move(audit), [&](storage::Db& tx) -> storage::StorageResult<void> {
-    RV_TRY(clear_khata_promises(tx, actor, customer_id));
-    return storage::insert_row(tx, kKhataPromisesTable, actor.identity, storage::new_row_id(),
-                               {{"customer_id", customer_id},
-                                {"promised_on", promised_on},
-                                {"amount", amount},
-                                {"note", note}});
+    RV_TRY(storage::delete_khata_promises(tx, actor.identity, customer_id));
+    return storage::insert_khata_promise(tx, actor.identity, customer_id, promised_on, amount, note);
   });
 }
 
@@ -80,7 +66,7 @@ AppResult<void> clear_khata_promise(AppState& app, const Actor& actor, const Cus
     RV_TRY(storage::write_audited(
         *db, {actor.user_id, "khata.promise_clear", storage::customer_entity(in.customer_id)},
         [&](storage::Db& tx, storage::AuditNote& note) -> storage::StorageResult<void> {
-          RV_ASSIGN(std::int64_t count, clear_khata_promises(tx, actor, in.customer_id));
+          RV_ASSIGN(std::int64_t count, storage::delete_khata_promises(tx, actor.identity, in.customer_id));
           note.recorded = count > 0;
           return {};
         }));

@@ -17,8 +17,6 @@
 
 namespace rv::app {
 
-inline constexpr std::string_view kKhataPromisesTable = "khata_promises";
-
 // khata_promise's arguments.
 struct KhataPromiseArgs {
   storage::RowId customer_id;
@@ -46,11 +44,6 @@ AppResult<void> save_khata_promise_checked(AppState& app, const Actor& actor,
 AppResult<void> write_khata_promise(storage::Db& db, const Actor& actor,
                                     const storage::RowId& customer_id, std::string_view promised_on,
                                     domain::Paise amount, std::string_view note);
-
-// Soft-deletes every live promise of the customer inside the caller's transaction; answers how
-// many. The ids are read in full before any is changed.
-storage::StorageResult<std::int64_t> clear_khata_promises(storage::Db& db, const Actor& actor,
-                                                          const storage::RowId& customer_id);
 
 // The body of clear_khata_promise (the guard is the caller's): NotFound "customer not found"
 // for a missing or deleted customer; the promises cleared and, only when there were any, the

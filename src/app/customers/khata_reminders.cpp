@@ -8,16 +8,9 @@
 #include "app/links/whatsapp_link.hpp"
 #include "domain/try.hpp"
 #include "storage/customers/customer_store.hpp"
-#include "storage/rows.hpp"
+#include "storage/customers/khata_store.hpp"
 
 namespace rv::app {
-
-storage::StorageResult<void> insert_khata_reminder(storage::Db& db, const Actor& actor,
-                                                   const storage::RowId& customer_id,
-                                                   domain::Paise balance) {
-  return storage::insert_row(db, kKhataRemindersTable, actor.identity, storage::new_row_id(),
-                             {{"customer_id", customer_id}, {"balance", balance}});
-}
 
 std::string build_khata_reminder_link(std::string_view phone, std::string_view name,
                                       domain::Paise balance, const ShopSettings& settings) {
@@ -43,7 +36,7 @@ AppResult<void> send_khata_reminder(AppState& app, const Actor& actor, const Cus
   AuditNote note{actor.user_id, "khata.remind", storage::customer_entity(customer.id),
                  nlohmann::json{{"balance", customer.balance}}};
   RV_TRY(in_transaction(*db, std::move(note), [&](storage::Db& tx) {
-    return insert_khata_reminder(tx, actor, customer.id, customer.balance);
+    return storage::insert_khata_reminder(tx, actor.identity, customer.id, customer.balance);
   }));
   const std::string link =
       build_khata_reminder_link(customer.phone, customer.name, customer.balance, settings);

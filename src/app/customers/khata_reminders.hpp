@@ -17,13 +17,6 @@
 
 namespace rv::app {
 
-inline constexpr std::string_view kKhataRemindersTable = "khata_reminders";
-
-// One reminder row (customer_id, balance) inside the caller's transaction.
-storage::StorageResult<void> insert_khata_reminder(storage::Db& db, const Actor& actor,
-                                                   const storage::RowId& customer_id,
-                                                   domain::Paise balance);
-
 // The link for a stored phone (a 10-digit number gets "91" in front, any other is used as it
 // is), the customer's name, the balance and the shop's name and phone. Pure.
 std::string build_khata_reminder_link(std::string_view phone, std::string_view name,

@@ -83,11 +83,8 @@ AppResult<storage::DayTotals> sales_today(AppState& app, const Actor& actor);
 namespace rv::app::wire {
 template <> const RecordSpec<storage::DayTotals>& WireRecord<storage::DayTotals>::layout();
 template <> const RecordSpec<storage::DayClose>& WireRecord<storage::DayClose>::layout();
-// date, is_today, day, opening_cash, opening_from, expected_cash, closed (or null).
 template <> const RecordSpec<DayClosePreview>& WireRecord<DayClosePreview>::layout();
 template <> const RecordSpec<DayClosePreviewArgs>& WireRecord<DayClosePreviewArgs>::layout();
-// date, opening_cash, counted_cash, kept_cash, note, expected_net (required; date may be ''),
-// version (integer or null, may be left out).
 template <> const RecordSpec<CloseDayInput>& WireRecord<CloseDayInput>::layout();
 template <> const RecordSpec<CloseDayArgs>& WireRecord<CloseDayArgs>::layout();
 }  // namespace rv::app::wire

@@ -63,8 +63,6 @@ AppResult<ExportResult> export_all_data(AppState& app, const Actor& actor, const
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// password, dest.
 template <> const RecordSpec<ExportArgs>& WireRecord<ExportArgs>::layout();
-// file, bytes, format_version, counts ([[table, rows], …]), exported_at.
 template <> const RecordSpec<ExportResult>& WireRecord<ExportResult>::layout();
 }  // namespace rv::app::wire

@@ -31,6 +31,5 @@ AppResult<void> save_csv(AppState& app, const Actor& actor, const SaveCsvArgs& a
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// path, contents.
 template <> const RecordSpec<SaveCsvArgs>& WireRecord<SaveCsvArgs>::layout();
 }  // namespace rv::app::wire

@@ -165,17 +165,11 @@ AppResult<HeaderRow> find_header_row(const std::vector<SheetRow>& rows, std::uin
 namespace rv::app::wire {
 // The file's fields (table_preview_answers), columns, date_order, remembered.
 template <> const RecordSpec<PurchaseFilePreview>& WireRecord<PurchaseFilePreview>::layout();
-// supplier_id, path, sheet, header_line.
 template <> const RecordSpec<PurchaseFilePreviewArgs>& WireRecord<PurchaseFilePreviewArgs>::layout();
-// supplier_id, path, file_sha256, sheet, header_line, columns, date_order; the array form
-// holds all seven.
 template <> const RecordSpec<PurchaseFileSettings>& WireRecord<PurchaseFileSettings>::layout();
 // settings.
 template <> const RecordSpec<PurchaseFileReadArgs>& WireRecord<PurchaseFileReadArgs>::layout();
-// line, item, medicine, batch_no, expiry, mrp, qty, free, rate, discount_bp, gst_bp, problems.
 template <> const RecordSpec<PurchaseFileLine>& WireRecord<PurchaseFileLine>::layout();
-// lines, skipped.
 template <> const RecordSpec<PurchaseFileResult>& WireRecord<PurchaseFileResult>::layout();
-// supplier_id, matches.
 template <> const RecordSpec<RememberMatchesArgs>& WireRecord<RememberMatchesArgs>::layout();
 }  // namespace rv::app::wire

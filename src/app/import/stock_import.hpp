@@ -110,15 +110,11 @@ namespace rv::app::wire {
 // The file's fields (table_preview_answers), columns, remembered (or null), date_order,
 // qty_in_units, default_gst_bp (or null), default_hsn, already_imported (or null).
 template <> const RecordSpec<ImportPreview>& WireRecord<ImportPreview>::layout();
-// path, sheet, header_line.
 template <> const RecordSpec<ImportPreviewArgs>& WireRecord<ImportPreviewArgs>::layout();
 // settings.
 template <> const RecordSpec<ImportPlanArgs>& WireRecord<ImportPlanArgs>::layout();
-// settings, leave_out_errors.
 template <> const RecordSpec<ImportCommitArgs>& WireRecord<ImportCommitArgs>::layout();
-// import_id, new_medicines, batches, units, left_out.
 template <> const RecordSpec<ImportOutcome>& WireRecord<ImportOutcome>::layout();
-// id, at, by_name, file_name, source, rows, new_medicines, batches, units, undone_at.
 template <> const RecordSpec<storage::ImportRecord>& WireRecord<storage::ImportRecord>::layout();
 // id.
 template <> const RecordSpec<UndoImportArgs>& WireRecord<UndoImportArgs>::layout();

@@ -74,6 +74,5 @@ AppResult<ImportCommitResult> commit_stock_import(storage::Db& db, const Actor& 
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// signature, source, columns, date_order, qty_in_units, default_gst_bp, default_hsn, saved_at.
 template <> const RecordSpec<Profile>& WireRecord<Profile>::layout();
 }  // namespace rv::app::wire

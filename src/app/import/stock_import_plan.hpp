@@ -93,9 +93,7 @@ template <>
 struct WireEnum<IssueLevel> {
   static constexpr auto names = std::to_array<std::string_view>({"error", "warning", "skipped"});
 };
-// line, level, name, message.
 template <> const RecordSpec<ImportIssue>& WireRecord<ImportIssue>::layout();
-// The summary only: data_rows, new_medicines, existing_medicines, batches, units, value_mrp,
-// expired_batches, errors, warnings, skipped, issues, issues_total, notes.
+// The summary only.
 template <> const RecordSpec<ImportPlan>& WireRecord<ImportPlan>::layout();
 }  // namespace rv::app::wire

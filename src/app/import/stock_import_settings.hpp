@@ -58,7 +58,5 @@ AppResult<ImportRows> load_import_rows(const ImportSettings& settings);
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// path, file_sha256, sheet, header_line, columns, date_order, add_stock, qty_in_units,
-// default_gst_bp, default_hsn, source; the array form holds all eleven.
 template <> const RecordSpec<ImportSettings>& WireRecord<ImportSettings>::layout();
 }  // namespace rv::app::wire

@@ -11,7 +11,6 @@
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "storage/medicines/medicine_store.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
 namespace {
@@ -89,8 +88,7 @@ AppResult<void> update_medicine(storage::Db& db, const Actor& actor, const stora
                         AuditNote(actor.user_id, "medicines.update", medicine_entity(id),
                                   {{"name", fields.name}, {"changed", changed}}),
                         [&](storage::Db& tx) {
-                          return storage::update_row(tx, storage::kMedicinesTable, actor.identity, id,
-                                                     version, storage::medicine_columns(fields));
+                          return storage::update_medicine_fields(tx, actor.identity, id, version, fields);
                         });
 }
 

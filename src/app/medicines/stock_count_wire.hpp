@@ -21,10 +21,8 @@ template <> const RecordSpec<storage::StockCountLine>& WireRecord<storage::Stock
 template <> const RecordSpec<storage::UncountedBatch>& WireRecord<storage::UncountedBatch>::layout();
 template <> const RecordSpec<CountTotals>& WireRecord<CountTotals>::layout();
 template <> const RecordSpec<HeldBatch>& WireRecord<HeldBatch>::layout();
-// count, lines, uncounted, uncounted_total, totals, held_elsewhere.
 template <> const RecordSpec<CountDetail>& WireRecord<CountDetail>::layout();
 
-// title, scope (required); rack, note (default empty); or the values as an array.
 template <> const RecordSpec<CountInput>& WireRecord<CountInput>::layout();
 template <> const RecordSpec<CountIdArgs>& WireRecord<CountIdArgs>::layout();
 template <> const RecordSpec<StartCountArgs>& WireRecord<StartCountArgs>::layout();

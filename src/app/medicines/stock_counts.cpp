@@ -15,7 +15,6 @@
 #include "storage/audit.hpp"
 #include "storage/counters.hpp"
 #include "storage/medicines/stock_ledger.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
 namespace {
@@ -203,13 +202,13 @@ AppResult<CountDetail> start_count(AppState& app, const Actor& actor, const Star
                 const std::string count_no =
                     domain::format_doc_number(fmt::format("{}SC", settings.invoice_prefix), fy, seq);
                 const storage::RowId new_id = storage::new_row_id();
-                RV_TRY(storage::insert_row(tx, storage::kStockCountsTable, actor.identity, new_id,
-                                           {{"count_no", count_no},
-                                            {"fy", fy},
-                                            {"title", title},
-                                            {"scope", storage::count_scope_text(in.scope)},
-                                            {"rack", rack},
-                                            {"note", note}}));
+                RV_TRY(storage::insert_stock_count(tx, actor.identity, new_id,
+                                                   {.count_no = count_no,
+                                                    .fy = fy,
+                                                    .title = title,
+                                                    .scope = in.scope,
+                                                    .rack = rack,
+                                                    .note = note}));
                 audit.entity = count_entity(new_id);
                 audit.detail = {{"count_no", count_no}, {"title", title}, {"scope", storage::count_scope_text(in.scope)}};
                 return new_id;
@@ -254,7 +253,7 @@ AppResult<void> remove_count_line(AppState& app, const Actor& actor, const Remov
     return read_or_map(storage::write_audited(
         db, AuditNote(actor.user_id, ""), [&](storage::Db& tx, AuditNote& audit) {
           audit.recorded = false;
-          return storage::soft_delete(tx, storage::kStockCountLinesTable, actor.identity, line.id);
+          return storage::delete_count_line(tx, actor.identity, line.id);
         }));
   });
 }

@@ -8,7 +8,6 @@
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/purchases/purchase_return_store.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
 
@@ -23,10 +22,9 @@ AppResult<void> set_return_credit(AppState& app, const Actor& actor, const Retur
                     storage::AuditEntity{std::string(storage::kPurchaseReturnsTable), in.id},
                     nlohmann::json{{"credit_ref", credit_ref}, {"dn_no", note.dn_no}}};
     return in_transaction(*db, std::move(audit), [&](storage::Db& tx) {
-      return storage::update_row(
-          tx, storage::kPurchaseReturnsTable, actor.identity, in.id, in.version,
-          {{"credit_at", in.credited ? storage::SqlValue(credited_at) : storage::SqlValue()},
-           {"credit_ref", credit_ref}});
+      return storage::set_purchase_return_credit(tx, actor.identity, in.id, in.version,
+                                                 in.credited ? std::optional(credited_at) : std::nullopt,
+                                                 credit_ref);
     });
   }();
   unlock_db(std::move(db));

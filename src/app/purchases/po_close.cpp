@@ -17,8 +17,9 @@ AppResult<void> write_po_close(storage::Db& db, const Actor& actor, const PoClos
                  storage::supplier_entity(request.supplier_id),
                  nlohmann::json{{"po_no", request.po_no}, {"reason", request.reason}}};
   return in_transaction(db, std::move(note), [&](storage::Db& tx) {
-    return set_po_status(tx, actor, request.id, request.cancel ? PoStatus::Cancelled : PoStatus::Closed,
-                         request.version, request.reason);
+    return storage::set_po_status(tx, actor.identity, request.id,
+                                  request.cancel ? PoStatus::Cancelled : PoStatus::Closed, request.version,
+                                  request.reason);
   });
 }
 

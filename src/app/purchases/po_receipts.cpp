@@ -5,33 +5,8 @@
 #include "storage/purchases/purchase_order_store.hpp"
 #include "domain/try.hpp"
 #include "storage/row_reads.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
-namespace {
-
-storage::StorageResult<void> write_received(storage::Db& db, const Actor& actor,
-                                            const storage::PoLineReceived& line) {
-  return storage::update_row(db, storage::kPurchaseOrderLinesTable, actor.identity, line.id, std::nullopt,
-                             {{"received", line.received}});
-}
-
-}  // namespace
-
-storage::StorageResult<void> set_po_status(storage::Db& db, const Actor& actor,
-                                           const storage::RowId& po_id, PoStatus status,
-                                           std::optional<std::int64_t> expected_version,
-                                           std::optional<std::string_view> reason) {
-  storage::Columns columns{{"status", domain::enum_text(status)}};
-  if (reason) columns.push_back({"closed_reason", *reason});
-  return storage::update_row(db, storage::kPurchaseOrdersTable, actor.identity, po_id, expected_version, columns);
-}
-
-storage::StorageResult<void> mark_po_sent(storage::Db& db, const Actor& actor,
-                                          const storage::RowId& po_id, std::int64_t sent_at_ms) {
-  return storage::update_row(db, storage::kPurchaseOrdersTable, actor.identity, po_id, std::nullopt,
-                             {{"sent_at", sent_at_ms}});
-}
 
 storage::StorageResult<PoStatus> receive_against_po(storage::Db& db, const Actor& actor,
                                                     const storage::RowId& po_id,
@@ -47,13 +22,13 @@ storage::StorageResult<PoStatus> receive_against_po(storage::Db& db, const Actor
       const std::int64_t take = std::min(room, remaining);
       line.received += take;
       remaining -= take;
-      RV_TRY(write_received(db, actor, line));
+      RV_TRY(storage::set_po_line_received(db, actor.identity, line.id, line.received));
     }
   }
   const bool all_in = std::ranges::all_of(lines, [](const auto& l) { return l.received >= l.qty; });
   const bool some_in = std::ranges::any_of(lines, [](const auto& l) { return l.received > 0; });
   const PoStatus status = all_in ? PoStatus::Received : some_in ? PoStatus::Partial : PoStatus::Open;
-  RV_TRY(set_po_status(db, actor, po_id, status));
+  RV_TRY(storage::set_po_status(db, actor.identity, po_id, status));
   return status;
 }
 
@@ -71,12 +46,12 @@ storage::StorageResult<void> take_back_po_receipts(storage::Db& db, const Actor&
       const std::int64_t take = std::min(line->received, remaining);
       line->received -= take;
       remaining -= take;
-      RV_TRY(write_received(db, actor, *line));
+      RV_TRY(storage::set_po_line_received(db, actor.identity, line->id, line->received));
     }
   }
   if (head.status == PoStatus::Partial || head.status == PoStatus::Received) {
     const bool some_in = std::ranges::any_of(lines, [](const auto& l) { return l.received > 0; });
-    RV_TRY(set_po_status(db, actor, po_id, some_in ? PoStatus::Partial : PoStatus::Open));
+    RV_TRY(storage::set_po_status(db, actor.identity, po_id, some_in ? PoStatus::Partial : PoStatus::Open));
   }
   return {};
 }

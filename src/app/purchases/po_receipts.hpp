@@ -23,17 +23,6 @@ struct PoReceipt {
   std::int64_t packs = 0;
 };
 
-// Sets the order's status, and its closed_reason when a reason is given, moving its version.
-// With an expected version the order must still carry it (Conflict otherwise); NotFound
-// "purchase_orders" when there is no live order.
-storage::StorageResult<void> set_po_status(storage::Db& db, const Actor& actor,
-                                           const storage::RowId& po_id, PoStatus status,
-                                           std::optional<std::int64_t> expected_version = std::nullopt,
-                                           std::optional<std::string_view> reason = std::nullopt);
-// Stamps sent_at (no version check); a later sending overwrites it.
-storage::StorageResult<void> mark_po_sent(storage::Db& db, const Actor& actor,
-                                          const storage::RowId& po_id, std::int64_t sent_at_ms);
-
 // Counts the receipts into the order's lines, each line up to its qty, and sets the order to
 // received (every line full), partial (something received) or open. Answers the new status.
 storage::StorageResult<PoStatus> receive_against_po(storage::Db& db, const Actor& actor,

@@ -16,7 +16,6 @@
 #include "storage/counters.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/row_reads.hpp"
-#include "storage/rows.hpp"
 #include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
@@ -58,44 +57,18 @@ AppResult<CheckedPoLines> check_po_lines(storage::Db& db, const std::vector<PoLi
   return checked;
 }
 
-storage::StorageResult<void> insert_po_lines(storage::Db& db, const Actor& actor,
-                                             const storage::RowId& po_id,
-                                             const std::vector<NewPoLine>& lines) {
-  std::int64_t position = 0;
-  for (const NewPoLine& line : lines) {
-    RV_TRY(storage::insert_row(db, storage::kPurchaseOrderLinesTable, actor.identity, storage::new_row_id(),
-                               {{"po_id", po_id},
-                                {"line_position", ++position},
-                                {"medicine_id", line.medicine_id},
-                                {"name", line.name},
-                                {"pack_label", line.pack_label},
-                                {"qty", line.qty},
-                                {"rate", line.rate}}));
-  }
-  return {};
-}
-
-AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& actor,
-                                                const NewPurchaseOrder& order) {
+AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& actor, std::string_view invoice_prefix,
+                                                storage::NewPurchaseOrder order, const std::vector<NewPoLine>& lines) {
   AuditNote audit{actor.user_id, "purchases.po_create", storage::supplier_entity(order.supplier_id)};
   return in_transaction(
       db, std::move(audit),
       [&](storage::Db& tx, AuditNote& note) -> storage::StorageResult<storage::RowId> {
         RV_ASSIGN(std::uint32_t seq, storage::next_counter(tx, fmt::format("po:{}", order.fy)));
-        const std::string po_no =
-            domain::format_doc_number(fmt::format("{}PO", order.invoice_prefix), order.fy, seq);
+        order.po_no = domain::format_doc_number(fmt::format("{}PO", invoice_prefix), order.fy, seq);
         const storage::RowId id = storage::new_row_id();
-        RV_TRY(storage::insert_row(tx, storage::kPurchaseOrdersTable, actor.identity, id,
-                                   {{"request_id", order.request_id},
-                                    {"po_no", po_no},
-                                    {"fy", order.fy},
-                                    {"order_date", order.order_date},
-                                    {"supplier_id", order.supplier_id},
-                                    {"supplier_name", order.supplier_name},
-                                    {"est_total", order.est_total},
-                                    {"note", order.note}}));
-        RV_TRY(insert_po_lines(tx, actor, id, order.lines));
-        note.detail = po_audit_detail(po_no, order.lines.size());
+        RV_TRY(storage::insert_purchase_order(tx, actor.identity, id, order));
+        RV_TRY(storage::insert_po_lines(tx, actor.identity, id, lines));
+        note.detail = po_audit_detail(order.po_no, lines.size());
         return id;
       });
 }
@@ -106,13 +79,9 @@ AppResult<void> rewrite_purchase_order(storage::Db& db, const Actor& actor, cons
   AuditNote audit{actor.user_id, "purchases.po_update", storage::supplier_entity(order.supplier_id),
                   po_audit_detail(order.po_no, lines.size())};
   return in_transaction(db, std::move(audit), [&](storage::Db& tx) -> storage::StorageResult<void> {
-    RV_TRY(storage::update_row(tx, storage::kPurchaseOrdersTable, actor.identity, key.id, key.version,
-                               {{"est_total", est_total}, {"note", note}}));
-    RV_ASSIGN(std::vector<storage::PurchaseOrderLine> old_lines, storage::load_purchase_order_lines(tx, key.id));
-    for (const storage::PurchaseOrderLine& line : old_lines) {
-      RV_TRY(storage::soft_delete(tx, storage::kPurchaseOrderLinesTable, actor.identity, line.id));
-    }
-    return insert_po_lines(tx, actor, key.id, lines);
+    RV_TRY(storage::update_purchase_order(tx, actor.identity, key.id, key.version, est_total, note));
+    RV_TRY(storage::delete_po_lines(tx, actor.identity, key.id));
+    return storage::insert_po_lines(tx, actor.identity, key.id, lines);
   });
 }
 
@@ -145,16 +114,16 @@ AppResult<PoDetail> save_purchase_order(AppState& app, const Actor& actor, const
       RV_TRY(rewrite_purchase_order(*db, actor, *args.id, current.po, checked.est_total, note, checked.lines));
       return load_po_detail(*db, args.id->id, settings);
     }
-    NewPurchaseOrder order{.request_id = in.request_id,
-                           .fy = domain::financial_year_label(today),
-                           .invoice_prefix = settings.invoice_prefix,
-                           .order_date = domain::format_date(today),
-                           .supplier_id = supplier.id,
-                           .supplier_name = supplier.name,
-                           .est_total = checked.est_total,
-                           .note = note,
-                           .lines = std::move(checked.lines)};
-    RV_ASSIGN(storage::RowId id, create_purchase_order(*db, actor, order));
+    storage::NewPurchaseOrder order{.request_id = in.request_id,
+                                    .po_no = {},
+                                    .fy = domain::financial_year_label(today),
+                                    .order_date = domain::format_date(today),
+                                    .supplier_id = supplier.id,
+                                    .supplier_name = supplier.name,
+                                    .est_total = checked.est_total,
+                                    .note = note};
+    RV_ASSIGN(storage::RowId id,
+              create_purchase_order(*db, actor, settings.invoice_prefix, std::move(order), checked.lines));
     return load_po_detail(*db, id, settings);
   }();
   unlock_db(std::move(db));

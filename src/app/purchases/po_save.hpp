@@ -46,14 +46,7 @@ struct SavePoArgs {
   PoInput input;
 };
 
-// A line that passed the checks; its name and pack label come from the medicine record.
-struct NewPoLine {
-  storage::RowId medicine_id;
-  std::string name;
-  std::string pack_label;
-  std::int64_t qty = 0;
-  domain::Paise rate = 0;
-};
+using storage::NewPoLine;
 
 struct CheckedPoLines {
   std::vector<NewPoLine> lines;
@@ -66,29 +59,12 @@ struct CheckedPoLines {
 // 1..100000), "{name} is on the order twice", "Rate can't be negative".
 AppResult<CheckedPoLines> check_po_lines(storage::Db& db, const std::vector<PoLineInput>& lines);
 
-// One purchase_order_lines row per line, positions from 1. Inside the caller's transaction.
-storage::StorageResult<void> insert_po_lines(storage::Db& db, const Actor& actor,
-                                             const storage::RowId& po_id,
-                                             const std::vector<NewPoLine>& lines);
-
-struct NewPurchaseOrder {
-  storage::RowId request_id;
-  std::string fy;
-  std::string invoice_prefix;
-  std::string order_date;
-  storage::RowId supplier_id;
-  std::string supplier_name;
-  domain::Paise est_total = 0;
-  std::string note;  // cleaned
-  std::vector<NewPoLine> lines;
-};
-
 // One transaction (the caller holds the lock): the next "po:{fy}" number as
-// "{prefix}PO/{fy}/{seq:06}", the order (open), its lines and the audit entry
-// "purchases.po_create" {lines, po_no} against the supplier. Answers the new id; a failure
-// leaves nothing behind, the number included.
-AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& actor,
-                                                const NewPurchaseOrder& order);
+// "{prefix}PO/{fy}/{seq:06}" (the order's po_no is that, whatever it held), the order (open),
+// its lines and the audit entry "purchases.po_create" {lines, po_no} against the supplier.
+// Answers the new id; a failure leaves nothing behind, the number included.
+AppResult<storage::RowId> create_purchase_order(storage::Db& db, const Actor& actor, std::string_view invoice_prefix,
+                                                storage::NewPurchaseOrder order, const std::vector<NewPoLine>& lines);
 
 // One transaction (the caller holds the lock): est_total and note with the version the user
 // saw (Conflict otherwise), the live lines soft-deleted, the new lines from position 1, and the

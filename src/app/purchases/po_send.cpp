@@ -8,6 +8,7 @@
 #include "app/purchases/po_receipts.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
+#include "storage/purchases/purchase_order_store.hpp"
 #include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
@@ -54,7 +55,7 @@ AppResult<std::optional<std::string>> send_purchase_order(AppState& app, const A
     AuditNote note{actor.user_id, "purchases.po_send", storage::supplier_entity(detail.po.supplier_id),
                    nlohmann::json{{"po_no", detail.po.po_no}, {"whatsapp", in.whatsapp}}};
     RV_TRY(in_transaction(*db, std::move(note), [&](storage::Db& tx) {
-      return mark_po_sent(tx, actor, in.id, domain::now_ms());
+      return storage::mark_po_sent(tx, actor.identity, in.id, domain::now_ms());
     }));
     return link;
   }();

@@ -17,9 +17,6 @@
 
 namespace rv::app {
 
-inline constexpr std::string_view kPurchasesTable = "purchases";
-inline constexpr std::string_view kPurchaseLinesTable = "purchase_lines";
-
 // The bill as entered, in declaration order (the order of the array form).
 struct PurchaseInput {
   storage::RowId request_id;                 // required: saving twice makes one bill

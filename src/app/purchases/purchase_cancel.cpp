@@ -12,7 +12,6 @@
 #include "domain/try.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_store.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
 
@@ -21,17 +20,14 @@ AppResult<void> write_purchase_cancel(storage::Db& db, const Actor& actor, const
                                       const PurchaseCancel& cancel) {
   const domain::Paise total = bill.totals.grand_total;
   AuditNote note{actor.user_id, "purchases.cancel",
-                 storage::AuditEntity{std::string(kPurchasesTable), cancel.id},
+                 storage::AuditEntity{std::string(storage::kPurchasesTable), cancel.id},
                  nlohmann::json{{"grn_no", bill.grn_no},
                                 {"invoice_no", bill.invoice_no},
                                 {"reason", cancel.reason},
                                 {"total", total}}};
   return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
-    RV_TRY(storage::update_row(tx, kPurchasesTable, actor.identity, cancel.id, cancel.version,
-                               {{"status", "cancelled"},
-                                {"cancel_reason", cancel.reason},
-                                {"cancelled_at", domain::now_ms()},
-                                {"cancelled_by", actor.identity.created_by}}));
+    RV_TRY(storage::mark_purchase_cancelled(tx, actor.identity, cancel.id, cancel.version, cancel.reason,
+                                            domain::now_ms()));
     if (bill.po_id) {
       std::vector<PoReceipt> receipts;
       receipts.reserve(lines.size());
@@ -52,7 +48,7 @@ AppResult<void> write_purchase_cancel(storage::Db& db, const Actor& actor, const
            .kind = SupplierLedgerKind::Cancel,
            .amount = -total,
            .note = cancel.reason,
-           .reference = SupplierLedgerRef{std::string(kPurchasesTable), cancel.id}}));
+           .reference = SupplierLedgerRef{std::string(storage::kPurchasesTable), cancel.id}}));
     }
     return {};
   });

@@ -14,7 +14,6 @@
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_order_store.hpp"
 #include "storage/purchases/purchase_store.hpp"
-#include "storage/rows.hpp"
 
 namespace rv::app {
 namespace {
@@ -39,21 +38,25 @@ storage::StorageResult<storage::RowId> batch_for_line(storage::Db& db, const Act
                                std::nullopt);
 }
 
-storage::Columns purchase_line_values(const storage::RowId& purchase_id, std::size_t position,
-                                      const storage::RowId& batch_id, const PurchaseQuoteLine& l) {
-  const domain::LineCalc& c = l.view.calc;
-  return {{"purchase_id", purchase_id},         {"line_position", static_cast<std::int64_t>(position)},
-          {"medicine_id", l.input.medicine_id}, {"batch_id", batch_id},
-          {"name", l.view.name},                {"hsn", l.hsn},
-          {"pack_size", l.view.pack_size},      {"batch_no", l.batch_no},
-          {"expiry", l.expiry},                 {"mrp", l.input.mrp},
-          {"qty", l.input.qty},                 {"free", l.input.free},
-          {"units", l.view.units},              {"rate", l.input.rate},
-          {"discount_bp", l.input.discount_bp}, {"gst_bp", l.view.gst_bp},
-          {"gross", c.gross},                   {"discount", c.discount},
-          {"taxable", c.taxable},               {"cgst", c.cgst},
-          {"sgst", c.sgst},                     {"igst", c.igst},
-          {"total", c.total},                   {"cost", l.view.cost}};
+storage::PurchaseLine purchase_line(std::size_t position, const storage::RowId& batch_id, const PurchaseQuoteLine& l) {
+  return {.id = storage::new_row_id(),
+          .position = static_cast<std::int64_t>(position),
+          .medicine_id = l.input.medicine_id,
+          .batch_id = batch_id,
+          .name = l.view.name,
+          .hsn = l.hsn,
+          .pack_size = l.view.pack_size,
+          .batch_no = l.batch_no,
+          .expiry = l.expiry,
+          .mrp = l.input.mrp,
+          .qty = l.input.qty,
+          .free = l.input.free,
+          .units = l.view.units,
+          .rate = l.input.rate,
+          .discount_bp = l.input.discount_bp,
+          .gst_bp = l.view.gst_bp,
+          .calc = l.view.calc,
+          .cost = l.view.cost};
 }
 
 // The checks that follow the pricing, in order; the checked payment when money was handed over.
@@ -109,32 +112,23 @@ AppResult<storage::RowId> write_purchase(storage::Db& db, const Actor& actor,
 
     const storage::RowId id = storage::new_row_id();
     const domain::DocTotals& t = quote.totals;
-    RV_TRY(storage::insert_row(
-        tx, kPurchasesTable, actor.identity, id,
-        {{"request_id", posting.request_id},
-         {"grn_no", grn_no},
-         {"fy", posting.fy},
-         {"received_date", posting.received_date},
-         {"supplier_id", quote.supplier.id},
-         {"supplier_name", quote.supplier.name},
-         {"supplier_gstin", quote.supplier.gstin},
-         {"supplier_state", quote.supplier.state_code},
-         {"invoice_no", quote.invoice_no},
-         {"invoice_date", quote.invoice_date},
-         {"supply", domain::supply_text(quote.supply)},
-         {"gross", t.gross},
-         {"discount", t.discount},
-         {"taxable", t.taxable},
-         {"cgst", t.cgst},
-         {"sgst", t.sgst},
-         {"igst", t.igst},
-         {"round_off", t.round_off},
-         {"total", t.grand_total},
-         {"note", quote.note},
-         {"po_id", posting.po_id}}));
+    RV_TRY(storage::insert_purchase(tx, actor.identity, id,
+                                    {.request_id = posting.request_id,
+                                     .grn_no = grn_no,
+                                     .fy = posting.fy,
+                                     .received_date = posting.received_date,
+                                     .supplier_id = quote.supplier.id,
+                                     .supplier_name = quote.supplier.name,
+                                     .supplier_gstin = quote.supplier.gstin,
+                                     .supplier_state = quote.supplier.state_code,
+                                     .invoice_no = quote.invoice_no,
+                                     .invoice_date = quote.invoice_date,
+                                     .supply = quote.supply,
+                                     .totals = t,
+                                     .note = quote.note,
+                                     .po_id = posting.po_id}));
     for (std::size_t i = 0; i < quote.lines.size(); ++i) {
-      RV_TRY(storage::insert_row(tx, kPurchaseLinesTable, actor.identity, storage::new_row_id(),
-                                 purchase_line_values(id, i + 1, batches[i], quote.lines[i])));
+      RV_TRY(storage::insert_purchase_line(tx, actor.identity, id, purchase_line(i + 1, batches[i], quote.lines[i])));
     }
     if (posting.po_id) {
       std::vector<PoReceipt> receipts;
@@ -150,7 +144,7 @@ AppResult<storage::RowId> write_purchase(storage::Db& db, const Actor& actor,
                                         storage::StockReference{"purchases", id.text()},
                                         storage::StockMoveKind::Purchase}));
     }
-    const SupplierLedgerRef bill_ref{std::string(kPurchasesTable), id};
+    const SupplierLedgerRef bill_ref{std::string(storage::kPurchasesTable), id};
     if (t.grand_total > 0) {
       RV_TRY(append_supplier_ledger(tx, actor,
                                     {.supplier_id = quote.supplier.id,
@@ -173,7 +167,7 @@ AppResult<storage::RowId> write_purchase(storage::Db& db, const Actor& actor,
                                      .reference = bill_ref,
                                      .voucher_no = voucher_no}));
     }
-    audit.entity = storage::AuditEntity{std::string(kPurchasesTable), id};
+    audit.entity = storage::AuditEntity{std::string(storage::kPurchasesTable), id};
     audit.detail = {{"grn_no", grn_no},
                     {"invoice_no", quote.invoice_no},
                     {"lines", quote.lines.size()},

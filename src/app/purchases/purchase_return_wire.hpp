@@ -23,29 +23,21 @@ struct PurchaseReturnQuoteLine {
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// supply, lines (name, batch_no, expiry, units, calc), totals.
 template <>
 const RecordSpec<PurchaseReturnQuoteView>& WireRecord<PurchaseReturnQuoteView>::layout();
 template <>
 const RecordSpec<PurchaseReturnQuoteLine>& WireRecord<PurchaseReturnQuoteLine>::layout();
-// id, position, purchase_line_id, purchase_id, medicine_id, batch_id, name, hsn, batch_no,
-// expiry, pack_size, units, rate, gst_bp, calc.
 template <>
 const RecordSpec<storage::PurchaseReturnLine>& WireRecord<storage::PurchaseReturnLine>::layout();
-// ret, lines, supplier, shop.
 template <>
 const RecordSpec<PurchaseReturnDetail>& WireRecord<PurchaseReturnDetail>::layout();
-// rows, total, amount.
 template <>
 const RecordSpec<storage::PurchaseReturnPage>& WireRecord<storage::PurchaseReturnPage>::layout();
-// id, created_at, by_name, dn_no, return_date, supplier_id, supplier_name, supplier_gstin,
-// supplier_state, supply, reason, totals, note, items.
 template <>
 const RecordSpec<storage::PurchaseReturn>& WireRecord<storage::PurchaseReturn>::layout();
 // request_id, supplier_id, reason, lines required; note may be left out.
 template <>
 const RecordSpec<PReturnInput>& WireRecord<PReturnInput>::layout();
-// supplier_id, purchase_id, from, to, limit, offset: every key may be left out.
 template <>
 const RecordSpec<storage::PReturnQuery>& WireRecord<storage::PReturnQuery>::layout();
 template <>

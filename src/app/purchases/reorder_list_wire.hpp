@@ -4,8 +4,6 @@
 #include "app/wire/reader.hpp"
 
 namespace rv::app::wire {
-// medicine_id, name, manufacturer, pack_label, pack_size, stock_units, reorder_units,
-// suggest_packs, last_supplier_id, last_supplier, last_rate, on_order.
 template <>
 const RecordSpec<ReorderLine>& WireRecord<ReorderLine>::layout();
 // supplier_id: null or left out for every supplier.

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "domain/try.hpp"
-#include "storage/rows.hpp"
 #include "storage/suppliers/supplier_ledger_store.hpp"
-#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
 
@@ -16,20 +14,7 @@ storage::StorageResult<storage::RowId> append_supplier_ledger(storage::Db& db, c
     return std::unexpected(domain::amount_too_large_error());
   }
   const storage::RowId id = storage::new_row_id();
-  storage::Columns columns{
-      {"supplier_id", e.supplier_id},
-      {"entry_date", e.entry_date},
-      {"kind", storage::supplier_ledger_kind_text(e.kind)},
-      {"amount", e.amount},
-      {"mode", e.mode ? domain::supplier_pay_mode_text(*e.mode) : std::string_view()},
-      {"pay_ref", e.pay_ref},
-      {"note", e.note},
-      {"ref_entity", e.reference ? storage::SqlValue(e.reference->entity) : storage::SqlValue()},
-      {"ref_id", e.reference ? storage::SqlValue(e.reference->id) : storage::SqlValue()},
-      {"request_id", e.request_id},
-      {"voucher_no", e.voucher_no},
-  };
-  RV_TRY(storage::insert_row(db, storage::kSupplierLedgerTable, actor.identity, id, columns));
+  RV_TRY(storage::append_supplier_ledger_row(db, actor.identity, id, e));
   return id;
 }
 

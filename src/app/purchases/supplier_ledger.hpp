@@ -22,7 +22,9 @@
 
 namespace rv::app {
 
+using storage::SupplierLedgerEntry;
 using storage::SupplierLedgerKind;
+using storage::SupplierLedgerRef;
 
 }  // namespace rv::app
 
@@ -34,26 +36,6 @@ struct WireEnum<SupplierLedgerKind> {
 }  // namespace rv::app::wire
 
 namespace rv::app {
-
-// The document behind a row: 'purchases' or 'purchase_returns' and its id.
-struct SupplierLedgerRef {
-  std::string entity;
-  storage::RowId id;
-};
-
-// One row as written, in column order.
-struct SupplierLedgerEntry {
-  storage::RowId supplier_id{};
-  std::string entry_date{};  // "%Y-%m-%d", the business date of the event
-  SupplierLedgerKind kind = SupplierLedgerKind::Adjust;
-  domain::Paise amount = 0;                       // never 0
-  std::optional<domain::SupplierPayMode> mode{};  // payments only; stored '' when none
-  std::string pay_ref{};
-  std::string note{};
-  std::optional<SupplierLedgerRef> reference{};
-  std::optional<storage::RowId> request_id{};  // payments from the pay dialog only
-  std::optional<std::string> voucher_no{};     // payments only
-};
 
 // Writes one row inside the caller's open transaction, stamped with the actor; answers its id.
 // Amount 0: Domain Invalid "Amount can't be zero"; an amount beyond ₹10,00,00,000 either way:

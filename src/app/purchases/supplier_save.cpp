@@ -12,7 +12,6 @@
 #include "domain/state_codes.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
-#include "storage/rows.hpp"
 #include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::app {
@@ -68,16 +67,14 @@ AppResult<storage::SupplierFields> check_supplier_fields(const storage::Supplier
 
 AppResult<storage::RowId> write_supplier(storage::Db& db, const Actor& actor,
                                          const SupplierSave& save) {
-  storage::Columns values = storage::supplier_values(save.fields);
   if (save.key) {
     const storage::RowId id = save.key->id;
-    values.push_back({"active", save.active});
     return in_transaction(db,
                           AuditNote{actor.user_id, "suppliers.update", storage::supplier_entity(id),
                                     nlohmann::json{{"active", save.active}}},
                           [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
-                            RV_TRY(storage::update_row(tx, storage::kSuppliersTable, actor.identity, id,
-                                                       save.key->version, values));
+                            RV_TRY(storage::update_supplier(tx, actor.identity, id, save.key->version,
+                                                            save.fields, save.active));
                             return id;
                           });
   }
@@ -87,7 +84,7 @@ AppResult<storage::RowId> write_supplier(storage::Db& db, const Actor& actor,
                  nlohmann::json{{"opening_due", due}}};
   return in_transaction(
       db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<storage::RowId> {
-        RV_TRY(storage::insert_row(tx, storage::kSuppliersTable, actor.identity, id, values));
+        RV_TRY(storage::insert_supplier(tx, actor.identity, id, save.fields));
         if (due > 0) {
           SupplierLedgerEntry opening{.supplier_id = id,
                                       .entry_date = save.today,

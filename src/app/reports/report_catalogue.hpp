@@ -47,7 +47,7 @@ struct CatalogueEntry {
 // A parameter kind of `needs` as the front end reads it.
 enum class ReportNeed : std::uint8_t { Range, Days, Medicine, None };
 
-// The catalogue entry as the front end reads it: key, title, group, needs, description.
+// The catalogue entry as the front end reads it.
 struct ReportInfo {
   std::string key;
   std::string title;
@@ -78,6 +78,5 @@ template <>
 struct WireEnum<ReportNeed> {
   static constexpr auto names = std::to_array<std::string_view>({kNeedsRange, kNeedsDays, kNeedsMedicine, kNeedsNone});
 };
-// key, title, group, needs, description.
 template <> const RecordSpec<ReportInfo>& WireRecord<ReportInfo>::layout();
 }  // namespace rv::app::wire

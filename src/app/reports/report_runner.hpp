@@ -53,6 +53,5 @@ AppResult<ReportResult> run_report_table_on(AppState& app, const Actor& actor, s
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// from, to, medicine_id, days: every one may be left out.
 template <> const RecordSpec<ReportParams>& WireRecord<ReportParams>::layout();
 }  // namespace rv::app::wire

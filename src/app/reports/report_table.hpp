@@ -74,8 +74,7 @@ template <>
 struct WireEnum<ColumnKind> {
   static constexpr auto names = std::to_array<std::string_view>({"text", "int", "qty", "money", "pct", "date"});
 };
-// key, label, kind, total.
 template <> const RecordSpec<ReportColumn>& WireRecord<ReportColumn>::layout();
-// The run_report answer: key, title, subtitle, columns, rows (arrays of cells), totals, note, link.
+// The run_report answer.
 template <> const RecordSpec<ReportResult>& WireRecord<ReportResult>::layout();
 }  // namespace rv::app::wire

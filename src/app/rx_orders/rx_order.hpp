@@ -40,27 +40,8 @@ struct RxInput {
   std::vector<RxLineInput> lines;
 };
 
-struct RxLineData {
-  storage::RowId medicine_id;
-  std::string name;  // the medicine's name at the check
-  std::int64_t units = 0;
-  std::string note;
-};
-
-// The order as checked and cleaned, ready to be written.
-struct RxOrderData {
-  RxSource source = RxSource::Phone;
-  std::optional<storage::RowId> customer_id;
-  std::string customer_name;
-  std::string customer_phone;  // normalised digits
-  std::string address;
-  std::string patient_name;
-  std::string prescriber_name;
-  RxDelivery delivery = RxDelivery::Pickup;
-  std::string due_by;
-  std::string note;
-  std::vector<RxLineData> lines;
-};
+using storage::RxLineData;
+using storage::RxOrderData;
 
 // Delivered and cancelled orders are closed: no edit, no move, no tick.
 constexpr bool rx_order_closed(RxStatus status) {

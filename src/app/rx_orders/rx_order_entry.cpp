@@ -18,46 +18,11 @@
 #include "storage/counters.hpp"
 #include "storage/customers/customer_store.hpp"
 #include "storage/medicines/medicine_store.hpp"
-#include "storage/rows.hpp"
 #include "storage/rx_orders/rx_order_store.hpp"
 
 namespace rv::app {
 namespace {
 
-// The ten columns an order is created with and an edit rewrites.
-storage::Columns rx_order_columns(const RxOrderData& d) {
-  return {{"source", wire::wire_name(d.source)},
-          {"customer_id", d.customer_id},
-          {"customer_name", d.customer_name},
-          {"customer_phone", d.customer_phone},
-          {"address", d.address},
-          {"patient_name", d.patient_name},
-          {"prescriber_name", d.prescriber_name},
-          {"delivery", wire::wire_name(d.delivery)},
-          {"due_by", d.due_by},
-          {"note", d.note}};
-}
-
-// The lines from position 1, in list order; answers their new ids in the same order.
-storage::StorageResult<std::vector<storage::RowId>> insert_rx_lines(storage::Db& db, const Actor& actor,
-                                                                    const storage::RowId& order_id,
-                                                                    const std::vector<RxLineData>& lines) {
-  std::vector<storage::RowId> ids;
-  ids.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const RxLineData& line = lines[i];
-    const storage::RowId id = storage::new_row_id();
-    RV_TRY(storage::insert_row(db, kRxOrderLinesTable, actor.identity, id,
-                               {{"order_id", order_id},
-                                {"line_position", static_cast<std::int64_t>(i + 1)},
-                                {"medicine_id", line.medicine_id},
-                                {"name", line.name},
-                                {"units", line.units},
-                                {"note", line.note}}));
-    ids.push_back(id);
-  }
-  return ids;
-}
 
 // Whether an old line that was packed asked for the same medicine and units.
 bool packed_before(const std::vector<RxOrderLine>& old_lines, const RxLineData& line) {
@@ -136,17 +101,14 @@ AppResult<storage::RowId> create_rx_order(storage::Db& db, std::string_view fy, 
     const std::string order_no = domain::format_doc_number(fmt::format("{}RX", invoice_prefix), fy, seq);
     const storage::RowId bill_request_id = storage::new_row_id();
     const storage::RowId id = storage::new_row_id();
-    storage::Columns columns = rx_order_columns(data);
-    columns.push_back({"request_id", request_id});
-    columns.push_back({"order_no", order_no});
-    columns.push_back({"fy", fy});
-    columns.push_back({"bill_request_id", bill_request_id});
-    columns.push_back({"status", wire::wire_name(RxStatus::Queue)});
     // The order enters the queue the moment it is made: one clock reading for both.
     const std::int64_t now = domain::now_ms();
-    columns.push_back({"status_at", now});
-    RV_TRY(storage::insert_row_at(tx, kRxOrdersTable, actor.identity, id, now, columns));
-    RV_TRY(insert_rx_lines(tx, actor, id, data.lines));
+    RV_TRY(storage::insert_rx_order(tx, actor.identity, id, now,
+                                    {.request_id = request_id,
+                                     .order_no = order_no,
+                                     .fy = std::string(fy),
+                                     .bill_request_id = bill_request_id},
+                                    data));
     audit.entity = storage::AuditEntity{std::string(kRxOrdersTable), id};
     audit.detail = {{"lines", data.lines.size()}, {"order_no", order_no}, {"source", wire::wire_name(data.source)}};
     return id;
@@ -180,22 +142,19 @@ AppResult<void> rewrite_rx_order(storage::Db& db, const Actor& actor, const stor
   AuditNote note(actor.user_id, "rx.edit", storage::AuditEntity{std::string(kRxOrdersTable), id},
                  {{"lines", data.lines.size()}, {"order_no", before.order_no}});
   return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
-    RV_TRY(storage::update_row(tx, kRxOrdersTable, actor.identity, id, version, rx_order_columns(data)));
     RV_ASSIGN(std::vector<RxOrderLine> old_lines, storage::load_rx_lines(tx, id, ""));
-    for (const RxOrderLine& old : old_lines) {
-      RV_TRY(storage::soft_delete(tx, kRxOrderLinesTable, actor.identity, old.id));
-    }
-    RV_ASSIGN(std::vector<storage::RowId> new_ids, insert_rx_lines(tx, actor, id, data.lines));
+    RV_ASSIGN(std::vector<storage::RowId> new_ids,
+              storage::rewrite_rx_order_rows(tx, actor.identity, id, version, data, old_lines));
     bool all_packed = true;
     for (std::size_t i = 0; i < data.lines.size(); ++i) {
       if (!packed_before(old_lines, data.lines[i])) {
         all_packed = false;
         continue;
       }
-      RV_TRY(storage::update_row(tx, kRxOrderLinesTable, actor.identity, new_ids[i], std::nullopt, {{"packed", 1}}));
+      RV_TRY(storage::set_rx_line_packed(tx, actor.identity, new_ids[i], true));
     }
     if (before.status == RxStatus::Ready && !all_packed) {
-      RV_TRY(set_rx_status(tx, actor, id, std::nullopt, RxStatus::Packing, domain::now_ms()));
+      RV_TRY(storage::set_rx_status(tx, actor.identity, id, std::nullopt, RxStatus::Packing, domain::now_ms()));
     }
     return {};
   });

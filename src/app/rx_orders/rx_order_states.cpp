@@ -14,25 +14,6 @@
 #include "storage/rx_orders/rx_order_store.hpp"
 
 namespace rv::app {
-namespace {
-
-// The column a move writes besides the status.
-storage::Column move_column(RxStatus to, const std::string& reason) {
-  if (to == RxStatus::OnHold) return {"hold_reason", reason};
-  if (to == RxStatus::Cancelled) return {"cancel_reason", reason};
-  return {"hold_reason", ""};
-}
-
-}  // namespace
-
-storage::StorageResult<void> set_rx_status(storage::Db& db, const Actor& actor, const storage::RowId& id,
-                                           std::optional<std::int64_t> expected_version, RxStatus status,
-                                           std::int64_t at, storage::Columns extra) {
-  storage::Columns columns{{"status", wire::wire_name(status)}, {"status_at", at}};
-  for (auto& column : extra) columns.push_back(std::move(column));
-  return storage::update_row(db, kRxOrdersTable, actor.identity, id, expected_version, columns);
-}
-
 RxMoveRule rx_move_rule(RxStatus from, RxStatus to) {
   if (from == RxStatus::Delivered) return {RxMoveNeed::Refused, "This order is already billed"};
   if (from == RxStatus::Cancelled) return {RxMoveNeed::Refused, "This order was cancelled"};
@@ -44,14 +25,14 @@ RxMoveRule rx_move_rule(RxStatus from, RxStatus to) {
 }
 
 AppResult<void> write_rx_move(storage::Db& db, const Actor& actor, const RxOrder& order, RxStatus to,
-                              const std::string& reason, storage::Column extra) {
+                              const std::string& reason) {
   AuditNote note(actor.user_id, "rx.move", storage::AuditEntity{std::string(kRxOrdersTable), order.id},
                  {{"from", wire::wire_name(order.status)},
                   {"order_no", order.order_no},
                   {"reason", reason},
                   {"to", wire::wire_name(to)}});
   return in_transaction(db, std::move(note), [&](storage::Db& tx) {
-    return set_rx_status(tx, actor, order.id, order.version, to, domain::now_ms(), {std::move(extra)});
+    return storage::move_rx_order(tx, actor.identity, order.id, order.version, to, domain::now_ms(), reason);
   });
 }
 
@@ -69,7 +50,7 @@ AppResult<RxOrderDetail> change_rx_status(AppState& app, const Actor& actor, con
       return std::unexpected(validation_error(
           fmt::format("Tick every medicine as packed first ({} of {} done)", order.packed, order.lines)));
     }
-    RV_TRY(write_rx_move(*db, actor, order, in.to, reason, move_column(in.to, reason)));
+    RV_TRY(write_rx_move(*db, actor, order, in.to, reason));
   }
   return load_rx_detail(app, actor, {in.id});
 }
@@ -77,9 +58,11 @@ AppResult<RxOrderDetail> change_rx_status(AppState& app, const Actor& actor, con
 storage::StorageResult<void> write_rx_line_packed(storage::Db& db, const Actor& actor, const storage::RowId& line_id,
                                                   bool packed, RxStatus status, const storage::RowId& order_id) {
   return unaudited_transaction(db, [&](storage::Db& tx) -> storage::StorageResult<void> {
-    RV_TRY(storage::update_row(tx, kRxOrderLinesTable, actor.identity, line_id, std::nullopt, {{"packed", packed}}));
+    RV_TRY(storage::set_rx_line_packed(tx, actor.identity, line_id, packed));
     const bool starts_packing = packed ? status == RxStatus::Queue : status == RxStatus::Ready;
-    if (starts_packing) RV_TRY(set_rx_status(tx, actor, order_id, std::nullopt, RxStatus::Packing, domain::now_ms()));
+    if (starts_packing) {
+      RV_TRY(storage::set_rx_status(tx, actor.identity, order_id, std::nullopt, RxStatus::Packing, domain::now_ms()));
+    }
     return {};
   });
 }

@@ -14,20 +14,11 @@
 #include "app/frame/guards.hpp"
 #include "app/rx_orders/rx_order.hpp"
 #include "storage/identity.hpp"
-#include "storage/rows.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {
 
 inline constexpr std::size_t kMaxRxReason = 200;
-
-// Writes `status` and `status_at` = `at`, then the extra columns, through update_row: with an
-// expected version the row must still carry it (Conflict, or NotFound when it is gone). Looks
-// at nothing and audits nothing: whether the change is allowed is the caller's business. Runs
-// in the caller's transaction.
-storage::StorageResult<void> set_rx_status(storage::Db& db, const Actor& actor, const storage::RowId& id,
-                                           std::optional<std::int64_t> expected_version, RxStatus status,
-                                           std::int64_t at, storage::Columns extra = {});
 
 // What a user's move from one state to another needs, or the sentence that refuses it.
 enum class RxMoveNeed : std::uint8_t { Nothing, Reason, AllPacked, Refused };
@@ -60,10 +51,10 @@ struct PackRxLineArgs {
 // {from, order_no, reason, to}. Answers the order as read after the lock was given back.
 AppResult<RxOrderDetail> change_rx_status(AppState& app, const Actor& actor, const MoveRxArgs& in);
 
-// The move transaction: set_rx_status with the version and the one extra column, then the
-// audit entry. The caller holds the lock.
+// The move transaction: the move with the version, then the audit entry. The caller holds the
+// lock.
 AppResult<void> write_rx_move(storage::Db& db, const Actor& actor, const RxOrder& order, RxStatus to,
-                              const std::string& reason, storage::Column extra);
+                              const std::string& reason);
 
 // The body of pack_rx_line: NotFound "order line not found" for an unknown line or one an edit
 // replaced, NotFound "order not found", "This order is closed"; then the tick. Ticking in the

@@ -10,7 +10,6 @@
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/medicines/stock_ledger.hpp"
-#include "storage/rows.hpp"
 #include "storage/rx_orders/rx_order_store.hpp"
 #include "storage/sales/prescription_photos.hpp"
 #include "storage/sales/sale_return_store.hpp"
@@ -28,8 +27,7 @@ storage::StorageResult<void> unlink_rx_order(storage::Db& db, const Actor& actor
   if (!order) return {};
   const storage::RowId new_request = storage::new_row_id();
   RV_TRY(storage::move_rx_images(db, actor.identity, order->bill_request_id, new_request));
-  return set_rx_status(db, actor, order->id, std::nullopt, RxStatus::Ready, now,
-                       {{"sale_id", storage::SqlValue()}, {"bill_request_id", new_request}});
+  return storage::return_rx_to_ready(db, actor.identity, order->id, now, new_request);
 }
 
 }  // namespace
@@ -54,11 +52,7 @@ AppResult<void> write_bill_cancellation(storage::Db& db, const Actor& actor, con
                  {{"bill_no", bill.bill_no}, {"reason", reason}, {"total", bill.totals.grand_total}});
   return in_transaction(db, std::move(note), [&](storage::Db& tx) -> storage::StorageResult<void> {
     const std::int64_t now = domain::now_ms();
-    RV_TRY(storage::update_row(tx, storage::kSalesTable, actor.identity, bill.id, version,
-                               {{"status", "cancelled"},
-                                {"cancel_reason", reason},
-                                {"cancelled_at", now},
-                                {"cancelled_by", actor.user_id}}));
+    RV_TRY(storage::mark_sale_cancelled(tx, actor.identity, bill.id, version, reason, now));
     RV_TRY(unlink_rx_order(tx, actor, bill.id, now));
     for (const auto& line : lines) {
       RV_TRY(storage::apply_stock_move(tx, actor.identity, line.batch_id,

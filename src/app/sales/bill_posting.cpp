@@ -61,7 +61,7 @@ storage::StorageResult<std::optional<storage::RowId>> link_rx_order_to_bill(stor
                                                                             const storage::RowId& sale_id) {
   RV_ASSIGN(std::optional<storage::RxOrderLink> order, storage::find_rx_by_bill_request(db, request_id));
   if (!order || rx_order_closed(order->status)) return std::optional<storage::RowId>{};
-  RV_TRY(set_rx_status(db, actor, order->id, std::nullopt, RxStatus::Delivered, domain::now_ms(), {{"sale_id", sale_id}}));
+  RV_TRY(storage::mark_rx_delivered(db, actor.identity, order->id, domain::now_ms(), sale_id));
   return std::optional<storage::RowId>{order->id};
 }
 

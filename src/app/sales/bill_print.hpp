@@ -41,6 +41,5 @@ AppResult<BillPrint> sale_print(AppState& app, const Actor& actor, const SaleIdA
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// detail, shop, state_name, customer_state_name, amount_words, tax_note, upi_uri, printed_by.
 template <> const RecordSpec<BillPrint>& WireRecord<BillPrint>::layout();
 }  // namespace rv::app::wire

@@ -1,7 +1,5 @@
 #pragma once
-// The wire layout of a bill's quote: lines (input, line, rack), totals, supply, title,
-// problems (line or null, level, message), needs_schedule_reason, paid, credit, due,
-// customer_balance, credit_limit, missing_settings, today.
+// The wire layout of a bill's quote.
 #include <array>
 #include <string_view>
 

@@ -5,7 +5,6 @@
 #include "app/wire/reader.hpp"
 
 namespace rv::app::wire {
-// medicine, batches, today.
 template <>
 const RecordSpec<CounterBatches>& WireRecord<CounterBatches>::layout();
 template <>

@@ -5,10 +5,8 @@
 #include "storage/sales/prescriber_store.hpp"
 
 namespace rv::app::wire {
-// id, name, reg_no, clinic, phone.
 template <>
 const RecordSpec<storage::Prescriber>& WireRecord<storage::Prescriber>::layout();
-// name (required), reg_no, clinic, phone (empty when left out); or an array of one to four.
 template <>
 const RecordSpec<PrescriberInput>& WireRecord<PrescriberInput>::layout();
 template <>

@@ -5,7 +5,6 @@
 #include "storage/sales/prescription_photos.hpp"
 
 namespace rv::app::wire {
-// id, created_at, by_name (null when absent), size.
 template <>
 const RecordSpec<storage::RxImage>& WireRecord<storage::RxImage>::layout();
 template <>

@@ -52,8 +52,6 @@ std::string support_bundle_text(const SupportCheck& facts);
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// app_version, os, arch, schema_version, integrity_ok, integrity_error, audit_chain_ok,
-// ledger_problems, counts, last_backup_at, generated_at.
 template <> const RecordSpec<SupportCheck>& WireRecord<SupportCheck>::layout();
 // dest.
 template <> const RecordSpec<SupportBundleArgs>& WireRecord<SupportBundleArgs>::layout();

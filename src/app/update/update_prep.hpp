@@ -65,7 +65,6 @@ AppResult<std::filesystem::path> installer_to_run(AppState& app, const Actor& ac
 }  // namespace rv::app
 
 namespace rv::app::wire {
-// version, release_date, platform, installer_name, sha256, notes.
 template <> const RecordSpec<UpdateManifest>& WireRecord<UpdateManifest>::layout();
 template <> const RecordSpec<PrepareUpdateArgs>& WireRecord<PrepareUpdateArgs>::layout();
 template <> const RecordSpec<RunInstallerArgs>& WireRecord<RunInstallerArgs>::layout();

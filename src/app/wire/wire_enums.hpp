@@ -29,7 +29,7 @@ using domain::DocStatus;
 using domain::PoStatus;
 // A list filter on DocStatus: none is every status; read from null or a DocStatus name.
 using DocStatusFilter = std::optional<DocStatus>;
-enum class KhataKind : std::uint8_t { Opening, Sale, Payment, Return, Cancel, Adjust };
+using domain::KhataKind;
 enum class GstReturnKind : std::uint8_t { Gstr1, Gstr3b };
 
 }  // namespace rv::app
@@ -59,6 +59,8 @@ template <>
 struct WireEnum<domain::Delivery> : domain::EnumNames<domain::Delivery> {};
 template <>
 struct WireEnum<domain::RxStatus> : domain::EnumNames<domain::RxStatus> {};
+template <>
+struct WireEnum<domain::KhataKind> : domain::EnumNames<domain::KhataKind> {};
 // …but for Schedule, whose stored "" and "H1" are none and h1 on the wire.
 RV_WIRE_ENUM(domain::Schedule, "none", "h", "h1", "x");
 RV_WIRE_ENUM(GstMode, "unregistered", "regular", "composition");
@@ -72,7 +74,6 @@ RV_WIRE_ENUM(ColumnField, "name", "manufacturer", "salt", "category", "pack", "h
              "qty", "loose", "free", "discount");
 RV_WIRE_ENUM(AdjustKind, "adjust", "write_off");
 RV_WIRE_ENUM(DocStatus, "posted", "cancelled");
-RV_WIRE_ENUM(KhataKind, "opening", "sale", "payment", "return", "cancel", "adjust");
 RV_WIRE_ENUM(GstReturnKind, "gstr1", "gstr3b");
 
 #undef RV_WIRE_ENUM

@@ -52,11 +52,27 @@ void append_log_line(const std::filesystem::path& log_path, std::string_view mes
   ::close(fd);
 }
 
+std::string log_excerpt(std::string_view message) {
+  if (message.size() <= kLogExcerptMaxBytes) return std::string(message);
+  constexpr std::string_view kSeparator = "; ";
+  std::size_t entries = 1, kept = 0, kept_end = 0;
+  for (std::size_t at = message.find(kSeparator); at != std::string_view::npos;
+       at = message.find(kSeparator, at + kSeparator.size())) {
+    ++entries;
+    if (at <= kLogExcerptMaxBytes) {
+      ++kept;
+      kept_end = at;
+    }
+  }
+  if (kept == 0) return fmt::format("{} … ({} bytes)", cut_utf8(message, kLogExcerptMaxBytes), message.size());
+  return fmt::format("{}; … and {} more", message.substr(0, kept_end), entries - kept);
+}
+
 void log_internal_error(const BootState& boot, std::string_view command,
                         const app::AppError& error) {
   if (error.kind != app::ErrorKind::Internal) return;
-  append_log_line(boot.log_path,
-                  fmt::format("{}: {} {}", command, app::error_kind_name(error.kind), error.message));
+  append_log_line(boot.log_path, fmt::format("{}: {} {}", command, app::error_kind_name(error.kind),
+                                             log_excerpt(error.message)));
 }
 
 std::string client_log_message(std::string_view text) {

@@ -19,7 +19,14 @@ std::string local_time_text(const char* format);
 // each line; the whole line goes out in one write, so concurrent lines never interleave.
 void append_log_line(const std::filesystem::path& log_path, std::string_view message);
 
-// Writes "{}: {} {}" (command, kind name, message) when the error is of kind Internal.
+// An error's message as a log line holds it: whole up to kLogExcerptMaxBytes; a longer one
+// (the integrity check lists every damaged page: megabytes on a large file) keeps its first
+// "; "-separated entries that fit and ends "; … and {} more" with the count of the rest, or,
+// being one long entry, its head and "… ({} bytes)" with the whole size.
+inline constexpr std::size_t kLogExcerptMaxBytes = 4000;
+std::string log_excerpt(std::string_view message);
+
+// Writes "{}: {} {}" (command, kind name, message excerpt) when the error is of kind Internal.
 void log_internal_error(const BootState& boot, std::string_view command,
                         const app::AppError& error);
 

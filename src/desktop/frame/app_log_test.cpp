@@ -80,6 +80,24 @@ TEST_F(AppLog, OnlyInternalCommandErrorsAreLogged) {
   EXPECT_EQ(message_of(lines[0]), "post_bill: Internal database: disk I/O error");
 }
 
+// The entries' case is the failed start's (see the start-up tests); one long entry keeps its
+// head on a character boundary and says how long it was.
+TEST_F(AppLog, LongErrorsAreLoggedInBrief) {
+  EXPECT_EQ(log_excerpt("short; list"), "short; list");
+  std::string one_entry = "a";
+  for (int i = 0; i < 2000; ++i) one_entry += "₹";
+  const std::string excerpt = log_excerpt(one_entry);
+  const std::string tail = " … (6001 bytes)";
+  ASSERT_TRUE(excerpt.starts_with("a₹") && excerpt.ends_with(tail)) << excerpt;
+  EXPECT_EQ((excerpt.size() - tail.size() - 1) % 3, 0u);  // whole characters only
+  EXPECT_LE(excerpt.size() - tail.size(), kLogExcerptMaxBytes);
+
+  log_internal_error(boot, "boot_status", app::AppError::internal(one_entry));
+  auto lines = read_lines(boot.log_path);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(message_of(lines[0]), "boot_status: Internal " + excerpt);
+}
+
 TEST_F(AppLog, ClientLinesStayOnOneLine) {
   const struct {
     const char* name;

@@ -135,7 +135,7 @@ app::AppResult<std::shared_ptr<app::AppState>> boot(const fs::path& data_dir,
   if (auto migrated = storage::run_migrations(*db, db_path, key, data_dir); !migrated) {
     return std::unexpected(app::map_storage_error(migrated.error()));
   }
-  if (auto checked = storage::check_integrity(*db); !checked) {
+  if (auto checked = storage::check_integrity_side_by_side(*db, db_path, key); !checked) {
     return std::unexpected(app::map_storage_error(checked.error()));
   }
   auto ids = storage::ensure_install_ids(*db);
@@ -169,8 +169,8 @@ std::shared_ptr<const BootState> app_setup(StartupOptions options) {
     append_log_line(state->log_path, fmt::format("started v{}", version));
   } else {
     const AppError& error = state->boot_result.error();
-    append_log_line(state->log_path, fmt::format("boot failed: {} {}",
-                                                 app::error_kind_name(error.kind), error.message));
+    append_log_line(state->log_path, fmt::format("boot failed: {} {}", app::error_kind_name(error.kind),
+                                                 log_excerpt(error.message)));
     if (!database_opened && secrets) {
       state->restore_without_database = RestoreWithoutDatabase{options.data_dir, secrets};
     }

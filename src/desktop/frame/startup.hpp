@@ -27,7 +27,8 @@ std::filesystem::path log_path_for(const std::filesystem::path& data_dir);
 
 // The sequence: create the data folder (kept at mode 0700); swap in "restore-staged.db"
 // (the live files go to pre-restore/<local %Y%m%d-%H%M%S>/); read or make the database key;
-// open and key rivano.db; migrate (copy into pre-migration first); check integrity; make the
+// open and key rivano.db; migrate (copy into pre-migration first); check integrity (the two
+// checks side by side); make the
 // installation identity when missing. The first failure is the boot error. The key's bytes
 // are wiped before returning on every path. `database_opened`, when given, tells whether the
 // sequence got past opening the database.
@@ -48,7 +49,8 @@ struct StartupOptions {
   std::shared_ptr<app::Drives> drives = app::make_local_drives();  // the desktop's in the program
 };
 
-// The setup hook's work: boot, one log line ("started v{}" or "boot failed: {} {}"), and
+// The setup hook's work: boot, one log line ("started v{}" or "boot failed: {} {}" with the
+// message's log_excerpt), and
 // the BootState installed in the registry (also returned); after a success the automatic
 // backup thread is started. Always succeeds.
 std::shared_ptr<const BootState> app_setup(StartupOptions options);

@@ -2,15 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <future>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "app/frame/guards.hpp"
+#include "desktop/frame/app_log.hpp"
 #include "desktop/frame/call.hpp"
 #include "storage/connection.hpp"
 #include "storage/meta.hpp"
@@ -252,6 +255,30 @@ TEST_F(Startup, FailedSetupStillInstallsTheBootState) {
   auto lines = read_log_lines(setup->log_path);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "boot_status: Internal wrong database key or not a Orvanta Crest database");
+}
+
+// A file whose every page fails its check makes an error of megabytes; the window shows it
+// whole, the log keeps its first entries and how many more there were.
+TEST_F(Startup, LongBootErrorIsShownWholeAndLoggedInBrief) {
+  ASSERT_TRUE(boot_now());
+  {
+    // Pages past the file's own end: the cipher's check reads them, the quick check does not.
+    std::ofstream file(data_dir / "rivano.db", std::ios::binary | std::ios::app);
+    file << std::string(300 * 4096, '\x5a');
+  }
+  auto setup = app_setup({data_dir, secrets, std::string(kBundleIdentifier), "0.1.3", {}});
+  ASSERT_FALSE(setup->boot_result);
+  const std::string& message = setup->boot_result.error().message;
+  ASSERT_TRUE(message.starts_with("integrity check failed: HMAC verification failed for page ")) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), ';'), 299);
+
+  auto lines = read_log_lines(setup->log_path);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string& line = lines[0];
+  EXPECT_LE(line.size(), kLogExcerptMaxBytes + 100);
+  EXPECT_TRUE(line.starts_with("boot failed: Internal " + message.substr(0, 200))) << line;
+  const std::size_t kept = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
+  EXPECT_TRUE(line.ends_with(fmt::format("; … and {} more", 300 - kept))) << line;
 }
 
 TEST(DataFolder, UserDataDirPlusIdentifier) {

@@ -199,10 +199,24 @@ std::string keep_digits(std::string_view text) {
   return digits;
 }
 
-Columns build_customer_values(const CustomerFields& f) {
+namespace {
+
+Columns customer_values(const CustomerFields& f) {
   return {{"name", f.name},   {"phone", f.phone},           {"address", f.address},
           {"gstin", f.gstin}, {"state_code", f.state_code}, {"credit_limit", f.credit_limit},
           {"notes", f.notes}};
+}
+
+}  // namespace
+
+StorageResult<void> insert_customer(Db& db, const InstallIdentity& identity, const RowId& id,
+                                    const CustomerFields& fields) {
+  return insert_row(db, kCustomersTable, identity, id, customer_values(fields));
+}
+
+StorageResult<void> update_customer(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t version,
+                                    const CustomerFields& fields) {
+  return update_row(db, kCustomersTable, identity, id, version, customer_values(fields));
 }
 
 namespace {

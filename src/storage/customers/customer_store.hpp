@@ -1,8 +1,10 @@
 #pragma once
-// The `customers` table and every read of a Customer. One select list (customer_columns) and
-// one row mapper serve the loader, the customer list, the billing search and the khata board,
-// so a customer looks the same wherever it is shown. The caller holds the database lock;
-// nothing here writes, begins or commits.
+// The `customers` table: its rows as added and changed, and every read of a Customer. One select
+// list (customer_columns) and one row mapper serve the loader, the customer list, the billing
+// search and the khata board, so a customer looks the same wherever it is shown. The caller
+// holds the database lock; the writers run inside the caller's transaction and nothing here
+// begins or commits.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,9 +49,13 @@ StorageResult<std::optional<RowId>> find_duplicate_customer(
 // The ASCII digits of the text, in order.
 std::string keep_digits(std::string_view text);
 
-// The seven written columns in order: name, phone, address, gstin, state_code, credit_limit,
-// notes.
-Columns build_customer_values(const CustomerFields& fields);
+// The customer row with the id the caller made.
+StorageResult<void> insert_customer(Db& db, const InstallIdentity& identity, const RowId& id,
+                                    const CustomerFields& fields);
+// A customer's fields, with the version the user saw (Conflict otherwise; NotFound "customers"
+// when it is gone).
+StorageResult<void> update_customer(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t version,
+                                    const CustomerFields& fields);
 
 // The customer list: search by phone prefix or name, the dues filter, a page of at most 500,
 // the number matching, and the shop's dues totals (whatever the filter).

@@ -12,6 +12,40 @@
 
 namespace rv::storage {
 
+StorageResult<void> append_khata_row(Db& db, const InstallIdentity& identity, const RowId& id,
+                                     const KhataEntry& e) {
+  return insert_row(db, kKhataTable, identity, id,
+                    {{"customer_id", e.customer_id},
+                     {"entry_date", e.entry_date},
+                     {"kind", domain::enum_text(e.kind)},
+                     {"amount", e.amount},
+                     {"mode", e.mode ? domain::payment_mode_text(*e.mode) : std::string_view()},
+                     {"note", e.note},
+                     {"ref_entity", e.ref ? SqlValue(e.ref->entity) : SqlValue()},
+                     {"ref_id", e.ref ? SqlValue(e.ref->id) : SqlValue()},
+                     {"request_id", e.request_id},
+                     {"receipt_no", e.receipt_no}});
+}
+
+StorageResult<void> insert_khata_promise(Db& db, const InstallIdentity& identity, const RowId& customer_id,
+                                         std::string_view promised_on, domain::Paise amount, std::string_view note) {
+  return insert_row(db, kKhataPromisesTable, identity, new_row_id(),
+                    {{"customer_id", customer_id}, {"promised_on", promised_on}, {"amount", amount}, {"note", note}});
+}
+
+StorageResult<std::int64_t> delete_khata_promises(Db& db, const InstallIdentity& identity,
+                                                  const RowId& customer_id) {
+  RV_ASSIGN(std::vector<RowId> ids, list_live_khata_promises(db, customer_id));
+  for (const RowId& id : ids) RV_TRY(soft_delete(db, kKhataPromisesTable, identity, id));
+  return static_cast<std::int64_t>(ids.size());
+}
+
+StorageResult<void> insert_khata_reminder(Db& db, const InstallIdentity& identity, const RowId& customer_id,
+                                          domain::Paise balance) {
+  return insert_row(db, kKhataRemindersTable, identity, new_row_id(),
+                    {{"customer_id", customer_id}, {"balance", balance}});
+}
+
 // The rows read here; a namespace of their own keeps the short kind names out of the file.
 namespace khata_rows {
 using namespace row;

@@ -1,8 +1,9 @@
 #pragma once
-// Reading the khata, its promises and the khata board's choice of customers: a customer's
+// The khata, its promises and reminders: the rows written, and the reads of a customer's
 // balance, a payment found by its request id or its row id, the open promise, the live
-// promises, each customer's ledger in the order it was written and a statement's rows. The caller holds the
-// database lock; nothing here writes.
+// promises, the khata board's choice of customers, each customer's ledger in the order it was
+// written and a statement's rows. The caller holds the database lock; the writers run inside
+// the caller's transaction.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,10 +13,25 @@
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
 #include "storage/customers/customer.hpp"
+#include "storage/customers/khata.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::storage {
+
+// The khata row with the id the caller made. The table's checks (mode, kind, the customer's
+// existence, one row per request id) fail the insert.
+StorageResult<void> append_khata_row(Db& db, const InstallIdentity& identity, const RowId& id,
+                                     const KhataEntry& entry);
+// A new promise of the customer to pay `amount` (0: none stated) by `promised_on`.
+StorageResult<void> insert_khata_promise(Db& db, const InstallIdentity& identity, const RowId& customer_id,
+                                         std::string_view promised_on, domain::Paise amount, std::string_view note);
+// The customer's live promises soft-deleted; how many there were.
+StorageResult<std::int64_t> delete_khata_promises(Db& db, const InstallIdentity& identity,
+                                                  const RowId& customer_id);
+// One reminder row: the customer and the balance the reminder named.
+StorageResult<void> insert_khata_reminder(Db& db, const InstallIdentity& identity, const RowId& customer_id,
+                                          domain::Paise balance);
 
 // The sum of the customer's rows; 0 without rows (also for an id that names no customer).
 StorageResult<domain::Paise> read_khata_balance(Db& db, const RowId& customer_id);

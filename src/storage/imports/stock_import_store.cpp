@@ -1,7 +1,5 @@
 #include "storage/imports/stock_import_store.hpp"
 
-#include <fmt/format.h>
-
 #include "domain/dates.hpp"
 #include "domain/domain_error.hpp"
 #include "domain/try.hpp"
@@ -11,71 +9,7 @@
 namespace rv::storage {
 namespace {
 
-// The scale-ready columns of an insert, as insert_row writes them.
-constexpr std::string_view kImportInsertPrefix =
-    "id, org_id, branch_id, device_id, created_at, created_by, updated_at, version";
-constexpr int kImportPrefixCount = 8;
-
 constexpr std::string_view kImportUndoneReason = "Import undone";
-
-// "INSERT INTO {table} ({prefix}, {names}) VALUES (?1, …)", prepared once for every row.
-StorageResult<Stmt> prepare_row_insert(Db& db, std::string_view table, const Columns& columns) {
-  std::string names(kImportInsertPrefix);
-  std::string values;
-  const int count = kImportPrefixCount + static_cast<int>(columns.size());
-  for (const Column& column : columns) names += ", " + column.name;
-  for (int i = 1; i <= count; ++i) values += fmt::format("{}?{}", i > 1 ? ", " : "", i);
-  return db.prepare_uncached(fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, values));
-}
-
-// The statements of one import or undo, each prepared once, and the instant of all its rows.
-class ImportRowWriter {
- public:
-  static StorageResult<ImportRowWriter> open(Db& db, const InstallIdentity& identity, std::int64_t now) {
-    RV_ASSIGN(Stmt log, db.prepare_uncached("INSERT INTO change_log(at, device_id, entity, entity_id, op, "
-                                            "payload) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
-    return ImportRowWriter(identity, now, std::move(log));
-  }
-
-  // The row of `columns` at `version`, through `insert` (made by prepare_row_insert with the
-  // same names); `unlogged` are further columns bound after them that its change-log payload
-  // leaves out (a balance that its own update row logs).
-  StorageResult<void> insert(Stmt& insert, std::string_view table, const RowId& id, std::int64_t version,
-                             const Columns& columns, std::span<const SqlValue> unlogged = {}) {
-    insert.reset();
-    insert.bind(1, id.text()).bind(2, identity_.org_id).bind(3, identity_.branch_id).bind(4, identity_.device_id);
-    insert.bind(5, now_);
-    if (identity_.created_by) {
-      insert.bind(6, identity_.created_by->text());
-    } else {
-      insert.bind_null(6);
-    }
-    insert.bind(7, now_).bind(8, version);
-    int index = kImportPrefixCount;
-    for (const Column& column : columns) bind_value(insert, ++index, column.value);
-    for (const SqlValue& value : unlogged) bind_value(insert, ++index, value);
-    RV_TRY(insert.run());
-    return log(table, id, ChangeOp::Insert, columns);
-  }
-
-  StorageResult<void> log(std::string_view table, const RowId& id, ChangeOp op, const Columns& columns) {
-    RV_ASSIGN(const std::string payload, change_payload(columns));
-    log_.reset();
-    log_.bind_all(now_, identity_.device_id, table, id.text(), change_op_text(op), payload);
-    RV_TRY(log_.run());
-    return {};
-  }
-
-  std::int64_t now() const { return now_; }
-
- private:
-  ImportRowWriter(const InstallIdentity& identity, std::int64_t now, Stmt log)
-      : identity_(identity), now_(now), log_(std::move(log)) {}
-
-  const InstallIdentity& identity_;
-  std::int64_t now_ = 0;
-  Stmt log_;
-};
 
 Columns imported_batch_columns(const RowId& medicine_id, const NewBatch& batch, const RowId& import_id) {
   return {{"medicine_id", medicine_id},     {"batch_no", batch.batch_no},     {"expiry", batch.expiry},
@@ -104,11 +38,11 @@ StorageResult<void> write_stock_import(Db& db, const InstallIdentity& identity, 
                                        const NewImport& import, std::span<const ImportedMedicine> medicines,
                                        std::span<const ImportedBatch> batches) {
   RV_TRY(insert_import(db, identity, import_id, import));
-  RV_ASSIGN(ImportRowWriter writer, ImportRowWriter::open(db, identity, domain::now_ms()));
+  const std::int64_t now = domain::now_ms();
 
   std::vector<RowId> medicine_ids;
   medicine_ids.reserve(medicines.size());
-  std::optional<Stmt> medicine_insert;
+  std::optional<RowInserter> medicine_insert;
   for (const ImportedMedicine& medicine : medicines) {
     if (medicine.existing) {
       medicine_ids.push_back(*medicine.existing);
@@ -117,10 +51,10 @@ StorageResult<void> write_stock_import(Db& db, const InstallIdentity& identity, 
     Columns columns = medicine_columns(medicine.fields);
     columns.push_back({"import_id", import_id});
     if (!medicine_insert) {
-      RV_ASSIGN(medicine_insert, prepare_row_insert(db, kMedicinesTable, columns));
+      RV_ASSIGN(medicine_insert, RowInserter::prepare(db, kMedicinesTable, columns));
     }
     medicine_ids.push_back(new_row_id());
-    RV_TRY(writer.insert(*medicine_insert, kMedicinesTable, medicine_ids.back(), 1, columns));
+    RV_TRY(medicine_insert->insert(identity, medicine_ids.back(), now, 1, columns));
   }
 
   if (batches.empty()) return {};
@@ -128,37 +62,37 @@ StorageResult<void> write_stock_import(Db& db, const InstallIdentity& identity, 
   // have given it; the update's change-log row is written all the same.
   Columns batch_sample = imported_batch_columns(import_id, batches.front().batch, import_id);
   batch_sample.push_back({"qty_units", std::int64_t{0}});
-  RV_ASSIGN(Stmt batch_insert, prepare_row_insert(db, kBatchesTable, batch_sample));
-  RV_ASSIGN(Stmt move_insert,
-            prepare_row_insert(db, kStockMovesTable,
-                               stock_move_columns(import_id, "", StockMoveKind::Opening, 1, 1, "", import_id)));
+  RV_ASSIGN(RowInserter batch_insert, RowInserter::prepare(db, kBatchesTable, batch_sample));
+  RV_ASSIGN(RowInserter move_insert,
+            RowInserter::prepare(db, kStockMovesTable,
+                                 stock_move_columns(import_id, "", StockMoveKind::Opening, 1, 1, "", import_id)));
   for (const ImportedBatch& batch : batches) {
     RV_TRY(check_opening_units(batch.units));
     const RowId& medicine_id = medicine_ids.at(batch.medicine);
     const RowId batch_id = new_row_id();
     const SqlValue balance[] = {batch.units};
-    RV_TRY(writer.insert(batch_insert, kBatchesTable, batch_id, 2,
-                         imported_batch_columns(medicine_id, batch.batch, import_id), balance));
-    RV_TRY(writer.log(kBatchesTable, batch_id, ChangeOp::Update, {{"qty_units", batch.units}}));
-    RV_TRY(writer.insert(move_insert, kStockMovesTable, new_row_id(), 1,
-                         stock_move_columns(batch_id, medicine_id.text(), StockMoveKind::Opening,
-                                            batch.units, batch.units, "", import_id)));
+    RV_TRY(batch_insert.insert(identity, batch_id, now, 2, imported_batch_columns(medicine_id, batch.batch, import_id),
+                               balance));
+    RV_TRY(append_change_log_at(db, identity, now, kBatchesTable, batch_id, ChangeOp::Update,
+                                {{"qty_units", batch.units}}));
+    RV_TRY(move_insert.insert(identity, new_row_id(), now, 1,
+                              stock_move_columns(batch_id, medicine_id.text(), StockMoveKind::Opening, batch.units,
+                                                 batch.units, "", import_id)));
   }
   return {};
 }
 
 StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
                                       const UndoImport& undo, std::int64_t now) {
-  RV_ASSIGN(ImportRowWriter writer, ImportRowWriter::open(db, identity, now));
   // The balance taken out and the batch deleted in one update: the version moves by one for
   // each, as the two writes would move it.
   RV_ASSIGN(Stmt batch_undo, db.prepare_uncached("UPDATE batches SET qty_units = 0, deleted_at = ?1, "
                                                  "updated_at = ?1, version = version + ?2 WHERE id = ?3 "
                                                  "AND deleted_at IS NULL"));
-  RV_ASSIGN(Stmt move_insert,
-            prepare_row_insert(db, kStockMovesTable,
-                               stock_move_columns(undo.import_id, "", StockMoveKind::Adjust, 0, 0, "",
-                                                  undo.import_id)));
+  RV_ASSIGN(RowInserter move_insert,
+            RowInserter::prepare(db, kStockMovesTable,
+                                 stock_move_columns(undo.import_id, "", StockMoveKind::Adjust, 0, 0, "",
+                                                    undo.import_id)));
   for (const ImportBatch& batch : undo.batches) {
     const bool held = batch.qty_units > 0;
     batch_undo.reset();
@@ -166,12 +100,13 @@ StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
     RV_ASSIGN(const int changed, batch_undo.run());
     if (changed == 0) return std::unexpected(StorageError::not_found(std::string(kBatchesTable)));
     if (held) {
-      RV_TRY(writer.log(kBatchesTable, batch.id, ChangeOp::Update, {{"qty_units", std::int64_t{0}}}));
-      RV_TRY(writer.insert(move_insert, kStockMovesTable, new_row_id(), 1,
-                           stock_move_columns(batch.id, batch.medicine_id, StockMoveKind::Adjust,
-                                              -batch.qty_units, 0, kImportUndoneReason, undo.import_id)));
+      RV_TRY(append_change_log_at(db, identity, now, kBatchesTable, batch.id, ChangeOp::Update,
+                                  {{"qty_units", std::int64_t{0}}}));
+      RV_TRY(move_insert.insert(identity, new_row_id(), now, 1,
+                                stock_move_columns(batch.id, batch.medicine_id, StockMoveKind::Adjust,
+                                                   -batch.qty_units, 0, kImportUndoneReason, undo.import_id)));
     }
-    RV_TRY(writer.log(kBatchesTable, batch.id, ChangeOp::Delete, {}));
+    RV_TRY(append_change_log_at(db, identity, now, kBatchesTable, batch.id, ChangeOp::Delete, {}));
   }
 
   RV_ASSIGN(Stmt medicine_undo, db.prepare_uncached("UPDATE medicines SET deleted_at = ?1, updated_at = ?1, "
@@ -181,7 +116,7 @@ StorageResult<void> undo_stock_import(Db& db, const InstallIdentity& identity,
     medicine_undo.bind_all(now, medicine.text());
     RV_ASSIGN(const int changed, medicine_undo.run());
     if (changed == 0) return std::unexpected(StorageError::not_found(std::string(kMedicinesTable)));
-    RV_TRY(writer.log(kMedicinesTable, medicine, ChangeOp::Delete, {}));
+    RV_TRY(append_change_log_at(db, identity, now, kMedicinesTable, medicine, ChangeOp::Delete, {}));
   }
   return update_row(db, kImportsTable, identity, undo.import_id, std::nullopt,
                     {{"undone_at", now}, {"undone_by", identity.created_by}});

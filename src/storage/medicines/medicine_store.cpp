@@ -143,6 +143,11 @@ StorageResult<RowId> insert_medicine(Db& db, const InstallIdentity& identity,
   return id;
 }
 
+StorageResult<void> update_medicine_fields(Db& db, const InstallIdentity& identity, const RowId& id,
+                                           std::int64_t version, const MedicineFields& fields) {
+  return update_row(db, kMedicinesTable, identity, id, version, medicine_columns(fields));
+}
+
 StorageResult<void> update_medicine_active(Db& db, const InstallIdentity& identity,
                                            const RowId& id, std::int64_t version, bool active) {
   return update_row(db, kMedicinesTable, identity, id, version, {{"active", active}});

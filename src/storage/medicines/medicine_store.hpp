@@ -20,17 +20,19 @@ namespace rv::storage {
 
 inline constexpr std::string_view kMedicinesTable = "medicines";
 
-// The 20 columns written for a medicine, in this order: name, name_key, manufacturer,
-// manufacturer_key, salt, category, product_type, storage, schedule (stored text), pack_unit,
-// pack_label, pack_size, loose_unit, sell_loose, hsn, gst_rate_bp, barcode, sku, rack,
-// reorder_units. Never `active`: a new row takes the default 1. The matching keys are made
-// again on every write.
+// The columns written for a medicine. Never `active`: a new row takes the default 1. The
+// matching keys are made again on every write.
 Columns medicine_columns(const MedicineFields& fields);
 
 // A new medicine (a new UUIDv7) from checked fields; import_id only when given.
 StorageResult<RowId> insert_medicine(Db& db, const InstallIdentity& identity,
                                      const MedicineFields& fields,
                                      const std::optional<RowId>& import_id);
+
+// A medicine's checked fields with the version the user saw (Conflict otherwise; NotFound
+// "medicines" when it is gone).
+StorageResult<void> update_medicine_fields(Db& db, const InstallIdentity& identity, const RowId& id,
+                                           std::int64_t version, const MedicineFields& fields);
 
 // The version-checked switch of `active`.
 StorageResult<void> update_medicine_active(Db& db, const InstallIdentity& identity,

@@ -231,6 +231,21 @@ StorageResult<void> set_line_posted_delta(Db& db, const InstallIdentity& identit
   return update_row(db, kStockCountLinesTable, identity, line_id, std::nullopt, {{"posted_delta", delta}});
 }
 
+StorageResult<void> insert_stock_count(Db& db, const InstallIdentity& identity, const RowId& id,
+                                       const NewStockCount& count) {
+  return insert_row(db, kStockCountsTable, identity, id,
+                    {{"count_no", count.count_no},
+                     {"fy", count.fy},
+                     {"title", count.title},
+                     {"scope", count_scope_text(count.scope)},
+                     {"rack", count.rack},
+                     {"note", count.note}});
+}
+
+StorageResult<void> delete_count_line(Db& db, const InstallIdentity& identity, const RowId& line_id) {
+  return soft_delete(db, kStockCountLinesTable, identity, line_id);
+}
+
 StorageResult<void> set_count_status(Db& db, const InstallIdentity& identity, const RowId& id,
                                      std::int64_t version, CountStatus status, std::int64_t at) {
   Columns columns{{"status", count_status_text(status)}};

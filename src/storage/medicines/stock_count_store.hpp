@@ -93,6 +93,16 @@ struct UncountedBatch {
   std::int64_t qty_units = 0;
 };
 
+// A count as started; status takes the default "open".
+struct NewStockCount {
+  std::string count_no;
+  std::string fy;
+  std::string title;
+  CountScope scope = CountScope::All;
+  std::string rack;
+  std::string note;
+};
+
 // What one counting writes.
 struct NewCountLine {
   RowId batch_id;
@@ -130,6 +140,12 @@ StorageResult<std::optional<std::string>> open_count_holding(Db& db, const RowId
                                                              const RowId& except_count);
 // Trimmed, non-empty racks of live medicines with a live batch in stock, in text order.
 StorageResult<std::vector<std::string>> list_count_racks(Db& db);
+
+// The count row with the id the caller made.
+StorageResult<void> insert_stock_count(Db& db, const InstallIdentity& identity, const RowId& id,
+                                       const NewStockCount& count);
+// One counted line soft-deleted; NotFound "stock_count_lines" when it is gone.
+StorageResult<void> delete_count_line(Db& db, const InstallIdentity& identity, const RowId& line_id);
 
 // The count's live line of the batch is replaced (same id, new figures and counter), or a
 // new line is made; answers the line's id. Neither the count's state nor other counts are

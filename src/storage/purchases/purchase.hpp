@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "domain/enums.hpp"
 #include "domain/money.hpp"
@@ -11,6 +12,27 @@
 #include "storage/identity.hpp"
 
 namespace rv::storage {
+
+inline constexpr std::string_view kPurchasesTable = "purchases";
+inline constexpr std::string_view kPurchaseLinesTable = "purchase_lines";
+
+// The bill row as posting writes it; status takes the default "posted".
+struct NewPurchase {
+  RowId request_id;
+  std::string grn_no;
+  std::string fy;
+  std::string received_date;
+  RowId supplier_id;
+  std::string supplier_name;
+  std::string supplier_gstin;
+  std::string supplier_state;
+  std::string invoice_no;
+  std::string invoice_date;
+  domain::Supply supply = domain::Supply::Intra;
+  domain::DocTotals totals;  // exact is not stored
+  std::string note;
+  std::optional<RowId> po_id;
+};
 
 // A posted bill as read.
 struct Purchase {

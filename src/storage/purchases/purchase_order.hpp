@@ -16,6 +16,27 @@ namespace rv::storage {
 inline constexpr std::string_view kPurchaseOrdersTable = "purchase_orders";
 inline constexpr std::string_view kPurchaseOrderLinesTable = "purchase_order_lines";
 
+// The order row as made; status takes the default "open".
+struct NewPurchaseOrder {
+  RowId request_id;
+  std::string po_no;
+  std::string fy;
+  std::string order_date;
+  RowId supplier_id;
+  std::string supplier_name;
+  domain::Paise est_total = 0;
+  std::string note;
+};
+
+// A line as written; its name and pack label are the medicine's at the time.
+struct NewPoLine {
+  RowId medicine_id;
+  std::string name;
+  std::string pack_label;
+  std::int64_t qty = 0;
+  domain::Paise rate = 0;
+};
+
 struct PurchaseOrder {
   RowId id;
   std::int64_t version = 0;

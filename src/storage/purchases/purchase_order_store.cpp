@@ -74,6 +74,63 @@ constexpr std::string_view kOrderWhere =
 
 }  // namespace
 
+StorageResult<void> insert_purchase_order(Db& db, const InstallIdentity& identity, const RowId& id,
+                                          const NewPurchaseOrder& o) {
+  return insert_row(db, kPurchaseOrdersTable, identity, id,
+                    {{"request_id", o.request_id},
+                     {"po_no", o.po_no},
+                     {"fy", o.fy},
+                     {"order_date", o.order_date},
+                     {"supplier_id", o.supplier_id},
+                     {"supplier_name", o.supplier_name},
+                     {"est_total", o.est_total},
+                     {"note", o.note}});
+}
+
+StorageResult<void> insert_po_lines(Db& db, const InstallIdentity& identity, const RowId& po_id,
+                                    const std::vector<NewPoLine>& lines) {
+  std::int64_t position = 0;
+  for (const NewPoLine& line : lines) {
+    RV_TRY(insert_row(db, kPurchaseOrderLinesTable, identity, new_row_id(),
+                      {{"po_id", po_id},
+                       {"line_position", ++position},
+                       {"medicine_id", line.medicine_id},
+                       {"name", line.name},
+                       {"pack_label", line.pack_label},
+                       {"qty", line.qty},
+                       {"rate", line.rate}}));
+  }
+  return {};
+}
+
+StorageResult<void> update_purchase_order(Db& db, const InstallIdentity& identity, const RowId& id,
+                                          std::int64_t version, domain::Paise est_total, std::string_view note) {
+  return update_row(db, kPurchaseOrdersTable, identity, id, version, {{"est_total", est_total}, {"note", note}});
+}
+
+StorageResult<void> delete_po_lines(Db& db, const InstallIdentity& identity, const RowId& po_id) {
+  RV_ASSIGN(std::vector<PurchaseOrderLine> lines, load_purchase_order_lines(db, po_id));
+  for (const PurchaseOrderLine& line : lines) RV_TRY(soft_delete(db, kPurchaseOrderLinesTable, identity, line.id));
+  return {};
+}
+
+StorageResult<void> set_po_line_received(Db& db, const InstallIdentity& identity, const RowId& line_id,
+                                         std::int64_t received) {
+  return update_row(db, kPurchaseOrderLinesTable, identity, line_id, std::nullopt, {{"received", received}});
+}
+
+StorageResult<void> set_po_status(Db& db, const InstallIdentity& identity, const RowId& id, domain::PoStatus status,
+                                  std::optional<std::int64_t> expected_version,
+                                  std::optional<std::string_view> reason) {
+  Columns columns{{"status", domain::enum_text(status)}};
+  if (reason) columns.push_back({"closed_reason", *reason});
+  return update_row(db, kPurchaseOrdersTable, identity, id, expected_version, columns);
+}
+
+StorageResult<void> mark_po_sent(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t sent_at) {
+  return update_row(db, kPurchaseOrdersTable, identity, id, std::nullopt, {{"sent_at", sent_at}});
+}
+
 StorageResult<PurchaseOrder> load_purchase_order(Db& db, const RowId& id) {
   static const std::string sql = fmt::format(
       "SELECT {} FROM purchase_orders o LEFT JOIN users u ON u.id = o.created_by "

@@ -7,6 +7,7 @@
 
 #include "domain/try.hpp"
 #include "storage/like_pattern.hpp"
+#include "storage/purchases/purchase.hpp"
 #include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
@@ -15,7 +16,6 @@ namespace rv::storage {
 namespace {
 
 constexpr std::int64_t kMaxReturnRows = 500;
-constexpr std::string_view kPurchaseLinesTable = "purchase_lines";
 
 }  // namespace
 
@@ -112,41 +112,31 @@ const std::string& note_select() {
 }
 
 Columns note_values(const PurchaseReturnHeader& h) {
-  const domain::DocTotals& t = h.totals;
-  return {{"request_id", h.request_id},
-          {"dn_no", h.dn_no},
-          {"fy", h.fy},
-          {"return_date", h.return_date},
-          {"supplier_id", h.supplier_id},
-          {"supplier_name", h.supplier_name},
-          {"supplier_gstin", h.supplier_gstin},
-          {"supplier_state", h.supplier_state},
-          {"supply", domain::supply_text(h.supply)},
-          {"reason", h.reason},
-          {"gross", t.gross},
-          {"discount", t.discount},
-          {"taxable", t.taxable},
-          {"cgst", t.cgst},
-          {"sgst", t.sgst},
-          {"igst", t.igst},
-          {"round_off", t.round_off},
-          {"total", t.grand_total},
-          {"note", h.note}};
+  Columns columns{{"request_id", h.request_id},
+                  {"dn_no", h.dn_no},
+                  {"fy", h.fy},
+                  {"return_date", h.return_date},
+                  {"supplier_id", h.supplier_id},
+                  {"supplier_name", h.supplier_name},
+                  {"supplier_gstin", h.supplier_gstin},
+                  {"supplier_state", h.supplier_state},
+                  {"supply", domain::supply_text(h.supply)},
+                  {"reason", h.reason},
+                  {"note", h.note}};
+  row::add_doc_totals(columns, h.totals);
+  return columns;
 }
 
 Columns note_line_values(const RowId& return_id, const PurchaseReturnLine& l) {
-  const domain::LineCalc& c = l.calc;
-  return {{"return_id", return_id},     {"line_position", l.position},
-          {"purchase_line_id", l.purchase_line_id}, {"purchase_id", l.purchase_id},
-          {"medicine_id", l.medicine_id}, {"batch_id", l.batch_id},
-          {"name", l.name},             {"hsn", l.hsn},
-          {"batch_no", l.batch_no},     {"expiry", l.expiry},
-          {"pack_size", l.pack_size},   {"units", l.units},
-          {"rate", l.rate},             {"gst_bp", l.gst_bp},
-          {"gross", c.gross},           {"discount", c.discount},
-          {"taxable", c.taxable},       {"cgst", c.cgst},
-          {"sgst", c.sgst},             {"igst", c.igst},
-          {"total", c.total}};
+  Columns columns{{"return_id", return_id},     {"line_position", l.position},
+                  {"purchase_line_id", l.purchase_line_id}, {"purchase_id", l.purchase_id},
+                  {"medicine_id", l.medicine_id}, {"batch_id", l.batch_id},
+                  {"name", l.name},             {"hsn", l.hsn},
+                  {"batch_no", l.batch_no},     {"expiry", l.expiry},
+                  {"pack_size", l.pack_size},   {"units", l.units},
+                  {"rate", l.rate},             {"gst_bp", l.gst_bp}};
+  row::add_line_calc(columns, l.calc);
+  return columns;
 }
 
 }  // namespace
@@ -213,6 +203,13 @@ StorageResult<void> insert_purchase_return(Db& tx, const InstallIdentity& identi
                       {{"returned_units", returned + line.units}}));
   }
   return {};
+}
+
+StorageResult<void> set_purchase_return_credit(Db& db, const InstallIdentity& identity, const RowId& id,
+                                               std::int64_t version, std::optional<std::int64_t> credited_at,
+                                               std::string_view credit_ref) {
+  return update_row(db, kPurchaseReturnsTable, identity, id, version,
+                    {{"credit_at", credited_at}, {"credit_ref", credit_ref}});
 }
 
 StorageResult<PurchaseReturn> load_purchase_return(Db& db, const RowId& id) {

@@ -38,6 +38,13 @@ StorageResult<void> insert_purchase_return(Db& tx, const InstallIdentity& identi
                                            const PurchaseReturnHeader& header,
                                            const std::vector<PurchaseReturnLine>& lines);
 
+// The supplier's credit note against the note: credited at `credited_at` with its number, or,
+// with none, the mark taken off. The version the user saw must still be the note's (Conflict
+// otherwise; NotFound "purchase_returns" when it is gone).
+StorageResult<void> set_purchase_return_credit(Db& db, const InstallIdentity& identity, const RowId& id,
+                                               std::int64_t version, std::optional<std::int64_t> credited_at,
+                                               std::string_view credit_ref);
+
 // A live note; NotFound "debit note" otherwise.
 StorageResult<PurchaseReturn> load_purchase_return(Db& db, const RowId& id);
 // Its live lines by position.

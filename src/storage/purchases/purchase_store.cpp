@@ -12,6 +12,49 @@
 
 namespace rv::storage {
 
+StorageResult<void> insert_purchase(Db& db, const InstallIdentity& identity, const RowId& id,
+                                    const NewPurchase& p) {
+  Columns columns{{"request_id", p.request_id},
+                  {"grn_no", p.grn_no},
+                  {"fy", p.fy},
+                  {"received_date", p.received_date},
+                  {"supplier_id", p.supplier_id},
+                  {"supplier_name", p.supplier_name},
+                  {"supplier_gstin", p.supplier_gstin},
+                  {"supplier_state", p.supplier_state},
+                  {"invoice_no", p.invoice_no},
+                  {"invoice_date", p.invoice_date},
+                  {"supply", domain::supply_text(p.supply)},
+                  {"note", p.note},
+                  {"po_id", p.po_id}};
+  row::add_doc_totals(columns, p.totals);
+  return insert_row(db, kPurchasesTable, identity, id, columns);
+}
+
+StorageResult<void> insert_purchase_line(Db& db, const InstallIdentity& identity, const RowId& purchase_id,
+                                         const PurchaseLine& l) {
+  Columns columns{{"purchase_id", purchase_id}, {"line_position", l.position},
+                  {"medicine_id", l.medicine_id}, {"batch_id", l.batch_id},
+                  {"name", l.name},               {"hsn", l.hsn},
+                  {"pack_size", l.pack_size},     {"batch_no", l.batch_no},
+                  {"expiry", l.expiry},           {"mrp", l.mrp},
+                  {"qty", l.qty},                 {"free", l.free},
+                  {"units", l.units},             {"rate", l.rate},
+                  {"discount_bp", l.discount_bp}, {"gst_bp", l.gst_bp},
+                  {"cost", l.cost}};
+  row::add_line_calc(columns, l.calc);
+  return insert_row(db, kPurchaseLinesTable, identity, l.id, columns);
+}
+
+StorageResult<void> mark_purchase_cancelled(Db& db, const InstallIdentity& identity, const RowId& id,
+                                            std::int64_t version, std::string_view reason, std::int64_t at) {
+  return update_row(db, kPurchasesTable, identity, id, version,
+                    {{"status", "cancelled"},
+                     {"cancel_reason", reason},
+                     {"cancelled_at", at},
+                     {"cancelled_by", identity.created_by}});
+}
+
 domain::DomainResult<domain::DocStatus> parse_bill_status(std::string_view text) {
   return text == "cancelled" ? domain::DocStatus::Cancelled : domain::DocStatus::Posted;
 }

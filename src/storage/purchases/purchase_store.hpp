@@ -1,6 +1,9 @@
 #pragma once
-// Reading a posted bill and its lines, and the look-ups a new bill makes among the posted ones.
-// The caller holds the database lock.
+// A supplier's bill: the rows its posting and its cancellation write, the reads of a posted bill
+// and its lines, and the look-ups a new bill makes among the posted ones. The caller holds the
+// database lock; the writers run inside the caller's transaction and neither begin, commit nor
+// audit.
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,18 @@
 #include "storage/sqlite.hpp"
 
 namespace rv::storage {
+
+// The purchases row with the id the caller made.
+StorageResult<void> insert_purchase(Db& db, const InstallIdentity& identity, const RowId& id,
+                                    const NewPurchase& purchase);
+// One purchase_lines row of the bill, under the line's own id and position; returned_units
+// takes 0.
+StorageResult<void> insert_purchase_line(Db& db, const InstallIdentity& identity, const RowId& purchase_id,
+                                         const PurchaseLine& line);
+// The bill cancelled at `at` by the identity's user, with the version the user saw (Conflict
+// otherwise; NotFound "purchases" when it is gone).
+StorageResult<void> mark_purchase_cancelled(Db& db, const InstallIdentity& identity, const RowId& id,
+                                            std::int64_t version, std::string_view reason, std::int64_t at);
 
 // A stored bill status: "cancelled", or posted for anything else; never refuses.
 domain::DomainResult<domain::DocStatus> parse_bill_status(std::string_view text);

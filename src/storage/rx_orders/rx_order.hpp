@@ -17,6 +17,38 @@ namespace rv::storage {
 inline constexpr std::string_view kRxOrdersTable = "rx_orders";
 inline constexpr std::string_view kRxOrderLinesTable = "rx_order_lines";
 
+struct RxLineData {
+  RowId medicine_id;
+  std::string name;  // the medicine's name at the check
+  std::int64_t units = 0;
+  std::string note;
+};
+
+// The order as checked and cleaned, ready to be written: what a new order is made with and an
+// edit rewrites.
+struct RxOrderData {
+  domain::RxSource source = domain::RxSource::Phone;
+  std::optional<RowId> customer_id;
+  std::string customer_name;
+  std::string customer_phone;  // normalised digits
+  std::string address;
+  std::string patient_name;
+  std::string prescriber_name;
+  domain::Delivery delivery = domain::Delivery::Pickup;
+  std::string due_by;
+  std::string note;
+  std::vector<RxLineData> lines;
+};
+
+// What making an order adds to its data: it enters the queue under its number, with the
+// request id that made it and the one its counter bill will be started with.
+struct NewRxOrder {
+  RowId request_id;
+  std::string order_no;
+  std::string fy;
+  RowId bill_request_id;
+};
+
 struct RxOrder {
   RowId id;
   std::int64_t version = 1;

@@ -9,6 +9,102 @@
 
 namespace rv::storage {
 
+namespace {
+
+// The ten columns an order is made with and an edit rewrites.
+Columns rx_order_columns(const RxOrderData& d) {
+  return {{"source", domain::enum_text(d.source)},
+          {"customer_id", d.customer_id},
+          {"customer_name", d.customer_name},
+          {"customer_phone", d.customer_phone},
+          {"address", d.address},
+          {"patient_name", d.patient_name},
+          {"prescriber_name", d.prescriber_name},
+          {"delivery", domain::enum_text(d.delivery)},
+          {"due_by", d.due_by},
+          {"note", d.note}};
+}
+
+StorageResult<std::vector<RowId>> insert_rx_lines(Db& db, const InstallIdentity& identity, const RowId& order_id,
+                                                  const std::vector<RxLineData>& lines) {
+  std::vector<RowId> ids;
+  ids.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const RxLineData& line = lines[i];
+    const RowId id = new_row_id();
+    RV_TRY(insert_row(db, kRxOrderLinesTable, identity, id,
+                      {{"order_id", order_id},
+                       {"line_position", static_cast<std::int64_t>(i + 1)},
+                       {"medicine_id", line.medicine_id},
+                       {"name", line.name},
+                       {"units", line.units},
+                       {"note", line.note}}));
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+StorageResult<void> update_rx_status(Db& db, const InstallIdentity& identity, const RowId& id,
+                                     std::optional<std::int64_t> expected_version, domain::RxStatus status,
+                                     std::int64_t at, Columns extra = {}) {
+  Columns columns{{"status", domain::enum_text(status)}, {"status_at", at}};
+  for (auto& column : extra) columns.push_back(std::move(column));
+  return update_row(db, kRxOrdersTable, identity, id, expected_version, columns);
+}
+
+}  // namespace
+
+StorageResult<std::vector<RowId>> insert_rx_order(Db& db, const InstallIdentity& identity, const RowId& id,
+                                                  std::int64_t now, const NewRxOrder& made,
+                                                  const RxOrderData& data) {
+  Columns columns = rx_order_columns(data);
+  columns.push_back({"request_id", made.request_id});
+  columns.push_back({"order_no", made.order_no});
+  columns.push_back({"fy", made.fy});
+  columns.push_back({"bill_request_id", made.bill_request_id});
+  columns.push_back({"status", domain::enum_text(domain::RxStatus::Queue)});
+  columns.push_back({"status_at", now});
+  RV_TRY(insert_row_at(db, kRxOrdersTable, identity, id, now, columns));
+  return insert_rx_lines(db, identity, id, data.lines);
+}
+
+StorageResult<std::vector<RowId>> rewrite_rx_order_rows(Db& db, const InstallIdentity& identity, const RowId& id,
+                                                        std::int64_t version, const RxOrderData& data,
+                                                        const std::vector<RxOrderLine>& old_lines) {
+  RV_TRY(update_row(db, kRxOrdersTable, identity, id, version, rx_order_columns(data)));
+  for (const RxOrderLine& old : old_lines) RV_TRY(soft_delete(db, kRxOrderLinesTable, identity, old.id));
+  return insert_rx_lines(db, identity, id, data.lines);
+}
+
+StorageResult<void> set_rx_line_packed(Db& db, const InstallIdentity& identity, const RowId& line_id, bool packed) {
+  return update_row(db, kRxOrderLinesTable, identity, line_id, std::nullopt, {{"packed", packed}});
+}
+
+StorageResult<void> set_rx_status(Db& db, const InstallIdentity& identity, const RowId& id,
+                                  std::optional<std::int64_t> expected_version, domain::RxStatus status,
+                                  std::int64_t at) {
+  return update_rx_status(db, identity, id, expected_version, status, at);
+}
+
+StorageResult<void> move_rx_order(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t version,
+                                  domain::RxStatus to, std::int64_t at, std::string_view reason) {
+  Column noted{"hold_reason", ""};
+  if (to == domain::RxStatus::OnHold) noted = {"hold_reason", reason};
+  if (to == domain::RxStatus::Cancelled) noted = {"cancel_reason", reason};
+  return update_rx_status(db, identity, id, version, to, at, {std::move(noted)});
+}
+
+StorageResult<void> mark_rx_delivered(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t at,
+                                      const RowId& sale_id) {
+  return update_rx_status(db, identity, id, std::nullopt, domain::RxStatus::Delivered, at, {{"sale_id", sale_id}});
+}
+
+StorageResult<void> return_rx_to_ready(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t at,
+                                       const RowId& bill_request_id) {
+  return update_rx_status(db, identity, id, std::nullopt, domain::RxStatus::Ready, at,
+                          {{"sale_id", nullptr}, {"bill_request_id", bill_request_id}});
+}
+
 // The rows read here; a namespace of their own keeps the short kind names out of the file.
 namespace rx_rows {
 using namespace row;

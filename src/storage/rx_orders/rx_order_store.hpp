@@ -1,7 +1,9 @@
 #pragma once
-// Reading prescription orders: one order, its lines, the board's orders and their barcodes,
-// and the look-ups of the operations that write them. All run on the caller's connection with
-// the database lock held; none writes.
+// Prescription orders: the rows made, edited, packed and moved, and the reads of one order, its
+// lines, the board's orders and their barcodes, and the look-ups of the operations that write
+// them. All run on the caller's connection with the database lock held, the writers inside the
+// caller's transaction; none begins, commits or audits, nor looks at whether a change is
+// allowed.
 //
 // `date` ("%Y-%m-%d") is the day against which batch expiry is compared: only batches
 // expiring on it or later price the estimate and count as stock. An empty date counts every
@@ -17,6 +19,35 @@
 #include "storage/sqlite.hpp"
 
 namespace rv::storage {
+
+// The order in the queue since `now` (its creation time too) and its lines from position 1;
+// answers the lines' new ids in list order.
+StorageResult<std::vector<RowId>> insert_rx_order(Db& db, const InstallIdentity& identity, const RowId& id,
+                                                  std::int64_t now, const NewRxOrder& made,
+                                                  const RxOrderData& data);
+// The order's data rewritten with the version the user saw (Conflict otherwise; NotFound
+// "rx_orders" when it is gone): the old lines (its live ones, as read) soft-deleted and the
+// data's lines written from position 1; answers their new ids in list order.
+StorageResult<std::vector<RowId>> rewrite_rx_order_rows(Db& db, const InstallIdentity& identity, const RowId& id,
+                                                        std::int64_t version, const RxOrderData& data,
+                                                        const std::vector<RxOrderLine>& old_lines);
+// A line ticked as packed or not.
+StorageResult<void> set_rx_line_packed(Db& db, const InstallIdentity& identity, const RowId& line_id, bool packed);
+// The order's status since `at`. With an expected version the row must still carry it
+// (Conflict, or NotFound "rx_orders" when it is gone).
+StorageResult<void> set_rx_status(Db& db, const InstallIdentity& identity, const RowId& id,
+                                  std::optional<std::int64_t> expected_version, domain::RxStatus status,
+                                  std::int64_t at);
+// A user's move, version-checked: to on_hold the reason is the hold reason, to cancelled the
+// cancel reason; any other move clears the hold reason.
+StorageResult<void> move_rx_order(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t version,
+                                  domain::RxStatus to, std::int64_t at, std::string_view reason);
+// Delivered by the bill.
+StorageResult<void> mark_rx_delivered(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t at,
+                                      const RowId& sale_id);
+// Back on the ready shelf, its bill gone, to be billed under a new request id.
+StorageResult<void> return_rx_to_ready(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t at,
+                                       const RowId& bill_request_id);
 
 // The live order; NotFound "order" for an unknown or soft-deleted id. A stored status or
 // source outside its enumeration fails as a conversion of that column; any delivery other than

@@ -17,7 +17,7 @@ namespace rv::storage {
 namespace sale_return_rows {
 using namespace row;
 
-// A return's money, eight columns: gross, discount, taxable, cgst, sgst, igst, round_off, total.
+// A return's money, eight columns.
 struct ReturnTotalsCols {
   using value_type = ReturnTotals;
   static constexpr int width = 8;
@@ -102,45 +102,40 @@ StorageResult<void> read_return_lines(Db& db, SaleReturn& ret) {
 StorageResult<void> insert_sale_return_row(Db& db, const InstallIdentity& identity, const RowId& id,
                                            const NewSaleReturn& r) {
   const ReturnTotals& t = r.totals;
-  return insert_row(db, kSaleReturnsTable, identity, id,
-                    {{"request_id", r.request_id},
-                     {"return_no", r.return_no},
-                     {"fy", r.fy},
-                     {"return_date", r.return_date},
-                     {"sale_id", r.sale_id},
-                     {"credit_note", std::int64_t{r.credit_note ? 1 : 0}},
-                     {"reason", r.reason},
-                     {"gross", t.gross},
-                     {"discount", t.discount},
-                     {"taxable", t.taxable},
-                     {"cgst", t.cgst},
-                     {"sgst", t.sgst},
-                     {"igst", t.igst},
-                     {"round_off", t.round_off},
-                     {"total", t.total},
-                     {"to_khata", r.to_khata},
-                     {"refunded", r.refunded},
-                     {"refund_mode", r.refund_mode ? domain::payment_mode_text(*r.refund_mode) : ""}});
+  Columns columns{{"request_id", r.request_id},
+                  {"return_no", r.return_no},
+                  {"fy", r.fy},
+                  {"return_date", r.return_date},
+                  {"sale_id", r.sale_id},
+                  {"credit_note", std::int64_t{r.credit_note ? 1 : 0}},
+                  {"reason", r.reason},
+                  {"to_khata", r.to_khata},
+                  {"refunded", r.refunded},
+                  {"refund_mode", r.refund_mode ? domain::payment_mode_text(*r.refund_mode) : ""}};
+  row::add_doc_totals(columns, {.gross = t.gross,
+                                .discount = t.discount,
+                                .taxable = t.taxable,
+                                .cgst = t.cgst,
+                                .sgst = t.sgst,
+                                .igst = t.igst,
+                                .exact = t.total - t.round_off,
+                                .round_off = t.round_off,
+                                .grand_total = t.total});
+  return insert_row(db, kSaleReturnsTable, identity, id, columns);
 }
 
 StorageResult<void> insert_sale_return_line(Db& db, const InstallIdentity& identity, const RowId& return_id,
                                             const SaleReturnLine& l) {
-  return insert_row(db, kSaleReturnLinesTable, identity, new_row_id(),
-                    {{"return_id", return_id},
-                     {"line_position", std::int64_t{l.line}},
-                     {"medicine_id", l.medicine_id},
-                     {"batch_id", l.batch_id},
-                     {"name", l.name},
-                     {"batch_no", l.batch_no},
-                     {"units", l.units},
-                     {"restock", std::int64_t{l.restock ? 1 : 0}},
-                     {"gross", l.calc.gross},
-                     {"discount", l.calc.discount},
-                     {"taxable", l.calc.taxable},
-                     {"cgst", l.calc.cgst},
-                     {"sgst", l.calc.sgst},
-                     {"igst", l.calc.igst},
-                     {"total", l.calc.total}});
+  Columns columns{{"return_id", return_id},
+                  {"line_position", std::int64_t{l.line}},
+                  {"medicine_id", l.medicine_id},
+                  {"batch_id", l.batch_id},
+                  {"name", l.name},
+                  {"batch_no", l.batch_no},
+                  {"units", l.units},
+                  {"restock", std::int64_t{l.restock ? 1 : 0}}};
+  row::add_line_calc(columns, l.calc);
+  return insert_row(db, kSaleReturnLinesTable, identity, new_row_id(), columns);
 }
 
 StorageResult<void> add_returned_units(Db& db, const InstallIdentity& identity, const RowId& sale_id,

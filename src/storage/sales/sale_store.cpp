@@ -23,9 +23,7 @@ struct SaleStatusText {
   }
 };
 
-// The bill's twelve party columns: customer_id, customer_name, customer_phone,
-// customer_address, customer_gstin, customer_state, patient_name, patient_address,
-// prescriber_id, prescriber_name, prescriber_reg, rx_note.
+// The bill's twelve party columns.
 struct PartyCols {
   using value_type = BillParty;
   static constexpr int width = 12;
@@ -102,70 +100,56 @@ constexpr auto kPayment = row_layout(
 StorageResult<void> insert_sale(Db& db, const InstallIdentity& identity, const RowId& id,
                                 const NewSale& sale) {
   const BillParty& p = sale.party;
-  const domain::DocTotals& t = sale.totals;
-  return insert_row(db, kSalesTable, identity, id,
-                    {{"request_id", sale.request_id},
-                     {"bill_no", sale.bill_no},
-                     {"fy", sale.fy},
-                     {"bill_date", sale.bill_date},
-                     {"customer_id", p.customer_id},
-                     {"customer_name", p.customer_name},
-                     {"customer_phone", p.customer_phone},
-                     {"customer_address", p.customer_address},
-                     {"customer_gstin", p.customer_gstin},
-                     {"customer_state", p.customer_state},
-                     {"patient_name", p.patient_name},
-                     {"patient_address", p.patient_address},
-                     {"prescriber_id", p.prescriber_id},
-                     {"prescriber_name", p.prescriber_name},
-                     {"prescriber_reg", p.prescriber_reg},
-                     {"rx_note", p.rx_note},
-                     {"supply", domain::supply_text(sale.supply)},
-                     {"gross", t.gross},
-                     {"discount", t.discount},
-                     {"taxable", t.taxable},
-                     {"cgst", t.cgst},
-                     {"sgst", t.sgst},
-                     {"igst", t.igst},
-                     {"round_off", t.round_off},
-                     {"grand_total", t.grand_total},
-                     {"paid", sale.paid},
-                     {"credit", sale.credit},
-                     {"pharmacist_name", sale.pharmacist_name},
-                     {"pharmacist_reg", sale.pharmacist_reg},
-                     {"schedule_reason", sale.schedule_reason}});
+  Columns columns{{"request_id", sale.request_id},
+                  {"bill_no", sale.bill_no},
+                  {"fy", sale.fy},
+                  {"bill_date", sale.bill_date},
+                  {"customer_id", p.customer_id},
+                  {"customer_name", p.customer_name},
+                  {"customer_phone", p.customer_phone},
+                  {"customer_address", p.customer_address},
+                  {"customer_gstin", p.customer_gstin},
+                  {"customer_state", p.customer_state},
+                  {"patient_name", p.patient_name},
+                  {"patient_address", p.patient_address},
+                  {"prescriber_id", p.prescriber_id},
+                  {"prescriber_name", p.prescriber_name},
+                  {"prescriber_reg", p.prescriber_reg},
+                  {"rx_note", p.rx_note},
+                  {"supply", domain::supply_text(sale.supply)},
+                  {"paid", sale.paid},
+                  {"credit", sale.credit},
+                  {"pharmacist_name", sale.pharmacist_name},
+                  {"pharmacist_reg", sale.pharmacist_reg},
+                  {"schedule_reason", sale.schedule_reason}};
+  row::add_doc_totals(columns, sale.totals, "grand_total");
+  return insert_row(db, kSalesTable, identity, id, columns);
 }
 
 StorageResult<void> insert_sale_line(Db& db, const InstallIdentity& identity,
                                      const RowId& sale_id, std::int64_t position,
                                      const SaleLine& l) {
-  return insert_row(db, kSaleLinesTable, identity, new_row_id(),
-                    {{"sale_id", sale_id},
-                     {"position", position},
-                     {"medicine_id", l.medicine_id},
-                     {"batch_id", l.batch_id},
-                     {"name", l.name},
-                     {"manufacturer", l.manufacturer},
-                     {"hsn", l.hsn},
-                     {"schedule", domain::schedule_text(l.schedule)},
-                     {"pack_size", l.pack_size},
-                     {"pack_unit", l.pack_unit},
-                     {"loose_unit", l.loose_unit},
-                     {"batch_no", l.batch_no},
-                     {"expiry", l.expiry},
-                     {"units", l.units},
-                     {"mrp", l.mrp},
-                     {"rate", l.rate},
-                     {"cost", l.cost},
-                     {"discount_bp", l.discount_bp},
-                     {"gst_bp", l.gst_bp},
-                     {"gross", l.calc.gross},
-                     {"discount", l.calc.discount},
-                     {"taxable", l.calc.taxable},
-                     {"cgst", l.calc.cgst},
-                     {"sgst", l.calc.sgst},
-                     {"igst", l.calc.igst},
-                     {"total", l.calc.total}});
+  Columns columns{{"sale_id", sale_id},
+                  {"position", position},
+                  {"medicine_id", l.medicine_id},
+                  {"batch_id", l.batch_id},
+                  {"name", l.name},
+                  {"manufacturer", l.manufacturer},
+                  {"hsn", l.hsn},
+                  {"schedule", domain::schedule_text(l.schedule)},
+                  {"pack_size", l.pack_size},
+                  {"pack_unit", l.pack_unit},
+                  {"loose_unit", l.loose_unit},
+                  {"batch_no", l.batch_no},
+                  {"expiry", l.expiry},
+                  {"units", l.units},
+                  {"mrp", l.mrp},
+                  {"rate", l.rate},
+                  {"cost", l.cost},
+                  {"discount_bp", l.discount_bp},
+                  {"gst_bp", l.gst_bp}};
+  row::add_line_calc(columns, l.calc);
+  return insert_row(db, kSaleLinesTable, identity, new_row_id(), columns);
 }
 
 StorageResult<void> insert_sale_payment(Db& db, const InstallIdentity& identity,
@@ -175,6 +159,15 @@ StorageResult<void> insert_sale_payment(Db& db, const InstallIdentity& identity,
                      {"mode", domain::payment_mode_text(payment.mode)},
                      {"amount", payment.amount},
                      {"reference", payment.reference}});
+}
+
+StorageResult<void> mark_sale_cancelled(Db& db, const InstallIdentity& identity, const RowId& id,
+                                        std::int64_t version, std::string_view reason, std::int64_t at) {
+  return update_row(db, kSalesTable, identity, id, version,
+                    {{"status", "cancelled"},
+                     {"cancel_reason", reason},
+                     {"cancelled_at", at},
+                     {"cancelled_by", identity.created_by}});
 }
 
 StorageResult<Sale> get_sale(Db& db, const RowId& id) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/identity.hpp"
@@ -44,6 +45,11 @@ StorageResult<void> insert_sale_line(Db& db, const InstallIdentity& identity,
 // One sale_payments row, credit payments included.
 StorageResult<void> insert_sale_payment(Db& db, const InstallIdentity& identity,
                                         const RowId& sale_id, const SalePayment& payment);
+
+// The bill cancelled at `at` by the identity's user, with the version the user saw (Conflict
+// otherwise; NotFound "sales" when it is gone).
+StorageResult<void> mark_sale_cancelled(Db& db, const InstallIdentity& identity, const RowId& id,
+                                        std::int64_t version, std::string_view reason, std::int64_t at);
 
 // The live bill; NotFound "bill" otherwise. A stored supply outside the three values is a
 // column conversion error.

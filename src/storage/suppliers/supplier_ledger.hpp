@@ -25,6 +25,26 @@ std::string_view supplier_ledger_kind_text(SupplierLedgerKind kind);
 // Exact stored text; refusal Invalid "ledger kind {}".
 domain::DomainResult<SupplierLedgerKind> parse_supplier_ledger_kind(std::string_view text);
 
+// The document behind a row: 'purchases' or 'purchase_returns' and its id.
+struct SupplierLedgerRef {
+  std::string entity;
+  RowId id;
+};
+
+// One row as written.
+struct SupplierLedgerEntry {
+  RowId supplier_id{};
+  std::string entry_date{};  // "%Y-%m-%d", the business date of the event
+  SupplierLedgerKind kind = SupplierLedgerKind::Adjust;
+  domain::Paise amount = 0;                       // never 0
+  std::optional<domain::SupplierPayMode> mode{};  // payments only; stored '' when none
+  std::string pay_ref{};
+  std::string note{};
+  std::optional<SupplierLedgerRef> reference{};
+  std::optional<RowId> request_id{};         // payments from the pay dialog only
+  std::optional<std::string> voucher_no{};  // payments only
+};
+
 // The ledger row carrying a request id, whichever supplier it is for.
 struct SupplierPaymentHit {
   RowId id;

@@ -8,6 +8,7 @@
 #include "storage/row_layout.hpp"
 #include "storage/row_reads.hpp"
 #include "storage/rows.hpp"
+#include "storage/suppliers/supplier_store.hpp"
 
 namespace rv::storage {
 
@@ -20,6 +21,22 @@ domain::DomainResult<SupplierLedgerKind> parse_supplier_ledger_kind(std::string_
     if (kSupplierLedgerKindNames[i] == text) return static_cast<SupplierLedgerKind>(i);
   }
   return std::unexpected(domain::DomainError::invalid(fmt::format("ledger kind {}", text)));
+}
+
+StorageResult<void> append_supplier_ledger_row(Db& db, const InstallIdentity& identity, const RowId& id,
+                                               const SupplierLedgerEntry& e) {
+  return insert_row(db, kSupplierLedgerTable, identity, id,
+                    {{"supplier_id", e.supplier_id},
+                     {"entry_date", e.entry_date},
+                     {"kind", supplier_ledger_kind_text(e.kind)},
+                     {"amount", e.amount},
+                     {"mode", e.mode ? domain::supplier_pay_mode_text(*e.mode) : std::string_view()},
+                     {"pay_ref", e.pay_ref},
+                     {"note", e.note},
+                     {"ref_entity", e.reference ? SqlValue(e.reference->entity) : SqlValue()},
+                     {"ref_id", e.reference ? SqlValue(e.reference->id) : SqlValue()},
+                     {"request_id", e.request_id},
+                     {"voucher_no", e.voucher_no}});
 }
 
 // The rows read here; a namespace of their own keeps the short kind names out of the file.

@@ -1,7 +1,8 @@
 #pragma once
-// Reading the supplier ledger: a payment by its request id or its row, the balance right after
-// a payment, the sums and posted bills a supplier's dues are spread over, and a statement's
-// balance brought forward and rows. The caller holds the database lock; nothing here writes.
+// The supplier ledger: its rows appended, and the reads of a payment by its request id or its
+// row, the balance right after a payment, the sums and posted bills a supplier's dues are spread
+// over, and a statement's balance brought forward and rows. The caller holds the database lock;
+// the writer runs inside the caller's transaction.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "storage/suppliers/supplier_ledger.hpp"
 
 namespace rv::storage {
+
+// The row with the id the caller made. The table's checks (payment sign and mode, one row per
+// request id) fail the insert.
+StorageResult<void> append_supplier_ledger_row(Db& db, const InstallIdentity& identity, const RowId& id,
+                                               const SupplierLedgerEntry& entry);
 
 // The ledger row carrying the request id, if any.
 StorageResult<std::optional<SupplierPaymentHit>> find_supplier_payment_by_request(Db& db,

@@ -93,12 +93,28 @@ StorageResult<std::optional<RowId>> find_duplicate_supplier(Db& db, std::string_
   return std::optional<RowId>{id};
 }
 
+namespace {
+
 Columns supplier_values(const SupplierFields& f) {
   return {{"name", f.name},       {"contact_person", f.contact_person},
           {"phone", f.phone},     {"email", f.email},
           {"address", f.address}, {"gstin", f.gstin},
           {"state_code", f.state_code}, {"dl_no", f.dl_no},
           {"credit_days", f.credit_days}, {"notes", f.notes}};
+}
+
+}  // namespace
+
+StorageResult<void> insert_supplier(Db& db, const InstallIdentity& identity, const RowId& id,
+                                    const SupplierFields& fields) {
+  return insert_row(db, kSuppliersTable, identity, id, supplier_values(fields));
+}
+
+StorageResult<void> update_supplier(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t version,
+                                    const SupplierFields& fields, bool active) {
+  Columns columns = supplier_values(fields);
+  columns.push_back({"active", active});
+  return update_row(db, kSuppliersTable, identity, id, version, columns);
 }
 
 StorageResult<SupplierPage> query_supplier_page(Db& db, const SupplierQuery& query) {

@@ -1,7 +1,9 @@
 #pragma once
-// The `suppliers` table and every read of a Supplier. One select list (supplier_columns) and
-// one row mapper serve the loader and the supplier list. The caller holds the database lock;
-// nothing here writes, begins or commits.
+// The `suppliers` table: its rows as added and changed, and every read of a Supplier. One select
+// list (supplier_columns) and one row mapper serve the loader and the supplier list. The caller
+// holds the database lock; the writers run inside the caller's transaction and nothing here
+// begins or commits.
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -40,9 +42,13 @@ StorageResult<std::optional<RowId>> find_duplicate_supplier(Db& db, std::string_
                                                             std::string_view gstin,
                                                             const std::optional<RowId>& own);
 
-// The ten written columns in order: name, contact_person, phone, email, address, gstin,
-// state_code, dl_no, credit_days, notes.
-Columns supplier_values(const SupplierFields& fields);
+// The supplier row with the id the caller made; active takes the default 1.
+StorageResult<void> insert_supplier(Db& db, const InstallIdentity& identity, const RowId& id,
+                                    const SupplierFields& fields);
+// A supplier's fields and whether it is active, with the version the user saw (Conflict
+// otherwise; NotFound "suppliers" when it is gone).
+StorageResult<void> update_supplier(Db& db, const InstallIdentity& identity, const RowId& id, std::int64_t version,
+                                    const SupplierFields& fields, bool active);
 
 // The supplier list: search by name, GSTIN prefix or phone, the active and dues filters, a
 // page of at most 500, the number matching, and the shop's dues totals (whatever the filter).

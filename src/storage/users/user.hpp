@@ -43,4 +43,14 @@ struct NewUser {
   bool is_owner = false;
 };
 
+// What an edit of an account writes.
+struct UserChange {
+  std::string display_name;
+  domain::Role role = domain::Role::Cashier;
+  std::vector<domain::Role> extra_roles;
+  bool active = true;
+  std::string qualification;
+  std::string registration_no;
+};
+
 }  // namespace rv::storage

@@ -141,6 +141,38 @@ StorageResult<RowId> insert_user(Db& db,
   return id;
 }
 
+StorageResult<void> update_user(Db& db, const InstallIdentity& identity, const RowId& id,
+                                std::int64_t expected_version, const UserChange& change) {
+  return update_row(db, kUsersTable, identity, id, expected_version,
+                    {
+                        {"display_name", change.display_name},
+                        {"role", domain::role_text(change.role)},
+                        {"extra_roles", domain::join_roles(change.extra_roles)},
+                        {"active", change.active},
+                        {"qualification", change.qualification},
+                        {"registration_no", change.registration_no},
+                    });
+}
+
+StorageResult<void> set_user_active(Db& db, const InstallIdentity& identity, const RowId& id, bool active) {
+  return update_row(db, kUsersTable, identity, id, std::nullopt, {{"active", active}});
+}
+
+StorageResult<void> set_user_owner(Db& db, const InstallIdentity& identity, const RowId& id, bool is_owner) {
+  return update_row(db, kUsersTable, identity, id, std::nullopt, {{"is_owner", is_owner}});
+}
+
+StorageResult<void> set_user_signature_png(Db& db, const InstallIdentity& identity, const RowId& id,
+                                           std::optional<std::vector<std::uint8_t>> png) {
+  return update_row(db, kUsersTable, identity, id, std::nullopt,
+                    {{"signature_png", png ? SqlValue(std::move(*png)) : SqlValue()}});
+}
+
+StorageResult<void> delete_user(Db& db, const InstallIdentity& identity, const RowId& id) {
+  RV_TRY(set_user_active(db, identity, id, false));
+  return soft_delete(db, kUsersTable, identity, id);
+}
+
 StorageResult<void> set_user_password(Db& db, const InstallIdentity& identity,
                                       const RowId& id, std::string_view password_hash,
                                       bool must_change_pw) {

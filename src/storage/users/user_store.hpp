@@ -58,6 +58,20 @@ StorageResult<void> set_user_password(Db& db,
                                                std::string_view password_hash,
                                                bool must_change_pw);
 
+// The account's edit with the version the user saw: Conflict when it has another, NotFound
+// "users" when it is gone.
+StorageResult<void> update_user(Db& db, const InstallIdentity& identity, const RowId& id,
+                                std::int64_t expected_version, const UserChange& change);
+// The account switched on or off, without a version check.
+StorageResult<void> set_user_active(Db& db, const InstallIdentity& identity, const RowId& id, bool active);
+// The owner's mark, set or taken off, without a version check.
+StorageResult<void> set_user_owner(Db& db, const InstallIdentity& identity, const RowId& id, bool is_owner);
+// The signature image as given, or none, without a version check.
+StorageResult<void> set_user_signature_png(Db& db, const InstallIdentity& identity, const RowId& id,
+                                           std::optional<std::vector<std::uint8_t>> png);
+// The account switched off and then soft-deleted: two writes, each with its change-log row.
+StorageResult<void> delete_user(Db& db, const InstallIdentity& identity, const RowId& id);
+
 // Plain update of the two sign-in columns: no version, no updated_at, no change log.
 StorageResult<void> set_login_failures(Db& db, const RowId& id,
                                                 std::int64_t failed_attempts,

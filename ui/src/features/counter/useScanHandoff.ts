@@ -3,6 +3,9 @@ import { usePageKeys } from "../../lib/keys";
 
 // A scanner types a code's digits a few milliseconds apart; a hand needs far longer between keys.
 export const SCAN_GAP_MS = 30;
+// A busy machine can hold one of a scanner's keys back this long without breaking its burst: the
+// burst is judged by its keys' mean gap, not by its slowest.
+export const SCAN_STALL_MS = 100;
 // A code is six digits or more (as a barcode-like search text is); a quantity, a discount or an
 // amount typed by hand is shorter, however its keys bunch on the way to the page.
 export const SCAN_DIGITS = 6;
@@ -10,6 +13,7 @@ export const SCAN_DIGITS = 6;
 /** The digits of a burst so far, where it began, and what that field held before it. */
 interface Burst {
   digits: string;
+  first: number;
   last: number;
   field: HTMLInputElement | null;
   before: string;
@@ -20,7 +24,7 @@ interface Burst {
  * be a scanner's burst, else null. The burst's first keys went into the focused field; `before` is
  * what it held then.
  */
-export function scanTracker(gapMs = SCAN_GAP_MS, digits = SCAN_DIGITS) {
+export function scanTracker(gapMs = SCAN_GAP_MS, digits = SCAN_DIGITS, stallMs = SCAN_STALL_MS) {
   let burst: Burst | null = null;
   return {
     key(key: string, at: number, target: EventTarget | null): Burst | null {
@@ -28,13 +32,13 @@ export function scanTracker(gapMs = SCAN_GAP_MS, digits = SCAN_DIGITS) {
         burst = null;
         return null;
       }
-      if (!burst || at - burst.last > gapMs) {
+      if (!burst || at - burst.last > stallMs) {
         const field = target instanceof HTMLInputElement ? target : null;
-        burst = { digits: "", last: at, field, before: field?.value ?? "" };
+        burst = { digits: "", first: at, last: at, field, before: field?.value ?? "" };
       }
       burst.digits += key;
       burst.last = at;
-      if (burst.digits.length < digits) return null;
+      if (burst.digits.length < digits || (burst.last - burst.first) / (burst.digits.length - 1) > gapMs) return null;
       const done = burst;
       burst = null;
       return done;

@@ -13,8 +13,8 @@
 #include "app/auth/password_hash.hpp"
 #include "app/auth/session_info.hpp"
 #include "app/auth/sign_in.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/test_app_state.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/test_app_state.hpp"
 #include "desktop/frame/worker_pool.hpp"
 #include "storage/users/user_store.hpp"
 

@@ -26,7 +26,7 @@
 #include <fmt/format.h>
 
 #include "app/backup/backup_run.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/sales/bill_posting.hpp"
 #include "app/sales/bill_quote.hpp"
 #include "app/setup/first_run.hpp"

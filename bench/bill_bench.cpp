@@ -21,7 +21,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/sales/bill_posting.hpp"
 #include "app/sales/bill_quote.hpp"
 #include "app/sales/counter_batches.hpp"

@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/sales/sale_list.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"

@@ -22,7 +22,7 @@
 #include "app/boards/expiry_board.hpp"
 #include "app/boards/purchase_board.hpp"
 #include "app/rx_orders/rx_board.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"
 #include "synthetic_shop.hpp"

@@ -22,7 +22,7 @@
 #include <fmt/format.h>
 
 #include "app/backup/backup_run.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/import/stock_import.hpp"
 #include "app/reports/gst_returns.hpp"
 #include "app/reports/report_files.hpp"

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/sales/bill_posting.hpp"
 #include "app/sales/bill_quote.hpp"
 #include "bench_support.hpp"

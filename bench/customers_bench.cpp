@@ -20,7 +20,7 @@
 
 #include "app/customers/customer_reads.hpp"
 #include "app/customers/khata_board.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"
 #include "storage/customers/customer_store.hpp"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/day_close/day_close.hpp"
-#include "app/frame/test_app_state.hpp"
+#include "app/base/test_app_state.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"
 #include "storage/day_close/day_close_store.hpp"

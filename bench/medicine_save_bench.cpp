@@ -17,7 +17,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/medicines/generated_barcodes.hpp"
 #include "app/medicines/medicines.hpp"
 #include "bench_support.hpp"

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "app/medicines/medicines.hpp"
 #include "bench_support.hpp"

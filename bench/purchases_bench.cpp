@@ -22,7 +22,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/purchases/purchase_posting.hpp"
 #include "app/purchases/purchase_pricing.hpp"
 #include "app/purchases/purchase_records.hpp"

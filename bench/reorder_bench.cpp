@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/purchases/purchase_return_pricing.hpp"
 #include "app/purchases/reorder_list.hpp"
 #include "bench_support.hpp"

@@ -37,8 +37,8 @@
 #include <fmt/format.h>
 #include <xlsxwriter.h>
 
-#include "app/frame/guards.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/read_connection.hpp"
 #include "app/reports/gst_returns.hpp"
 #include "app/reports/report_files.hpp"
 #include "app/reports/report_catalogue.hpp"

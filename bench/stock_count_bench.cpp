@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/medicines/stock_counts.hpp"
 #include "bench_support.hpp"
 #include "domain/dates.hpp"

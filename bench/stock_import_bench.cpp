@@ -23,7 +23,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/import/stock_import.hpp"
 #include "domain/dates.hpp"
 #include "domain/checks.hpp"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/support/support_facts.hpp"
 #include "bench_support.hpp"
 #include "storage/connection.hpp"

@@ -20,7 +20,7 @@
 #include "app/backup/drives.hpp"
 #include "app/customers/khata_collect.hpp"
 #include "app/customers/khata_ledger.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/read_connection.hpp"
 #include "app/purchases/purchase_posting.hpp"
 #include "app/purchases/purchase_pricing.hpp"
 #include "app/purchases/purchase_return_pricing.hpp"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"
 

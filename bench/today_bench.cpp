@@ -21,7 +21,7 @@
 #include "app/backup/backup_commands.hpp"
 #include "app/customers/customer_reads.hpp"
 #include "app/day_close/day_close.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "app/purchases/supplier_accounts.hpp"
 #include "app/settings/settings_ops.hpp"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "desktop/frame/boot_state.hpp"
 #include "domain/dates.hpp"
 #include "storage/rows_test_support.hpp"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "storage/users/user_store.hpp"
 #include "test_support/command_client.hpp"
 #include "test_support/temp_dir.hpp"

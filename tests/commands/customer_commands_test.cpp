@@ -9,7 +9,7 @@
 
 #include "app/auth/password_hash.hpp"
 #include "app/boards/board.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/links/link_launcher.hpp"
 #include "domain/dates.hpp"
 #include "storage/users/user_store.hpp"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "desktop/frame/boot_state.hpp"
 #include "test_support/command_client.hpp"
 #include "test_support/temp_dir.hpp"

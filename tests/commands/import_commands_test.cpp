@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/import/column_memory.hpp"
 #include "storage/meta.hpp"
 #include "test_support/shop_commands.hpp"

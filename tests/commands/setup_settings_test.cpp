@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "storage/backup/backup_keys.hpp"
 #include "storage/meta.hpp"
 #include "test_support/command_client.hpp"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/meta.hpp"
 #include "storage/users/user_store.hpp"

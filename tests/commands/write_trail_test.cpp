@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/links/link_launcher.hpp"
 #include "domain/dates.hpp"
 #include "test_support/spreadsheet_files.hpp"

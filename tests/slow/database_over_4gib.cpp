@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/backup/backup_run.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/setup/first_run.hpp"
 #include "desktop/frame/startup.hpp"
 #include "storage/backup/backup_keys.hpp"

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/test_app_state.hpp"
+#include "app/base/test_app_state.hpp"
 #include "desktop/frame/boot_state.hpp"
 #include "desktop/frame/call.hpp"
 

@@ -1,8 +1,8 @@
 #include "app/audit/audit_log_search.hpp"
 
 #include "app/auth/access.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/users/user_store.hpp"
 

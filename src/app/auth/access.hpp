@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "app/auth/permissions.hpp"
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "storage/users/user.hpp"
 
 namespace rv::app {

@@ -1,7 +1,7 @@
 #include "app/auth/session_info.hpp"
 
 #include "app/auth/access.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/auth/permissions.hpp"
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "storage/users/user.hpp"
 
 namespace rv::app {

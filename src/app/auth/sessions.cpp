@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/auth/wrong_passwords.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "domain/try.hpp"
 #include "storage/encoding.hpp"
 #include "storage/random_bytes.hpp"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/auth/session_info.hpp"
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "storage/sqlite.hpp"
 #include "storage/users/user_store.hpp"
 

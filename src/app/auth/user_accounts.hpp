@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "domain/enums.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"

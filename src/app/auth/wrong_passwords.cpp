@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/sessions.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/transaction.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 

@@ -6,8 +6,8 @@
 // sessions table, by token; an entry lives only as long as its session.
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "storage/identity.hpp"
 
 namespace rv::app {

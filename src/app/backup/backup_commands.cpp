@@ -2,9 +2,9 @@
 
 #include <fmt/core.h>
 
-#include "app/frame/backup_error_map.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/backup_error_map.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/backup/drives.hpp"
-#include "app/frame/backup_error_map.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/backup_error_map.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "storage/backup/backup_keys.hpp"
 #include "storage/backup/backup_writer.hpp"
 #include "storage/identity.hpp"

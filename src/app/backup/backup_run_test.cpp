@@ -12,7 +12,7 @@
 
 #include "app/backup/backup_test_fixture.hpp"
 #include "app/customers/customer_save.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/read_connection.hpp"
 #include "storage/backup/restored_database.hpp"
 #include "domain/dates.hpp"
 #include "storage/backup/backup_file.hpp"

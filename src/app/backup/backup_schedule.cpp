@@ -4,8 +4,8 @@
 #include <ctime>
 #include <limits>
 
-#include "app/frame/guards.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/backup/backup_marks.hpp"
 #include "storage/meta.hpp"

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "app/backup/backup_run.hpp"
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "domain/dates.hpp"
 
 namespace rv::app {

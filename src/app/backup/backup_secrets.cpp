@@ -4,9 +4,9 @@
 
 #include "app/auth/access.hpp"
 #include "app/backup/backup_run.hpp"
-#include "app/frame/backup_error_map.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/backup_error_map.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/transaction.hpp"
 #include "app/setup/first_run.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"

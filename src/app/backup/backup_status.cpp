@@ -6,8 +6,8 @@
 #include <fmt/core.h>
 
 #include "app/backup/backup_schedule.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/dates.hpp"
 #include "domain/money.hpp"
 #include "domain/try.hpp"

@@ -10,8 +10,8 @@
 
 #include "app/backup/backup_run.hpp"
 #include "app/backup/drives.hpp"
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "storage/backup/backup_listing.hpp"
 
 namespace rv::app {

@@ -3,7 +3,7 @@
 // the whole shop, in the backup folder and in the data folder. Runs and stagings clear their
 // own folder when they take its lock (run_lock.hpp); start-up clears both folders once more,
 // so that a copy of the shop does not wait for the next backup to go.
-#include "app/frame/app_state.hpp"
+#include "app/base/app_state.hpp"
 
 namespace rv::app {
 

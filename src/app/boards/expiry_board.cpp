@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/locked_read.hpp"
+#include "app/base/locked_read.hpp"
 #include "domain/money.hpp"
 #include "domain/try.hpp"
 #include "storage/medicines/expiry_board_rows.hpp"

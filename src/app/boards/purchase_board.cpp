@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/locked_read.hpp"
+#include "app/base/locked_read.hpp"
 #include "storage/purchases/purchase_order_store.hpp"
 #include "app/purchases/purchase_records.hpp"
 #include "app/purchases/reorder_list.hpp"

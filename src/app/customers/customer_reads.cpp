@@ -1,7 +1,7 @@
 #include "app/customers/customer_reads.hpp"
 
-#include "app/frame/locked_read.hpp"
-#include "app/frame/text_input.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/text_input.hpp"
 #include "domain/try.hpp"
 #include "storage/customers/customer_store.hpp"
 

@@ -13,7 +13,7 @@
 #include "app/auth/auth_test_fixture.hpp"
 #include "app/customers/customer_save.hpp"
 #include "app/customers/khata_ledger.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "domain/dates.hpp"
 #include "storage/customers/customer_store.hpp"
 #include "storage/rows.hpp"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/locked_read.hpp"
+#include "app/base/locked_read.hpp"
 #include "domain/try.hpp"
 #include "storage/customers/khata_store.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/boards/board.hpp"
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "domain/dates.hpp"
 #include "domain/money.hpp"
 #include "storage/customers/customer.hpp"

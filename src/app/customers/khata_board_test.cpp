@@ -11,7 +11,7 @@
 namespace rv::app {
 namespace {
 
-std::string write(const Board& board) {
+std::string board_text(const Board& board) {
   std::string out;
   wire::write_result(out, board);
   return out;
@@ -164,7 +164,7 @@ TEST_F(KhataBoardTest, AShopWithoutKhataHasAnEmptyBoard) {
   EXPECT_TRUE(board().empty());
   const auto built = khata_board(app(), actor_);
   ASSERT_TRUE(built.has_value());
-  EXPECT_EQ(write(*built), R"({"today":")" + today_text() + R"(","cards":[],"costs":false})");
+  EXPECT_EQ(board_text(*built), R"({"today":")" + today_text() + R"(","cards":[],"costs":false})");
 }
 
 }  // namespace

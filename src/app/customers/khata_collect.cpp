@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/customers/khata_ledger.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"

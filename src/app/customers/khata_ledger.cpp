@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"
 #include "domain/try.hpp"

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "app/links/whatsapp_link.hpp"
 #include "domain/try.hpp"
 #include "storage/customers/customer_store.hpp"

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/frame/test_app_state.hpp"
+#include "app/base/test_app_state.hpp"
 #include "test_support/temp_dir.hpp"
 
 namespace rv::app {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 
 namespace rv::app {
 

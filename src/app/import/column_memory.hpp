@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "app/wire/line_inputs.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/wire_enums.hpp"

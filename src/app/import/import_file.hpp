@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "sheets/sheet_error.hpp"
 #include "sheets/sheet_table.hpp"
 

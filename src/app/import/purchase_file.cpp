@@ -6,8 +6,8 @@
 
 #include <fmt/core.h>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
 #include "app/import/header_columns.hpp"
 #include "app/import/import_file.hpp"
 #include "app/import/preview_fields.hpp"

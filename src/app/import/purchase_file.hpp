@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/import/column_memory.hpp"
 #include "app/import/import_file.hpp"
 #include "app/import/preview_fields.hpp"

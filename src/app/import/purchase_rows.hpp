@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "app/import/import_file.hpp"
 #include "app/import/purchase_cells.hpp"
 #include "app/wire/line_inputs.hpp"

@@ -3,9 +3,9 @@
 #include <fmt/core.h>
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
+#include "app/base/transaction.hpp"
 #include "app/import/cell_parsers.hpp"
 #include "app/import/column_memory.hpp"
 #include "app/import/header_columns.hpp"

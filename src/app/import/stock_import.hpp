@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/import/purchase_file.hpp"
 #include "app/import/stock_import_plan.hpp"
 #include "app/import/stock_import_settings.hpp"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/transaction.hpp"
 #include "app/import/import_file.hpp"
 #include "app/import/stock_import_plan.hpp"
 #include "app/import/stock_import_settings.hpp"

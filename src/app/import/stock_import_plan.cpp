@@ -11,7 +11,7 @@
 
 #include <fmt/core.h>
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/import/cell_parsers.hpp"
 #include "app/import/column_lookup.hpp"
 #include "app/import/purchase_cells.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "app/import/import_file.hpp"
 #include "app/import/stock_import_settings.hpp"
 #include "app/wire/reader.hpp"

@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/guards.hpp"
-#include "app/frame/test_app_state.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/test_app_state.hpp"
 #include "app/import/stock_import.hpp"
 #include "storage/imports/import_records.hpp"
 #include "storage/imports/stock_import_store.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "app/links/percent_encode.hpp"
 
 namespace rv::app {

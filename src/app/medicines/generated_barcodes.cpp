@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/access.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "domain/try.hpp"
 #include "storage/counters.hpp"
 #include "storage/medicines/medicine_barcodes.hpp"

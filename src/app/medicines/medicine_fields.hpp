@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "storage/medicines/medicine.hpp"
 
 // X(kind, key) in declaration order; kinds are those of app/wire/reader.hpp.

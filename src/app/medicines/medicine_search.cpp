@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "app/auth/access.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
-#include "app/frame/text_input.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
+#include "app/base/text_input.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "storage/medicines/medicine.hpp"
 #include "storage/medicines/stock_summary.hpp"

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/access.hpp"
-#include "app/frame/locked_read.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/medicines/medicine_fields.hpp"
 #include "app/wire/row_key.hpp"
 #include "storage/medicines/medicine.hpp"

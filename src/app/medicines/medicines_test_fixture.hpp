@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/auth/auth_test_fixture.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "domain/dates.hpp"
 #include "storage/medicines/medicine_store.hpp"

@@ -3,8 +3,8 @@
 #include <set>
 #include <utility>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "app/medicines/medicine_fields.hpp"
 #include "app/medicines/starter_catalogue.hpp"
 #include "domain/try.hpp"

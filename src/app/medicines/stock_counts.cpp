@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
-#include "app/frame/locked_read.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/dates.hpp"
 #include "domain/text_field.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "domain/money.hpp"
 #include "storage/identity.hpp"
 #include "storage/medicines/stock_count_store.hpp"

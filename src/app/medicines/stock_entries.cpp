@@ -5,12 +5,12 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/transaction.hpp"
 #include "app/medicines/medicine_search.hpp"
 #include "domain/checks.hpp"
 #include "domain/expiry.hpp"
 #include "domain/text_field.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "storage/identity.hpp"
 
 namespace rv::app {

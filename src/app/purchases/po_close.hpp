@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/purchases/po_detail.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/frame/locked_read.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/medicines/medicine_store.hpp"

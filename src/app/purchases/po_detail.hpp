@@ -3,9 +3,9 @@
 // and supplier, the shop's settings and whether it may still be changed; and the order list.
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "storage/purchases/purchase_order_store.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "storage/identity.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "storage/identity.hpp"
 #include "storage/purchases/purchase_order.hpp"

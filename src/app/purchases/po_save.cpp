@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "app/purchases/po_receipts.hpp"
 #include "storage/purchases/purchase_order_store.hpp"
 #include "domain/dates.hpp"

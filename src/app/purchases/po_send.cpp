@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/transaction.hpp"
+#include "app/base/transaction.hpp"
 #include "app/links/whatsapp_link.hpp"
 #include "app/purchases/po_receipts.hpp"
 #include "domain/dates.hpp"

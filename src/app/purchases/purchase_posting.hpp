@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/purchases/purchase.hpp"
 #include "app/purchases/purchase_pricing.hpp"
 #include "app/purchases/purchase_records.hpp"

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
 #include "domain/checks.hpp"
 #include "domain/expiry.hpp"
 #include "domain/try.hpp"

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/purchases/purchase.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/dates.hpp"

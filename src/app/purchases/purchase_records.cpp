@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"

@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/text_input.hpp"
+#include "app/base/text_input.hpp"
 #include "domain/checks.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "storage/medicines/medicine_store.hpp"
 #include "storage/medicines/stock_ledger.hpp"
 #include "storage/purchases/purchase_return_store.hpp"

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/transaction.hpp"
 #include "app/purchases/purchase.hpp"
 #include "app/purchases/purchase_records.hpp"
 #include "app/purchases/supplier_ledger.hpp"

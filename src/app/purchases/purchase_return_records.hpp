@@ -5,9 +5,9 @@
 // and the readers of one note and of a filtered page. A note's money never changes afterwards.
 #include <string>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/purchases/purchase_return.hpp"
 #include "app/purchases/purchase_return_pricing.hpp"
 #include "storage/identity.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/medicines/medicines_test_fixture.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/purchases/purchase.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "app/purchases/supplier_save.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/frame/locked_read.hpp"
+#include "app/base/locked_read.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/purchases/reorder_store.hpp"

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/locked_read.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/enums.hpp"

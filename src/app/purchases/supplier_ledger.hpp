@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/guards.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/enums.hpp"
 #include "domain/money.hpp"

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "app/purchases/supplier_ledger.hpp"
 #include "app/settings/shop_settings_checks.hpp"
 #include "domain/checks.hpp"

@@ -1,7 +1,7 @@
 // The GST group: the GSTR-1 working tables, the GSTR-3B summary and CMP-08.
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/reports/gst_sums.hpp"
 #include "app/reports/report_builders.hpp"
 #include "domain/money.hpp"

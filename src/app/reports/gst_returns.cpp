@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
 #include "app/reports/gst_sums.hpp"
 #include "app/reports/report_files.hpp"
 #include "app/settings/shop_settings.hpp"

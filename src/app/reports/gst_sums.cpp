@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/state_codes.hpp"
 
 namespace rv::app {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "storage/reports/gst_report_rows.hpp"
 #include "storage/sqlite.hpp"
 

@@ -1,6 +1,6 @@
 // The low-stock report: the reorder list of every supplier as a report table, so the report
 // and the reorder screen always agree.
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/purchases/reorder_list.hpp"
 #include "app/reports/report_builders.hpp"
 #include "domain/try.hpp"

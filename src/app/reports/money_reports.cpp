@@ -1,6 +1,6 @@
 // The Money group (takings by mode, khata dues, supplier dues) and the Purchases group (the
 // register of supplier bills, per supplier, per medicine, debit notes).
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/reports/report_builders.hpp"
 #include "storage/reports/money_report_rows.hpp"
 #include "storage/reports/purchase_report_rows.hpp"

@@ -2,7 +2,7 @@
 // and the Schedule X stock register with receipts, issues and a running balance.
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/reports/report_builders.hpp"
 #include "app/reports/stock_move_texts.hpp"
 #include "storage/reports/register_rows.hpp"

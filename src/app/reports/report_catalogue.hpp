@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/reports/report_runner.hpp"
 #include "app/reports/report_table.hpp"
 #include "app/settings/shop_settings.hpp"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"
 #include "app/files/save_target.hpp"

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/reports/report_runner.hpp"
 #include "app/reports/report_table.hpp"
 #include "app/wire/reader.hpp"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/read_connection.hpp"
+#include "app/base/read_connection.hpp"
 #include "app/reports/report_catalogue.hpp"
 
 namespace rv::app {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/reports/report_table.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "app/wire/reader.hpp"

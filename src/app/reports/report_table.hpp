@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "app/wire/reader.hpp"
 
 namespace rv::app {

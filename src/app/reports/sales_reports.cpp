@@ -1,5 +1,5 @@
 // The Sales group: bills, days, medicines, margin, customers, prescribers, staff and returns.
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/reports/report_builders.hpp"
 #include "domain/money.hpp"
 #include "storage/reports/sales_report_rows.hpp"

@@ -2,7 +2,7 @@
 // ledger and the write-offs.
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/reports/report_builders.hpp"
 #include "app/reports/stock_move_texts.hpp"
 #include "domain/dates.hpp"

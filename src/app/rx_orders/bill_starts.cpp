@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/locked_read.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/customers/customer_store.hpp"

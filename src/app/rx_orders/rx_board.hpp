@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/boards/board.hpp"
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/rx_orders/rx_order.hpp"
 #include "domain/dates.hpp"
 #include "storage/sqlite.hpp"

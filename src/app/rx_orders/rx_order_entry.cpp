@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/locked_read.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "app/rx_orders/rx_order_reads.hpp"
 #include "app/rx_orders/rx_order_states.hpp"
 #include "app/settings/shop_settings.hpp"

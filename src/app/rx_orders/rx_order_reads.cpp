@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/frame/locked_read.hpp"
+#include "app/base/locked_read.hpp"
 #include "domain/dates.hpp"
 
 namespace rv::app {

@@ -1,9 +1,9 @@
 #pragma once
 // The body of rx_detail: the order and its live lines as the store reads them
 // (storage/rx_orders/rx_order_store.hpp), as of today's business date.
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/rx_orders/rx_order.hpp"
 #include "storage/identity.hpp"
 #include "storage/rx_orders/rx_order_store.hpp"

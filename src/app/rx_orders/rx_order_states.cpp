@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "app/rx_orders/rx_order_reads.hpp"
 #include "app/sales/unaudited.hpp"
 #include "domain/dates.hpp"

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/rx_orders/rx_order.hpp"
 #include "storage/identity.hpp"
 #include "storage/sqlite.hpp"

@@ -2,9 +2,9 @@
 
 #include "app/auth/access.hpp"
 #include "app/customers/khata_ledger.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "app/rx_orders/rx_order_states.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/dates.hpp"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/sales/bill_quote.hpp"
 #include "app/sales/sale_detail.hpp"
 #include "storage/sales/sale.hpp"

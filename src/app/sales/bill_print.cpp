@@ -1,6 +1,6 @@
 #include "app/sales/bill_print.hpp"
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/sales/bill_view_wire.hpp"
 #include "app/sales/upi_link.hpp"
 #include "domain/dates.hpp"

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "app/auth/access.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
-#include "app/frame/text_input.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
+#include "app/base/text_input.hpp"
 #include "app/sales/sale_wire.hpp"
 #include "app/settings/shop_settings_checks.hpp"
 #include "app/wire/result_fields.hpp"

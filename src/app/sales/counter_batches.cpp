@@ -1,7 +1,7 @@
 #include "app/sales/counter_batches.hpp"
 
 #include "app/auth/access.hpp"
-#include "app/frame/locked_read.hpp"
+#include "app/base/locked_read.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/medicines/medicine_store.hpp"

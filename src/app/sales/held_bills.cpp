@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/text_input.hpp"
+#include "app/base/text_input.hpp"
 #include "app/sales/unaudited.hpp"
 #include "domain/dates.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/sales/prescription_photos.hpp"
 #include "storage/sales/sale_store.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "storage/sales/held_bills.hpp"
 
 namespace rv::app {

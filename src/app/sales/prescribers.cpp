@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/locked_read.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "domain/checks.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {

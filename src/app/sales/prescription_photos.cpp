@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/locked_read.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/transaction.hpp"
 #include "app/sales/unaudited.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"
 #include "storage/audit.hpp"

@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "app/customers/khata_ledger.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/text_input.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/text_input.hpp"
+#include "app/base/transaction.hpp"
 #include "app/sales/sale_return_wire.hpp"
 #include "app/wire/result_fields.hpp"
 #include "domain/dates.hpp"

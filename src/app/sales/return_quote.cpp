@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "app/customers/khata_ledger.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
 #include "app/sales/whole_pack_returns.hpp"
 #include "app/wire/result_fields.hpp"
 #include "domain/bill_rules.hpp"

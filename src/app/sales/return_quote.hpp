@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/wire/bill_inputs.hpp"
 #include "domain/money.hpp"
 #include "storage/sales/sale_return.hpp"

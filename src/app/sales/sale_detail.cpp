@@ -2,7 +2,7 @@
 
 #include "app/auth/access.hpp"
 #include "app/customers/khata_ledger.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/read_connection.hpp"
 #include "app/sales/bill_cancellation.hpp"
 #include "app/sales/bill_view_wire.hpp"
 #include "app/sales/prescription_photo_wire.hpp"
@@ -12,7 +12,7 @@
 #include "app/wire/result_fields.hpp"
 #include "domain/bill_rules.hpp"
 #include "domain/dates.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 #include "storage/sales/sale_return_store.hpp"
 #include "storage/sales/sale_store.hpp"

@@ -1,7 +1,7 @@
 #include "app/sales/sale_list.hpp"
 
-#include "app/frame/locked_read.hpp"
-#include "app/frame/text_input.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/text_input.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {

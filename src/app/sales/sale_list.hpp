@@ -1,9 +1,9 @@
 #pragma once
 // The bills list: filtered by dates, customer, status and typed text, newest first, with the
 // count and the posted amount of every matching bill.
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "storage/sales/sale_list.hpp"
 
 namespace rv::app {

@@ -1,7 +1,7 @@
 #pragma once
 // The counter's work in progress (held bills, the photos of a bill not yet saved, their
 // clean-up) is no business record: it is written in a transaction that ends without an audit
-// entry. Everything else goes through in_transaction (app/frame/transaction.hpp).
+// entry. Everything else goes through in_transaction (app/base/transaction.hpp).
 #include <utility>
 
 #include "domain/try.hpp"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/transaction.hpp"
+#include "app/base/transaction.hpp"
 #include "app/settings/shop_settings_checks.hpp"
 #include "domain/try.hpp"
 #include "domain/unicode.hpp"

@@ -7,9 +7,9 @@
 #include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/guards.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
 #include "app/settings/shop_settings_fields.hpp"
 #include "app/wire/reader.hpp"
 #include "app/wire/wire_enums.hpp"

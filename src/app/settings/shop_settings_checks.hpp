@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "app/settings/shop_settings.hpp"
 
 namespace rv::app {

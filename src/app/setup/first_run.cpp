@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/auth/password_hash.hpp"
-#include "app/frame/backup_error_map.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/mapped.hpp"
+#include "app/base/backup_error_map.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/mapped.hpp"
 #include "app/settings/shop_settings_checks.hpp"
 #include "app/wire/wire_enums.hpp"
 #include "domain/checks.hpp"

@@ -3,8 +3,8 @@
 // settings and its backup keys, written together in one transaction, exactly once.
 #include <string>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "app/wire/reader.hpp"
 #include "storage/backup/backup_keys.hpp"

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/files/save_target.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
 #include "domain/dates.hpp"
 #include "domain/try.hpp"
 #include "storage/audit.hpp"

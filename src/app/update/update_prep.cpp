@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "app/update/signed_line.hpp"
 #include "app/update/update_keys.hpp"
 #include "domain/dates.hpp"

@@ -3,7 +3,7 @@
 // the shop still has to be set up, and the first-run setup.
 #include <optional>
 
-#include "app/frame/app_error_wire.hpp"
+#include "app/base/app_error_wire.hpp"
 #include "app/setup/first_run.hpp"
 #include "desktop/frame/command_row.hpp"
 

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/files/save_target.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "app/wire/outside_text.hpp"
 #include "app/wire/reader.hpp"
 #include "desktop/frame/one_shot.hpp"

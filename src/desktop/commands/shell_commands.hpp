@@ -3,7 +3,7 @@
 // printing commands). It takes no lock, so it works before sign-in and after a failed start.
 #include <string>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "app/wire/reader.hpp"
 #include "desktop/frame/app_log.hpp"
 #include "desktop/frame/command_row.hpp"

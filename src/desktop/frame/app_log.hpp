@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "desktop/frame/boot_state.hpp"
 
 namespace rv::desktop {

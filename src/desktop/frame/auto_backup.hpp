@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/frame/app_state.hpp"
+#include "app/base/app_state.hpp"
 #include "desktop/frame/boot_state.hpp"
 
 namespace rv::desktop {

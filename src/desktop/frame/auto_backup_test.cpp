@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/backup/backup_run.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/test_app_state.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/test_app_state.hpp"
 #include "app/setup/first_run.hpp"
 #include "storage/backup/backup_keys.hpp"
 #include "storage/meta.hpp"

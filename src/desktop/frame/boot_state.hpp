@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "storage/secret_store.hpp"
 
 namespace rv::desktop {

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "desktop/frame/app_log.hpp"
 #include "desktop/frame/boot_state.hpp"
 #include "desktop/frame/call.hpp"

@@ -40,9 +40,9 @@
 
 #include "app/auth/access.hpp"
 #include "app/auth/permissions.hpp"
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "app/wire/reader.hpp"
 #include "desktop/frame/call.hpp"
 #include "desktop/frame/command_handler.hpp"

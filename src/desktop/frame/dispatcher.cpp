@@ -2,7 +2,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "desktop/frame/call.hpp"
 #include "desktop/frame/command_handler.hpp"
 #include "desktop/frame/command_table.hpp"

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/guards.hpp"
-#include "app/frame/test_app_state.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/test_app_state.hpp"
 #include "app/wire/reader.hpp"
 #include "desktop/frame/call.hpp"
 #include "desktop/frame/command_handler.hpp"

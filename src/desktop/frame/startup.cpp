@@ -15,8 +15,8 @@
 #include <fmt/core.h>
 
 #include "app/backup/leftovers.hpp"
-#include "app/frame/backup_error_map.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/backup_error_map.hpp"
+#include "app/base/read_connection.hpp"
 #include "desktop/frame/app_log.hpp"
 #include "desktop/frame/auto_backup.hpp"
 #include "desktop/frame/private_dirs.hpp"

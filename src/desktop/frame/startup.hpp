@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "desktop/frame/boot_state.hpp"
 #include "storage/secret_store.hpp"
 

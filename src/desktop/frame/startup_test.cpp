@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 #include "desktop/frame/app_log.hpp"
 #include "desktop/frame/call.hpp"
 #include "storage/connection.hpp"

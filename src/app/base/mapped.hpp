@@ -5,7 +5,7 @@
 // maybe-uninitialized on the vectors inside).
 #include <utility>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "storage/storage_error.hpp"
 
 namespace rv::app {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
 #include "app/settings/shop_settings.hpp"
 #include "domain/enums.hpp"
 #include "storage/identity.hpp"

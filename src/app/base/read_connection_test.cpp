@@ -1,8 +1,8 @@
 // Reads on their own connections: a read never waits for the write lock.
 #include <gtest/gtest.h>
 
-#include "app/frame/locked_read.hpp"
-#include "app/frame/test_app_state.hpp"
+#include "app/base/locked_read.hpp"
+#include "app/base/test_app_state.hpp"
 #include "storage/meta.hpp"
 #include "test_support/temp_dir.hpp"
 

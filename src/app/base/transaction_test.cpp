@@ -1,8 +1,8 @@
 // The one shape of a business write: all of it with its audit entry, or nothing.
 #include <gtest/gtest.h>
 
-#include "app/frame/test_app_state.hpp"
-#include "app/frame/transaction.hpp"
+#include "app/base/test_app_state.hpp"
+#include "app/base/transaction.hpp"
 #include "domain/try.hpp"
 #include "storage/meta.hpp"
 #include "test_support/temp_dir.hpp"

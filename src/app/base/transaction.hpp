@@ -13,9 +13,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "storage/audit.hpp"
 #include "storage/sqlite.hpp"
 

@@ -5,7 +5,7 @@
 // raw display text: map_storage_error is not applied to it.
 #include <system_error>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "storage/backup/backup_error.hpp"
 
 namespace rv::app {

@@ -1,9 +1,9 @@
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 
 #include <fmt/core.h>
 
-#include "app/frame/app_error_wire.hpp"
-#include "app/frame/backup_error_map.hpp"
+#include "app/base/app_error_wire.hpp"
+#include "app/base/backup_error_map.hpp"
 
 namespace rv::app {
 

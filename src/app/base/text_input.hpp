@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 
 namespace rv::app {
 

@@ -1,4 +1,4 @@
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 
 #include "domain/dates.hpp"
 #include "storage/meta.hpp"

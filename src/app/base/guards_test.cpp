@@ -1,10 +1,10 @@
-#include "app/frame/guards.hpp"
+#include "app/base/guards.hpp"
 
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-#include "app/frame/test_app_state.hpp"
+#include "app/base/test_app_state.hpp"
 #include "storage/meta.hpp"
 #include "test_support/temp_dir.hpp"
 

@@ -1,8 +1,8 @@
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/frame/backup_error_map.hpp"
+#include "app/base/backup_error_map.hpp"
 #include "storage/backup/backup_error.hpp"
 
 namespace rv::app {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
 #include "storage/connection_pool.hpp"
 
 namespace rv::app {

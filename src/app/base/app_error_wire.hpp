@@ -3,7 +3,7 @@
 // (serialize_app_error), and of an answer that holds one as a value (the boot error after a
 // failed start).
 
-#include "app/frame/app_error.hpp"
+#include "app/base/app_error.hpp"
 #include "app/wire/reader.hpp"
 
 namespace rv::app::wire {

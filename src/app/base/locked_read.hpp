@@ -7,11 +7,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/frame/app_error.hpp"
-#include "app/frame/app_state.hpp"
-#include "app/frame/guards.hpp"
-#include "app/frame/mapped.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/app_error.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/guards.hpp"
+#include "app/base/mapped.hpp"
+#include "app/base/read_connection.hpp"
 #include "storage/sqlite.hpp"
 
 namespace rv::app {

@@ -1,4 +1,4 @@
-#include "app/frame/text_input.hpp"
+#include "app/base/text_input.hpp"
 
 #include "domain/text_field.hpp"
 #include "domain/unicode.hpp"

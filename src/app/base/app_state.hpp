@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/backup/drives.hpp"
-#include "app/frame/poison_lock.hpp"
+#include "app/base/poison_lock.hpp"
 #include "domain/enums.hpp"
 #include "storage/backup/backup_crypto.hpp"
 #include "storage/connection_pool.hpp"

@@ -1,4 +1,4 @@
-#include "app/frame/app_error_wire.hpp"
+#include "app/base/app_error_wire.hpp"
 
 #include <string>
 

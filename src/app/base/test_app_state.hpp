@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/frame/app_state.hpp"
-#include "app/frame/read_connection.hpp"
+#include "app/base/app_state.hpp"
+#include "app/base/read_connection.hpp"
 #include "storage/connection.hpp"
 #include "storage/identity.hpp"
 #include "storage/migrations.hpp"

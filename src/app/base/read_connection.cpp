@@ -1,6 +1,6 @@
-#include "app/frame/read_connection.hpp"
+#include "app/base/read_connection.hpp"
 
-#include "app/frame/mapped.hpp"
+#include "app/base/mapped.hpp"
 #include "domain/try.hpp"
 
 namespace rv::app {

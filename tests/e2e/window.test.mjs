@@ -116,7 +116,12 @@ describe("the program's window", () => {
       window.__samePage = true;
       location.href = arguments[0];
       setTimeout(() => window.webkit.messageHandlers.rivano.postMessage({ cmd: "boot_error" }).then(() => done(), () => done()), 0);`, to)
-      .then(() => driver.executeScript("return window.__samePage !== true"));
+      .then(() => driver.executeScript("return window.__samePage !== true"),
+        // A page let through can replace this one before the answer reaches it: gone is new.
+        (error) => {
+          if (!/unload/.test(String(error?.message))) throw error;
+          return true;
+        });
     try {
       assert.equal(await navigates(`http://127.0.0.1:${outside.address().port}/elsewhere`), false);
       assert.deepEqual(asked, []);

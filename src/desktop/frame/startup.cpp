@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cerrno>
 #include <ctime>
 
@@ -85,7 +86,9 @@ struct KeyWipe {
 std::string_view app_version() { return RV_VERSION; }
 
 fs::path default_data_dir(std::string_view identifier) {
-  const gchar* data_home = g_get_user_data_dir();
+  // Read as it is now: GLib keeps its first answer for the life of the process.
+  const char* set = std::getenv("XDG_DATA_HOME");
+  const char* data_home = set && *set ? set : g_get_user_data_dir();
   if (data_home && *data_home) return fs::path(data_home) / fs::path(std::string(identifier));
   std::error_code ec;
   fs::path temp = fs::temp_directory_path(ec);

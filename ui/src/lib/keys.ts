@@ -107,16 +107,12 @@ export function focusPageSearch(): boolean {
  */
 export function focusWhenReady(element: Element | null | undefined): void {
   if (!(element instanceof HTMLElement)) return;
-  let waits = 0;
-  const attempt = () => {
-    if (!element.isConnected) return;
-    // Asked from a dialog that is closing: while it is up it would take the focus back, and on
-    // going it hands the focus to what opened it, so the page behind waits until it has gone.
-    const modal = topLayer();
-    if (modal && !modal.contains(element) && waits++ < 40) return void window.setTimeout(attempt, 50);
-    element.focus();
-  };
-  requestAnimationFrame(attempt);
+  // Asked from a dialog that is closing: while it is up it would take the focus back, and on
+  // going it hands the focus to what opened it, so the page behind waits until it has gone.
+  afterLayerGoes(
+    () => topLayer()?.contains(element) ?? true,
+    () => element.isConnected && element.focus(),
+  );
 }
 
 /**
@@ -125,13 +121,23 @@ export function focusWhenReady(element: Element | null | undefined): void {
  * busy machine can be after the next frame.
  */
 export function focusIfLost(pick: () => Element | null | undefined): void {
+  afterLayerGoes(
+    () => topLayer() === null,
+    () => {
+      const active = document.activeElement;
+      if (active && active !== document.body) return;
+      const element = pick();
+      if (element instanceof HTMLElement) element.focus();
+    },
+  );
+}
+
+/** From the next frame, waits (two seconds at most) until `clear()` holds, then runs `then`. */
+function afterLayerGoes(clear: () => boolean, then: () => void): void {
   let waits = 0;
   const attempt = () => {
-    if (topLayer() && waits++ < 40) return void window.setTimeout(attempt, 50);
-    const active = document.activeElement;
-    if (active && active !== document.body) return;
-    const element = pick();
-    if (element instanceof HTMLElement) element.focus();
+    if (!clear() && waits++ < 40) return void window.setTimeout(attempt, 50);
+    then();
   };
   requestAnimationFrame(attempt);
 }

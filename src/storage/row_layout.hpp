@@ -39,6 +39,12 @@ struct Text {
   using value_type = std::string;
   static StorageResult<value_type> read(const Stmt& s, int col) { return s.text(col); }
 };
+// The text without a copy, valid until the statement steps again: for a record used up before
+// the next row, as a report's walk over half a million lines does.
+struct TextView {
+  using value_type = std::string_view;
+  static StorageResult<value_type> read(const Stmt& s, int col) { return s.text_view(col); }
+};
 // NULL as none.
 struct OptText {
   using value_type = std::optional<std::string>;

@@ -102,12 +102,13 @@ bool Stmt::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQ
 
 std::int64_t Stmt::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
 
-std::string Stmt::text(int col) const {
+std::string_view Stmt::text_view(int col) const {
   const auto* p = sqlite3_column_text(stmt_, col);
   if (!p) return {};
-  return std::string(reinterpret_cast<const char*>(p),
-                     static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+  return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))};
 }
+
+std::string Stmt::text(int col) const { return std::string(text_view(col)); }
 
 std::optional<std::string> Stmt::opt_text(int col) const {
   if (is_null(col)) return std::nullopt;

@@ -58,6 +58,8 @@ class Stmt {
   bool is_null(int col) const;
   std::int64_t int64(int col) const;
   std::string text(int col) const;
+  // The text in the statement's own buffer: valid until it steps again or resets.
+  std::string_view text_view(int col) const;
   std::optional<std::string> opt_text(int col) const;
   std::optional<std::int64_t> opt_int64(int col) const;
   std::vector<std::uint8_t> blob(int col) const;

@@ -5,9 +5,12 @@
 // rest. The rows are those of grouping the stock by medicine in SQL: by value at MRP, the
 // greatest first, medicines of the same value in the order of their ids.
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,28 +23,30 @@
 namespace rv::storage {
 namespace {
 
+// Texts as the statement holds them, valid until its next row.
 struct SoldMedicine {
-  std::string medicine_id;
+  std::string_view medicine_id;
 };
 
 // Over the lines l of posted bills s since the cut-off, removed or not.
-constexpr auto kSoldMedicine = row::row_layout(row::col<row::Text>("l.medicine_id", &SoldMedicine::medicine_id));
+constexpr auto kSoldMedicine =
+    row::row_layout(row::col<row::TextView>("l.medicine_id", &SoldMedicine::medicine_id));
 
 // A live batch holding stock.
 struct HeldBatch {
-  std::string medicine_id;
+  std::string_view medicine_id;
   std::int64_t units = 0;
   std::int64_t mrp = 0;  // per pack
 };
 
-constexpr auto kHeldBatch = row::row_layout(row::col<row::Text>("b.medicine_id", &HeldBatch::medicine_id),
+constexpr auto kHeldBatch = row::row_layout(row::col<row::TextView>("b.medicine_id", &HeldBatch::medicine_id),
                                             row::col<row::I64>("b.qty_units", &HeldBatch::units),
                                             row::col<row::I64>("b.mrp_paise", &HeldBatch::mrp));
 
-// A medicine in stock that was not sold, with its batches.
+// A medicine in stock that was not sold: the units and MRP of its batches.
 struct SlowMedicine {
   std::string id;
-  std::vector<HeldBatch> batches;
+  std::vector<std::pair<std::int64_t, std::int64_t>> batches;
 };
 
 // The medicine's own row and its last sale on a posted bill, of any date.
@@ -67,18 +72,22 @@ StorageResult<std::vector<SlowMoverRow>> load_slow_movers(Db& db, std::string_vi
       "SELECT {} FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id\n"
       "WHERE s.bill_date >= ?1 AND s.status = 'posted'",
       row::select_list(kSoldMedicine));
-  std::unordered_set<std::string> sold;
+  std::unordered_set<std::string, report_reads::TextHash, std::equal_to<>> sold;
   RV_TRY(report_reads::for_each_report_row(
-      db, sold_sql, kSoldMedicine, [&](SoldMedicine line) { sold.insert(std::move(line.medicine_id)); }, cut_off));
+      db, sold_sql, kSoldMedicine,
+      [&](const SoldMedicine& line) {
+        if (!sold.contains(line.medicine_id)) sold.emplace(line.medicine_id);
+      },
+      cut_off));
 
   static const std::string held_sql = fmt::format(
       "SELECT {} FROM batches b WHERE b.deleted_at IS NULL AND b.qty_units > 0 ORDER BY b.medicine_id",
       row::select_list(kHeldBatch));
   std::vector<SlowMedicine> slow;
-  RV_TRY(report_reads::for_each_report_row(db, held_sql, kHeldBatch, [&](HeldBatch batch) {
+  RV_TRY(report_reads::for_each_report_row(db, held_sql, kHeldBatch, [&](const HeldBatch& batch) {
     if (sold.contains(batch.medicine_id)) return;
-    if (slow.empty() || slow.back().id != batch.medicine_id) slow.push_back({batch.medicine_id, {}});
-    slow.back().batches.push_back(std::move(batch));
+    if (slow.empty() || slow.back().id != batch.medicine_id) slow.push_back({std::string(batch.medicine_id), {}});
+    slow.back().batches.emplace_back(batch.units, batch.mrp);
   }));
 
   static const std::string details_sql =
@@ -94,9 +103,9 @@ StorageResult<std::vector<SlowMoverRow>> load_slow_movers(Db& db, std::string_vi
     if (!found) continue;
     SlowMoverRow row{std::move(found->name), std::move(found->rack), 0, 0, std::move(found->last_sold)};
     report_reads::Sum units, mrp;
-    for (const HeldBatch& batch : medicine.batches) {
-      units.add(batch.units);
-      mrp.add(static_cast<std::int64_t>(static_cast<domain::Int128>(batch.units) * batch.mrp / found->pack_size));
+    for (const auto& [batch_units, batch_mrp] : medicine.batches) {
+      units.add(batch_units);
+      mrp.add(static_cast<std::int64_t>(static_cast<domain::Int128>(batch_units) * batch_mrp / found->pack_size));
     }
     if (units.overflowed() || mrp.overflowed()) return std::unexpected(report_reads::sum_overflow_error());
     row.units = units.value();

@@ -7,8 +7,10 @@
 // first, as that grouping gave them.
 #include <algorithm>
 #include <compare>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -23,40 +25,74 @@
 namespace rv::storage {
 namespace {
 
-// A live line of a posted, live bill in the range.
+// A live line of a posted, live bill in the range, as the statement holds it: its texts are
+// valid until the next row, so a year's lines are read without copying them.
 struct SoldLine {
-  std::string bill_date;
+  std::string_view bill_date;
   std::int64_t bill_rowid = 0;
   std::int64_t position = 0;
   std::int64_t line_rowid = 0;
-  std::string medicine_id;
-  std::string name;
-  std::string manufacturer;
+  std::string_view medicine_id;
+  std::string_view name;
+  std::string_view manufacturer;
   std::int64_t units = 0;
   std::int64_t returned_units = 0;
   std::int64_t total = 0;
   std::int64_t taxable = 0;
   std::optional<std::int64_t> cost;  // per pack
   std::int64_t pack_size = 1;
-
-  // Where the line stands among the range's lines: its bill's date and place, then its own.
-  auto place() const { return std::tie(bill_date, bill_rowid, position, line_rowid); }
 };
 
+using Place = std::tuple<std::string_view, std::int64_t, std::int64_t, std::int64_t>;
+
+// Where the line stands among the range's lines: its bill's date and place, then its own.
+Place place_of(const SoldLine& line) { return {line.bill_date, line.bill_rowid, line.position, line.line_rowid}; }
+
 constexpr auto kSoldLine = row::row_layout(
-    row::col<row::Text>("s.bill_date", &SoldLine::bill_date),
+    row::col<row::TextView>("s.bill_date", &SoldLine::bill_date),
     row::col<row::I64>("s.rowid", &SoldLine::bill_rowid),
     row::col<row::I64>("l.position", &SoldLine::position),
     row::col<row::I64>("l.rowid", &SoldLine::line_rowid),
-    row::col<row::Text>("l.medicine_id", &SoldLine::medicine_id),
-    row::col<row::Text>("l.name", &SoldLine::name),
-    row::col<row::Text>("l.manufacturer", &SoldLine::manufacturer),
+    row::col<row::TextView>("l.medicine_id", &SoldLine::medicine_id),
+    row::col<row::TextView>("l.name", &SoldLine::name),
+    row::col<row::TextView>("l.manufacturer", &SoldLine::manufacturer),
     row::col<row::I64>("l.units", &SoldLine::units),
     row::col<row::I64>("l.returned_units", &SoldLine::returned_units),
     row::col<row::I64>("l.total", &SoldLine::total),
     row::col<row::I64>("l.taxable", &SoldLine::taxable),
     row::col<row::OptI64>("l.cost", &SoldLine::cost),
     row::col<row::I64>("l.pack_size", &SoldLine::pack_size));
+
+// The line a medicine's name and maker come from, kept.
+struct NamingLine {
+  std::string bill_date;
+  std::int64_t bill_rowid = 0;
+  std::int64_t position = 0;
+  std::int64_t line_rowid = 0;
+  std::string name;
+  std::string manufacturer;
+
+  Place place() const { return {bill_date, bill_rowid, position, line_rowid}; }
+  void take(const SoldLine& line) {
+    bill_date.assign(line.bill_date);
+    bill_rowid = line.bill_rowid;
+    position = line.position;
+    line_rowid = line.line_rowid;
+    name.assign(line.name);
+    manufacturer.assign(line.manufacturer);
+  }
+};
+
+// The medicines' figures by id, looked up by the line's own text.
+template <class Figures>
+using FiguresById = std::unordered_map<std::string, Figures, report_reads::TextHash, std::equal_to<>>;
+
+// The medicine's figures, and whether they are new.
+template <class Figures>
+std::pair<Figures&, bool> figures_of(FiguresById<Figures>& by_id, std::string_view medicine_id) {
+  if (auto at = by_id.find(medicine_id); at != by_id.end()) return {at->second, false};
+  return {by_id.emplace(std::string(medicine_id), Figures{}).first->second, true};
+}
 
 // `amount * kept / whole`, cut towards zero, as SQL works it out for each line.
 std::int64_t share(std::int64_t amount, std::int64_t kept, std::int64_t whole) {
@@ -77,7 +113,7 @@ StorageResult<void> walk_sold_lines(Db& db, std::string_view from, std::string_v
 
 // The medicines' figures by id, the greatest first.
 template <class Figures>
-std::vector<std::pair<const std::string, Figures>*> by_id_descending(std::unordered_map<std::string, Figures>& by_id) {
+std::vector<std::pair<const std::string, Figures>*> by_id_descending(FiguresById<Figures>& by_id) {
   std::vector<std::pair<const std::string, Figures>*> ordered;
   ordered.reserve(by_id.size());
   for (auto& entry : by_id) ordered.push_back(&entry);
@@ -86,14 +122,14 @@ std::vector<std::pair<const std::string, Figures>*> by_id_descending(std::unorde
 }
 
 struct ItemFigures {
-  SoldLine named;  // the line the name and the maker come from
+  NamingLine named;  // the line the name and the maker come from
   std::int64_t last_bill = -1;
   std::int64_t bills = 0;
   report_reads::Sum units, returned_units, value;
 };
 
 struct MarginFigures {
-  SoldLine named;
+  NamingLine named;
   report_reads::Sum net_units, sale, cost;
   std::int64_t unknown_costs = 0;
 };
@@ -101,10 +137,9 @@ struct MarginFigures {
 }  // namespace
 
 StorageResult<std::vector<MedicineSales>> load_sales_by_medicine(Db& db, std::string_view from, std::string_view to) {
-  std::unordered_map<std::string, ItemFigures> by_id;
-  RV_TRY(walk_sold_lines(db, from, to, [&](SoldLine line) {
-    auto [at, fresh] = by_id.try_emplace(line.medicine_id);
-    ItemFigures& f = at->second;
+  FiguresById<ItemFigures> by_id;
+  RV_TRY(walk_sold_lines(db, from, to, [&](const SoldLine& line) {
+    auto [f, fresh] = figures_of(by_id, line.medicine_id);
     // A bill's lines come together, so a medicine twice on one bill counts it once.
     if (f.last_bill != line.bill_rowid) {
       f.last_bill = line.bill_rowid;
@@ -113,8 +148,8 @@ StorageResult<std::vector<MedicineSales>> load_sales_by_medicine(Db& db, std::st
     f.units.add(line.units);
     f.returned_units.add(line.returned_units);
     f.value.add(share(line.total, line.units - line.returned_units, line.units));
-    const auto maker_first = line.manufacturer <=> f.named.manufacturer;
-    if (fresh || maker_first < 0 || (maker_first == 0 && line.place() < f.named.place())) f.named = std::move(line);
+    const auto maker_first = line.manufacturer <=> std::string_view(f.named.manufacturer);
+    if (fresh || maker_first < 0 || (maker_first == 0 && place_of(line) < f.named.place())) f.named.take(line);
   }));
   std::vector<MedicineSales> rows;
   rows.reserve(by_id.size());
@@ -131,10 +166,9 @@ StorageResult<std::vector<MedicineSales>> load_sales_by_medicine(Db& db, std::st
 }
 
 StorageResult<std::vector<MedicineMargin>> load_margins(Db& db, std::string_view from, std::string_view to) {
-  std::unordered_map<std::string, MarginFigures> by_id;
-  RV_TRY(walk_sold_lines(db, from, to, [&](SoldLine line) {
-    auto [at, fresh] = by_id.try_emplace(line.medicine_id);
-    MarginFigures& f = at->second;
+  FiguresById<MarginFigures> by_id;
+  RV_TRY(walk_sold_lines(db, from, to, [&](const SoldLine& line) {
+    auto [f, fresh] = figures_of(by_id, line.medicine_id);
     const std::int64_t kept = line.units - line.returned_units;
     f.net_units.add(kept);
     f.sale.add(share(line.taxable, kept, line.units));
@@ -143,7 +177,7 @@ StorageResult<std::vector<MedicineMargin>> load_margins(Db& db, std::string_view
     } else {
       ++f.unknown_costs;
     }
-    if (fresh || line.place() < f.named.place()) f.named = std::move(line);
+    if (fresh || place_of(line) < f.named.place()) f.named.take(line);
   }));
   std::vector<MedicineMargin> rows;
   for (auto* entry : by_id_descending(by_id)) {

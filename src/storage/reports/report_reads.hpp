@@ -3,11 +3,8 @@
 // one-off and must not push out the counter's), each row read into its record by the layout;
 // and the sums of a report made in code over rows walked once, which fail past 64 bits as
 // SQL's sum() does.
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "domain/try.hpp"
@@ -39,13 +36,6 @@ StorageResult<void> for_each_report_row(Db& db, const std::string& sql, const La
     take(std::move(*record));
   }
 }
-
-// For sets and maps keyed by text that a walk looks up by the statement's own text (TextView),
-// copying a key only when it is new: std::unordered_set<std::string, TextHash, std::equal_to<>>.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
 
 // A sum that remembers going past 64 bits.
 class Sum {

@@ -5,11 +5,9 @@
 // rest. The rows are those of grouping the stock by medicine in SQL: by value at MRP, the
 // greatest first, medicines of the same value in the order of their ids.
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "domain/try.hpp"
 #include "storage/reports/report_reads.hpp"
 #include "storage/reports/stock_report_rows.hpp"
+#include "storage/reports/text_keys.hpp"
 
 namespace rv::storage {
 namespace {
@@ -72,13 +71,9 @@ StorageResult<std::vector<SlowMoverRow>> load_slow_movers(Db& db, std::string_vi
       "SELECT {} FROM sales s CROSS JOIN sale_lines l ON l.sale_id = s.id\n"
       "WHERE s.bill_date >= ?1 AND s.status = 'posted'",
       row::select_list(kSoldMedicine));
-  std::unordered_set<std::string, report_reads::TextHash, std::equal_to<>> sold;
+  TextKeys sold;
   RV_TRY(report_reads::for_each_report_row(
-      db, sold_sql, kSoldMedicine,
-      [&](const SoldMedicine& line) {
-        if (!sold.contains(line.medicine_id)) sold.emplace(line.medicine_id);
-      },
-      cut_off));
+      db, sold_sql, kSoldMedicine, [&](const SoldMedicine& line) { sold.insert(line.medicine_id); }, cut_off));
 
   static const std::string held_sql = fmt::format(
       "SELECT {} FROM batches b WHERE b.deleted_at IS NULL AND b.qty_units > 0 ORDER BY b.medicine_id",

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -21,6 +21,7 @@
 #include "domain/try.hpp"
 #include "storage/reports/report_reads.hpp"
 #include "storage/reports/sales_report_rows.hpp"
+#include "storage/reports/text_keys.hpp"
 
 namespace rv::storage {
 namespace {
@@ -83,16 +84,27 @@ struct NamingLine {
   }
 };
 
-// The medicines' figures by id, looked up by the line's own text.
+// The medicines' figures, numbered by their ids in the order first met.
 template <class Figures>
-using FiguresById = std::unordered_map<std::string, Figures, report_reads::TextHash, std::equal_to<>>;
+struct FiguresById {
+  TextKeys ids;
+  std::vector<Figures> figures;
 
-// The medicine's figures, and whether they are new.
-template <class Figures>
-std::pair<Figures&, bool> figures_of(FiguresById<Figures>& by_id, std::string_view medicine_id) {
-  if (auto at = by_id.find(medicine_id); at != by_id.end()) return {at->second, false};
-  return {by_id.emplace(std::string(medicine_id), Figures{}).first->second, true};
-}
+  // The medicine's figures, and whether they are new.
+  std::pair<Figures&, bool> of(std::string_view medicine_id) {
+    const auto [number, fresh] = ids.insert(medicine_id);
+    if (fresh) figures.emplace_back();
+    return {figures[number], fresh};
+  }
+
+  // The (value, number) pairs by value, the greatest first, the same values by id, the greatest
+  // first. The ids are compared only between equal values: they lie all over memory.
+  void order(std::vector<std::pair<std::int64_t, std::size_t>>& by_value) const {
+    std::ranges::sort(by_value, [this](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first > b.first : ids.text(a.second) > ids.text(b.second);
+    });
+  }
+};
 
 // `amount * kept / whole`, cut towards zero, as SQL works it out for each line.
 std::int64_t share(std::int64_t amount, std::int64_t kept, std::int64_t whole) {
@@ -111,27 +123,18 @@ StorageResult<void> walk_sold_lines(Db& db, std::string_view from, std::string_v
   return report_reads::for_each_report_row(db, sql, kSoldLine, take, from, to);
 }
 
-// The medicines' figures by id, the greatest first.
-template <class Figures>
-std::vector<std::pair<const std::string, Figures>*> by_id_descending(FiguresById<Figures>& by_id) {
-  std::vector<std::pair<const std::string, Figures>*> ordered;
-  ordered.reserve(by_id.size());
-  for (auto& entry : by_id) ordered.push_back(&entry);
-  std::ranges::sort(ordered, std::greater{}, [](const auto* entry) -> const std::string& { return entry->first; });
-  return ordered;
-}
-
+// The sums first: a line touches them, and the name only now and then.
 struct ItemFigures {
-  NamingLine named;  // the line the name and the maker come from
   std::int64_t last_bill = -1;
   std::int64_t bills = 0;
   report_reads::Sum units, returned_units, value;
+  NamingLine named;  // the line the name and the maker come from
 };
 
 struct MarginFigures {
-  NamingLine named;
   report_reads::Sum net_units, sale, cost;
   std::int64_t unknown_costs = 0;
+  NamingLine named;
 };
 
 }  // namespace
@@ -139,7 +142,7 @@ struct MarginFigures {
 StorageResult<std::vector<MedicineSales>> load_sales_by_medicine(Db& db, std::string_view from, std::string_view to) {
   FiguresById<ItemFigures> by_id;
   RV_TRY(walk_sold_lines(db, from, to, [&](const SoldLine& line) {
-    auto [f, fresh] = figures_of(by_id, line.medicine_id);
+    auto [f, fresh] = by_id.of(line.medicine_id);
     // A bill's lines come together, so a medicine twice on one bill counts it once.
     if (f.last_bill != line.bill_rowid) {
       f.last_bill = line.bill_rowid;
@@ -151,24 +154,30 @@ StorageResult<std::vector<MedicineSales>> load_sales_by_medicine(Db& db, std::st
     const auto maker_first = line.manufacturer <=> std::string_view(f.named.manufacturer);
     if (fresh || maker_first < 0 || (maker_first == 0 && place_of(line) < f.named.place())) f.named.take(line);
   }));
-  std::vector<MedicineSales> rows;
-  rows.reserve(by_id.size());
-  for (auto* entry : by_id_descending(by_id)) {
-    ItemFigures& f = entry->second;
+  std::vector<std::pair<std::int64_t, std::size_t>> by_value;
+  by_value.reserve(by_id.figures.size());
+  for (std::size_t n = 0; n < by_id.figures.size(); ++n) {
+    const ItemFigures& f = by_id.figures[n];
     if (f.units.overflowed() || f.returned_units.overflowed() || f.value.overflowed()) {
       return std::unexpected(report_reads::sum_overflow_error());
     }
-    rows.push_back({std::move(f.named.name), std::move(f.named.manufacturer), f.bills, f.units.value(),
-                    f.returned_units.value(), f.value.value()});
+    by_value.emplace_back(f.value.value(), n);
   }
-  std::ranges::stable_sort(rows, std::greater{}, &MedicineSales::value);
+  by_id.order(by_value);
+  std::vector<MedicineSales> rows;
+  rows.reserve(by_value.size());
+  for (const auto& [value, n] : by_value) {
+    ItemFigures& f = by_id.figures[n];
+    rows.push_back({std::move(f.named.name), std::move(f.named.manufacturer), f.bills, f.units.value(),
+                    f.returned_units.value(), value});
+  }
   return rows;
 }
 
 StorageResult<std::vector<MedicineMargin>> load_margins(Db& db, std::string_view from, std::string_view to) {
   FiguresById<MarginFigures> by_id;
   RV_TRY(walk_sold_lines(db, from, to, [&](const SoldLine& line) {
-    auto [f, fresh] = figures_of(by_id, line.medicine_id);
+    auto [f, fresh] = by_id.of(line.medicine_id);
     const std::int64_t kept = line.units - line.returned_units;
     f.net_units.add(kept);
     f.sale.add(share(line.taxable, kept, line.units));
@@ -179,17 +188,22 @@ StorageResult<std::vector<MedicineMargin>> load_margins(Db& db, std::string_view
     }
     if (fresh || place_of(line) < f.named.place()) f.named.take(line);
   }));
-  std::vector<MedicineMargin> rows;
-  for (auto* entry : by_id_descending(by_id)) {
-    MarginFigures& f = entry->second;
+  std::vector<std::pair<std::int64_t, std::size_t>> by_value;
+  for (std::size_t n = 0; n < by_id.figures.size(); ++n) {
+    const MarginFigures& f = by_id.figures[n];
     if (f.net_units.overflowed() || f.sale.overflowed() || f.cost.overflowed()) {
       return std::unexpected(report_reads::sum_overflow_error());
     }
     // Medicines that came back whole are left out.
-    if (f.net_units.value() <= 0) continue;
-    rows.push_back({std::move(f.named.name), f.net_units.value(), f.sale.value(), f.cost.value(), f.unknown_costs});
+    if (f.net_units.value() > 0) by_value.emplace_back(f.sale.value(), n);
   }
-  std::ranges::stable_sort(rows, std::greater{}, &MedicineMargin::sale);
+  by_id.order(by_value);
+  std::vector<MedicineMargin> rows;
+  rows.reserve(by_value.size());
+  for (const auto& [sale, n] : by_value) {
+    MarginFigures& f = by_id.figures[n];
+    rows.push_back({std::move(f.named.name), f.net_units.value(), sale, f.cost.value(), f.unknown_costs});
+  }
   return rows;
 }
 

@@ -7,7 +7,6 @@
 // first, as that grouping gave them.
 #include <algorithm>
 #include <compare>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -30,7 +30,7 @@ TEST(TextKeys, NumbersEachTextOnceInTheOrderFirstMet) {
   EXPECT_FALSE(keys.contains("01900000-0000-7000-8000-000000005000"));
   EXPECT_FALSE(keys.contains("01900000-0000-7000-8000-00000000000"));  // a prefix of the first
 
-  // Long texts that differ only after the part a slot holds.
+  // Long texts alike but for their last character.
   const std::string long_text(60, 'x');
   std::string other = long_text;
   other.back() = 'y';
